@@ -1,0 +1,82 @@
+# Build functions shared by every folder: modules, filters and tests each take one line.
+include_guard(GLOBAL)
+
+add_library(vistrel_options INTERFACE)
+target_include_directories(vistrel_options INTERFACE "${PROJECT_SOURCE_DIR}" "${PROJECT_SOURCE_DIR}/include")
+target_compile_options(vistrel_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC 12 reports false overlaps in std::string concatenation at -O3.
+    target_compile_options(vistrel_options INTERFACE -Wno-restrict)
+endif()
+if(VISTREL_WARNINGS_AS_ERRORS)
+    target_compile_options(vistrel_options INTERFACE -Werror)
+endif()
+if(VISTREL_SANITIZE)
+    target_compile_options(vistrel_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined
+                                                     -fno-omit-frame-pointer)
+    target_link_options(vistrel_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# vistrel_module(NAME [KIND shared|plugin] SOURCES ... [LINKS ...])
+# A module is an ELF shared object under its own name (KX70CH.DLL) in lib/vistrel/. Symbols are hidden unless
+# exported; every reference must resolve at link time.
+function(vistrel_module name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+    add_library(${name} SHARED ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".DLL" OUTPUT_NAME ${name} NO_SONAME OFF
+                                             BUILD_RPATH "\$ORIGIN" INSTALL_RPATH "\$ORIGIN")
+    target_link_libraries(${name} PRIVATE vistrel_options ${ARG_LINKS})
+    if(NOT VISTREL_SANITIZE)
+        target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    endif()
+    install(TARGETS ${name} LIBRARY DESTINATION lib/vistrel)
+endfunction()
+
+# vistrel_static(NAME SOURCES ... [LINKS ...]): code built into each module that carries it.
+function(vistrel_static name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_link_libraries(${name} PUBLIC vistrel_options ${ARG_LINKS})
+endfunction()
+
+# vistrel_filter(NAME SOURCES ... [LINKS ...] [SAMPLES folder...]): one line declares a filter module, and
+# enrols it in the filter check and the fuzzer. The check runs on every file in tests/fixtures/NAME/ and on the
+# shared samples in the folders named (relative to the samples folder, such as wordproc/rtf). Relinking a
+# filter removes the stored filter lists of the build tree, so that the next run rebuilds them and finds it.
+set_property(GLOBAL PROPERTY VISTREL_FILTERS "")
+set_property(GLOBAL PROPERTY VISTREL_FILTER_CHECKS "")
+function(vistrel_filter name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;SAMPLES" ${ARGN})
+    vistrel_module(${name} SOURCES ${ARG_SOURCES} LINKS vistrel_frame ${ARG_LINKS})
+    add_custom_command(TARGET ${name} POST_BUILD
+                       COMMAND ${CMAKE_COMMAND} -E rm -f "${VISTREL_MODULE_DIR}/KX70VW.CA"
+                       COMMENT "Dropping the stored filter lists after relinking ${name}")
+    set_property(GLOBAL APPEND PROPERTY VISTREL_FILTERS ${name})
+    list(JOIN ARG_SAMPLES "," samples)
+    set_property(GLOBAL APPEND PROPERTY VISTREL_FILTER_CHECKS "${name}\t${PROJECT_SOURCE_DIR}/tests/fixtures/${name}\t${samples}")
+endfunction()
+
+# vistrel_test(NAME SOURCES ... [LINKS ...]): a GoogleTest program registered with CTest.
+function(vistrel_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests"
+                                             BUILD_RPATH "${VISTREL_MODULE_DIR}")
+    target_link_libraries(${name} PRIVATE vistrel_options vistrel_test_support ${ARG_LINKS} GTest::gtest_main)
+    target_compile_definitions(${name} PRIVATE VISTREL_MODULE_DIR="${VISTREL_MODULE_DIR}"
+                                               VISTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                         PROPERTIES ENVIRONMENT "VISTREL_MODULE_DIR=${VISTREL_MODULE_DIR}")
+endfunction()
+
+# Adds every child folder of the current one that has a CMakeLists.txt, in name order, so that a new module is
+# one new folder.
+function(vistrel_add_subdirectories)
+    file(GLOB children LIST_DIRECTORIES true RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")
+    list(SORT children)
+    foreach(child IN LISTS children)
+        if(IS_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/${child}" AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt")
+            add_subdirectory(${child})
+        endif()
+    endforeach()
+endfunction()

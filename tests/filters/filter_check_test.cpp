@@ -1,0 +1,78 @@
+// Holds every filter to the resume contract and to safety on damage, on its fixtures and its samples.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/filter_check.h"
+#include "tests/support/samples.h"
+
+namespace vistrel::test {
+namespace {
+
+struct Enrolled {
+    std::string module;
+    std::string fixtures;
+    std::vector<std::string> samplePrefixes;
+};
+
+std::vector<Enrolled> enrolledFilters() {
+    std::vector<Enrolled> filters;
+    std::ifstream in(VISTREL_FILTER_CHECKS);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty()) continue;
+        std::istringstream fields(line);
+        Enrolled e;
+        std::string prefixes;
+        std::getline(fields, e.module, '\t');
+        std::getline(fields, e.fixtures, '\t');
+        std::getline(fields, prefixes, '\t');
+        std::istringstream list(prefixes);
+        for (std::string p; std::getline(list, p, ',');) {
+            if (!p.empty()) e.samplePrefixes.push_back(p);
+        }
+        filters.push_back(e);
+    }
+    return filters;
+}
+
+std::vector<std::string> fixturesIn(const std::string& dir) {
+    std::vector<std::string> files;
+    if (!std::filesystem::is_directory(dir)) return files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.is_regular_file()) files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+class FilterCheck : public ::testing::TestWithParam<Enrolled> {};
+
+TEST_P(FilterCheck, ResumesAndSurvivesDamage) {
+    const Enrolled& filter = GetParam();
+    std::vector<std::string> files = fixturesIn(filter.fixtures);
+    if (!filter.samplePrefixes.empty()) {
+        if (samplesDirectory().empty()) {
+            if (std::getenv("CI")) FAIL() << "the shared samples are absent under CI";
+            std::cout << "skipped: the shared samples for " << filter.module << " are absent\n";
+        }
+        const std::vector<std::string> samples = samplesUnder(filter.samplePrefixes);
+        files.insert(files.end(), samples.begin(), samples.end());
+    }
+    if (files.empty()) GTEST_SKIP() << "no fixtures for " << filter.module;
+    FilterCheckLimits limits;
+    if (files.size() > 20) limits = {100, 48, 16};  // many real files: fewer variants of each
+    for (const std::string& file : files) {
+        for (const std::string& fault : checkFilter(filter.module, file, limits)) ADD_FAILURE() << fault;
+    }
+}
+
+std::string nameOf(const ::testing::TestParamInfo<Enrolled>& info) {
+    return info.param.module;
+}
+
+INSTANTIATE_TEST_SUITE_P(Enrolled, FilterCheck, ::testing::ValuesIn(enrolledFilters()), nameOf);
+
+}  // namespace
+}  // namespace vistrel::test

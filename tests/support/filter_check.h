@@ -1,0 +1,30 @@
+// The filter check that every filter joins through its CMake line. On each file it proves the resume
+// contract and safety on damage:
+//  - reading straight through, stopping at every break where a position is taken, and restoring those
+//    positions out of order give the same text with the same formatting in force;
+//  - the file cut short at many lengths, or with bytes changed, ends in an end-of-file break, a refusal or a
+//    bail-out, within a bounded number of calls.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vistrel::test {
+
+struct FilterCheckLimits {
+    std::size_t positions = 300;    // positions restored, chosen evenly when there are more
+    std::size_t truncations = 200;  // lengths tried, all of them for small files
+    std::size_t corruptions = 48;   // variants with changed bytes
+};
+
+// The faults found, each a sentence naming the file; empty when the filter passes.
+std::vector<std::string> checkFilter(const std::string& module, const std::string& path,
+                                     const FilterCheckLimits& limits = {});
+
+// Only the resume part, for tests that build their own fixtures.
+std::vector<std::string> checkResume(const std::string& module, const std::string& path, std::size_t positions = 300);
+// Only the damage part.
+std::vector<std::string> checkDamage(const std::string& module, const std::string& path,
+                                     const FilterCheckLimits& limits = {});
+
+}  // namespace vistrel::test
