@@ -91,21 +91,23 @@ IoObject IoObject::openLinked(std::string_view name) const {
     return openChild(IOSPEC_SIBLING, name);
 }
 
-LONG IoObject::read(std::span<BYTE> out, DWORD& countRead) const {
+LONG readObject(IOObject* object, std::span<BYTE> out, DWORD& countRead) {
     countRead = 0;
-    if (!object_) return IOERR_FAILED;
+    if (!object) return IOERR_FAILED;
     const DWORD count = static_cast<DWORD>(std::min<std::size_t>(out.size(), 0xFFFFFFFF));
-    return object_->routines.read(object_, out.data(), count, &countRead) == IO_OK ? IO_OK : IOERR_FAILED;
+    if (object->routines.read(object, out.data(), count, &countRead) != IO_OK) return IOERR_FAILED;
+    countRead = std::min(countRead, count);
+    return IO_OK;
 }
 
-LONG IoObject::seek(LONG position, WORD origin) const {
-    if (!object_) return IOERR_FAILED;
-    return object_->routines.seek(object_, origin, position) == IO_OK ? IO_OK : IOERR_FAILED;
+LONG seekObject(IOObject* object, LONG position, WORD origin) {
+    if (!object) return IOERR_FAILED;
+    return object->routines.seek(object, origin, position) == IO_OK ? IO_OK : IOERR_FAILED;
 }
 
-std::optional<DWORD> IoObject::tell() const {
+std::optional<DWORD> tellObject(IOObject* object) {
     DWORD at = 0;
-    if (!object_ || object_->routines.tell(object_, &at) != IO_OK) return std::nullopt;
+    if (!object || object->routines.tell(object, &at) != IO_OK) return std::nullopt;
     return at;
 }
 

@@ -52,6 +52,13 @@ private:
     IOOpenRoutine open_ = nullptr;
 };
 
+// The routines of an object that the caller does not own (such as StorageDocument::main()), for filters that
+// read blocks into buffers of their own: 0, or -1 when the object's routine failed.
+LONG readObject(IOObject* object, std::span<BYTE> out, DWORD& countRead);
+LONG seekObject(IOObject* object, LONG position, WORD origin = IOSEEK_START);
+// The position, or none when the object's tell failed.
+std::optional<DWORD> tellObject(IOObject* object);
+
 // An open IO object, closed when the holder goes.
 class IoObject {
 public:
@@ -79,10 +86,9 @@ public:
     // regard to case; empty when there is none.
     IoObject openLinked(std::string_view name) const;
 
-    // The object's own routines: 0, or -1 when the routine failed.
-    LONG read(std::span<BYTE> out, DWORD& countRead) const;
-    LONG seek(LONG position, WORD origin = IOSEEK_START) const;
-    std::optional<DWORD> tell() const;
+    LONG read(std::span<BYTE> out, DWORD& countRead) const { return readObject(object_, out, countRead); }
+    LONG seek(LONG position, WORD origin = IOSEEK_START) const { return seekObject(object_, position, origin); }
+    std::optional<DWORD> tell() const { return tellObject(object_); }
     // The size, found by a seek to the end; the position is kept.
     std::optional<DWORD> size() const;
 

@@ -297,6 +297,24 @@ std::uint64_t readEverything(IStorage* storage, int depth) {
     return total;
 }
 
+TEST(CompoundFile, BytesChangedAtRandomNeverLeadOutsideTheFile) {
+    CompoundBuilder cf;
+    cf.fatSectors(111).stream("Big", pattern(9000)).stream("A/B/small", pattern(700)).stream("tiny", "x");
+    const Bytes clean = cf.build();
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1103515245 + 12345, (seed >> 8) & 0xFFFF; };
+    for (int round = 0; round < 400; ++round) {
+        Bytes file = clean;
+        for (int k = 0; k < 6; ++k) {
+            // Most changes fall on the header, the table and the directory, where damage leads somewhere.
+            const std::size_t at = round % 2 ? next() % 1024 : (next() * 16 + next()) % file.size();
+            file[at] = static_cast<BYTE>(next());
+        }
+        if (round % 5 == 0) file.resize(next() % file.size());
+        if (const StoragePtr root = openBytes(file)) readEverything(root.get(), 0);
+    }
+}
+
 TEST(CompoundFile, SamplesOpenOrAreRefusedCleanly) {
     VISTREL_REQUIRE_SAMPLES();
     const std::vector<std::string> files = samplesUnder(

@@ -153,6 +153,23 @@ TEST_F(Document, RefusesWhatCannotBeOpened) {
     EXPECT_FALSE(document.isOpen());
 }
 
+TEST_F(Document, AFilterFindsTheIoSystemInItsOwnDirectory) {
+    CompoundBuilder cf;
+    cf.stream("MN0", "works text");
+    const TempFile file(cf.build(), "w.wps");
+    const HINSTANCE probe = LoadLibrary("TSTIOPROBE.DLL");
+    ASSERT_TRUE(probe);
+    const auto probeOpen =
+        ProcAs<int (*)(const char*, const char*, const char*, char*, int)>(GetProcAddress(probe, "probeOpen"));
+    ASSERT_TRUE(probeOpen);
+    char first[6] = {};
+    EXPECT_EQ(probeOpen(file.directory().c_str(), "w.wps", "MN0", first, 5), 0);
+    EXPECT_STREQ(first, "works");
+    EXPECT_EQ(probeOpen("/nowhere/", file.path().c_str(), "mn0", first, 5), 0) << "a name with a directory";
+    EXPECT_EQ(probeOpen(file.directory().c_str(), "w.wps", "MN1", first, 5), -5);
+    FreeLibrary(probe);
+}
+
 TEST(DocumentPath, NamesWithoutADirectoryAreLookedForInTheKeptOne) {
     EXPECT_EQ(compound::documentPath("/view/", "DOC.DOC"), "/view/DOC.DOC");
     EXPECT_EQ(compound::documentPath("/view/", "A:DOC.DOC"), "/view/A:DOC.DOC");
