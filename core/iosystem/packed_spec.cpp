@@ -59,6 +59,21 @@ std::string matchInDirectory(const std::string& directory, const std::string& na
     return found;
 }
 
+// The path spec of the file that holds the object: its own, or for a stream or a storage inside a compound file
+// that of the compound file. None when there is no such file (a range has no spec of its own but answers with its
+// parent's).
+HGLOBAL fileSpecOf(IOObject* object) {
+    constexpr int kMaxNesting = 64;
+    for (int depth = 0; object && depth < kMaxNesting; ++depth) {
+        HGLOBAL spec;
+        if (object->routines.getinfo(object, IOINFO_SPEC, &spec) != IO_OK) return {};
+        const DWORD type = packedType(spec);
+        if (type != IOSPEC_STREAM && type != IOSPEC_SUBSTORAGE) return spec;
+        object = packedChild(spec).parent;
+    }
+    return {};
+}
+
 }  // namespace
 
 LONG packSpec(DWORD specType, const void* record, HGLOBAL& out) {
@@ -101,9 +116,7 @@ IOChildSpec packedChild(HGLOBAL spec) {
 
 LONG makeSiblingSpec(HGLOBAL siblingSpec, HGLOBAL& out) {
     const IOChildSpec sibling = packedChild(siblingSpec);
-    if (!sibling.parent) return IOERR_BADSPEC;
-    HGLOBAL parentSpec;
-    if (sibling.parent->routines.getinfo(sibling.parent, IOINFO_SPEC, &parentSpec) != IO_OK) return IOERR_BADSPEC;
+    const HGLOBAL parentSpec = fileSpecOf(sibling.parent);
     const DWORD type = packedType(parentSpec);
     if (!isPathType(type)) return IOERR_BADSPEC;
     const std::string path = packedPath(parentSpec);

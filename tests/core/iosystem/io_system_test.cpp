@@ -160,6 +160,17 @@ TEST_F(IoSystem, SiblingsAreFoundBesideTheObjectByTheirLastComponent) {
     }
     IOObject* none = nullptr;
     EXPECT_EQ(openChild(&none, first, IOSPEC_SIBLING, "missing.doc"), IOERR_CANTOPEN);
+    // A picture linked from a compound document is looked for beside the compound file.
+    const Bytes bytes = document();
+    const std::string compound =
+        file.write("c.doc", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    IOObject* root = openPath(compound);
+    IOObject* stream = nullptr;
+    ASSERT_EQ(openChild(&stream, root, IOSPEC_STREAM, "WordDocument"), IO_OK);
+    IOObject* linked = nullptr;
+    ASSERT_EQ(openChild(&linked, stream, IOSPEC_SIBLING, "LINKED.DOC"), IO_OK);
+    EXPECT_EQ(read(linked, 10), "second");
+    for (IOObject* o : {linked, stream, root}) close(o);
     EXPECT_EQ(openChild(&none, first, IOSPEC_SIBLING, "C:\\"), IOERR_BADSPEC);
     close(first);
 }
