@@ -128,7 +128,7 @@ private:
     std::vector<DirectoryEntry> entries_;
 };
 
-// Names compare as the format's own implementations compare them: without regard to case. An 8-bit name's
+// Names in a compound file compare without regard to case. An 8-bit name's
 // bytes are taken as the first 256 characters of Unicode.
 bool sameName(const std::u16string& stored, std::string_view wanted);
 
