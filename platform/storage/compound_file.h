@@ -128,8 +128,8 @@ private:
     std::vector<DirectoryEntry> entries_;
 };
 
-// Names in a compound file compare without regard to case. An 8-bit name's
-// bytes are taken as the first 256 characters of Unicode.
+// Names in a compound file compare without regard to case. An 8-bit name's bytes are taken as the first 256
+// characters of Unicode.
 bool sameName(const std::u16string& stored, std::string_view wanted);
 
 }  // namespace vistrel::storage
