@@ -3,11 +3,15 @@
 // system KX3IOX, loaded from the filter's own directory, and reads the document's main stream (or the file
 // itself when it is not a compound file) through a small buffered reader.
 //
-//     StorageDocument document;                       // in the filter, outside the save data
-//     if (auto refused = document.open(*this, "WordDocument"); refused != OpenResult::Ok) return refused;
-//     IoReader& in = document.reader();
-//     in.seek(kFibOffset);
-//     const WORD magic = in.u16le();                  // past the end: frame::InputExhausted, a bail-out
+//     compound::StorageDocument document;             // a member of the filter, outside the save data
+//     OpenResult open(FormatId) {
+//         if (auto refused = document.open(*this, "WordDocument"); refused != OpenResult::Ok) return refused;
+//         compound::IoReader& stream = document.reader();
+//         stream.seek(kFibOffset);
+//         const WORD magic = stream.u16le();         // past the end: frame::InputExhausted, a refusal
+//         ...
+//     }
+//     void close() { document.close(); }
 //
 // Everything closes in the right order when the document is closed or goes: the reader, the stream, the file,
 // and then the IO system module.
