@@ -27,6 +27,8 @@ const std::vector<Rule>& signatureRules() {
         yields(Id::Wordstar60, {at(0), hex("1d 7d 00 00 60"), at(125), hex("7d 00 1d")}),
         yields(Id::Wordstar70, {at(0), hex("1d 7d 00 00 70"), at(125), hex("7d 00 1d")}),
         yields(Id::Wordstar2000, {at(0), hex("7f 20"), text("WS2000"), hex("ff"), text("1.00"), hex("ff ff ff ff")}),
+        // The WordPerfect family shares the ff "WPC" header: product and version bytes at 8 tell them apart, and
+        // an encryption key at 12 outranks both.
         yields(Id::WordPerfectEncrypted, {at(0), hex("ff"), text("WPC"), skip(8), notByte(0x00)}),
         yields(Id::WordPerfectEncrypted, {at(0), hex("ff"), text("WPC"), skip(9), notByte(0x00)}),
         yields(Id::WordPerfect50, {at(0), hex("ff"), text("WPC"), skip(4), hex("01 0a 00 00"), skip(2), hex("00 00")}),
@@ -77,6 +79,7 @@ const std::vector<Rule>& signatureRules() {
         yields(Id::WordPadChicago, {classId("80 dc fd 73 a9 ae 1a 10 98 a7 00 aa 00 37 49 59")}),
         yields(Id::WordForWindows60, {at(0), hex("dc a5 65 00")}),
         yields(Id::WordPadChicago, {at(0), hex("dc a5 66 00")}),
+        // Two products write the same first line; only the extension tells them apart.
         yields(Id::ProfessionalWritePlus, {extension("PWP"), at(0), text("[ver]"), hex("0d 0a")}),
         yields(Id::AmiPro, {at(0), text("[ver]"), hex("0d 0a")}),
         yields(Id::AmiPro, {at(0), text("[encrypt]"), hex("0d 0a")}),
@@ -86,6 +89,7 @@ const std::vector<Rule>& signatureRules() {
         yields(Id::QAndAWrite3, {at(0), text("FFFFIIII"), hex("08")}),
         yields(Id::JustWrite20, {at(0), text("FFFFIIII"), wordOutside(0, 6)}),
         yields(Id::Mass11, {at(0), hex("5a 00"), at(92), hex("c9 00"), at(296), hex("c9 00")}),
+        // A word-processing format with a signature and no display name.
         yields(Id::UnnamedWordProcessing, {at(91), hex("1c"), at(293), hex("1d"), at(495), hex("05 81")}),
         yields(Id::MacWriteII, {at(0), hex("00 2e 00 2e"), at(135), hex("06 12 01 00")}),
         yields(Id::MacWriteII, {at(0), hex("00"), at(65), text("MW2DMWII")}),
@@ -99,6 +103,7 @@ const std::vector<Rule>& signatureRules() {
         yields(Id::JPEGFileInterchange,
                {at(65), text("JPEG8BIM"), at(128), hex("ff d8 ff"), inRange(0xdb, 0xee), either(0x00, 0x01)}),
         yields(Id::MicrosoftPowerPoint, {at(0), hex("ed de ad 0b")}),
+        // A root entry with no class id: every compound file that no earlier class id took.
         yields(Id::MicrosoftPowerPoint, {classId("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00")}),
         yields(Id::OS2Bitmap, {at(0), hex("42 4d"), at(14), hex("0c 00 00 00")}),
         asks(windowsIcon),
@@ -115,6 +120,7 @@ const std::vector<Rule>& signatureRules() {
         yields(Id::WindowsMetafile, {at(0), hex("d7 cd c6 9a")}),
         yields(Id::WindowsMetafileB, {at(0), hex("01 00 09 00 00"), inRange(0x01, 0x03)}),
         yields(Id::MicrografxProduct, {at(0), hex("01 ff"), either(0x01, 0x02), hex("04 03")}),
+        // Named by the extension alone, whatever the bytes.
         yields(Id::Targa, {extension("TGA")}),
         yields(Id::HPGraphicsLanguage, {extension("PGL")}),
         yields(Id::Harvard30Chart, {at(0), text("HGB3"), hex("00 00")}),
@@ -181,6 +187,7 @@ const std::vector<Rule>& signatureRules() {
         yields(Id::MicrosoftWorksDB, {at(0), hex("20 54 02 00 00 00 05 54 02 00 00 00")}),
         asks(dBase),
         yields(Id::DataEase4X, {at(0), hex("17 00"), at(31), inRange(0x01, 0x02, 5)}),
+        // Goes on from offset 4, where the literals leave the file.
         asks(genericWorksheet, {at(0), hex("00 00 02 00")}),
         yields(Id::QAndADatabase, {at(0), text("SYMANTEC TOUCHBA")}),
         yields(Id::MicrosoftAccess, {at(1030), text("Rich")}),
@@ -201,6 +208,7 @@ const std::vector<Rule>& signatureRules() {
         yields(Id::Paintbrush, {at(0), hex("0a"), inRange(0x00, 0x05), either(0x00, 0x01), at(64), hex("00")}),
         yields(Id::DCX, {at(0), hex("b1 68 de 3a")}),
         asks(paradox),
+        // Documents without a header: scans of their text and codes, the costliest tests, come last.
         asks(wordPerfect42),
         yields(Id::WordPerfect42, {at(0), hex("9d"), text("From:")}),
         asks(wordstar4),

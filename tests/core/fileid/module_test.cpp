@@ -4,9 +4,11 @@
 
 #include <filesystem>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 
+#include "platform/kernel/file.h"
 #include "platform/kernel/module.h"
 #include "tests/support/bytes.h"
 #include "tests/support/samples.h"
@@ -77,6 +79,23 @@ TEST_F(Identification, FilesThatCannotBeOpenedAndEmptyFiles) {
     EXPECT_EQ(idFile()(empty.directory().c_str(), &id), -1) << "a directory is refused";
     EXPECT_EQ(id, 0);
     EXPECT_EQ(identify(empty.path()), 1999u);
+}
+
+TEST_F(Identification, OpenFileIsIdentifiedAndLeftAtItsStart) {
+    using IdHandle = int (*)(uint16_t, const char*, uint16_t*);
+    const auto idHandle = ProcAs<IdHandle>(GetProcAddress(module_, "FIIDHANDLE"));
+    // Some tests read through the handle itself and move its own position; the caller gets it back at 0.
+    const TempFile file(ByteBuilder().text("{\\rtf1 x}").bytes(), "letter.doc");
+    const HFILE handle = _lopen(file.path(), OF_READ);
+    ASSERT_TRUE(handle);
+    _llseek(handle, 5, SEEK_FROM_START);
+    uint16_t id = 0;
+    EXPECT_EQ(idHandle(handle.value(), "no-extension", &id), 0);
+    EXPECT_EQ(id, 1028);
+    char first = 0;
+    EXPECT_EQ(_lread(handle, &first, 1), 1);
+    EXPECT_EQ(first, '{');
+    _lclose(handle);
 }
 
 TEST_F(Identification, ExtensionIsTheLastNamesFirstThreeCharacters) {
@@ -212,6 +231,34 @@ TEST_F(Identification, NameListKeepsItsOrderAndEndsWithTheEmptyRecord) {
     for (const unsigned unused : {1055u, 1070u, 1071u, 1072u, 4000u, 4001u}) EXPECT_EQ(flags[unused], 0) << unused;
     EXPECT_EQ(flags[1054], 1);
     EXPECT_EQ(flags.count(1037), 0u) << "1037 has no name";
+}
+
+// Damaged files: known openings followed by noise, cut at many lengths. Each is identified, and nothing reads
+// outside its buffers (the sanitizer build watches) or runs on.
+TEST_F(Identification, NoiseBehindKnownOpeningsEnds) {
+    const Bytes openings[] = {
+        bytesOf({0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1}),
+        bytesOf({0x00, 0x00, 0x02, 0x00}),
+        bytesOf({0x53, 0x04, 0x02, 0x01}),
+        bytesOf({0x00, 0x20}),
+        bytesOf({0x1b, 0x5b, 0x30}),
+        bytesOf({0x00, 0x00, 0x01, 0x00}),
+        bytesOf({0xc0}),
+        bytesOf({0x03, 0x5f, 0x0c, 0x1f}),
+        Bytes{},
+    };
+    std::mt19937 random(7);
+    for (const Bytes& opening : openings) {
+        for (const std::size_t size : {0u, 5u, 40u, 600u, 3000u, 9000u}) {
+            Bytes file = opening;
+            for (std::size_t i = 0; i < size; ++i) {
+                // Mostly high bytes, which are codes for the text scans, and some zeros for the header tests.
+                const unsigned r = random() % 8;
+                file.push_back(static_cast<std::uint8_t>(r == 0 ? 0 : 0xb0 + random() % 0x50));
+            }
+            EXPECT_NE(identify(file), 0u);
+        }
+    }
 }
 
 // Every sample that the index gives an id gets it; every other sample is identified without harm.
