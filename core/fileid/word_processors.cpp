@@ -2,6 +2,7 @@
 // header fields.
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "core/fileid/recognisers.h"
@@ -219,43 +220,47 @@ bool seekNearEndMark(Probe& probe) {
     return probe.trySeek(-2 * kVolkswriterRecord, SEEK_FROM_CURRENT) || probe.trySeek(0, SEEK_FROM_START);
 }
 
-// Reads on to the end of the layout record; false at the end of the file. The last 14 bytes are kept, so that
-// a partial match that fails is not lost (the record begins with a repeated byte).
-bool findLayoutRecord(Probe& probe) {
-    std::array<int, kLayoutRecord.size()> window{};
-    window.fill(kEnd);
-    for (;;) {
-        const int c = probe.byte();
-        if (c == kEnd) return false;
-        std::rotate(window.begin(), window.begin() + 1, window.end());
-        window.back() = c;
-        if (std::equal(window.begin(), window.end(), kLayoutRecord.begin(),
-                       [](int a, char b) { return a == static_cast<unsigned char>(b); }))
-            return true;
+// The last bytes read, to find the layout record wherever it begins: it starts with a repeated byte, so a partial
+// match that fails may still hold the start of a true one.
+class LayoutWindow {
+public:
+    void push(int c) {
+        std::rotate(bytes_.begin(), bytes_.begin() + 1, bytes_.end());
+        bytes_.back() = c;
     }
-}
+    bool holdsRecord() const {
+        return std::equal(bytes_.begin(), bytes_.end(), kLayoutRecord.begin(),
+                          [](int a, char b) { return a == static_cast<unsigned char>(b); });
+    }
+
+private:
+    std::array<int, kLayoutRecord.size()> bytes_ = filled();
+    static constexpr std::array<int, kLayoutRecord.size()> filled() {
+        std::array<int, kLayoutRecord.size()> a{};
+        a.fill(kEnd);
+        return a;
+    }
+};
 
 }  // namespace
 
 Answer volkswriter(Probe& probe) {
     if (!seekNearEndMark(probe)) return {};
+    LayoutWindow window;
+    std::optional<long> padding;  // the position reached by the marks behind a layout record
     for (;;) {
-        if (!findLayoutRecord(probe)) return {};
-        long position = probe.tell();
-        bool padded = false;
-        for (;;) {
-            const int c = probe.byte();
-            if (c == kEnd) return {};
-            if (c != 0x1a) break;
-            if (++position % kVolkswriterRecord == 0) {
-                padded = true;
-                break;
-            }
+        const int c = probe.byte();
+        if (c == kEnd) return {};
+        window.push(c);
+        if (padding && c == 0x1a) {
+            if (++*padding % kVolkswriterRecord == 0) break;
+            continue;
         }
-        if (!padded) continue;
-        probe.skip(2);
-        return probe.u8() <= 2 ? FormatId::Volkswriter : FormatId::TotalWord;
+        padding.reset();
+        if (window.holdsRecord()) padding = probe.tell();
     }
+    probe.skip(2);
+    return probe.u8() <= 2 ? FormatId::Volkswriter : FormatId::TotalWord;
 }
 
 // DEC DX: within 100 bytes the markers |N, then @, then |O.
