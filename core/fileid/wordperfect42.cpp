@@ -13,6 +13,9 @@ namespace vistrel::fileid {
 namespace {
 
 constexpr int kScanLength = 3072;
+// Some codes account for nothing, so a file made of them (an erased image of all ff, say) would be read to its
+// end; a document has shown what it is long before this point.
+constexpr long kReadLimit = 65536;
 constexpr std::uint8_t kDecisiveScore = 6;
 constexpr int kEnd = -1;
 
@@ -91,6 +94,7 @@ public:
         if (!in_.trySeek(0, SEEK_FROM_START)) return {};
         try {
             while (counted_ < kScanLength) {
+                if (in_.tell() > kReadLimit) break;
                 int c = in_.byte();
                 if (c == kEnd) {
                     counted_ = kScanLength;
@@ -372,7 +376,9 @@ private:
         if (s == 0xe9) {
             score_ += 2;
         } else {
-            while (in_.u8() != 0xe9) ++counted_;
+            while (in_.u8() != 0xe9) {
+                if (++counted_ > kScanLength && in_.tell() > kReadLimit) throw StopScan{};
+            }
             ++counted_;
         }
         counted_ += 8;

@@ -78,6 +78,14 @@ TEST(WordPerfect42Scan, PairedCodesAndRuns) {
     EXPECT_EQ(ask(wordPerfect42, unclosed.bytes()), kNone) << "the file ends inside the run";
 }
 
+TEST(WordPerfect42Scan, CodesThatAccountForNothingDoNotReadTheWholeFile) {
+    // Each ff is read and accounts for nothing: behind a megabyte of them the scan has given up.
+    ByteBuilder pc;
+    centredPc(centredPc(centredPc(pc)));
+    EXPECT_EQ(ask(wordPerfect42, ByteBuilder().fill(1000, 0xff).raw(pc.bytes()).bytes()), Id::WordPerfect42);
+    EXPECT_EQ(ask(wordPerfect42, ByteBuilder().fill(1 << 20, 0xff).raw(pc.bytes()).bytes()), kNone);
+}
+
 TEST(WordPerfect42Scan, ScanEndsOnEveryCutOfAFile) {
     ByteBuilder b;
     centredPc(b).u8(0xe2).u8(0).fill(5, 1).u8(0xff).u8(1).u8(2);
