@@ -40,7 +40,8 @@ public:
     }
     Bytes bytes() const {
         ByteBuilder b;
-        b.u8(0xFF).text("WPC").u32le(16 + static_cast<std::uint32_t>(resources_.size())).u16be(0);
+        // The product (WordPerfect) and file type (a Macintosh document) bytes, as the program writes them.
+        b.u8(0xFF).text("WPC").u32le(16 + static_cast<std::uint32_t>(resources_.size())).u8(1).u8(0x2C);
         b.u8(version_).u8(0).u16be(encryption_).u16be(0).raw(resources_).raw(body_.bytes());
         return b.bytes();
     }
