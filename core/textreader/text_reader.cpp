@@ -76,17 +76,8 @@ SHORT openFailure(WORD errorClass, SHORT filterResult) {
     }
 }
 
-}  // namespace
-}  // namespace vistrel
-
-// Identification is linked where it is built; without it every file is unrecognised.
-extern "C" int FIIDFILE(const char* path, uint16_t* formatId) __attribute__((weak));
-
-namespace vistrel {
-namespace {
-
+// The file's format id; 0 when the file cannot be opened.
 WORD identify(const std::string& path) {
-    if (!FIIDFILE) return static_cast<WORD>(FormatId::Unknown);
     uint16_t id = 0;
     FIIDFILE(path.c_str(), &id);
     return id;

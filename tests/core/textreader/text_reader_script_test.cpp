@@ -87,7 +87,6 @@ std::vector<Block> blocks(const std::string& script, uint32_t size = 100) {
 class TextReaderScripts : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(VISTREL_MODULE_DIR "/KX70FI.DLL")) GTEST_SKIP() << "identification is not built";
         ASSERT_TRUE(reader().open && reader().first) << "the text reader did not load";
         blocks("warm");  // the first open builds the lists; count from after it
         blocks_ = GlobalBlockCount();
@@ -95,7 +94,6 @@ protected:
         modules_ = LoadedModuleCount();
     }
     void TearDown() override {
-        if (IsSkipped()) return;
         EXPECT_EQ(GlobalBlockCount(), blocks_);
         EXPECT_EQ(OpenFileCount(), files_);
         EXPECT_EQ(LoadedModuleCount(), modules_);

@@ -55,7 +55,6 @@ std::string joined(const std::vector<Block>& all) {
 class NothingLeftBehind : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(VISTREL_MODULE_DIR "/KX70FI.DLL")) GTEST_SKIP() << "identification is not built";
         uint16_t handle = 0;  // the first open builds the module's lists; count from after it
         const TempFile warm("x");
         if (TEVOPENFILEFORTEXT(warm.path().c_str(), &handle) == VISTREL_TEXT_OK) TEVCLOSEFILEFORTEXT(handle);
@@ -64,7 +63,6 @@ protected:
         modules_ = LoadedModuleCount();
     }
     void TearDown() override {
-        if (IsSkipped()) return;
         EXPECT_EQ(GlobalBlockCount(), blocks_);
         EXPECT_EQ(OpenFileCount(), files_);
         EXPECT_EQ(LoadedModuleCount(), modules_);
