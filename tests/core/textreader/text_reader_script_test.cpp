@@ -140,6 +140,13 @@ TEST_F(TextReaderScripts, RefusalsByTheFiltersReason) {
     }
 }
 
+TEST_F(TextReaderScripts, FormatsWithoutTextOrWithoutAFilter) {
+    // A picture is refused before the file is opened; no filter here reads RTF.
+    const std::string picture("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14);
+    EXPECT_EQ(blocks(picture), (std::vector<Block>{{"open", VISTREL_TEXT_NO_TEXT}}));
+    EXPECT_EQ(blocks("{\\rtf1\\ansi text}"), (std::vector<Block>{{"open", VISTREL_TEXT_NO_FILTER}}));
+}
+
 TEST_F(TextReaderScripts, AFilterThatIsListedButGoneCannotBeLoaded) {
     fs::remove(reader().filter());
     EXPECT_EQ(blocks("text"), (std::vector<Block>{{"open", VISTREL_TEXT_NO_MODULE}}));
