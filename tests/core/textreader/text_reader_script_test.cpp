@@ -1,106 +1,62 @@
 // The text reader on scripted files, from a module directory of its own where the scripted filter reads every
 // unrecognised file: filters that bail out, refuse, stop early or end inside a header, and what each leaves.
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 
-#include "platform/kernel/file.h"
-#include "platform/kernel/memory.h"
-#include "platform/kernel/module.h"
-#include "tests/support/bytes.h"
-#include "vistrel/textreader.h"
+#include "tests/core/textreader/reader_driver.h"
 
-namespace vistrel {
+namespace vistrel::test {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempFile;
-
-using OpenForText = int16_t (*)(const char*, uint16_t*);
-using CloseForText = void (*)(uint16_t);
-using ReadBlock = int16_t (*)(uint16_t, char*, uint32_t, uint32_t*);
 
 // The text reader loaded from a directory that holds our modules and, of the filters, the scripted one alone.
-struct ScriptReader {
-    ScriptReader() {
+struct ScriptModules {
+    ScriptModules() {
         for (const auto& entry : fs::directory_iterator(VISTREL_MODULE_DIR)) {
             const std::string name = entry.path().filename();
             if (name.ends_with(".DLL") && !name.starts_with("RF")) fs::create_symlink(entry.path(), dir() + name);
         }
         fs::create_symlink(filterSource(), filter());
         ::setenv("XDG_CONFIG_HOME", (modules.directory() + "config").c_str(), 1);  // no TEV.INI of the user's
-        module = LoadLibrary(dir() + "KX70TX.DLL");
-        open = ProcAs<OpenForText>(GetProcAddress(module, "TEVOPENFILEFORTEXT"));
-        close = ProcAs<CloseForText>(GetProcAddress(module, "TEVCLOSEFILEFORTEXT"));
-        first = ProcAs<ReadBlock>(GetProcAddress(module, "TEVREADFIRSTBLOCK"));
-        next = ProcAs<ReadBlock>(GetProcAddress(module, "TEVREADNEXTBLOCK"));
     }
     const std::string& dir() const { return modules.directory(); }
     std::string filter() const { return dir() + "RF99TEST.DLL"; }
     static std::string filterSource() { return VISTREL_TEST_MODULE_DIR "/RF99TEST.DLL"; }
 
     TempFile modules{""};
-    HINSTANCE module;
-    OpenForText open = nullptr;
-    CloseForText close = nullptr;
-    ReadBlock first = nullptr;
-    ReadBlock next = nullptr;
 };
 
-ScriptReader& reader() {
-    static ScriptReader loaded;
+ScriptModules& scriptModules() {
+    static ScriptModules made;
+    return made;
+}
+
+const TextReaderModule& scriptReader() {
+    static const TextReaderModule loaded(scriptModules().dir() + "KX70TX.DLL");
     return loaded;
 }
 
-struct Block {
-    std::string text;
-    int16_t result;
-    bool operator==(const Block&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Block& block) {
-    return out << "{\"" << block.text << "\", " << block.result << "}";
+// Line ends shown as slashes, so that the scripts' expectations read easily.
+Block shown(Block block) {
+    for (char& c : block.text) c = c == '\r' ? '/' : c;
+    return block;
 }
 
 Block read(uint16_t handle, uint32_t size, bool first = false) {
-    std::string buffer(size, '\0');
-    uint32_t count = 0;
-    const int16_t result = (first ? reader().first : reader().next)(handle, buffer.data(), size, &count);
-    std::string text = buffer.substr(0, count);
-    for (char& c : text) c = c == '\r' ? '/' : c;  // line ends shown as slashes
-    return {text, result};
+    return shown(readBlock(scriptReader(), handle, size, first));
 }
 
-// The blocks of a script's text until a block that is not 0; the open's result alone when it fails.
 std::vector<Block> blocks(const std::string& script, uint32_t size = 100) {
-    const TempFile file(script);
-    uint16_t handle = 0;
-    if (const int16_t opened = reader().open(file.path().c_str(), &handle); opened != VISTREL_TEXT_OK)
-        return {{"open", opened}};
-    std::vector<Block> all{read(handle, size, true)};
-    while (all.back().result == VISTREL_TEXT_OK && all.size() < 1000) all.push_back(read(handle, size));
-    if (all.back().result != VISTREL_TEXT_ABANDONED) reader().close(handle);
+    std::vector<Block> all = readBlocks(scriptReader(), TempFile(script).path(), size);
+    for (Block& block : all) block = shown(block);
     return all;
 }
 
-class TextReaderScripts : public ::testing::Test {
+class TextReaderScripts : public NothingLeftBehind {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(reader().open && reader().first) << "the text reader did not load";
-        blocks("warm");  // the first open builds the lists; count from after it
-        blocks_ = GlobalBlockCount();
-        files_ = OpenFileCount();
-        modules_ = LoadedModuleCount();
-    }
-    void TearDown() override {
-        EXPECT_EQ(GlobalBlockCount(), blocks_);
-        EXPECT_EQ(OpenFileCount(), files_);
-        EXPECT_EQ(LoadedModuleCount(), modules_);
-    }
-
-private:
-    std::size_t blocks_ = 0, files_ = 0, modules_ = 0;
+    const TextReaderModule& reader() const override { return scriptReader(); }
 };
 
 TEST_F(TextReaderScripts, HowScriptsEnd) {
@@ -123,7 +79,7 @@ TEST_F(TextReaderScripts, HowScriptsEnd) {
 TEST_F(TextReaderScripts, AnAbandonedHandleIsGone) {
     const TempFile file("text!");
     uint16_t handle = 0;
-    ASSERT_EQ(reader().open(file.path().c_str(), &handle), VISTREL_TEXT_OK);
+    ASSERT_EQ(scriptReader().open(file.path().c_str(), &handle), VISTREL_TEXT_OK);
     EXPECT_EQ(read(handle, 10, true), (Block{"", VISTREL_TEXT_ABANDONED}));
     EXPECT_EQ(read(handle, 10), (Block{"", VISTREL_TEXT_ABANDONED}));
     EXPECT_EQ(read(handle, 10, true), (Block{"", VISTREL_TEXT_ABANDONED}));
@@ -148,15 +104,15 @@ TEST_F(TextReaderScripts, FormatsWithoutTextOrWithoutAFilter) {
 }
 
 TEST_F(TextReaderScripts, AFilterThatIsListedButGoneCannotBeLoaded) {
-    fs::remove(reader().filter());
+    fs::remove(scriptModules().filter());
     EXPECT_EQ(blocks("text"), (std::vector<Block>{{"open", VISTREL_TEXT_NO_MODULE}}));
-    fs::create_symlink(ScriptReader::filterSource(), reader().filter());
+    fs::create_symlink(ScriptModules::filterSource(), scriptModules().filter());
 }
 
 TEST_F(TextReaderScripts, AFailedRestartFreesTheHandle) {
     TempFile file("first|second");
     uint16_t handle = 0;
-    ASSERT_EQ(reader().open(file.path().c_str(), &handle), VISTREL_TEXT_OK);
+    ASSERT_EQ(scriptReader().open(file.path().c_str(), &handle), VISTREL_TEXT_OK);
     EXPECT_EQ(read(handle, 6, true), (Block{"first/", 0}));
     fs::remove(file.path());
     EXPECT_EQ(read(handle, 6, true), (Block{"", VISTREL_TEXT_CANNOT_OPEN}));
@@ -164,4 +120,4 @@ TEST_F(TextReaderScripts, AFailedRestartFreesTheHandle) {
 }
 
 }  // namespace
-}  // namespace vistrel
+}  // namespace vistrel::test

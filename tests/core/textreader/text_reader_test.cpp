@@ -1,48 +1,23 @@
 // The text reader through its exports, on files that identification leaves unrecognised and the plain-text
 // filter reads: blocks and the carry between them, starting again, result codes, and nothing left behind.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 
-#include "platform/kernel/file.h"
-#include "platform/kernel/memory.h"
-#include "platform/kernel/module.h"
-#include "tests/support/bytes.h"
-#include "vistrel/textreader.h"
+#include "tests/core/textreader/reader_driver.h"
 
-namespace vistrel {
+namespace vistrel::test {
 namespace {
 
-using test::TempFile;
+const TextReaderModule& moduleReader() {
+    static const TextReaderModule loaded("KX70TX.DLL");
+    return loaded;
+}
 
-struct Block {
-    std::string text;
-    int16_t result;
-    bool operator==(const Block&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Block& block) {
-    std::string shown;
-    for (const char c : block.text) shown += c == '\r' ? std::string("\\r") : std::string(1, c);
-    return out << "{\"" << shown << "\", " << block.result << "}";
+std::vector<Block> blocks(const std::string& path, uint32_t size) {
+    return readBlocks(moduleReader(), path, size);
 }
 
 Block read(uint16_t handle, uint32_t size, bool first = false) {
-    std::string buffer(size, '\0');
-    uint32_t count = 0xFFFF;
-    const int16_t result = (first ? TEVREADFIRSTBLOCK : TEVREADNEXTBLOCK)(handle, buffer.data(), size, &count);
-    return {buffer.substr(0, count), result};
-}
-
-// Every block of the file's text, read with blocks of one size.
-std::vector<Block> blocks(const std::string& path, uint32_t size) {
-    uint16_t handle = 0;
-    if (const int16_t opened = TEVOPENFILEFORTEXT(path.c_str(), &handle); opened != VISTREL_TEXT_OK)
-        return {{"open", opened}};
-    std::vector<Block> all{read(handle, size, true)};
-    while (all.back().result == VISTREL_TEXT_OK && all.size() < 100000) all.push_back(read(handle, size));
-    TEVCLOSEFILEFORTEXT(handle);
-    return all;
+    return readBlock(moduleReader(), handle, size, first);
 }
 
 std::string joined(const std::vector<Block>& all) {
@@ -51,28 +26,10 @@ std::string joined(const std::vector<Block>& all) {
     return text;
 }
 
-// What a module, block or file left behind must be given back by the end of a test.
-class NothingLeftBehind : public ::testing::Test {
+class TextReader : public NothingLeftBehind {
 protected:
-    void SetUp() override {
-        uint16_t handle = 0;  // the first open builds the module's lists; count from after it
-        const TempFile warm("x");
-        if (TEVOPENFILEFORTEXT(warm.path().c_str(), &handle) == VISTREL_TEXT_OK) TEVCLOSEFILEFORTEXT(handle);
-        blocks_ = GlobalBlockCount();
-        files_ = OpenFileCount();
-        modules_ = LoadedModuleCount();
-    }
-    void TearDown() override {
-        EXPECT_EQ(GlobalBlockCount(), blocks_);
-        EXPECT_EQ(OpenFileCount(), files_);
-        EXPECT_EQ(LoadedModuleCount(), modules_);
-    }
-
-private:
-    std::size_t blocks_ = 0, files_ = 0, modules_ = 0;
+    const TextReaderModule& reader() const override { return moduleReader(); }
 };
-
-using TextReader = NothingLeftBehind;
 
 TEST_F(TextReader, BlocksAndTheCarryBetweenThem) {
     const struct {
@@ -114,7 +71,7 @@ TEST_F(TextReader, EveryBlockSizeGivesTheSameText) {
 TEST_F(TextReader, FirstBlockStartsTheTextAgain) {
     const TempFile fixture("first\nsecond\nthird\n");
     uint16_t handle = 0;
-    ASSERT_EQ(TEVOPENFILEFORTEXT(fixture.path().c_str(), &handle), VISTREL_TEXT_OK);
+    ASSERT_EQ(moduleReader().open(fixture.path().c_str(), &handle), VISTREL_TEXT_OK);
     const Block first = read(handle, 5, true);
     EXPECT_EQ(first, (Block{"first", 0}));
     EXPECT_EQ(read(handle, 5), (Block{"\rseco", 0}));
@@ -123,27 +80,27 @@ TEST_F(TextReader, FirstBlockStartsTheTextAgain) {
     }
     EXPECT_EQ(read(handle, 5), (Block{"", VISTREL_TEXT_END})) << "after the end, the end again";
     EXPECT_EQ(read(handle, 5, true), first);
-    TEVCLOSEFILEFORTEXT(handle);
+    moduleReader().close(handle);
 
-    ASSERT_EQ(TEVOPENFILEFORTEXT(fixture.path().c_str(), &handle), VISTREL_TEXT_OK);
+    ASSERT_EQ(moduleReader().open(fixture.path().c_str(), &handle), VISTREL_TEXT_OK);
     EXPECT_EQ(read(handle, 5), first) << "reading may begin with the next block";
     EXPECT_EQ(read(handle, 5, true), first) << "and the first block then starts again";
-    TEVCLOSEFILEFORTEXT(handle);
+    moduleReader().close(handle);
 }
 
 TEST_F(TextReader, ResultCodes) {
     const TempFile fixture("text");
     uint16_t handle = 0;
-    EXPECT_EQ(TEVOPENFILEFORTEXT((fixture.directory() + "missing").c_str(), &handle), VISTREL_TEXT_CANNOT_OPEN);
-    EXPECT_EQ(TEVOPENFILEFORTEXT(fixture.directory().c_str(), &handle), VISTREL_TEXT_CANNOT_OPEN);
-    EXPECT_EQ(TEVOPENFILEFORTEXT(nullptr, &handle), VISTREL_TEXT_CANNOT_OPEN);
+    EXPECT_EQ(moduleReader().open((fixture.directory() + "missing").c_str(), &handle), VISTREL_TEXT_CANNOT_OPEN);
+    EXPECT_EQ(moduleReader().open(fixture.directory().c_str(), &handle), VISTREL_TEXT_CANNOT_OPEN);
+    EXPECT_EQ(moduleReader().open(nullptr, &handle), VISTREL_TEXT_CANNOT_OPEN);
 
-    ASSERT_EQ(TEVOPENFILEFORTEXT(fixture.path().c_str(), &handle), VISTREL_TEXT_OK);
+    ASSERT_EQ(moduleReader().open(fixture.path().c_str(), &handle), VISTREL_TEXT_OK);
     EXPECT_EQ(read(handle, 0, true), (Block{"", VISTREL_TEXT_OK})) << "a block of no bytes holds nothing";
     EXPECT_EQ(read(handle, 100), (Block{"text\r", VISTREL_TEXT_END}));
-    TEVCLOSEFILEFORTEXT(handle);
+    moduleReader().close(handle);
     EXPECT_EQ(read(handle, 100), (Block{"", VISTREL_TEXT_ABANDONED})) << "a closed handle is refused";
-    TEVCLOSEFILEFORTEXT(handle);  // and closing it again does nothing
+    moduleReader().close(handle);  // and closing it again does nothing
 }
 
 TEST_F(TextReader, PathsWithBlanksAndHighBytesOfAnyLength) {
@@ -156,4 +113,4 @@ TEST_F(TextReader, PathsWithBlanksAndHighBytesOfAnyLength) {
 }
 
 }  // namespace
-}  // namespace vistrel
+}  // namespace vistrel::test
