@@ -203,14 +203,19 @@ void Wp5Filter::readFonts(long list, DWORD listLength, long pool) {
 }
 
 void Wp5Filter::read() {
+    in.seek(saved.position);
     const BYTE pending = saved.pending;
-    saved.pending = 0;
-    if (pending & kPendingTableEnd) closeTable();
+    saved.pending = 0;  // before anything that may stop the step, so that nothing is done twice
     paragraph_ = {};
     announceState();
-    if (pending & kPendingPageBreak) out.putSpecial(SpecialChar::HardPageBreak, 2);
-    if (inTable()) cellBegin();
-    in.seek(saved.position);
+    if (pending & kPendingTableEnd) {
+        closeTable();
+        if (pending & kPendingPageBreak) out.putSpecial(SpecialChar::HardPageBreak, 1);
+        if (paragraphEnd() == Flow::Stop) return;
+    } else if (pending & kPendingPageBreak) {
+        out.putSpecial(SpecialChar::HardPageBreak, 2);
+    }
+    if (inTable() && saved.table.cellOpen) cellBegin();
     while (next() == Flow::Continue) {
     }
 }
@@ -221,6 +226,7 @@ void Wp5Filter::announceState() {
     sendIndents(0, 0);
     if (saved.tabSetPosition != 0) {
         readTabSet(saved.tabSetPosition);
+        in.seek(saved.position);
     } else {
         tabs_.clear();
     }
@@ -358,11 +364,10 @@ Flow Wp5Filter::function(const Function& f) {
             tableCell(f);
             break;
         case Code::TableRow:
-            return tableRow(f, false, false);
+            return tableRow(false);
         case Code::PageRow:
-            return tableRow(f, true, false);
         case Code::PageRowBreak:
-            return tableRow(f, true, true);
+            return tableRow(true);
         case Code::TableOff:
             return tableOff(false);
         case Code::PageTableOff:

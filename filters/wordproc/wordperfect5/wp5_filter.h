@@ -132,7 +132,7 @@ private:
 
     // Tables (wp5_tables.cpp).
     void tableDefinition(const Function& f);
-    Flow tableRow(const Function& f, bool pageEnds, bool pageBreakAfter);
+    Flow tableRow(bool pageEnds);
     void tableCell(const Function& f);
     Flow tableOff(bool pageEnds);
     void closeTable();
