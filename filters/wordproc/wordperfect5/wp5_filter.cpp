@@ -236,12 +236,13 @@ void Wp5Filter::announceState() {
 }
 
 Flow Wp5Filter::next() {
-    if (saved.stretch == Stretch::InitialCodes && in.tell() >= saved.stretchEnd) {
-        saved.stretch = Stretch::Document;
-        in.seek(saved.documentArea);
-    }
+    if (saved.stretch == Stretch::InitialCodes && in.tell() >= saved.stretchEnd) toDocumentArea();
     if (inSubdocument_ && in.tell() >= subdocumentEnd_) return endSubdocument();
-    const int byte = in.get();
+    int byte = in.get();
+    if (byte < 0 && saved.stretch == Stretch::InitialCodes) {  // initial codes said to lie beyond the file
+        toDocumentArea();
+        byte = in.get();
+    }
     if (byte < 0) return endOfFile();
     if (byte >= 0x20 && byte < 0x80 && byte != '-') {
         character(static_cast<WORD>(byte));
@@ -250,6 +251,11 @@ Flow Wp5Filter::next() {
     if (byte < kFirstFixed) return single(static_cast<BYTE>(byte));
     if (byte < kFirstVariable) return fixed(static_cast<BYTE>(byte));
     return variable(static_cast<BYTE>(byte));
+}
+
+void Wp5Filter::toDocumentArea() {
+    saved.stretch = Stretch::Document;
+    in.seek(saved.documentArea);
 }
 
 Flow Wp5Filter::single(BYTE code) {

@@ -103,6 +103,7 @@ private:
 
     void announceState();
     Flow next();
+    void toDocumentArea();
     Flow single(BYTE code);
     Flow fixed(BYTE code);
     Flow variable(BYTE code);
