@@ -23,6 +23,8 @@ TEST(Wp5Filter, CharactersReturnsAndExtendedCharacters) {
         {Wp5File().text("x").byte(0xA9).text("y").byte(0xA0), "x-y<nbsp>"},
         {Wp5File().fixed(0xC0, {27, 1}).fixed(0xC0, {11, 4}), "\xc3\xa1\xc2\xa3"},    // a acute, pound
         {Wp5File().fixed(0xC0, {100, 1}).fixed(0xC0, {5, 40}).text("z"), "<?><?>z"},  // no glyph, double-byte
+        {Wp5File().function(0xD8, 0, {'8', ':', '9', 0}).function(0xD8, 0, {'1', '/', '7'}), "<time><date><time>"},
+        {Wp5File().text("p").function(0xD8, 3), "p<pagenum>"},
     };
     for (const auto& [file, expected] : cases) EXPECT_EQ(wp5(file), expected);
 }
