@@ -236,6 +236,18 @@ void Wp5Filter::announceState() {
 }
 
 Flow Wp5Filter::next() {
+    if (saved.stretch == Stretch::Document && !inSubdocument_) {
+        // The common case first: plain text of the document area.
+        for (int byte = in.get();; byte = in.get()) {
+            if (byte < 0x20 || byte >= 0x80 || byte == '-') {
+                if (byte >= 0) in.unget();
+                break;
+            }
+            paragraph_.textStarted = true;
+            paragraph_.position += kCharacterWidth;
+            out.putChar(static_cast<WORD>(byte));
+        }
+    }
     if (saved.stretch == Stretch::InitialCodes && in.tell() >= saved.stretchEnd) toDocumentArea();
     if (inSubdocument_ && in.tell() >= subdocumentEnd_) return endSubdocument();
     int byte = in.get();
