@@ -203,14 +203,19 @@ void Wp5Filter::readFonts(long list, DWORD listLength, long pool) {
 }
 
 void Wp5Filter::read() {
+    in.seek(saved.position);
     const BYTE pending = saved.pending;
-    saved.pending = 0;
-    if (pending & kPendingTableEnd) closeTable();
+    saved.pending = 0;  // before anything that may stop the step, so that nothing is done twice
     paragraph_ = {};
     announceState();
-    if (pending & kPendingPageBreak) out.putSpecial(SpecialChar::HardPageBreak, 2);
-    if (inTable()) cellBegin();
-    in.seek(saved.position);
+    if (pending & kPendingTableEnd) {
+        closeTable();
+        if (pending & kPendingPageBreak) out.putSpecial(SpecialChar::HardPageBreak, 1);
+        if (paragraphEnd() == Flow::Stop) return;
+    } else if (pending & kPendingPageBreak) {
+        out.putSpecial(SpecialChar::HardPageBreak, 2);
+    }
+    if (inTable() && saved.table.cellOpen) cellBegin();
     while (next() == Flow::Continue) {
     }
 }
@@ -221,6 +226,7 @@ void Wp5Filter::announceState() {
     sendIndents(0, 0);
     if (saved.tabSetPosition != 0) {
         readTabSet(saved.tabSetPosition);
+        in.seek(saved.position);
     } else {
         tabs_.clear();
     }
@@ -230,12 +236,25 @@ void Wp5Filter::announceState() {
 }
 
 Flow Wp5Filter::next() {
-    if (saved.stretch == Stretch::InitialCodes && in.tell() >= saved.stretchEnd) {
-        saved.stretch = Stretch::Document;
-        in.seek(saved.documentArea);
+    if (saved.stretch == Stretch::Document && !inSubdocument_) {
+        // The common case first: plain text of the document area.
+        for (int byte = in.get();; byte = in.get()) {
+            if (byte < 0x20 || byte >= 0x80 || byte == '-') {
+                if (byte >= 0) in.unget();
+                break;
+            }
+            paragraph_.textStarted = true;
+            paragraph_.position += kCharacterWidth;
+            out.putChar(static_cast<WORD>(byte));
+        }
     }
+    if (saved.stretch == Stretch::InitialCodes && in.tell() >= saved.stretchEnd) toDocumentArea();
     if (inSubdocument_ && in.tell() >= subdocumentEnd_) return endSubdocument();
-    const int byte = in.get();
+    int byte = in.get();
+    if (byte < 0 && saved.stretch == Stretch::InitialCodes) {  // initial codes said to lie beyond the file
+        toDocumentArea();
+        byte = in.get();
+    }
     if (byte < 0) return endOfFile();
     if (byte >= 0x20 && byte < 0x80 && byte != '-') {
         character(static_cast<WORD>(byte));
@@ -244,6 +263,11 @@ Flow Wp5Filter::next() {
     if (byte < kFirstFixed) return single(static_cast<BYTE>(byte));
     if (byte < kFirstVariable) return fixed(static_cast<BYTE>(byte));
     return variable(static_cast<BYTE>(byte));
+}
+
+void Wp5Filter::toDocumentArea() {
+    saved.stretch = Stretch::Document;
+    in.seek(saved.documentArea);
 }
 
 Flow Wp5Filter::single(BYTE code) {
@@ -358,11 +382,10 @@ Flow Wp5Filter::function(const Function& f) {
             tableCell(f);
             break;
         case Code::TableRow:
-            return tableRow(f, false, false);
+            return tableRow(false);
         case Code::PageRow:
-            return tableRow(f, true, false);
         case Code::PageRowBreak:
-            return tableRow(f, true, true);
+            return tableRow(true);
         case Code::TableOff:
             return tableOff(false);
         case Code::PageTableOff:

@@ -103,6 +103,7 @@ private:
 
     void announceState();
     Flow next();
+    void toDocumentArea();
     Flow single(BYTE code);
     Flow fixed(BYTE code);
     Flow variable(BYTE code);
@@ -132,7 +133,7 @@ private:
 
     // Tables (wp5_tables.cpp).
     void tableDefinition(const Function& f);
-    Flow tableRow(const Function& f, bool pageEnds, bool pageBreakAfter);
+    Flow tableRow(bool pageEnds);
     void tableCell(const Function& f);
     Flow tableOff(bool pageEnds);
     void closeTable();

@@ -54,7 +54,7 @@ void Wp5Filter::tableDefinition(const Function& f) {
     t.columns = static_cast<WORD>(n);
 }
 
-Flow Wp5Filter::tableRow(const Function&, bool pageEnds, bool pageBreakAfter) {
+Flow Wp5Filter::tableRow(bool pageEnds) {
     Table& t = saved.table;
     if (t.columns == 0) return Flow::Continue;
     if (!t.begun) {
@@ -71,7 +71,7 @@ Flow Wp5Filter::tableRow(const Function&, bool pageEnds, bool pageBreakAfter) {
         saved.position = in.tell();
         if (out.putBreak(BreakType::TableRow) == Flow::Stop) return Flow::Stop;
         saved.pending = 0;
-        if (pageBreakAfter) out.putSpecial(SpecialChar::HardPageBreak, 1);
+        if (pageEnds) out.putSpecial(SpecialChar::HardPageBreak, 1);
     }
     t.rows = static_cast<WORD>(t.rows + 1);
     t.column = 0;
@@ -157,6 +157,7 @@ void Wp5Filter::cellEnd() {
     const Column& c = currentColumn();
     switchCellAttributes(c, false);
     for (unsigned i = 0; i < std::max<BYTE>(c.span, 1); ++i) out.putBreak(BreakType::TableCell);
+    saved.align = 1;  // as each cell begins: the table's own alignment comes back at its end
     out.putAlign(ParaAlign::Left);
     if (c.align == kDecimal) sendTabs();
     t.cellOpen = false;

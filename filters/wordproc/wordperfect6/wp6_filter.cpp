@@ -28,6 +28,7 @@ constexpr OpenResult kWrongFormat = static_cast<OpenResult>(-1);
 constexpr WORD kHiddenFlags = kHiddenChar | 0x02;
 constexpr BYTE kAttributeIgnored = 0x80, kAttributeMask = 0x3F;
 constexpr std::size_t kMinVariable = 5;  // header and flags
+constexpr int kSoftSpace = 0x80;
 
 // The attributes a read step sends again, in this order.
 constexpr Attribute kAnnounced[] = {
@@ -65,7 +66,19 @@ void Wp6Filter::read() {
     if (inTable()) cellBegin();
     in.seek(saved.position);
     for (;;) {
-        if (dispatch(in.get()) == Flow::Stop) return;
+        const int byte = in.get();
+        // The common case first: plain text and soft spaces inside a paragraph's text.
+        if (paragraph_.textStarted && !saved.hidden) {
+            if (byte >= 0x21 && byte < 0x80) {
+                out.putChar(static_cast<WORD>(byte));
+                continue;
+            }
+            if (byte == kSoftSpace) {
+                out.putChar(' ');
+                continue;
+            }
+        }
+        if (dispatch(byte) == Flow::Stop) return;
     }
 }
 

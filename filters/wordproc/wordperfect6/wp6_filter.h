@@ -234,6 +234,7 @@ private:
     void closeTable();
     void cellEnd();
     void cellBegin();
+    void takeCell(const Function* f);
     void cellData(const Function& f);
     void cellSubRecords(Record data);
     Border edge(WORD column, Edge e, bool last) const;

@@ -81,8 +81,11 @@ bool Wp6Filter::placeTab(const TabStop& stop, LONG& at) const {
 void Wp6Filter::sendTabs() {
     out.startTabs();
     for (const TabStop& stop : tabs_) {
+        LONG at;
+        if (!placeTab(stop, at)) continue;
         TabStop placed = stop;
-        if (placeTab(stop, placed.position)) out.putTab(placed);
+        placed.position = at;
+        out.putTab(placed);
     }
     out.endTabs();
 }

@@ -165,7 +165,7 @@ Flow Wp6Filter::tableRow(const Function* f, bool endsPage) {
     t.column = 0;
     t.rowHeight = kDefaultRowHeight;
     t.rowHeightMode = 1;
-    if (f) cellData(*f);
+    takeCell(f);
     if (!first) {
         if (endsPage) saved.pending |= kPendingPageBreak;  // for a step that starts after the break
         if (stoppingBreak(BreakType::TableRow) == Flow::Stop) return Flow::Stop;
@@ -182,7 +182,7 @@ Flow Wp6Filter::tableCell(const Function* f) {
     const BYTE span = std::max<BYTE>(currentColumn().span, 1);
     cellEnd();
     t.column = static_cast<WORD>(std::min<unsigned>(t.column + span, kMaxColumns - 1));
-    if (f) cellData(*f);
+    takeCell(f);
     cellBegin();
     return Flow::Continue;
 }
@@ -278,6 +278,17 @@ void Wp6Filter::cellEnd() {
         out.putAlign(ParaAlign::Left);
     }
     paragraphStart();
+}
+
+// A cell code with data describes the cell; one without leaves it the column's defaults.
+void Wp6Filter::takeCell(const Function* f) {
+    if (f) {
+        cellData(*f);
+        return;
+    }
+    Column& c = currentColumn();
+    c.align = c.defaultAlign;
+    c.attributes = c.defaultAttributes;
 }
 
 void Wp6Filter::cellData(const Function& f) {

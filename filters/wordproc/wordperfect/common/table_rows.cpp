@@ -26,7 +26,7 @@ Border lineStyleBorder(SHORT styleId, WORD width, DWORD colour) {
 }
 
 Border lineCodeBorder(unsigned code) {
-    constexpr DWORD kLineColour = rgb(0, 0, 255);
+    constexpr DWORD kLineColour = rgb(0, 0, 0);  // the format gives its table lines no colour
     switch (code) {
         case 1:
         case 3:
