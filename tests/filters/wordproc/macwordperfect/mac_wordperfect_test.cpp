@@ -2,7 +2,7 @@
 // graphics boxes, damage and resuming.
 #include <gtest/gtest.h>
 
-#include "tests/support/filter_check.h"
+#include "tests/filters/wordproc/mac/fixture.h"
 #include "tests/support/samples.h"
 #include "tests/support/trace.h"
 #include "vistrel/formats.h"
@@ -282,7 +282,8 @@ TEST(MacWordPerfectFilter, GraphicsBoxesPointAtTheirPictureInTheFile) {
     EXPECT_EQ(mwp(MwpFile(2, 0, resources).variable(0xDA, 0x00, box).text("q").bytes()), "q");
 }
 
-TEST(MacWordPerfectFilter, ResumesAndSurvivesDamage) {
+// The fixture of the filter check: every kind of unit, where a read step can stop between them.
+Bytes sampler() {
     const Bytes margins = cat({fixedValue(0), fixedValue(0), fixedValue(108), fixedValue(72)});
     const MwpFile file = MwpFile()
                              .variable(0xD0, 0x01, margins)
@@ -305,8 +306,11 @@ TEST(MacWordPerfectFilter, ResumesAndSurvivesDamage) {
                              .text("after")
                              .code(0x80)
                              .text("end");
-    const TempFile temp(file.bytes());
-    for (const std::string& fault : checkFilter("RF70MWP2", temp.path())) ADD_FAILURE() << fault;
+    return file.bytes();
+}
+
+TEST(MacWordPerfectFilter, FixtureMatchesItsRecipe) {
+    holdsRecipe("RF70MWP2/sampler.mwp", sampler());
 }
 
 TEST(MacWordPerfectFilter, Samples) {

@@ -1,7 +1,7 @@
 // The Mac WordPerfect 1 filter, through its module: text and codes, attributes, tab sets, regions, damage.
 #include <gtest/gtest.h>
 
-#include "tests/support/filter_check.h"
+#include "tests/filters/wordproc/mac/fixture.h"
 #include "tests/support/samples.h"
 #include "tests/support/trace.h"
 
@@ -109,15 +109,19 @@ TEST(MacWordPerfect1Filter, HeadersFootersAndNotesAreSubdocuments) {
     EXPECT_TRUE(sink.endOfFile());
 }
 
-TEST(MacWordPerfect1Filter, ResumesAndSurvivesDamage) {
+// The fixture of the filter check: every kind of unit, where a read step can stop between them.
+Bytes sampler() {
     ByteBuilder b;
     b.u8(0xC0).fill(4).u16be(90).u16be(72).u8(0xC0);
     b.u8(0x9D).text("bold").u8(0x0A).u8(0xC3).u8(0).fill(5).text("centred").u8(0x0A);
     b.u8(0xCC).u16be(0).u16be(36).u8(0xCC).text("indented").u8(0x0A);
     header(b, "Head\nmore");
     b.text("body").u8(0x0A).u8(0xFB).u8(0).u8(3).u8(0xFB).text("justified").u8(0x0A).text("end");
-    const TempFile temp(b.bytes());
-    for (const std::string& fault : checkFilter("RF70MWPF", temp.path())) ADD_FAILURE() << fault;
+    return b.bytes();
+}
+
+TEST(MacWordPerfect1Filter, FixtureMatchesItsRecipe) {
+    holdsRecipe("RF70MWPF/sampler.mwp1", sampler());
 }
 
 TEST(MacWordPerfect1Filter, Samples) {

@@ -1,7 +1,7 @@
 // The Mac Works word-processor filter, through its module: records, formats, the document header, damage.
 #include <gtest/gtest.h>
 
-#include "tests/support/filter_check.h"
+#include "tests/filters/wordproc/mac/fixture.h"
 #include "tests/support/samples.h"
 #include "tests/support/trace.h"
 
@@ -113,7 +113,8 @@ TEST(MacWorksFilter, HeaderAndFooterLinesKeepTheirStyleToThemselves) {
     EXPECT_EQ(last.state.align, static_cast<WORD>(ParaAlign::Left));
 }
 
-TEST(MacWorksFilter, ResumesAndSurvivesDamage) {
+// The fixture of the filter check: every kind of unit, where a read step can stop between them.
+Bytes sampler() {
     const Bytes file = WorksFile()
                            .record(0x02, documentHeader("&CHead", "Foot"))
                            .record(0x80, paragraphFormat('R', {144, 0x8000 | 288}))
@@ -122,8 +123,11 @@ TEST(MacWorksFilter, ResumesAndSurvivesDamage) {
                            .record(0x80, paragraphFormat('F'))
                            .text("third")
                            .bytes();
-    const TempFile temp(file);
-    for (const std::string& fault : checkFilter("RF70MWRK", temp.path())) ADD_FAILURE() << fault;
+    return file;
+}
+
+TEST(MacWorksFilter, FixtureMatchesItsRecipe) {
+    holdsRecipe("RF70MWRK/sampler.mwrk", sampler());
 }
 
 TEST(MacWorksFilter, HeaderCutShortIsABailOut) {

@@ -1,7 +1,7 @@
 // The MacWrite II filter, through its module: the block chains, runs and paragraphs, rulers, damage.
 #include <gtest/gtest.h>
 
-#include "tests/support/filter_check.h"
+#include "tests/filters/wordproc/mac/fixture.h"
 #include "tests/support/trace.h"
 
 namespace vistrel::test {
@@ -215,7 +215,8 @@ TEST(MacWriteFilter, DamagedStructureIsABadFile) {
     EXPECT_EQ(trace("RF70MCW", std::string_view("short")), "<refused -2>");
 }
 
-TEST(MacWriteFilter, ResumesAndSurvivesDamage) {
+// The fixture of the filter check: every kind of unit, where a read step can stop between them.
+Bytes sampler() {
     MacWriteFile f = twoParagraphs();
     RulerSpec centred;
     centred.align = 1;
@@ -224,8 +225,11 @@ TEST(MacWriteFilter, ResumesAndSurvivesDamage) {
     f.texts = {"Plain ", "bold\rNext\rCentred\rLast\r"};
     f.runs = {{0, 6}, {1, 5}, {0, 18}};
     f.paragraphs = {{0, 11}, {0, 5}, {1, 8}, {0, 5}};
-    const TempFile temp(f.bytes());
-    for (const std::string& fault : checkFilter("RF70MCW", temp.path())) ADD_FAILURE() << fault;
+    return f.bytes();
+}
+
+TEST(MacWriteFilter, FixtureMatchesItsRecipe) {
+    holdsRecipe("RF70MCW/sampler.mw2", sampler());
 }
 
 }  // namespace
