@@ -271,11 +271,15 @@ TEST(MacWordPerfectFilter, GraphicsBoxesPointAtTheirPictureInTheFile) {
         run.readAll();
         ASSERT_EQ(objects.size(), 1u);
         const long base = f == &file ? 0 : 128;
-        EXPECT_EQ(objects[0].formatId, static_cast<WORD>(FormatId::MacPICT2Binary));
-        EXPECT_EQ(objects[0].width, 2880);
-        EXPECT_EQ(objects[0].height, 1440);
-        EXPECT_EQ(objects[0].dataOffset, static_cast<DWORD>(base + 16 + 256 + 4));
-        EXPECT_EQ(objects[0].dataLength, pict.size());
+        const GraphicObject& g = objects[0];
+        const WORD format = g.formatId;  // packed fields, read by value
+        const LONG width = g.width, height = g.height;
+        const DWORD offset = g.dataOffset, length = g.dataLength;
+        EXPECT_EQ(format, static_cast<WORD>(FormatId::MacPICT2Binary));
+        EXPECT_EQ(width, 2880);
+        EXPECT_EQ(height, 1440);
+        EXPECT_EQ(offset, static_cast<DWORD>(base + 16 + 256 + 4));
+        EXPECT_EQ(length, pict.size());
         EXPECT_EQ(sink.text(), "p<eof>");  // reading goes on after the box
     }
     // Version 2 documents have no pictures; nor does a box whose id is not there.
