@@ -35,6 +35,7 @@ public:
     std::vector<RulerSpec> rulers = {RulerSpec{}};
     std::vector<Run> runs, paragraphs;
     std::vector<std::string> texts;  // one per text block
+    bool extent = false;              // the structure chain goes on in an extent of blocks
 
     Bytes bytes() const {
         std::vector<Bytes> blocks(2, Bytes(kBlock, 0));
@@ -44,10 +45,12 @@ public:
         ByteBuilder window;
         window.fill(38).u16be(0).fill(42).u32be(1).u16be(2);  // one window record, its text block patched in
         for (const std::uint8_t b : window.bytes()) withWindow.push_back(b);
-        const unsigned textStructureBlock = 3 + blocksFor(withWindow, 4);
+        std::vector<Bytes> trial = blocks;
+        layStructure(trial, withWindow);
+        const auto textStructureBlock = static_cast<unsigned>(trial.size() + 1);
         withWindow[windowAt + 38] = static_cast<std::uint8_t>(textStructureBlock >> 8);
         withWindow[windowAt + 39] = static_cast<std::uint8_t>(textStructureBlock);
-        lay(blocks, withWindow, 4, ByteBuilder().u32be(0).bytes());
+        layStructure(blocks, withWindow);
         unsigned textLength = 0;
         for (const std::string& t : texts) textLength += static_cast<unsigned>(t.size());
         const unsigned firstTextBlock = textStructureBlock + blocksFor(textStructure(0), 4);
@@ -83,6 +86,41 @@ private:
             if (at >= stream.size()) return;
             block.assign(kBlock, 0);
             offset = 0;
+        }
+    }
+
+    void layStructure(std::vector<Bytes>& blocks, const Bytes& stream) const {
+        const Bytes lead = ByteBuilder().u32be(0).bytes();
+        if (!extent) return lay(blocks, stream, 4, lead);
+        // Block 3 links to an extent: its first block starts with the count of its blocks, the blocks run on
+        // into one another, and the last ends with a link again.
+        Bytes first(kBlock, 0);
+        std::copy(lead.begin(), lead.end(), first.begin());
+        std::size_t at = 0;
+        for (unsigned offset = 4; offset < 254 && at < stream.size();) first[offset++] = stream[at++];
+        const auto start = static_cast<unsigned>(blocks.size() + 2);
+        first[254] = static_cast<std::uint8_t>((0x10000 - start) >> 8);
+        first[255] = static_cast<std::uint8_t>(0x10000 - start);
+        blocks.push_back(first);
+        const std::size_t rest = stream.size() - at;
+        unsigned count = 2;
+        while (254 + 256 * (count - 2) + 254 < rest) ++count;
+        for (unsigned i = 0; i < count; ++i) {
+            Bytes block(kBlock, 0);
+            unsigned offset = 0;
+            if (i == 0) {
+                block[0] = static_cast<std::uint8_t>(count >> 8);
+                block[1] = static_cast<std::uint8_t>(count);
+                offset = 2;
+            }
+            const unsigned end = i + 1 == count ? 254 : 256;
+            while (offset < end && at < stream.size()) block[offset++] = stream[at++];
+            if (i + 1 == count) {
+                const auto next = static_cast<unsigned>(blocks.size() + 2);
+                block[254] = static_cast<std::uint8_t>(next >> 8);
+                block[255] = static_cast<std::uint8_t>(next);
+            }
+            blocks.push_back(block);
         }
     }
 
@@ -200,6 +238,12 @@ TEST(MacWriteFilter, FormatAndRulerIndexesAreCheckedAgainstTheirTables) {
     f.runs = {{1, 1}, {2, 1}, {0, 2}};
     f.paragraphs = {{5, 4}};
     EXPECT_EQ(macwrite(f), "<i>ab</i>c\n");
+}
+
+TEST(MacWriteFilter, StructureChainsThroughAnExtent) {
+    MacWriteFile f = twoParagraphs();
+    f.extent = true;
+    EXPECT_EQ(macwrite(f), "Plain <b>bold</b>\nNext\n");
 }
 
 TEST(MacWriteFilter, BehindAMacBinaryHeader) {
