@@ -289,27 +289,40 @@ TEST(MacWordPerfectFilter, GraphicsBoxesPointAtTheirPictureInTheFile) {
 // The fixture of the filter check: every kind of unit, where a read step can stop between them.
 Bytes sampler() {
     const Bytes margins = cat({fixedValue(0), fixedValue(0), fixedValue(108), fixedValue(72)});
-    const MwpFile file = MwpFile()
-                             .variable(0xD0, 0x01, margins)
-                             .attribute(0, true)
-                             .text("bold")
-                             .fixed(0xC1, {1, 0, 0, 0, 0, 0})
-                             .code(0x80)
-                             .attribute(15, true)
-                             .text("large")
-                             .code(0x84)
-                             .text("indented")
-                             .code(0x80)
-                             .variable(0xE2, 0x01, tableDefinition({1.0, 2.0}))
-                             .text("a")
-                             .variable(0xDC, 0x16, {})
-                             .text("b")
-                             .variable(0xDC, 0x18, {})
-                             .text("c")
-                             .variable(0xDC, 0x1A, {})
-                             .text("after")
-                             .code(0x80)
-                             .text("end");
+    const MwpFile file =
+        MwpFile()
+            .variable(0xD0, 0x01, margins)
+            .attribute(0, true)
+            .text("bold")
+            .fixed(0xC1, {1, 0, 0, 0, 0, 0})
+            .code(0x80)
+            .attribute(15, true)
+            .text("large")
+            .code(0x84)
+            .text("indented")
+            .code(0x80)
+            .variable(0xD1, 0x01, ByteBuilder().fill(8).u16be(3).u16be(0).u8(6).text("Geneva").bytes())
+            .variable(
+                0xD0, 0x04,
+                cat({ByteBuilder().u8(0xFF).u8(0).u8(0x01).bytes(), fixedValue(36), ByteBuilder().u8(0xFF).bytes()}))
+            .text("hidden ")
+            .fixed(0xCD, {0, 0, 0, 0, 0, 0, 0})
+            .text("gone")
+            .fixed(0xCD, {1, 0, 0, 0, 0, 0, 0})
+            .fixed(0xC0, {0, 26, 1})
+            .code(0x82)
+            .text("tab")
+            .code(0x80)
+            .variable(0xE2, 0x01, tableDefinition({1.0, 2.0}))
+            .text("a")
+            .variable(0xDC, 0x16, {})
+            .text("b")
+            .variable(0xDC, 0x18, {})
+            .text("c")
+            .variable(0xDC, 0x1A, {})
+            .text("after")
+            .code(0x80)
+            .text("end");
     return file.bytes();
 }
 

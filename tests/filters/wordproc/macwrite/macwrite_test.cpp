@@ -18,7 +18,7 @@ struct Run {
     unsigned count;
 };
 
-struct RulerSpec {
+struct RulerRecipe {
     unsigned align = 0;
     int left = 0, firstLine = 0, right = 0;  // points at 72 units an inch
     int line = 0;
@@ -32,10 +32,10 @@ struct RulerSpec {
 class MacWriteFile {
 public:
     std::vector<std::array<unsigned, 3>> formats = {{3, 24, 0}};  // font, size, style
-    std::vector<RulerSpec> rulers = {RulerSpec{}};
+    std::vector<RulerRecipe> rulers = {RulerRecipe{}};
     std::vector<Run> runs, paragraphs;
     std::vector<std::string> texts;  // one per text block
-    bool extent = false;              // the structure chain goes on in an extent of blocks
+    bool extent = false;             // the structure chain goes on in an extent of blocks
 
     Bytes bytes() const {
         std::vector<Bytes> blocks(2, Bytes(kBlock, 0));
@@ -139,7 +139,7 @@ private:
         s.u32be(static_cast<unsigned>(formats.size() * 10));
         for (const auto& [font, size, style] : formats) s.u16be(0).u16be(font).u16be(size).u16be(style).u16be(0);
         s.u32be(static_cast<unsigned>(rulers.size() * 202));
-        for (const RulerSpec& r : rulers) {
+        for (const RulerRecipe& r : rulers) {
             s.u16be(0).u16be(r.align).u16be(0).raw(fixed(r.left)).raw(fixed(r.firstLine)).raw(fixed(r.right));
             s.raw(fixed(r.line)).raw(fixed(0)).raw(fixed(0)).u32be(r.lineUnit).u32be(0).u32be(0);
             for (std::size_t k = 0; k < 20; ++k) {
@@ -209,7 +209,7 @@ TEST(MacWriteFilter, HardSpacesOfAStyleAndUnchangedFormats) {
 
 TEST(MacWriteFilter, RulersGiveIndentsSpacingAlignmentAndTabs) {
     MacWriteFile f = twoParagraphs();
-    RulerSpec hanging;
+    RulerRecipe hanging;
     hanging.align = 1;
     hanging.left = 72;
     hanging.firstLine = -36;
@@ -262,7 +262,7 @@ TEST(MacWriteFilter, DamagedStructureIsABadFile) {
 // The fixture of the filter check: every kind of unit, where a read step can stop between them.
 Bytes sampler() {
     MacWriteFile f = twoParagraphs();
-    RulerSpec centred;
+    RulerRecipe centred;
     centred.align = 1;
     centred.left = 18;
     f.rulers.push_back(centred);
