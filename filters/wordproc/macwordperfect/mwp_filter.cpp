@@ -107,11 +107,17 @@ void MacWordPerfectFilter::read() {
     for (;;) {
         const int byte = in.get();
         if (byte < 0) {
-            out.putBreak(BreakType::EndOfFile);
+            endOfFile();
             return;
         }
         if (handle(byte) == Flow::Stop) return;
     }
+}
+
+// The end of the file ends the document wherever it falls, also inside a code or hidden text.
+Flow MacWordPerfectFilter::endOfFile() {
+    out.putBreak(BreakType::EndOfFile);
+    return Flow::Stop;
 }
 
 Flow MacWordPerfectFilter::handle(int byte) {
@@ -127,16 +133,22 @@ Flow MacWordPerfectFilter::handle(int byte) {
     } else if (b >= kFirstFixed && b < kFirstVariable) {
         return fixedLength(b);
     } else if (b >= kFirstVariable) {
-        const int subcode = in.get(), high = in.get(), low = in.get();
-        if (low < 0) return out.putBreak(BreakType::EndOfFile), Flow::Stop;
-        const auto length = static_cast<WORD>((high << 8) | low);
-        if (length == 0) out.bailOut(1);
-        std::vector<BYTE> body(length - 1u);
-        if (in.readSome(body) != body.size() || in.peek() < 0) return out.putBreak(BreakType::EndOfFile), Flow::Stop;
-        if (in.get() != b) out.bailOut(1);
-        return variableLength({b, static_cast<BYTE>(subcode), mac::Record(body)});
+        return variableCode(b);
     }
     return Flow::Continue;
+}
+
+// A code of a length is read whole, its closing byte checked, before it acts: the position that a break it
+// sends records lies behind it.
+Flow MacWordPerfectFilter::variableCode(BYTE code) {
+    const int subcode = in.get(), high = in.get(), low = in.get();
+    if (low < 0) return endOfFile();
+    const auto length = static_cast<WORD>((high << 8) | low);
+    if (length == 0) out.bailOut(1);  // its closing byte would lie inside its own length
+    std::vector<BYTE> body(length - 1u);
+    if (in.readSome(body) != body.size() || in.peek() < 0) return endOfFile();
+    if (in.get() != code) out.bailOut(1);
+    return handleVariable({code, static_cast<BYTE>(subcode), mac::Record(body)});
 }
 
 Flow MacWordPerfectFilter::singleByte(BYTE code) {
@@ -206,7 +218,7 @@ Flow MacWordPerfectFilter::fixedLength(BYTE code) {
     const std::size_t size = fixedLengthSize(code);
     BYTE bytes[10] = {};
     const std::span<BYTE> data(bytes, size - 1);  // after the code byte, the closing one included
-    if (in.readSome(data) != data.size()) return out.putBreak(BreakType::EndOfFile), Flow::Stop;
+    if (in.readSome(data) != data.size()) return endOfFile();
     if (data.back() != code) out.bailOut(1);
     const mac::Record r(data.first(size - 2));
     switch (code) {
@@ -254,7 +266,7 @@ Flow MacWordPerfectFilter::fixedLength(BYTE code) {
             attributeCode(r.u8(0), r.u8(1));
             break;
         case kHidden:
-            if (r.u8(0) == 0 && skipHidden() == Flow::Stop) return out.putBreak(BreakType::EndOfFile), Flow::Stop;
+            if (r.u8(0) == 0 && skipHidden() == Flow::Stop) return endOfFile();
             break;
         default:
             break;
@@ -289,7 +301,7 @@ Flow MacWordPerfectFilter::skipHidden() {
     }
 }
 
-Flow MacWordPerfectFilter::variableLength(const Variable& v) {
+Flow MacWordPerfectFilter::handleVariable(const Variable& v) {
     switch (v.code) {
         case kFormat:
             return formatCode(v);

@@ -123,9 +123,11 @@ public:
 
 private:
     Flow handle(int byte);
+    Flow endOfFile();
     Flow singleByte(BYTE code);
     Flow fixedLength(BYTE code);
-    Flow variableLength(const Variable& v);
+    Flow variableCode(BYTE code);
+    Flow handleVariable(const Variable& v);
     Flow formatCode(const Variable& v);
     Flow fontCode(const Variable& v);
     Flow breakCode(BYTE subcode);
