@@ -32,6 +32,7 @@ std::size_t firstDifference(const std::vector<StyledChar>& a, std::size_t from, 
 
 std::vector<StyledChar> readStraight(const std::string& module, const std::string& path, bool* ended) {
     FilterRun run(module, path);
+    *ended = !run.opened();  // a refusal ends at once
     if (!run.opened()) return {};
     TraceSink sink;
     run.start(sink);
