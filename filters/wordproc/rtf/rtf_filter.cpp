@@ -13,6 +13,8 @@
 // starts at a break first sends the whole state again and then reads on.
 #include "filters/wordproc/rtf/rtf_filter.h"
 
+#include <array>
+
 #include "filters/frame/exports.h"
 
 namespace vistrel::rtf {
@@ -56,9 +58,24 @@ OpenResult RtfFilter::open(FormatId) {
     return OpenResult::Ok;
 }
 
+// Bytes that are text as they stand: everything but the end of the file, NUL, braces, backslash, CR, LF and tab.
+constexpr std::array<bool, 256> kPlainText = [] {
+    std::array<bool, 256> plain{};
+    for (int b = 1; b < 0xFF; ++b) plain[b] = true;
+    for (const int b : {int{'{'}, int{'}'}, int{'\\'}, kReturn, kLineFeed, kTab}) plain[b] = false;
+    return plain;
+}();
+
 void RtfFilter::read() {
     putState();
-    while (handle(in.get()) == Flow::Continue) {
+    for (;;) {
+        const int byte = in.get();
+        // The common case first: a character of the text outside picture data, with no table to close.
+        if (byte >= 0 && kPlainText[byte] && !textIsData() && !saved.rowEnded) {
+            out.putChar(static_cast<WORD>(byte));
+        } else if (handle(byte) == Flow::Stop) {
+            return;
+        }
     }
 }
 
