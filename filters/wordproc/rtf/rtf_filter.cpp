@@ -223,7 +223,7 @@ Flow RtfFilter::endDocument() {
 void RtfFilter::closePendingTable() {
     if (!saved.rowEnded) return;
     saved.rowEnded = false;
-    if (saved.inTableParagraph) return;
+    if (saved.inTableParagraph || !saved.tableOpen) return;  // rows without \intbl began no table
     saved.tableOpen = false;
     out.endTable();
 }

@@ -220,8 +220,10 @@ TEST(RtfFilter, TableRows) {
             {R"({\rtf1\ansi \trowd\cellx1000\pard\intbl A\par B\cell\row\trowd\cellx1000\pard\intbl C\cell\row\pard})",
              "<table>A\nB<cell><row left=0 height=0/1 gap=0 align=1 cells=1><cellinfo width=1000 merge=0><row>\n"
              "C<cell><row left=0 height=0/1 gap=0 align=1 cells=1><cellinfo width=1000 merge=0><row>\n</table>"},
-            // \intbl with no cells defined is no table.
+            // \intbl with no cells defined is no table, and rows that were never in a table end none.
             {R"({\rtf1\ansi \intbl A\cell})", "A<cell>"},
+            {R"({\rtf1\ansi \trowd\cellx1000 A\cell\row B})",
+             "A<cell><row left=0 height=0/1 gap=0 align=1 cells=1><cellinfo width=1000 merge=0><row>\nB"},
         },
         kTables);
 }
