@@ -58,7 +58,7 @@ OpenResult RtfFilter::open(FormatId) {
     return OpenResult::Ok;
 }
 
-// Bytes that are text as they stand: everything but the end of the file, NUL, braces, backslash, CR, LF and tab.
+// Bytes that are text as they stand: all but NUL, braces, backslash, CR, LF, tab and 0xFF, which need more.
 constexpr std::array<bool, 256> kPlainText = [] {
     std::array<bool, 256> plain{};
     for (int b = 1; b < 0xFF; ++b) plain[b] = true;
