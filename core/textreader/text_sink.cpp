@@ -175,7 +175,6 @@ void TextSink::reset() {
     fieldIndex_ = 0;
 }
 
-
 void TextSink::putRaw(const BYTE* bytes, std::size_t count) {
     if (textFailed_ || count == 0) return;
     if (!carryOn_) {
