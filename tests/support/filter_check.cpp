@@ -18,7 +18,10 @@ struct TakenPosition {
 std::string describe(const StyledChar& c) {
     std::string s = "'" + c.glyph + "' attrs=" + std::to_string(c.state.attributes) +
                     " height=" + std::to_string(c.state.height) + " font=" + c.state.font +
-                    " align=" + std::to_string(c.state.align) + " tabs=" + c.state.tabs;
+                    " align=" + std::to_string(c.state.align) + " indents=" + std::to_string(c.state.indents[0]) + "," +
+                    std::to_string(c.state.indents[1]) + "," + std::to_string(c.state.indents[2]) +
+                    " margins=" + std::to_string(c.state.margins[0]) + "," + std::to_string(c.state.margins[1]) +
+                    " spacing=" + c.state.spacing + " tabs=" + c.state.tabs;
     return s;
 }
 
