@@ -1,7 +1,13 @@
 // The filter check.
 #include "tests/support/filter_check.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <random>
 
 #include "tests/support/bytes.h"
@@ -61,8 +67,8 @@ std::vector<std::size_t> sampleOrder(std::size_t count, std::size_t most, unsign
     return order;
 }
 
-// Whether the filter ends properly on these bytes; a sentence when it does not.
-std::string endsProperly(const std::string& module, const Bytes& bytes, WORD formatId) {
+// Whether the filter ends properly on these bytes, read in this process; a sentence when it does not.
+std::string endsProperlyHere(const std::string& module, const Bytes& bytes, WORD formatId) {
     const TempFile file(bytes);
     FilterRun run(module, file.path(), formatId);
     if (!run.loaded()) return "cannot be loaded";
@@ -77,12 +83,34 @@ std::string endsProperly(const std::string& module, const Bytes& bytes, WORD for
     return {};
 }
 
+// The same in a child process, so that a crash or a hang that calls nothing is reported, not suffered.
+std::string endsProperly(const std::string& module, const Bytes& bytes, unsigned seconds, WORD formatId) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) return endsProperlyHere(module, bytes, formatId);
+    if (child == 0) {
+        ::alarm(seconds);
+        const std::string why = endsProperlyHere(module, bytes, formatId);
+        if (!why.empty()) std::fprintf(stderr, "%s\n", why.c_str());
+        std::fflush(nullptr);
+        ::_exit(why.empty() ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status) == 0 ? std::string() : "does not end properly (see above)";
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+        return "hangs (no end within " + std::to_string(seconds) + " seconds)";
+    return "crashes (signal " + std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0) + ")";
+}
+
 }  // namespace
 
 std::vector<std::string> checkResume(const std::string& module, const std::string& path, std::size_t most,
                                      WORD formatId) {
     std::vector<std::string> faults;
     const std::string name = shortName(path);
+    if (!FilterRun(module, path).loaded()) return {module + " cannot be loaded to read " + name};
     bool ended = false;
     const std::vector<StyledChar> straight = readStraight(module, path, formatId, &ended);
     if (!ended) {
@@ -137,7 +165,7 @@ std::vector<std::string> checkDamage(const std::string& module, const std::strin
     const std::string name = shortName(path);
     const Bytes original = readFile(path);
     const auto note = [&](const std::string& variant, const Bytes& bytes) {
-        const std::string why = endsProperly(module, bytes, limits.formatId);
+        const std::string why = endsProperly(module, bytes, limits.secondsPerRun, limits.formatId);
         if (!why.empty() && faults.size() < 5) faults.push_back(name + " " + variant + ": " + why);
     };
     for (const std::size_t k : sampleOrder(original.size(), limits.truncations, 1)) {
