@@ -30,7 +30,6 @@ enum Code : BYTE {
     kReturn = 13,
     kHardHyphen = 30,
     kOptionalHyphen = 31,
-    kLastPlain = 201,
     kHardSpace = 202,
     kLastByte = 255,
 };
@@ -227,7 +226,7 @@ Flow MacWordFilter::handle(BYTE byte) {
         default:
             break;
     }
-    if (byte >= 32 || byte == 0 || byte >= 14) putCharX(byte);
+    if (byte == 0 || byte >= 14) putCharX(byte);  // text, and control bytes shown as they stand
     return Flow::Continue;
 }
 
