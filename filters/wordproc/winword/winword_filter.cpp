@@ -69,8 +69,6 @@ OpenResult WinWordFilter::open(FormatId id) {
     fib_ = Fib::decode(ByteView(header, word::ByteOrder::Little), version_);
     if (fib_.encrypted) return OpenResult::Protected;
     readStyleSheet();
-    runs_.read(word::ByteOrder::Little, 0, {word::ByteOrder::Little, 0, 1}, fib_.charBins.position,
-               fib_.charBins.length, fib_.paraBins.position, fib_.paraBins.length);
     if (version_ == 2 && fib_.sectionTable.length >= 4) {
         sectionTable_ = source_.bytesAt(fib_.sectionTable.position, fib_.sectionTable.length);
         sectionCount_ = (sectionTable_.size() - 4) / 10;
@@ -82,6 +80,12 @@ OpenResult WinWordFilter::open(FormatId id) {
         pieces_.single(fib_.textStart, fib_.mainTextLength);
         mainPieces_ = 1;
     }
+    word::RunCursors::Tables tables;
+    tables.charBins = fib_.charBins.position;
+    tables.charLength = fib_.charBins.length;
+    tables.paraBins = fib_.paraBins.position;
+    tables.paraLength = fib_.paraBins.length;
+    runs_.read(tables);
     saved.position = pieces_[0].textPosition;
     tell();
     return OpenResult::Ok;
