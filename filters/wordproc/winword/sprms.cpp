@@ -182,6 +182,8 @@ void WinWordFilter::applySprms(const ByteView& bytes, SprmTarget target, bool ma
         } else {
             ByteReader operand = operandOf(code, list);
             if (operand.left() < kOperandSizes[code].size) return;  // cut short by the end of the list
+            if (static_cast<Sprm>(code) == Sprm::CellShadings && operand.left() / 2 > TableRow::kMaxCells)
+                return;  // more shadings than a row can have cells: the rest of the list is not applied
             if (!applySprm(code, operand, target, first) && !applyCharSprm(code, operand, target))
                 applyTableSprm(code, operand, target);
         }
@@ -439,7 +441,6 @@ bool WinWordFilter::applyTableSprm(BYTE code, ByteReader& o, SprmTarget& t) {
     switch (static_cast<Sprm>(code)) {
         case Sprm::CellShadings: {
             const std::size_t n = o.left() / 2;
-            if (n > TableRow::kMaxCells) return true;
             for (std::size_t i = 0; i < n; ++i) {
                 const WORD shading = o.u16();
                 if (i < cells.size()) cells[i].shading = shading;
