@@ -61,6 +61,21 @@ function(vistrel_filter name)
     set_property(GLOBAL APPEND PROPERTY VISTREL_FILTER_CHECKS "${name}\t${PROJECT_SOURCE_DIR}/tests/fixtures/${name}\t${samples}")
 endfunction()
 
+# vistrel_test_module(NAME SOURCES ... [LINKS ...]): a module that only tests load, such as a filter with a
+# planted fault. It is built in tests/modules/, outside the module directory, and never installed, so that
+# filter access never lists it; tests name it by its path.
+set(VISTREL_TEST_MODULE_DIR "${CMAKE_BINARY_DIR}/tests/modules")
+function(vistrel_test_module name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+    if(NOT VISTREL_TESTS)
+        return()
+    endif()
+    add_library(${name} SHARED ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".DLL" BUILD_RPATH "${VISTREL_MODULE_DIR}"
+                                             LIBRARY_OUTPUT_DIRECTORY "${VISTREL_TEST_MODULE_DIR}")
+    target_link_libraries(${name} PRIVATE vistrel_options ${ARG_LINKS})
+endfunction()
+
 # vistrel_test(NAME SOURCES ... [LINKS ...] [DEPENDS module...]): a GoogleTest program registered with CTest;
 # DEPENDS names the modules it loads at run time, so that they are built first.
 function(vistrel_test name)
@@ -73,6 +88,7 @@ function(vistrel_test name)
                                              BUILD_RPATH "${VISTREL_MODULE_DIR}")
     target_link_libraries(${name} PRIVATE vistrel_options vistrel_test_support ${ARG_LINKS} GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE VISTREL_MODULE_DIR="${VISTREL_MODULE_DIR}"
+                                               VISTREL_TEST_MODULE_DIR="${VISTREL_TEST_MODULE_DIR}"
                                                VISTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     if(ARG_DEPENDS)
         add_dependencies(${name} ${ARG_DEPENDS})

@@ -104,6 +104,10 @@ std::string GetModuleFileName(HINSTANCE handle) {
     return module ? module->path : std::string();
 }
 
+std::size_t LoadedModuleCount() {
+    return registry().table.live();
+}
+
 HINSTANCE ModuleOfAddress(const void* address) {
     Dl_info info{};
     if (!dladdr(address, &info) || !info.dli_fname) return {};

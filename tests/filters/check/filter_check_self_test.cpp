@@ -9,14 +9,19 @@ namespace {
 
 constexpr std::string_view kDocument = "plain\n*bold\nstill bold\n/plain again\n";
 
+// The faulty filters are kept out of the module directory.
+std::string faulty(const char* name) {
+    return std::string(VISTREL_TEST_MODULE_DIR) + "/" + name;
+}
+
 TEST(FilterCheck, PassesASoundFilter) {
     const TempFile file(kDocument);
-    EXPECT_EQ(checkFilter("RFSOUND", file.path()), std::vector<std::string>{});
+    EXPECT_EQ(checkFilter(faulty("RFSOUND"), file.path()), std::vector<std::string>{});
 }
 
 TEST(FilterCheck, FindsStateLeftOutOfTheSaveData) {
     const TempFile file(kDocument);
-    const std::vector<std::string> faults = checkResume("RFFORGET", file.path());
+    const std::vector<std::string> faults = checkResume(faulty("RFFORGET"), file.path());
     ASSERT_EQ(faults.size(), 1u);
     EXPECT_NE(faults[0].find("resuming at position"), std::string::npos) << faults[0];
 }
@@ -24,14 +29,14 @@ TEST(FilterCheck, FindsStateLeftOutOfTheSaveData) {
 TEST(FilterCheck, FindsAFilterThatNeverEnds) {
     const TempFile file(std::string_view("text\n*bold to the end"));
     const std::vector<std::string> faults =
-        checkDamage("RFLOOPS", file.path(), {.truncations = 2, .corruptions = 0, .secondsPerRun = 1});
+        checkDamage(faulty("RFLOOPS"), file.path(), {.truncations = 2, .corruptions = 0, .secondsPerRun = 1});
     ASSERT_FALSE(faults.empty());
     EXPECT_NE(faults[0].find("hangs"), std::string::npos) << faults[0];
 }
 
 TEST(FilterCheck, FindsAModuleThatIsMissing) {
     const TempFile file(kDocument);
-    EXPECT_FALSE(checkResume("RFNOSUCH", file.path()).empty());
+    EXPECT_FALSE(checkResume(faulty("RFNOSUCH"), file.path()).empty());
 }
 
 }  // namespace
