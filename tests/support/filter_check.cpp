@@ -24,7 +24,10 @@ struct TakenPosition {
 std::string describe(const StyledChar& c) {
     std::string s = "'" + c.glyph + "' attrs=" + std::to_string(c.state.attributes) +
                     " height=" + std::to_string(c.state.height) + " font=" + c.state.font +
-                    " align=" + std::to_string(c.state.align) + " tabs=" + c.state.tabs;
+                    " align=" + std::to_string(c.state.align) + " indents=" + std::to_string(c.state.indents[0]) + "," +
+                    std::to_string(c.state.indents[1]) + "," + std::to_string(c.state.indents[2]) +
+                    " margins=" + std::to_string(c.state.margins[0]) + "," + std::to_string(c.state.margins[1]) +
+                    " spacing=" + c.state.spacing + " tabs=" + c.state.tabs;
     return s;
 }
 
@@ -81,7 +84,7 @@ std::string endsProperlyHere(const std::string& module, const Bytes& bytes, WORD
 }
 
 // The same in a child process, so that a crash or a hang that calls nothing is reported, not suffered.
-std::string endsProperly(const std::string& module, const Bytes& bytes, WORD formatId, unsigned seconds) {
+std::string endsProperly(const std::string& module, const Bytes& bytes, unsigned seconds, WORD formatId) {
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child < 0) return endsProperlyHere(module, bytes, formatId);
@@ -107,7 +110,7 @@ std::vector<std::string> checkResume(const std::string& module, const std::strin
                                      WORD formatId) {
     std::vector<std::string> faults;
     const std::string name = shortName(path);
-    if (!FilterRun(module, path, formatId).loaded()) return {module + " cannot be loaded to read " + name};
+    if (!FilterRun(module, path).loaded()) return {module + " cannot be loaded to read " + name};
     bool ended = false;
     const std::vector<StyledChar> straight = readStraight(module, path, formatId, &ended);
     if (!ended) {
@@ -162,7 +165,7 @@ std::vector<std::string> checkDamage(const std::string& module, const std::strin
     const std::string name = shortName(path);
     const Bytes original = readFile(path);
     const auto note = [&](const std::string& variant, const Bytes& bytes) {
-        const std::string why = endsProperly(module, bytes, limits.formatId, limits.secondsPerRun);
+        const std::string why = endsProperly(module, bytes, limits.secondsPerRun, limits.formatId);
         if (!why.empty() && faults.size() < 5) faults.push_back(name + " " + variant + ": " + why);
     };
     for (const std::size_t k : sampleOrder(original.size(), limits.truncations, 1)) {

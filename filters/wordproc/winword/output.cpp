@@ -84,11 +84,11 @@ void WinWordFilter::sectionProps() {
 
 // A paragraph run's properties: its style, its exception's list, then the modifier of the piece it ends in.
 void WinWordFilter::paraProps() {
-    const BYTE entry = paraPage_.entry();
-    if (entry != paraPage_.lastApplied) {
-        paraPage_.lastApplied = entry;
+    const BYTE entry = runs_.paraEntry();
+    if (entry != runs_.paraPage.lastApplied) {
+        runs_.paraPage.lastApplied = entry;
         if (entry != 0) {
-            const ByteView papx = paraPage_.properties(entry);
+            const ByteView papx = runs_.paraPage.properties(entry);
             const std::size_t length = std::min<std::size_t>(2 * std::size_t{papx.u8(0)}, papx.size());
             BYTE code = papx.u8(kPapxStyle);
             if (code != 0 && code <= permutation_.size()) code = permutation_[code - 1u];
@@ -99,7 +99,7 @@ void WinWordFilter::paraProps() {
             workingPap_.style = code;
             applySprms(papx.sub(0, length).from(kPapxList), {newChp_, workingPap_, true, true, ListSource::Memory},
                        false);
-            if (pieces_.complex()) applyPrm(paraModifier_, Context::Paragraph);
+            if (pieces_.complex()) applyPrm(runs_.paraModifier(), Context::Paragraph);
         } else {
             newChp_ = {};
             workingPap_ = {};
@@ -113,9 +113,9 @@ void WinWordFilter::paraProps() {
 // modifier, which may hide or show the text.
 void WinWordFilter::runChars() {
     newChp_ = styleChp_;
-    const BYTE entry = charRunsLeft_ ? charPage_.entry() : 0;
+    const BYTE entry = runs_.charEntry();
     if (entry != 0) {
-        const ByteView chpx = charPage_.properties(entry);
+        const ByteView chpx = runs_.charPage.properties(entry);
         applyChpx(newChp_, chpx.sub(1, std::min<std::size_t>(chpx.u8(0), chpx.size() - 1)));
     }
     if (pieces_.complex()) applyPrm(piece().modifier, Context::Character);

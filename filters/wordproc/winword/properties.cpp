@@ -183,7 +183,7 @@ void WinWordFilter::applyPrm(WORD modifier, Context context) {
     if (modifier & 1) {
         const std::size_t list = modifier >> 1;
         if (list >= pieces_.propertyListCount()) return;
-        paraPage_.lastApplied = word::PropertyPageCursor::kNoneApplied;
+        runs_.paraPage.lastApplied = word::PropertyPageCursor::kNoneApplied;
         applySprms(pieces_.propertyList(list), {newChp_, workingPap_, true, paragraph, ListSource::File}, true);
         return;
     }
@@ -194,7 +194,7 @@ void WinWordFilter::applyPrm(WORD modifier, Context context) {
     constexpr BYTE kAlignment = 5, kColour = 73, kHeight = 74;
     if (code == kAlignment) {
         workingPap_.alignment = operand[0];
-        paraPage_.lastApplied = word::PropertyPageCursor::kNoneApplied;
+        runs_.paraPage.lastApplied = word::PropertyPageCursor::kNoneApplied;
     } else if (code == kColour) {
         newChp_.colour = operand[0];  // inline, the colour is taken as it stands
     } else if (code == kHeight) {

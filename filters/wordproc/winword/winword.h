@@ -5,9 +5,8 @@
 #include <vector>
 
 #include "filters/frame/filter.h"
-#include "filters/wordproc/word/common/bin_table.h"
 #include "filters/wordproc/word/common/piece_table.h"
-#include "filters/wordproc/word/common/property_page.h"
+#include "filters/wordproc/word/common/run_cursors.h"
 #include "filters/wordproc/word/common/tab_change.h"
 #include "filters/wordproc/word/common/text_window.h"
 
@@ -195,11 +194,7 @@ private:
 
     // Reading (winword_filter.cpp).
     bool startStep();
-    struct Boundary {
-        DWORD position;
-        unsigned events;
-    };
-    Boundary nextBoundary() const;
+    word::TextBoundary nextBoundary() const;
     bool nextPiece();
     void handleEvents(unsigned events);
     frame::Flow handle(BYTE byte);
@@ -212,13 +207,6 @@ private:
     const word::Piece& piece() const { return pieces_[saved.piece]; }
     DWORD pieceEnd() const { return piece().textEnd(); }
     bool lastMainPiece() const { return std::size_t{saved.piece} + 1 >= mainPieces_; }
-
-    // Cursors (winword_filter.cpp).
-    void positionCharCursor();
-    void nextCharRun();
-    void positionParaCursor();
-    void nextParaRun();
-    void findParagraphPiece();
 
     // Properties in force and their output (output.cpp).
     void sectionProps();
@@ -236,10 +224,7 @@ private:
     word::FileSource source_{in};
     word::PieceTable pieces_;
     std::size_t mainPieces_ = 1;
-    word::BinTable charBins_, paraBins_;
-    word::PropertyPageCursor charPage_, paraPage_;
-    bool charRunsLeft_ = false;  // whether the character cursor's run holds text still to come
-    WORD paraModifier_ = 0;      // modifier of the piece in which the current paragraph ends
+    word::RunCursors runs_{source_, pieces_};
     word::TextWindow text_;
     BYTE previousByte_ = 0;
 

@@ -69,13 +69,8 @@ OpenResult WinWordFilter::open(FormatId id) {
     fib_ = Fib::decode(ByteView(header, word::ByteOrder::Little), version_);
     if (fib_.encrypted) return OpenResult::Protected;
     readStyleSheet();
-    const word::PageFormat pages{word::ByteOrder::Little, 0, 1};
-    charPage_ = word::PropertyPageCursor(pages);
-    paraPage_ = word::PropertyPageCursor(pages);
-    charBins_.read(source_, word::ByteOrder::Little, 0, fib_.charBins.position, fib_.charBins.length);
-    paraBins_.read(source_, word::ByteOrder::Little, 0, fib_.paraBins.position, fib_.paraBins.length);
-    charPage_.wanted = charBins_.firstPage().value_or(0);
-    paraPage_.wanted = paraBins_.firstPage().value_or(0);
+    runs_.read(word::ByteOrder::Little, 0, {word::ByteOrder::Little, 0, 1}, fib_.charBins.position,
+               fib_.charBins.length, fib_.paraBins.position, fib_.paraBins.length);
     if (version_ == 2 && fib_.sectionTable.length >= 4) {
         sectionTable_ = source_.bytesAt(fib_.sectionTable.position, fib_.sectionTable.length);
         sectionCount_ = (sectionTable_.size() - 4) / 10;
@@ -88,8 +83,7 @@ OpenResult WinWordFilter::open(FormatId id) {
         mainPieces_ = 1;
     }
     saved.position = pieces_[0].textPosition;
-    saved.paraPage = paraPage_.wanted;
-    saved.charPage = charPage_.wanted;
+    tell();
     return OpenResult::Ok;
 }
 
@@ -122,13 +116,13 @@ void WinWordFilter::section() {
 }
 
 void WinWordFilter::tell() {
-    saved.paraPage = paraPage_.wanted;
-    saved.charPage = charPage_.wanted;
+    saved.paraPage = runs_.paraPage.wanted;
+    saved.charPage = runs_.charPage.wanted;
 }
 
 void WinWordFilter::seek() {
-    paraPage_.wanted = saved.paraPage;
-    charPage_.wanted = saved.charPage;
+    runs_.paraPage.wanted = saved.paraPage;
+    runs_.charPage.wanted = saved.charPage;
     text_.forget();
 }
 
@@ -140,7 +134,7 @@ void WinWordFilter::read() {
         return;
     }
     for (;;) {
-        const Boundary next = nextBoundary();
+        const word::TextBoundary next = nextBoundary();
         while (saved.position < next.position) {
             const int byte = textByte(saved.position);
             ++saved.position;
@@ -155,6 +149,9 @@ void WinWordFilter::read() {
                 return;
             }
             events = (events & ~kCharRun) | kRefreshChars;
+            // A paragraph whose text lies outside what the bin table covers leaves its cursor behind.
+            runs_.positionPara(saved.piece, saved.position);
+            if (runs_.paraEntry() != runs_.paraPage.lastApplied) events |= kParaRun;
         }
         handleEvents(events);
     }
@@ -166,11 +163,13 @@ bool WinWordFilter::startStep() {
     picture_ = previousPicture_ = {};
     permutation_.clear();
     previousByte_ = 0;
-    paraPage_.lastApplied = word::PropertyPageCursor::kNoneApplied;
+    runs_.paraPage.lastApplied = word::PropertyPageCursor::kNoneApplied;
     if (saved.piece >= pieces_.size()) return false;
-    if (saved.position >= pieceEnd() && !nextPiece()) return false;
-    positionCharCursor();
-    positionParaCursor();
+    // At the end of the text the state of its last character is sent, as a straight read leaves it there.
+    const bool ended = saved.position >= pieceEnd() && !nextPiece();
+    const DWORD at = ended && piece().length > 0 ? pieceEnd() - 1 : saved.position;
+    runs_.positionChar(at);
+    runs_.positionPara(saved.piece, at);
     writtenChp_ = {};
     writtenPap_ = {};
     sendAll_ = true;
@@ -180,7 +179,7 @@ bool WinWordFilter::startStep() {
     sendAll_ = false;
     out.putHeight(writtenChp_.height);
     out.putFontById(writtenChp_.font);
-    return true;
+    return !ended;
 }
 
 int WinWordFilter::textByte(DWORD position) {
@@ -189,25 +188,13 @@ int WinWordFilter::textByte(DWORD position) {
     return byte;
 }
 
-WinWordFilter::Boundary WinWordFilter::nextBoundary() const {
+word::TextBoundary WinWordFilter::nextBoundary() const {
     const DWORD at = saved.position, end = pieceEnd();
-    Boundary next{end, 0};
-    if (paraPage_.hasRun() && paraPage_.runEnd() > at && paraPage_.runEnd() <= end)
-        next = {paraPage_.runEnd(), kParaRun};
+    word::TextBoundary next{end, 0};
+    if (const auto para = runs_.paraBoundary(at, end)) next = {*para, kParaRun};
     const long long sectionEnd = static_cast<long long>(piece().textPosition) - saved.pieceCp + sectionEndCp_;
-    if (sectionEnd > at && sectionEnd <= end) {
-        const auto position = static_cast<DWORD>(sectionEnd);
-        if (position < next.position)
-            next = {position, kSectionEnd};
-        else if (position == next.position)
-            next.events |= kSectionEnd;
-    }
-    if (charRunsLeft_ && charPage_.runEnd() >= at) {
-        if (charPage_.runEnd() < next.position)
-            next = {charPage_.runEnd(), kCharRun};
-        else if (charPage_.runEnd() == next.position)
-            next.events |= kCharRun;
-    }
+    if (sectionEnd > at && sectionEnd <= end) next.nearer(static_cast<DWORD>(sectionEnd), kSectionEnd);
+    if (const auto chars = runs_.charBoundary(at)) next.nearer(*chars, kCharRun);
     return next;
 }
 
@@ -217,7 +204,7 @@ bool WinWordFilter::nextPiece() {
     saved.pieceCp += piece().length;
     ++saved.piece;
     saved.position = piece().textPosition;
-    positionCharCursor();
+    runs_.positionChar(saved.position);
     return true;
 }
 
@@ -227,85 +214,15 @@ void WinWordFilter::handleEvents(unsigned events) {
         sectionProps();
     }
     if (events & kParaRun) {
-        nextParaRun();
+        runs_.nextPara(saved.piece, saved.position);
         paraProps();
         events |= kRefreshChars;
     }
     if (events & kCharRun) {
-        nextCharRun();
+        runs_.nextChar(saved.position);
         events |= kRefreshChars;
     }
     if (events & kRefreshChars) runChars();
-}
-
-// Character runs: a fast-saved file finds each page through the bin table; one saved in full takes its pages
-// in order. When no run holds the position the rest of the text has no exceptions.
-void WinWordFilter::positionCharCursor() {
-    const DWORD at = saved.position;
-    if (charBins_.empty()) {
-        charRunsLeft_ = false;
-        return;
-    }
-    if (pieces_.complex()) {
-        const auto page = charBins_.pageFor(at);
-        if (!page) {
-            charRunsLeft_ = false;
-            return;
-        }
-        charPage_.wanted = *page;
-    }
-    charPage_.seek(source_, at);
-    charRunsLeft_ = charPage_.hasRun() && charPage_.runEnd() > at;
-}
-
-void WinWordFilter::nextCharRun() {
-    const DWORD at = saved.position;
-    while (charPage_.hasRun() && charPage_.runEnd() <= at && charPage_.next()) {
-    }
-    if (charPage_.hasRun() && charPage_.runEnd() > at) {
-        charRunsLeft_ = true;
-        return;
-    }
-    if (!pieces_.complex()) ++charPage_.wanted;
-    positionCharCursor();
-}
-
-void WinWordFilter::positionParaCursor() {
-    if (paraBins_.empty()) return;
-    if (pieces_.complex()) {
-        findParagraphPiece();
-    } else {
-        paraPage_.seek(source_, saved.position);
-    }
-}
-
-void WinWordFilter::nextParaRun() {
-    if (paraBins_.empty()) return;
-    if (pieces_.complex()) {
-        findParagraphPiece();
-        return;
-    }
-    if (!paraPage_.next()) ++paraPage_.wanted;
-    if (!paraPage_.holds(saved.position)) paraPage_.seek(source_, saved.position);
-}
-
-// A paragraph takes the properties of the run that holds its mark, which may lie pieces later; the modifier
-// of the piece in which it ends applies to it.
-void WinWordFilter::findParagraphPiece() {
-    std::size_t k = saved.piece;
-    DWORD at = saved.position, end = pieceEnd();
-    paraModifier_ = pieces_[k].modifier;
-    for (;;) {
-        const auto page = paraBins_.pageFor(at);
-        if (!page) return;
-        paraPage_.wanted = *page;
-        paraPage_.seek(source_, at);
-        if (!paraPage_.holds(at) || paraPage_.runEnd() <= end || k + 1 >= pieces_.size()) return;
-        ++k;
-        at = pieces_[k].textPosition;
-        end = pieces_[k].textEnd();
-        paraModifier_ = pieces_[k].modifier;
-    }
 }
 
 Flow WinWordFilter::handle(BYTE byte) {

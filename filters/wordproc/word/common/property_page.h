@@ -34,7 +34,7 @@ public:
     void seek(ByteSource& source, DWORD position);
     // Steps to the next run of the page; false when the page has none left.
     bool next();
-    // Forgets the page in the buffer, so that the next seek reads it again.
+    // Forgets the page in the buffer, so that the cursor has no run until the next seek reads it again.
     void forget() { loaded_.reset(); }
 
     bool holds(DWORD position) const { return loaded_ && runs_ > 0 && runStart() <= position && position < runEnd(); }
