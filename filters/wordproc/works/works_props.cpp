@@ -171,10 +171,11 @@ void WorksFilter::loadPage(PropertyPage& page, WORD number) {
     if (4 + 5 * runs < PropertyPage::kSize) page.runs = runs;
 }
 
-// Puts the page on the run that holds the position, moving on to the next page once when this one has ended.
+// Puts the page on the run that holds the position, moving on to the next page once when this one has ended
+// before the text has.
 void WorksFilter::findRun(PropertyPage& page, WORD& wanted, DWORD position) {
     loadPage(page, wanted);
-    if (page.number != PropertyPage::kNone && position >= page.lastLimit()) {
+    if (page.number != PropertyPage::kNone && position >= page.lastLimit() && position < header_.textEnd) {
         ++wanted;
         loadPage(page, wanted);
     }
