@@ -164,6 +164,8 @@ void Word6Filter::putParaProps() {
             row_.insideHorizontal = row_.insideVertical = 0;
         }
     }
+    // A step that starts inside a table says so again; whoever is already inside one takes no notice.
+    if (force_ && saved.inTable && now.inTable) out.beginTable();
     saved.inTable = now.inTable;
     saved.rowEnd = now.rowEnd;
     if (force_ || was.leftIndent != now.leftIndent || was.firstLineIndent != now.firstLineIndent ||

@@ -164,12 +164,15 @@ void WorksFilter::section() {
 void WorksFilter::read() {
     const LONG left = header_.leftMargin;
     out.putMargins(left, LONG{header_.pageWidth} - header_.rightMargin);
-    findRun(charPage_, saved.charPage, saved.position);
+    // At the end of the text the state in force is the last character's, as it is when reading straight on.
+    const DWORD at =
+        saved.position >= header_.textEnd && saved.position > header_.textStart ? header_.textEnd - 1 : saved.position;
+    findRun(charPage_, saved.charPage, at);
     chars_ = {};
     updateChars(true);
     out.putHeight(chars_.size);
     out.putFontById(chars_.font);
-    findRun(paraPage_, saved.paraPage, saved.position);
+    findRun(paraPage_, saved.paraPage, at);
     para_ = {};
     updatePara(true);
     for (;;) {
