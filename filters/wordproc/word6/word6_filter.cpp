@@ -449,8 +449,9 @@ void Word6Filter::fieldMark(BYTE mark) {
 // SYMBOL n "font": the character n in that font (or in Symbol), the code's only visible effect.
 void Word6Filter::symbolField() {
     FieldState& f = saved.field;
-    const std::string code(f.code, f.codeLength);
+    std::string code(f.code, f.codeLength);
     f.codeLength = 0;
+    code.erase(0, std::min(code.find_first_not_of(' '), code.size()));  // Word writes a space before the name
     if (code.size() <= 6 || code.compare(0, 6, "SYMBOL") != 0) return;
     const auto digit = code.find_first_of("0123456789", 6);
     WORD n = 0;
