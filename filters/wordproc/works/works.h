@@ -8,6 +8,11 @@
 
 namespace vistrel::works {
 
+// The picture table: a character position for each picture, counted from kPictureAnchorBase, then their
+// descriptions.
+constexpr DWORD kPictureAnchorBase = 256;
+constexpr std::size_t kPictureEntrySize = 4, kPictureDescriptionSize = 36;
+
 // Which Works wrote the document, as far as its text bytes go.
 enum class Kind : BYTE {
     Dos,       // Works for DOS 1 and 2: the DOS character set

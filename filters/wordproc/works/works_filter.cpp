@@ -21,9 +21,6 @@ namespace {
 
 using frame::Flow;
 
-constexpr DWORD kPictureAnchorBase = 256;  // a picture's character position counts from here
-constexpr std::size_t kPictureEntrySize = 4, kPictureDescriptionSize = 36;
-
 // Bytes of the text with a meaning of their own.
 enum Code : BYTE {
     kPageNumber = 2,

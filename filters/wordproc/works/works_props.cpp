@@ -325,12 +325,12 @@ void WorksFilter::putPicture() {
     compound::IoReader& reader = document_.reader();
     GraphicObject g{};
     reader.seek(static_cast<LONG>(saved.nextPictureEntry));
-    saved.nextAnchor = reader.u32le() + 256;
-    saved.nextPictureEntry += 4;
-    BYTE d[36] = {};
+    saved.nextAnchor = reader.u32le() + kPictureAnchorBase;
+    saved.nextPictureEntry += kPictureEntrySize;
+    BYTE d[kPictureDescriptionSize] = {};
     reader.seek(static_cast<LONG>(saved.nextDescription));
     reader.read(d);
-    saved.nextDescription += 36;
+    saved.nextDescription += kPictureDescriptionSize;
     const auto u16 = [&d](std::size_t at) { return static_cast<WORD>(d[at] | (d[at + 1] << 8)); };
     g.width = u16(6);
     g.height = u16(8);
