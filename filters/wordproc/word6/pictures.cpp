@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "filters/wordproc/word6/word6.h"
 
@@ -30,6 +32,12 @@ bool linked(const PictureInfo& p) {
     return p.mappingMode == kLinkedMode || p.mappingMode == kLinkedModeToo;
 }
 
+// A goal size less its crops, scaled per mille: the product wraps at 32 bits, as the format's readers compute it.
+LONG scaled(WORD goal, SHORT cropBefore, SHORT cropAfter, WORD scale) {
+    const std::int64_t product = (std::int64_t{goal} - cropBefore - cropAfter) * scale;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(product)) / 1000;
+}
+
 // The sizes, crops and borders of a picture's record.
 void fillSizes(GraphicObject& g, const PictureInfo& p) {
     g.height = p.goalHeight;
@@ -38,8 +46,8 @@ void fillSizes(GraphicObject& g, const PictureInfo& p) {
     g.cropLeft = p.cropLeft;
     g.cropBottom = p.cropBottom;
     g.cropRight = p.cropRight;
-    g.scaledHeight = (LONG{p.goalHeight} - p.cropTop - p.cropBottom) * LONG{p.scaleY} / 1000;
-    g.scaledWidth = (LONG{p.goalWidth} - p.cropLeft - p.cropRight) * LONG{p.scaleX} / 1000;
+    g.scaledHeight = scaled(p.goalHeight, p.cropTop, p.cropBottom, p.scaleY);
+    g.scaledWidth = scaled(p.goalWidth, p.cropLeft, p.cropRight, p.scaleX);
     g.left = borderOf(p.borderLeft);
     g.top = borderOf(p.borderTop);
     g.bottom = borderOf(p.borderBottom);
@@ -142,10 +150,14 @@ void Word6Filter::putPicture() {
         const int picture = makePictureFile(path);
         DWORD copied = 0;
         bool good = picture >= 0;
-        if (chars_.ole2) {
-            good = copyOle2Picture(g, picture, copied) && good;
-        } else if (good) {
-            good = copyEmbeddedPicture(g, picture, copied);
+        try {
+            if (chars_.ole2) {
+                good = copyOle2Picture(g, picture, copied) && good;
+            } else if (good) {
+                good = copyEmbeddedPicture(g, picture, copied);
+            }
+        } catch (const std::bad_alloc&) {
+            good = false;  // no copy block: a failed picture, not an empty good one
         }
         if (picture >= 0 && ::close(picture) != 0) good = false;
         if (good) {

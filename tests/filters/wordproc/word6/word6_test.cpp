@@ -171,8 +171,16 @@ TEST(Word6Filter, Ole2ObjectsTakeTheirMetafileFromTheObjectPool) {
     r.streams = {{"ObjectPool/_000016384/\3PIC", description.bytes()},
                  {"ObjectPool/_000016384/\3META", ByteBuilder().fill(8).text("META").bytes()}};
     EXPECT_NE(text(r).find("<graphic format=5000 1440x720>"), std::string::npos) << text(r);
-    r.streams.pop_back();  // no metafile: a failed picture
-    EXPECT_NE(text(r).find("<graphic format=1999"), std::string::npos) << text(r);
+    r.streams.pop_back();  // no metafile: a failed picture, whose file goes at once
+    const TempFile file(word6::word6File(r));
+    ::setenv("TMPDIR", file.directory().c_str(), 1);
+    FilterRun run("RF70W6", file.path());
+    TraceSink sink;
+    run.start(sink);
+    run.readAll();
+    ::unsetenv("TMPDIR");
+    EXPECT_NE(sink.text().find("<graphic format=1999"), std::string::npos) << sink.text();
+    EXPECT_TRUE(filesIn(file.directory()).empty());
 }
 
 TEST(Word6Filter, ResumesAnywhereAndEndsOnDamage) {
