@@ -19,6 +19,7 @@ namespace {
 struct TakenPosition {
     std::vector<BYTE> save;
     std::size_t offset;  // into the styled output, just after the break
+    bool inTable;        // a chunk that starts here starts inside a table
 };
 
 std::string describe(const StyledChar& c) {
@@ -123,7 +124,9 @@ std::vector<std::string> checkResume(const std::string& module, const std::strin
     TraceSink stopSink;
     std::vector<TakenPosition> positions;
     stopSink.stopAtPositions = true;
-    stopSink.onPosition = [&] { positions.push_back({stopping.saveData(), stopSink.styled().size()}); };
+    stopSink.onPosition = [&] {
+        positions.push_back({stopping.saveData(), stopSink.styled().size(), stopSink.inTable()});
+    };
     stopping.start(stopSink);
     if (!stopping.readAll()) faults.push_back(name + ": stopping at every position does not end");
     const std::vector<StyledChar>& stopped = stopSink.styled();
@@ -141,6 +144,7 @@ std::vector<std::string> checkResume(const std::string& module, const std::strin
         TraceSink sink;
         sink.stopAtPositions = true;
         resumed.start(sink);  // a fresh sink, as a re-made chunk has
+        sink.continueTable(positions[k].inTable);
         resumed.restore(positions[k].save);
         resumed.step();
         const std::vector<StyledChar>& segment = sink.styled();

@@ -30,7 +30,6 @@ enum Code : BYTE {
     kReturn = 13,
     kHardHyphen = 30,
     kOptionalHyphen = 31,
-    kLastPlain = 201,
     kHardSpace = 202,
     kLastByte = 255,
 };
@@ -68,8 +67,6 @@ OpenResult MacWordFilter::open(FormatId) {
     }
     const std::vector<BYTE> header = source_.bytesAt(base_, Fib::kSize);
     fib_ = Fib::decode(ByteView(header, word::ByteOrder::Big));
-    runs_.read(word::ByteOrder::Big, base_, {word::ByteOrder::Big, base_, 1}, fib_.charBins.position,
-               fib_.charBins.length, fib_.paraBins.position, fib_.paraBins.length);
     const std::vector<BYTE> dop = source_.bytesAt(base_ + static_cast<long>(fib_.documentProperties), 12);
     const ByteView properties(dop, word::ByteOrder::Big);
     leftMargin_ = properties.s16(6);
@@ -79,6 +76,12 @@ OpenResult MacWordFilter::open(FormatId) {
     } else {
         pieces_.single(fib_.textStart, fib_.textEnd > fib_.textStart ? fib_.textEnd - fib_.textStart : 0);
     }
+    word::RunCursors::Tables tables{word::ByteOrder::Big, base_};
+    tables.charBins = fib_.charBins.position;
+    tables.charLength = fib_.charBins.length;
+    tables.paraBins = fib_.paraBins.position;
+    tables.paraLength = fib_.paraBins.length;
+    runs_.read(tables);
     saved.position = pieces_[0].textPosition;
     tell();
     return OpenResult::Ok;
@@ -227,7 +230,7 @@ Flow MacWordFilter::handle(BYTE byte) {
         default:
             break;
     }
-    if (byte >= 32 || byte == 0 || byte >= 14) putCharX(byte);
+    if (byte == 0 || byte >= 14) putCharX(byte);  // text, and control bytes shown as they stand
     return Flow::Continue;
 }
 

@@ -13,7 +13,6 @@ namespace vistrel::macword {
 namespace {
 
 enum class Sprm : BYTE {
-    Skipped = 3,
     Alignment = 5,
     Tabs = 15,
     RightIndent = 16,

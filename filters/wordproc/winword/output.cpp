@@ -54,10 +54,6 @@ TabStop tabStopOf(const TabEntry& tab) {
     return stop;
 }
 
-bool sameTabs(const std::vector<TabEntry>& a, const std::vector<TabEntry>& b) {
-    return a == b;
-}
-
 }  // namespace
 
 // The margins of the current section; Word 1 has one section with the defaults.
@@ -166,7 +162,7 @@ void WinWordFilter::putParaChanges() {
         out.putAlign(now.alignment <= 3 ? kAlign[now.alignment] : ParaAlign::Left);
     }
     const bool hanging = was.hanging() || now.hanging();
-    if (all || hanging || !sameTabs(was.tabs, now.tabs)) putTabs(now.hanging());
+    if (all || hanging || was.tabs != now.tabs) putTabs(now.hanging());
     if (now.inTable && now.tabs.size() == 1 && tabAlign(now.tabs[0].type) == TabAlign::Decimal)
         out.putSpecial(SpecialChar::Tab, 1);
     writtenPap_ = workingPap_;

@@ -182,6 +182,8 @@ void WinWordFilter::applySprms(const ByteView& bytes, SprmTarget target, bool ma
         } else {
             ByteReader operand = operandOf(code, list);
             if (operand.left() < kOperandSizes[code].size) return;  // cut short by the end of the list
+            if (static_cast<Sprm>(code) == Sprm::CellShadings && operand.left() / 2 > TableRow::kMaxCells)
+                return;  // more shadings than a row can have cells: the rest of the list is not applied
             if (!applySprm(code, operand, target, first) && !applyCharSprm(code, operand, target))
                 applyTableSprm(code, operand, target);
         }
@@ -403,14 +405,8 @@ void WinWordFilter::applyMajority(const ByteView& exception, WinChp& chp, const 
 }
 
 // Table-row codes. The row's own values always act; the codes that edit cells only in a row end's paragraph
-// read with the table codes allowed.
+// read with the table codes allowed, and are otherwise only consumed.
 bool WinWordFilter::applyTableSprm(BYTE code, ByteReader& o, SprmTarget& t) {
-    auto& cells = row_.cells;
-    const bool edits = t.tableCodes && t.pap.rowEnd;
-    const auto span = [&](BYTE first, BYTE limit) {
-        return std::pair<std::size_t, std::size_t>{std::min<std::size_t>(first, cells.size()),
-                                                   std::min<std::size_t>(limit, cells.size())};
-    };
     switch (static_cast<Sprm>(code)) {
         case Sprm::RowAlignment: {
             const WORD v = o.u16();
@@ -433,13 +429,20 @@ bool WinWordFilter::applyTableSprm(BYTE code, ByteReader& o, SprmTarget& t) {
             applyRowDefinition(o);
             return true;
         default:
-            break;
+            return t.tableCodes && t.pap.rowEnd && editCells(code, o);
     }
-    if (!edits) return true;  // consumed
+}
+
+// Codes that edit the cells of the row being defined; false for a code that is not one of them.
+bool WinWordFilter::editCells(BYTE code, ByteReader& o) {
+    auto& cells = row_.cells;
+    const auto span = [&](BYTE first, BYTE limit) {
+        return std::pair<std::size_t, std::size_t>{std::min<std::size_t>(first, cells.size()),
+                                                   std::min<std::size_t>(limit, cells.size())};
+    };
     switch (static_cast<Sprm>(code)) {
         case Sprm::CellShadings: {
             const std::size_t n = o.left() / 2;
-            if (n > TableRow::kMaxCells) return true;
             for (std::size_t i = 0; i < n; ++i) {
                 const WORD shading = o.u16();
                 if (i < cells.size()) cells[i].shading = shading;

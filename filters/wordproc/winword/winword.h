@@ -185,6 +185,7 @@ private:
     bool applySprm(BYTE code, ByteReader& operand, SprmTarget& target, bool first);
     bool applyCharSprm(BYTE code, ByteReader& operand, SprmTarget& target);
     bool applyTableSprm(BYTE code, ByteReader& operand, SprmTarget& target);
+    bool editCells(BYTE code, ByteReader& operand);
     void applyStyleSprm(BYTE code, SprmTarget& target);
     void applyMajority(const ByteView& exception, WinChp& chp, const WinChp& style);
     void applyRowDefinition(ByteReader& operand);

@@ -43,6 +43,8 @@ enum Code : BYTE {
 enum Event : unsigned { kCharRun = 1, kParaRun = 2, kSectionEnd = 4, kRefreshChars = 8 };
 
 constexpr WORD kFormatWord2 = static_cast<WORD>(FormatId::WordForWindows20);
+constexpr WORD kWindowsFamily = 0x1000;  // the family's low byte is a Windows pitch-and-family byte
+constexpr std::size_t kFaceBytes = 20;   // of a font name kept
 
 }  // namespace
 
@@ -69,8 +71,6 @@ OpenResult WinWordFilter::open(FormatId id) {
     fib_ = Fib::decode(ByteView(header, word::ByteOrder::Little), version_);
     if (fib_.encrypted) return OpenResult::Protected;
     readStyleSheet();
-    runs_.read(word::ByteOrder::Little, 0, {word::ByteOrder::Little, 0, 1}, fib_.charBins.position,
-               fib_.charBins.length, fib_.paraBins.position, fib_.paraBins.length);
     if (version_ == 2 && fib_.sectionTable.length >= 4) {
         sectionTable_ = source_.bytesAt(fib_.sectionTable.position, fib_.sectionTable.length);
         sectionCount_ = (sectionTable_.size() - 4) / 10;
@@ -82,6 +82,12 @@ OpenResult WinWordFilter::open(FormatId id) {
         pieces_.single(fib_.textStart, fib_.mainTextLength);
         mainPieces_ = 1;
     }
+    word::RunCursors::Tables tables;
+    tables.charBins = fib_.charBins.position;
+    tables.charLength = fib_.charBins.length;
+    tables.paraBins = fib_.paraBins.position;
+    tables.paraLength = fib_.paraBins.length;
+    runs_.read(tables);
     saved.position = pieces_[0].textPosition;
     tell();
     return OpenResult::Ok;
@@ -98,17 +104,18 @@ void WinWordFilter::section() {
         out.putFontTableEntry(id++, static_cast<WORD>(FontFamily::Swiss), "Helv");
     }
     if (fib_.fontTable.length > 2) {
-        const std::vector<BYTE> table = source_.bytesAt(fib_.fontTable.position, fib_.fontTable.length);
+        std::vector<BYTE> table(fib_.fontTable.length);
+        table.resize(source_.readAt(static_cast<long>(fib_.fontTable.position), table));  // as much as there is
         const ByteView fonts(table, word::ByteOrder::Little);
         const std::size_t familySize = version_ == 1 ? 1 : 2;
         for (std::size_t at = 2; at < fonts.size();) {
             const std::size_t count = fonts.u8(at);
             if (count < familySize || !fonts.holds(at + 1, count)) break;
             const BYTE family = fonts.u8(at + 1);
-            const ByteView name = fonts.sub(at + 1 + familySize, std::min<std::size_t>(count - familySize, 20));
+            const ByteView name = fonts.sub(at + 1 + familySize, std::min(count - familySize, kFaceBytes));
             std::string face(name.bytes().begin(), name.bytes().end());
             face.resize(std::min(face.find('\0'), face.size()));
-            out.putFontTableEntry(id++, static_cast<WORD>(0x1000 | family), face.c_str());
+            out.putFontTableEntry(id++, static_cast<WORD>(kWindowsFamily | family), face.c_str());
             at += count + 1;
         }
     }
@@ -345,9 +352,9 @@ void WinWordFilter::symbolField() {
     const auto open = close != std::string::npos && close > 6 ? code.rfind('"', close - 1) : std::string::npos;
     if (open != std::string::npos && open >= 6) {
         const std::string face = code.substr(open + 1, close - open - 1);
-        out.putFontByName(static_cast<WORD>(0x1000 | 1), face.c_str());
+        out.putFontByName(kWindowsFamily | static_cast<WORD>(FontFamily::None), face.c_str());
     } else {
-        out.putFontByName(static_cast<WORD>(0x1000 | 7), "SYMBOL");
+        out.putFontByName(kWindowsFamily | static_cast<WORD>(FontFamily::Technical), "SYMBOL");
     }
     out.putCharX(n, 2);
     out.putFontById(writtenChp_.font);

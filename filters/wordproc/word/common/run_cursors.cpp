@@ -3,20 +3,20 @@
 
 namespace vistrel::word {
 
-void RunCursors::read(ByteOrder order, long base, const PageFormat& pages, DWORD charBins, DWORD charLength,
-                      DWORD paraBins, DWORD paraLength) {
-    charBins_.read(source_, order, base, charBins, charLength);
-    paraBins_.read(source_, order, base, paraBins, paraLength);
-    charPage = PropertyPageCursor(pages);
-    paraPage = PropertyPageCursor(pages);
+void RunCursors::read(const Tables& t) {
+    charBins_.read(source_, t.order, t.base, t.charBins, t.charLength);
+    paraBins_.read(source_, t.order, t.base, t.paraBins, t.paraLength);
+    charPage = PropertyPageCursor({t.order, t.base, t.charEntrySize});
+    paraPage = PropertyPageCursor({t.order, t.base, t.paraEntrySize});
     charPage.wanted = charBins_.firstPage().value_or(0);
     paraPage.wanted = paraBins_.firstPage().value_or(0);
+    lookUp_ = t.lookUpEveryPage || pieces_.complex();
 }
 
 void RunCursors::positionChar(DWORD at) {
     charRunsLeft_ = false;
     if (charBins_.empty()) return;
-    if (pieces_.complex()) {
+    if (lookUp_) {
         const auto page = charBins_.pageFor(at);
         if (!page) return;
         charPage.wanted = *page;
@@ -32,13 +32,13 @@ void RunCursors::nextChar(DWORD at) {
         charRunsLeft_ = true;
         return;
     }
-    if (!pieces_.complex()) ++charPage.wanted;
+    if (!lookUp_) ++charPage.wanted;
     positionChar(at);
 }
 
 void RunCursors::positionPara(std::size_t piece, DWORD at) {
     if (paraBins_.empty()) return;
-    if (pieces_.complex()) {
+    if (lookUp_) {
         findParagraphPiece(piece, at);
     } else {
         paraPage.seek(source_, at);
@@ -47,7 +47,7 @@ void RunCursors::positionPara(std::size_t piece, DWORD at) {
 
 void RunCursors::nextPara(std::size_t piece, DWORD at) {
     if (paraBins_.empty()) return;
-    if (pieces_.complex()) {
+    if (lookUp_) {
         findParagraphPiece(piece, at);
         return;
     }

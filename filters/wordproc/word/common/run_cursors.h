@@ -31,9 +31,17 @@ class RunCursors {
 public:
     RunCursors(ByteSource& source, const PieceTable& pieces) : source_(source), pieces_(pieces) {}
 
-    // Reads both bin tables; the cursors then want their first pages.
-    void read(ByteOrder order, long base, const PageFormat& pages, DWORD charBins, DWORD charLength, DWORD paraBins,
-              DWORD paraLength);
+    // Where the bin tables are and how the pages they lead to are laid out.
+    struct Tables {
+        ByteOrder order = ByteOrder::Little;
+        long base = 0;
+        DWORD charBins = 0, charLength = 0, paraBins = 0, paraLength = 0;
+        std::size_t charEntrySize = 1, paraEntrySize = 1;  // bytes of a run's entry on each kind of page
+        bool lookUpEveryPage = false;  // find pages through the bin table even in a document saved in full
+    };
+
+    // Reads both bin tables, after the piece table; the cursors then want their first pages.
+    void read(const Tables& tables);
 
     // Puts the character cursor on the run that holds the position. When none does, the text from there on
     // has no character properties of its own.
@@ -65,6 +73,7 @@ private:
     BinTable charBins_, paraBins_;
     bool charRunsLeft_ = false;
     WORD paraModifier_ = 0;
+    bool lookUp_ = false;  // pages come from the bin table, not in order
 };
 
 }  // namespace vistrel::word

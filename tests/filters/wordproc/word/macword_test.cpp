@@ -74,5 +74,17 @@ TEST(MacWordFilter, FastSavedModifiersAndResumes) {
     for (const std::string& fault : checkRecipe("RF70MWRD", macWordFile(r), 1073)) ADD_FAILURE() << fault;
 }
 
+TEST(MacWordFilter, ParagraphGoesOnThroughTextNoBinCovers) {
+    // Fast-saved text stored beyond what the bin tables cover belongs to the paragraph whose mark follows it.
+    WordRecipe r;
+    r.pieces = {{"Title\r"}, {"middle ", 0, true}, {"text\rLast\r"}};
+    r.paras = {{6, {5, 1}}, {18, {5, 2}}, {23, {}}};
+    TraceOptions paragraphs;
+    paragraphs.paragraphs = true;
+    const std::string t = macTrace(r, paragraphs);
+    EXPECT_NE(t.find("<align=right>middle text\n<align=left>Last"), std::string::npos) << t;
+    for (const std::string& fault : checkRecipe("RF70MWRD", macWordFile(r), 1073)) ADD_FAILURE() << fault;
+}
+
 }  // namespace
 }  // namespace vistrel::test::word
