@@ -64,16 +64,16 @@ void Word6Filter::updateProps(bool paragraph) {
 
 // A paragraph run's properties: its style and sprms, then the modifier of the piece in which it ends.
 void Word6Filter::paraProps() {
-    const BYTE entry = paraPage_.entry();
+    const BYTE entry = cursors_.paraEntry();
     if (entry == 0) {
         loadStyle(resolveStyle(0));
         para_ = ParaProps{};
     } else {
-        const ByteView papx = paraPage_.properties(entry);
+        const ByteView papx = cursors_.paraPage.properties(entry);
         const std::size_t length = std::min<std::size_t>(2 * std::size_t{papx.u8(0)}, papx.size() - 1);
         applySprms(papx.sub(1, length), true);
     }
-    if (pieces_.complex()) applyPieceModifier(paraModifier_);
+    if (pieces_.complex()) applyPieceModifier(cursors_.paraModifier());
 }
 
 // A character run's properties: the paragraph style's, changed by the run's sprms and the piece's modifier.
@@ -81,9 +81,9 @@ void Word6Filter::charProps() {
     const ParaProps para = para_;
     chars_ = styleChars_;
     picture_.location = 0;
-    const BYTE entry = charRunsLeft_ ? charPage_.entry() : 0;
+    const BYTE entry = cursors_.charEntry();
     if (entry != 0) {
-        const ByteView chpx = charPage_.properties(entry);
+        const ByteView chpx = cursors_.charPage.properties(entry);
         applySprms(chpx.sub(1, std::min<std::size_t>(chpx.u8(0), chpx.size() - 1)), false);
     }
     if (pieces_.complex()) applyPieceModifier(piece().modifier);

@@ -10,6 +10,7 @@
 #include "filters/wordproc/word/common/bin_table.h"
 #include "filters/wordproc/word/common/piece_table.h"
 #include "filters/wordproc/word/common/property_page.h"
+#include "filters/wordproc/word/common/run_cursors.h"
 #include "filters/wordproc/word/common/text_window.h"
 #include "filters/wordproc/word6/stream_source.h"
 
@@ -203,12 +204,8 @@ private:
     bool toggle(BYTE operand, bool styleValue) const;
 
     // Reading (word6_filter.cpp).
-    struct Boundary {
-        DWORD position;
-        unsigned events;
-    };
     bool startStep();
-    Boundary nextBoundary() const;
+    word::TextBoundary nextBoundary() const;
     bool nextPiece();
     void handleEvents(unsigned events);
     frame::Flow handle(BYTE byte);
@@ -227,13 +224,6 @@ private:
     // 6 while the text is hidden, by its properties or as a field's code; special characters add bit 0.
     BYTE hiddenFlags() const { return chars_.hidden || inFieldCode() ? 6 : 0; }
     bool lastMainPiece() const { return std::size_t{saved.piece} + 1 >= mainPieces_; }
-
-    // Cursors (word6_filter.cpp).
-    void positionCharCursor();
-    void nextCharRun();
-    void positionParaCursor();
-    void nextParaRun();
-    void findParagraphPiece();
 
     // The properties in force and their output (output.cpp).
     void setSection();
@@ -258,11 +248,7 @@ private:
     StreamSource source_;
     word::PieceTable pieces_;
     std::size_t mainPieces_ = 1;
-    word::BinTable charBins_, paraBins_;
-    word::PropertyPageCursor charPage_, paraPage_;
-    bool charRunsLeft_ = false;  // whether the character cursor's run holds text still to come
-    std::size_t paraPiece_ = 0;  // the piece in which the current paragraph's mark lies
-    WORD paraModifier_ = 0;      // that piece's modifier
+    word::RunCursors cursors_{source_, pieces_};
     word::TextWindow text_;
 
     std::vector<BYTE> styleSheet_;

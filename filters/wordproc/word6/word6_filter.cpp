@@ -46,6 +46,7 @@ enum Code : BYTE {
 enum Event : unsigned { kCharRun = 1, kParaRun = 2, kSectionEnd = 4, kRefreshChars = 8 };
 
 constexpr std::size_t kFontNameSize = 70;
+constexpr std::size_t kCharEntrySize = 1, kParaEntrySize = 7;  // bytes of a run's entry on each kind of page
 constexpr std::size_t kSectionDescriptorSize = 12;
 
 }  // namespace
@@ -75,12 +76,6 @@ OpenResult Word6Filter::open(FormatId) {
     fib_ = Fib::decode(ByteView(header, word::ByteOrder::Little));
     if (fib_.encrypted) return OpenResult::Protected;
     readStyleSheet();
-    charPage_ = word::PropertyPageCursor({word::ByteOrder::Little, 0, 1});
-    paraPage_ = word::PropertyPageCursor({word::ByteOrder::Little, 0, 7});
-    charBins_.read(source_, word::ByteOrder::Little, 0, fib_.charBins.position, fib_.charBins.length);
-    paraBins_.read(source_, word::ByteOrder::Little, 0, fib_.paraBins.position, fib_.paraBins.length);
-    charPage_.wanted = saved.charPage = charBins_.firstPage().value_or(0);
-    paraPage_.wanted = saved.paraPage = paraBins_.firstPage().value_or(0);
     if (fib_.sectionTable.length >= 4 + 4 + kSectionDescriptorSize) {
         sectionTable_ = source_.bytesAt(static_cast<long>(fib_.sectionTable.position), fib_.sectionTable.length);
         sectionCount_ = (sectionTable_.size() - 4) / (4 + kSectionDescriptorSize);
@@ -92,6 +87,9 @@ OpenResult Word6Filter::open(FormatId) {
         pieces_.single(fib_.textStart, fib_.mainTextLength);
         mainPieces_ = 1;
     }
+    cursors_.read({word::ByteOrder::Little, 0, fib_.charBins.position, fib_.charBins.length, fib_.paraBins.position,
+                   fib_.paraBins.length, kCharEntrySize, kParaEntrySize});
+    tell();
     saved.position = pieces_[0].textPosition;
     chars_ = {};
     para_ = {};
@@ -125,13 +123,13 @@ void Word6Filter::section() {
 }
 
 void Word6Filter::tell() {
-    saved.paraPage = paraPage_.wanted;
-    saved.charPage = charPage_.wanted;
+    saved.paraPage = cursors_.paraPage.wanted;
+    saved.charPage = cursors_.charPage.wanted;
 }
 
 void Word6Filter::seek() {
-    paraPage_.wanted = saved.paraPage;
-    charPage_.wanted = saved.charPage;
+    cursors_.paraPage.wanted = saved.paraPage;
+    cursors_.charPage.wanted = saved.charPage;
 }
 
 void Word6Filter::close() {
@@ -147,7 +145,7 @@ void Word6Filter::read() {
         return;
     }
     for (;;) {
-        const Boundary next = nextBoundary();
+        const word::TextBoundary next = nextBoundary();
         while (saved.position < next.position) {
             const int byte = text_.at(source_, static_cast<long>(saved.position));
             if (byte < 0) {
@@ -163,8 +161,9 @@ void Word6Filter::read() {
                 endDocument();
                 return;
             }
-            events = (events & ~kCharRun) | kRefreshChars;
-            if (pieces_.complex() && paraPiece_ < saved.piece) events |= kParaRun;
+            // The paragraph is looked for again from the new piece: it finds the same run unless the run
+            // that was found does not reach this far.
+            events = (events & ~kCharRun) | kRefreshChars | kParaRun;
         }
         handleEvents(events);
     }
@@ -177,8 +176,8 @@ bool Word6Filter::startStep() {
     while (saved.position >= pieceEnd()) {
         if (!nextPiece()) return false;
     }
-    positionCharCursor();
-    positionParaCursor();
+    cursors_.positionChar(saved.position);
+    cursors_.positionPara(saved.piece, saved.position);
     chars_ = writtenChars_ = {};
     para_ = writtenPara_ = {};
     force_ = true;
@@ -197,27 +196,13 @@ DWORD Word6Filter::pieceEnd() const {
     return p.textPosition + std::min(p.length, left);
 }
 
-Word6Filter::Boundary Word6Filter::nextBoundary() const {
+word::TextBoundary Word6Filter::nextBoundary() const {
     const DWORD at = saved.position, end = pieceEnd();
-    Boundary next{end, 0};
-    if (paraPiece_ == saved.piece && paraPage_.hasRun() && paraPage_.runEnd() > at && paraPage_.runEnd() <= end)
-        next = {paraPage_.runEnd(), kParaRun};
+    word::TextBoundary next{end, 0};
+    if (const auto para = cursors_.paraBoundary(at, end)) next = {*para, kParaRun};
     const long long sectionEnd = static_cast<long long>(piece().textPosition) - piece().cpStart + sectionEndCp_;
-    if (sectionEnd > at && sectionEnd <= end) {
-        const auto position = static_cast<DWORD>(sectionEnd);
-        if (position < next.position) {
-            next = {position, kSectionEnd};
-        } else if (position == next.position) {
-            next.events |= kSectionEnd;
-        }
-    }
-    if (charRunsLeft_ && charPage_.runEnd() > at) {
-        if (charPage_.runEnd() < next.position) {
-            next = {charPage_.runEnd(), kCharRun};
-        } else if (charPage_.runEnd() == next.position) {
-            next.events |= kCharRun;
-        }
-    }
+    if (sectionEnd > at && sectionEnd <= end) next.nearer(static_cast<DWORD>(sectionEnd), kSectionEnd);
+    if (const auto chars = cursors_.charBoundary(at)) next.nearer(*chars, kCharRun);
     return next;
 }
 
@@ -226,7 +211,7 @@ bool Word6Filter::nextPiece() {
     if (lastMainPiece()) return false;
     ++saved.piece;
     saved.position = piece().textPosition;
-    positionCharCursor();
+    cursors_.positionChar(saved.position);
     return true;
 }
 
@@ -236,81 +221,14 @@ void Word6Filter::handleEvents(unsigned events) {
         setSection();
     }
     if (events & kParaRun) {
-        nextParaRun();
+        cursors_.nextPara(saved.piece, saved.position);
         events |= kRefreshChars;
     }
     if (events & kCharRun) {
-        nextCharRun();
+        cursors_.nextChar(saved.position);
         events |= kRefreshChars;
     }
     if (events & (kParaRun | kRefreshChars)) updateProps((events & kParaRun) != 0);
-}
-
-// Character runs: a fast-saved file finds each page through the bin table; one saved in full takes its pages
-// in order. When no run holds the position the rest of the text has no properties of its own.
-void Word6Filter::positionCharCursor() {
-    const DWORD at = saved.position;
-    charRunsLeft_ = false;
-    if (charBins_.empty()) return;
-    if (pieces_.complex()) {
-        const auto page = charBins_.pageFor(at);
-        if (!page) return;
-        charPage_.wanted = *page;
-    }
-    charPage_.seek(source_, at);
-    charRunsLeft_ = charPage_.hasRun() && charPage_.runEnd() > at;
-}
-
-void Word6Filter::nextCharRun() {
-    const DWORD at = saved.position;
-    while (charPage_.hasRun() && charPage_.runEnd() <= at && charPage_.next()) {
-    }
-    if (charPage_.hasRun() && charPage_.runEnd() > at) {
-        charRunsLeft_ = true;
-        return;
-    }
-    if (!pieces_.complex()) ++charPage_.wanted;
-    positionCharCursor();
-}
-
-void Word6Filter::positionParaCursor() {
-    paraPiece_ = saved.piece;
-    paraModifier_ = piece().modifier;
-    if (paraBins_.empty()) return;
-    if (pieces_.complex()) {
-        findParagraphPiece();
-    } else {
-        paraPage_.seek(source_, saved.position);
-    }
-}
-
-void Word6Filter::nextParaRun() {
-    if (pieces_.complex()) {
-        positionParaCursor();
-        return;
-    }
-    if (paraBins_.empty()) return;
-    if (!paraPage_.next()) ++paraPage_.wanted;
-    if (!paraPage_.holds(saved.position)) paraPage_.seek(source_, saved.position);
-}
-
-// A paragraph takes the properties of the run that holds its mark, which may lie pieces later; the modifier
-// of the piece in which it ends applies to it.
-void Word6Filter::findParagraphPiece() {
-    std::size_t k = saved.piece;
-    DWORD at = saved.position, end = pieceEnd();
-    for (;;) {
-        const auto page = paraBins_.pageFor(at);
-        if (!page) return;
-        paraPage_.wanted = *page;
-        paraPage_.seek(source_, at);
-        if (!paraPage_.holds(at) || paraPage_.runEnd() <= end || k + 1 >= mainPieces_) return;
-        ++k;
-        at = pieces_[k].textPosition;
-        end = pieces_[k].textEnd();
-        paraPiece_ = k;
-        paraModifier_ = pieces_[k].modifier;
-    }
 }
 
 Flow Word6Filter::handle(BYTE byte) {
