@@ -51,3 +51,8 @@ extern "C" VISTREL_EXPORT gdi::Device* vistrel_open_device(const char*, const ch
 extern "C" VISTREL_EXPORT user::Display* vistrel_open_display(bool x11) {
     return x11 ? drivers::OpenX11Display() : drivers::OpenOffscreenDisplay();
 }
+
+extern "C" VISTREL_EXPORT bool vistrel_save_png(gdi::Device* device, const char* path) {
+    auto* surface = static_cast<cairo_surface_t*>(device ? device->raster() : nullptr);
+    return surface && path && cairo_surface_write_to_png(surface, path) == CAIRO_STATUS_SUCCESS;
+}
