@@ -46,6 +46,7 @@ CairoDevice::~CairoDevice() {
 void CairoDevice::makeContext() {
     if (cr_) cairo_destroy(cr_);
     cr_ = cairo_create(surface_);
+    cairo_translate(cr_, offsetX_, offsetY_);
     cairo_scale(cr_, scale_, scale_);
     cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
 }
@@ -57,6 +58,13 @@ void CairoDevice::replaceSurface(cairo_surface_t* surface, int width, int height
     info_.height = height;
     makeContext();
     clip_ = Region(RECT{0, 0, width, height});
+}
+
+void CairoDevice::setSurfaceOffset(double x, double y) {
+    offsetX_ = x;
+    offsetY_ = y;
+    makeContext();
+    setClip(clip_);
 }
 
 bool CairoDevice::isImage() const {

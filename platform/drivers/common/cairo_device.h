@@ -40,8 +40,10 @@ public:
     cairo_surface_t* surface() const { return surface_; }
     // Reports other measures (the screen, whose device keeps only one pixel).
     void setInfo(const gdi::DeviceInfo& info) { info_ = info; }
-    // Replaces the surface (a window that was resized), keeping the device.
+    // Replaces the surface (a window that was resized, a printer's next document), keeping the device.
     void replaceSurface(cairo_surface_t* surface, int width, int height);
+    // Where device pixel (0, 0) lies on the surface, in surface units (a printer's unprintable margin).
+    void setSurfaceOffset(double x, double y);
 
 protected:
     cairo_t* context() const { return cr_; }
@@ -57,6 +59,8 @@ private:
     cairo_t* cr_ = nullptr;
     gdi::DeviceInfo info_;
     double scale_;
+    double offsetX_ = 0;
+    double offsetY_ = 0;
     Region clip_;
     FontMaker fonts_;
 };
