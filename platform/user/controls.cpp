@@ -129,9 +129,10 @@ void paintButton(HWND hwnd) {
         }
         return;
     }
-    fillColour(p.dc, r, COLOR_BTNFACE);
     TEXTMETRIC tm;
     GetTextMetrics(p.dc, &tm);
+    // A group box draws only its frame and label: the controls inside it show through.
+    if (kind != BS_GROUPBOX) fillColour(p.dc, r, COLOR_BTNFACE);
     if (kind == BS_GROUPBOX) {
         const int mid = tm.tmHeight / 2;
         RECT frame{0, mid, r.right, r.bottom};
@@ -944,6 +945,7 @@ LRESULT comboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                                     (style & CBS_OWNERDRAWFIXED ? LBS_OWNERDRAWFIXED : 0) |
                                     (style & CBS_HASSTRINGS ? LBS_HASSTRINGS : 0);
             c.list = CreateWindow("LISTBOX", "", listStyle, 0, 0, 10, 10, w->parent, HMENU{0xFFFF}, HINSTANCE{}, 0);
+            SetWindowLong(c.list, GWL_EXSTYLE, WS_EX_TOPMOST);
             if (ListState* s = comboList(hwnd)) {
                 s->combo = hwnd;
                 s->list.controlType = ODT_COMBOBOX;

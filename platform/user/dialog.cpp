@@ -718,8 +718,13 @@ BOOL CloseClipboard() {
         GlobalLockGuard<BYTE> bytes(block);
         if (!bytes) continue;
         std::size_t size = bytes.bytes();
-        // Text ends at its zero byte.
-        if (format == CF_TEXT || format == CF_OEMTEXT) size = strnlen(reinterpret_cast<const char*>(bytes.get()), size);
+        const std::string name = formatName(format);
+        // Text and RTF end at their zero byte; other formats lose only the zeros that pad the block.
+        if (format == CF_TEXT || format == CF_OEMTEXT || name == "Rich Text Format") {
+            size = strnlen(reinterpret_cast<const char*>(bytes.get()), size);
+        } else {
+            while (size > 0 && bytes.get()[size - 1] == 0) --size;
+        }
         items.push_back({formatName(format), std::vector<BYTE>(bytes.get(), bytes.get() + size)});
     }
     user::display().setClipboard(std::move(items));

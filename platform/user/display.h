@@ -19,11 +19,11 @@ enum class EventType {
     Wheel,
     KeyDown,
     KeyUp,
-    Expose,
+    Uncovered,
     Resize,
     Close,
-    FocusIn,
-    FocusOut
+    GotFocus,
+    LostFocus
 };
 
 inline constexpr UINT kShift = 1;
@@ -40,7 +40,7 @@ struct InputEvent {
     UINT key = 0;        // virtual-key code
     BYTE character = 0;  // the ANSI character a key press types, 0 for none
     UINT modifiers = 0;
-    RECT area{};  // Expose
+    RECT area{};  // Uncovered
 };
 
 class DisplayWindow {

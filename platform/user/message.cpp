@@ -711,7 +711,7 @@ void convertEvent(const InputEvent& e) {
         case EventType::KeyUp:
             keyEvent(e, top);
             break;
-        case EventType::Expose:
+        case EventType::Uncovered:
             top->surface->present(e.area);
             break;
         case EventType::Resize:
@@ -727,10 +727,10 @@ void convertEvent(const InputEvent& e) {
         case EventType::Close:
             PostMessage(top->handle, WM_CLOSE, 0, 0);
             break;
-        case EventType::FocusIn:
+        case EventType::GotFocus:
             SetActiveWindow(top->handle);
             break;
-        case EventType::FocusOut:
+        case EventType::LostFocus:
             break;
     }
 }

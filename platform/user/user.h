@@ -180,6 +180,7 @@ inline constexpr DWORD WS_THICKFRAME = 0x00040000;
 inline constexpr DWORD WS_GROUP = 0x00020000;
 inline constexpr DWORD WS_TABSTOP = 0x00010000;
 inline constexpr DWORD WS_OVERLAPPEDWINDOW = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
+inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 inline constexpr DWORD DS_MODALFRAME = 0x80;
 inline constexpr DWORD DS_CENTER = 0x0800;
 inline constexpr UINT CS_VREDRAW = 0x0001;

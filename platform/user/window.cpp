@@ -112,14 +112,25 @@ bool showing(const Window& w) {
     return true;
 }
 
+// Siblings above clip a window with WS_CLIPSIBLINGS; a sibling that floats above the others (a dropped-down
+// list) clips every window below it.
 void subtractSiblingsAbove(Region& area, const Window& w) {
     Window* parent = findWindow(w.parent);
     if (!parent) return;
     for (HWND sibling : parent->children) {
         if (sibling == w.handle) break;
         Window* s = findWindow(sibling);
-        if (s && (s->style & WS_VISIBLE)) area.subtract(surfaceRect(*s));
+        if (s && (s->style & WS_VISIBLE) && ((w.style & WS_CLIPSIBLINGS) || (s->exStyle & WS_EX_TOPMOST))) {
+            area.subtract(surfaceRect(*s));
+        }
     }
+}
+
+// Group boxes and static text let the mouse through to what lies under them.
+bool transparentToMouse(const Window& w) {
+    const std::string& name = w.cls->name;
+    if (strcasecmp(name.c_str(), "STATIC") == 0) return true;
+    return strcasecmp(name.c_str(), "BUTTON") == 0 && (w.style & 0x0F) == BS_GROUPBOX;
 }
 
 }  // namespace
@@ -157,7 +168,7 @@ Window* windowOfSurface(std::uintptr_t id) {
 Window* hitTest(Window* w, POINT p) {
     for (HWND child : w->children) {
         Window* c = findWindow(child);
-        if (!c || !(c->style & WS_VISIBLE) || !PtInRect(c->rect, p)) continue;
+        if (!c || !(c->style & WS_VISIBLE) || !PtInRect(c->rect, p) || transparentToMouse(*c)) continue;
         const int b = borderOf(*c);
         return hitTest(c, POINT{p.x - c->rect.left - b, p.y - c->rect.top - b});
     }
