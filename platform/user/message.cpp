@@ -619,7 +619,8 @@ Window* mouseTarget(Window* top, POINT p, POINT* client) {
     Input& in = input();
     Window* target = findWindow(in.capture);
     if (!target) {
-        target = hitTest(top, p);
+        const POINT o = surfaceOrigin(*top);
+        target = hitTest(top, POINT{p.x - o.x, p.y - o.y});
         // A disabled window takes no input; neither do the windows of a disabled top-level window.
         for (Window* w = target; w; w = isTopLevel(*w) ? nullptr : findWindow(w->parent)) {
             if (w->style & WS_DISABLED) return nullptr;
@@ -643,6 +644,10 @@ void mouseEvent(const InputEvent& e, Window* top) {
     in.cursor = POINT{top->rect.left + e.x, top->rect.top + e.y};
     if (e.type == EventType::ButtonDown && e.button >= 1 && e.button <= 3) in.buttons[e.button] = true;
     if (e.type == EventType::ButtonUp && e.button >= 1 && e.button <= 3) in.buttons[e.button] = false;
+    if (e.type == EventType::ButtonDown && e.button == 1 && top->menu && p.y < surfaceOrigin(*top).y &&
+        !(top->style & WS_DISABLED) && menuBarClick(*top, p)) {
+        return;
+    }
     POINT client;
     Window* target = mouseTarget(top, p, &client);
     if (!target) {
@@ -690,6 +695,10 @@ void keyEvent(const InputEvent& e, Window* top) {
     if (!target || topLevelOf(target) != top) target = top;
     if (top->style & WS_DISABLED) return;
     const bool alt = e.modifiers & kAlt;
+    if (e.type == EventType::KeyDown && top->menu && ((alt && e.character) || e.key == VK_F10) &&
+        menuKey(*top, e.key, e.character)) {
+        return;
+    }
     const UINT message =
         e.type == EventType::KeyDown ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
     const BYTE ch =

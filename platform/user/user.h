@@ -587,6 +587,41 @@ VISTREL_EXPORT void GetScrollRange(HWND hwnd, int bar, int* min, int* max);
 VISTREL_EXPORT BOOL EnableScrollBar(HWND hwnd, int bar, UINT arrows);
 VISTREL_EXPORT void ShowScrollBar(HWND hwnd, int bar, BOOL show);
 
+// Menus. An item's text may hold "&" before its mnemonic and a tab before the name of its shortcut key.
+VISTREL_EXPORT HMENU CreateMenu();
+VISTREL_EXPORT HMENU CreatePopupMenu();
+VISTREL_EXPORT BOOL DestroyMenu(HMENU menu);
+// For MF_POPUP, item is the popup's handle value.
+VISTREL_EXPORT BOOL AppendMenu(HMENU menu, UINT flags, UINT item, const char* text);
+VISTREL_EXPORT BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT item, const char* text);
+VISTREL_EXPORT BOOL ModifyMenu(HMENU menu, UINT position, UINT flags, UINT item, const char* text);
+VISTREL_EXPORT BOOL DeleteMenu(HMENU menu, UINT position, UINT flags);
+VISTREL_EXPORT BOOL RemoveMenu(HMENU menu, UINT position, UINT flags);
+VISTREL_EXPORT int CheckMenuItem(HMENU menu, UINT item, UINT flags);
+VISTREL_EXPORT BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags);
+VISTREL_EXPORT int GetMenuItemCount(HMENU menu);
+VISTREL_EXPORT UINT GetMenuItemID(HMENU menu, int position);
+VISTREL_EXPORT UINT GetMenuState(HMENU menu, UINT item, UINT flags);
+VISTREL_EXPORT int GetMenuString(HMENU menu, UINT item, char* text, int count, UINT flags);
+VISTREL_EXPORT HMENU GetSubMenu(HMENU menu, int position);
+VISTREL_EXPORT BOOL SetMenu(HWND hwnd, HMENU menu);
+VISTREL_EXPORT HMENU GetMenu(HWND hwnd);
+VISTREL_EXPORT void DrawMenuBar(HWND hwnd);
+// Shows the menu at a screen point until an item is chosen (then WM_COMMAND goes to owner) or it is dismissed.
+VISTREL_EXPORT BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* r);
+
+// Shortcut keys as a constant table: a key down that matches sends WM_COMMAND with the command to hwnd.
+inline constexpr BYTE FVIRTKEY = 0x01;
+inline constexpr BYTE FSHIFT = 0x04;
+inline constexpr BYTE FCONTROL = 0x08;
+inline constexpr BYTE FALT = 0x10;
+struct ACCEL {
+    BYTE fVirt;
+    WORD key;
+    WORD cmd;
+};
+VISTREL_EXPORT int TranslateAccelerator(HWND hwnd, std::span<const ACCEL> table, const MSG* msg);
+
 // Text drawing of USER.
 inline constexpr UINT DT_LEFT = 0x0000;
 inline constexpr UINT DT_CENTER = 0x0001;

@@ -81,28 +81,39 @@ int borderOf(const Window& w) {
     return (w.style & WS_CHILD) && (w.style & WS_BORDER) ? 1 : 0;
 }
 
+// What lies between the window's edge and its client area at the left and at the top: a child's border, a
+// top-level window's menu bar.
+POINT insetOf(const Window& w) {
+    if (isTopLevel(w)) return POINT{0, w.menu ? MenuBarHeight() : 0};
+    const int b = borderOf(w);
+    return POINT{b, b};
+}
+
 }  // namespace
 
 RECT clientRect(const Window& w) {
     const int b = borderOf(w);
-    return RECT{0, 0, std::max(0, w.rect.right - w.rect.left - 2 * b), std::max(0, w.rect.bottom - w.rect.top - 2 * b)};
+    const POINT inset = insetOf(w);
+    return RECT{0, 0, std::max(0, w.rect.right - w.rect.left - inset.x - b),
+                std::max(0, w.rect.bottom - w.rect.top - inset.y - b)};
 }
 
 POINT surfaceOrigin(const Window& w) {
-    if (isTopLevel(w)) return POINT{0, 0};
+    const POINT inset = insetOf(w);
+    if (isTopLevel(w)) return inset;
     Window* parent = findWindow(w.parent);
     POINT p = parent ? surfaceOrigin(*parent) : POINT{};
-    const int b = borderOf(w);
-    return POINT{p.x + w.rect.left + b, p.y + w.rect.top + b};
+    return POINT{p.x + w.rect.left + inset.x, p.y + w.rect.top + inset.y};
 }
 
 namespace {
 
 // The window's whole rectangle (frame included) in surface coordinates.
 RECT surfaceRect(const Window& w) {
-    POINT o = surfaceOrigin(w);
-    const int b = borderOf(w);
-    return RECT{o.x - b, o.y - b, o.x - b + (w.rect.right - w.rect.left), o.y - b + (w.rect.bottom - w.rect.top)};
+    const POINT o = surfaceOrigin(w);
+    const POINT inset = insetOf(w);
+    return RECT{o.x - inset.x, o.y - inset.y, o.x - inset.x + (w.rect.right - w.rect.left),
+                o.y - inset.y + (w.rect.bottom - w.rect.top)};
 }
 
 bool showing(const Window& w) {
@@ -148,6 +159,7 @@ Region visibleRegion(const Window& w) {
             area.intersect(pc);
         }
     }
+    if (Window* top = topLevelOf(const_cast<Window*>(&w))) area.subtract(overlaysOf(*top));
     if (w.style & WS_CLIPCHILDREN) {
         for (HWND child : w.children) {
             Window* c = findWindow(child);
@@ -169,8 +181,8 @@ Window* hitTest(Window* w, POINT p) {
     for (HWND child : w->children) {
         Window* c = findWindow(child);
         if (!c || !(c->style & WS_VISIBLE) || !PtInRect(c->rect, p) || transparentToMouse(*c)) continue;
-        const int b = borderOf(*c);
-        return hitTest(c, POINT{p.x - c->rect.left - b, p.y - c->rect.top - b});
+        const POINT inset = insetOf(*c);
+        return hitTest(c, POINT{p.x - c->rect.left - inset.x, p.y - c->rect.top - inset.y});
     }
     return w;
 }
@@ -199,6 +211,7 @@ void presentAll() {
 
 void drawFrame(Window& w) {
     w.frameDirty = false;
+    if (isTopLevel(w) && w.menu) DrawMenuBar(w.handle);
     if (!borderOf(w) || !showing(w)) return;
     Window* top = topLevelOf(&w);
     if (!top || !top->surface) return;

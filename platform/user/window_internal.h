@@ -73,6 +73,13 @@ bool usesDisplay();
 // The window's font for controls: the one set with WM_SETFONT, else the dialog font.
 HFONT controlFont(const Window& w);
 void registerControlClasses();
+int MenuBarHeight();
+// A click in a top-level window's menu bar (surface coordinates) or a menu key.
+// False while a menu is open: the click then goes to that menu.
+bool menuBarClick(Window& top, POINT surfacePoint);
+bool menuKey(Window& top, UINT key, BYTE character);
+// Areas of a top-level window's surface that a menu covers now; nothing else draws there.
+Region overlaysOf(const Window& top);
 void runCaretBlink();
 
 }  // namespace vistrel::user

@@ -234,3 +234,121 @@ TEST(Dialogs, MessageBoxAnswersItsDefaultOffScreen) {
 
 }  // namespace
 }  // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+std::vector<WPARAM> commands;
+
+LRESULT commandProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) commands.push_back(wParam);
+    return colourProc(hwnd, message, wParam, lParam);
+}
+
+HWND commandWindow(HMENU menu) {
+    static bool registered = [] {
+        WNDCLASS wc;
+        wc.lpfnWndProc = commandProc;
+        wc.cbWndExtra = 2;
+        wc.lpszClassName = "TestCommands";
+        return RegisterClass(&wc) != 0;
+    }();
+    EXPECT_TRUE(registered);
+    const HWND w =
+        CreateWindow("TestCommands", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150, HWND{}, menu, HINSTANCE{}, 0);
+    SetWindowLong(w, 0, static_cast<LONG_PTR>(kBlue));
+    InvalidateRect(w, nullptr, true);
+    testing::Pump();
+    return w;
+}
+
+TEST(Menus, KeysAndClicksChooseItemsAndTheCoveredPixelsComeBack) {
+    const HMENU file = CreatePopupMenu();
+    AppendMenu(file, MF_STRING, 101, "&Print...\tCtrl+P");
+    AppendMenu(file, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(file, MF_STRING | MF_GRAYED, 102, "&Setup...");
+    AppendMenu(file, MF_STRING, 103, "E&xit\tCtrl+Q");
+    const HMENU bar = CreateMenu();
+    AppendMenu(bar, MF_POPUP, file.value(), "&File");
+    const HWND w = commandWindow(bar);
+    RECT client;
+    GetClientRect(w, &client);
+    EXPECT_EQ(client.bottom, 150 - GetSystemMetrics(SM_CYMENU)) << "the menu bar takes the top of the window";
+    EXPECT_EQ(testing::PixelAt(w, 20, 20), kBlue);
+
+    commands.clear();
+    testing::Key(w, 'F', 'f', 0x4);  // Alt+F opens File
+    testing::Key(w, 'S', 's');       // a greyed item is not chosen
+    testing::Key(w, 'X', 'x');       // Exit
+    testing::Pump();
+    EXPECT_EQ(commands, std::vector<WPARAM>{103});
+    EXPECT_EQ(testing::PixelAt(w, 20, 20), kBlue) << "the popup gave back what it covered";
+
+    // A popup menu chosen with the mouse: the first item lies just inside its corner.
+    const HWND plain = commandWindow(HMENU{});
+    commands.clear();
+    testing::Click(plain, 30, 30);
+    EXPECT_TRUE(TrackPopupMenu(file, TPM_LEFTALIGN, 20, 20, 0, plain, nullptr));
+    testing::Pump();
+    EXPECT_EQ(commands, std::vector<WPARAM>{101});
+    EXPECT_EQ(testing::PixelAt(plain, 30, 30), kBlue);
+
+    // Shortcut keys from a table.
+    constexpr ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'P', 101}, {FVIRTKEY | FCONTROL, 'Q', 103}};
+    commands.clear();
+    testing::Key(w, 'Q', 'q', 0x2);
+    MSG msg;
+    while (PeekMessage(&msg, HWND{}, 0, 0, PM_REMOVE)) {
+        if (!TranslateAccelerator(w, keys, &msg)) DispatchMessage(&msg);
+    }
+    EXPECT_EQ(commands, std::vector<WPARAM>{103});
+    DestroyWindow(w);
+    DestroyWindow(plain);
+    DestroyMenu(bar);
+    EXPECT_EQ(GetMenuItemCount(file), -1) << "a bar takes its popups with it";
+}
+
+TEST(Windows, WheelScrollsTheWindowUnderThePointer) {
+    const HWND top = colourWindow(HWND{}, {0, 0, 100, 100}, kRed);
+    const HWND child = colourWindow(top, {50, 0, 100, 100}, kBlue);
+    testing::Pump();
+    received.clear();
+    struct Spy {
+        static LRESULT proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+            if (message == WM_VSCROLL) received.emplace_back(hwnd, static_cast<UINT>(wParam));
+            return colourProc(hwnd, message, wParam, lParam);
+        }
+    };
+    SetWindowLong(child, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&Spy::proc));
+    testing::Wheel(top, 70, 50, -1);
+    testing::Pump();
+    const std::vector<std::pair<HWND, UINT>> expected = {
+        {child, SB_LINEDOWN}, {child, SB_LINEDOWN}, {child, SB_LINEDOWN}, {child, SB_ENDSCROLL}};
+    EXPECT_EQ(received, expected);
+    DestroyWindow(top);
+}
+
+TEST(Windows, CaretBlinksByInvertingAndLeavesNoTrace) {
+    const HWND w = colourWindow(HWND{}, {0, 0, 50, 50}, kRed);
+    testing::Pump();
+    CreateCaret(w, HBITMAP{}, 2, 10);
+    SetCaretPos(5, 5);
+    ShowCaret(w);
+    EXPECT_EQ(testing::PixelAt(w, 5, 5), RGB(0, 255, 255)) << "shown at once, as inverted pixels";
+    testing::StepClock(GetCaretBlinkTime());
+    testing::Pump();
+    EXPECT_EQ(testing::PixelAt(w, 5, 5), kRed);
+    testing::StepClock(GetCaretBlinkTime());
+    testing::Pump();
+    EXPECT_EQ(testing::PixelAt(w, 5, 5), RGB(0, 255, 255));
+    // Painting hides it first and shows it again after, so no inverted pixels are painted over.
+    InvalidateRect(w, nullptr, true);
+    testing::Pump();
+    HideCaret(w);
+    EXPECT_EQ(testing::PixelAt(w, 5, 5), kRed);
+    DestroyCaret();
+    DestroyWindow(w);
+}
+
+}  // namespace
+}  // namespace vistrel
