@@ -673,7 +673,7 @@ int printEscape(Context& c, HDC dc, int escape, int inCount, const void* in, voi
             WORD asked;
             std::memcpy(&asked, in, sizeof asked);
             for (int e : {NEWFRAME, ABORTDOC, NEXTBAND, QUERYESCSUPPORT, SETABORTPROC, STARTDOC, ENDDOC,
-                          GETPHYSPAGESIZE, GETPRINTINGOFFSET}) {
+                          GETPHYSPAGESIZE, GETPRINTINGOFFSET, DRAWPATTERNRECT}) {
                 if (asked == e) return 1;
             }
             return 0;
@@ -710,6 +710,16 @@ int printEscape(Context& c, HDC dc, int escape, int inCount, const void* in, voi
             c.inDocument = false;
             c.bandGiven = false;
             return 1;
+        case DRAWPATTERNRECT: {
+            if (!in || inCount < static_cast<int>(sizeof(DRAWPATRECT))) return 0;
+            DRAWPATRECT r;
+            std::memcpy(&r, in, sizeof r);
+            gdi::prepare(c);
+            const RECT box{r.ptPosition.x, r.ptPosition.y, r.ptPosition.x + r.ptSize.x, r.ptPosition.y + r.ptSize.y};
+            const gdi::Colour colour = r.wStyle == 1 ? 0x00FFFFFF : r.wStyle == 2 ? 0x00808080 : 0;
+            c.device->fill(box, gdi::Brush{gdi::Brush::Style::Solid, colour}, {});
+            return 1;
+        }
         case GETPHYSPAGESIZE:
             if (out) *static_cast<POINT*>(out) = POINT{info.sheetWidth, info.sheetHeight};
             return 1;

@@ -243,6 +243,14 @@ inline constexpr int DRAWPATTERNRECT = 25;
 inline constexpr int SP_ERROR = -1;
 inline constexpr int SP_USERABORT = -3;
 
+// The rule that DRAWPATTERNRECT draws, in device units; style 0 black, 1 white, 2 grey.
+struct DRAWPATRECT {
+    POINT ptPosition;
+    POINT ptSize;
+    WORD wStyle = 0;
+    WORD wPattern = 0;
+};
+
 // Answers 0 to stop the job; called between bands with the printer context.
 using ABORTPROC = BOOL (*)(HDC, int error);
 using FONTENUMPROC = int (*)(const LOGFONT*, const TEXTMETRIC*, int fontType, LPARAM data);

@@ -636,6 +636,14 @@ inline constexpr UINT DT_CALCRECT = 0x0400;
 inline constexpr UINT DT_NOPREFIX = 0x0800;
 VISTREL_EXPORT int DrawText(HDC dc, const char* text, int count, RECT* r, UINT format);
 
+// ANSI (Windows-1252) letters and their cases.
+VISTREL_EXPORT BOOL IsCharAlpha(char c);
+VISTREL_EXPORT BOOL IsCharAlphaNumeric(char c);
+VISTREL_EXPORT BOOL IsCharUpper(char c);
+VISTREL_EXPORT BOOL IsCharLower(char c);
+VISTREL_EXPORT UINT AnsiUpperBuff(char* text, UINT count);
+VISTREL_EXPORT UINT AnsiLowerBuff(char* text, UINT count);
+
 // Strings of a module: a table the module registers for itself (string id -> text).
 struct StringEntry {
     UINT id;

@@ -112,3 +112,43 @@ TEST(PdfPrinter, CancelledOrUnfinishedJobsLeaveTheOldFile) {
 
 }  // namespace
 }  // namespace vistrel
+
+#include "platform/kernel/module.h"
+#include "platform/kernel/profile.h"
+#include "platform/user/dialog.h"
+#include "platform/user/testing.h"
+
+namespace vistrel {
+namespace {
+
+TEST(PdfPrinter, SetupDialogChoosesThePaperAndTheFileOfItsPort) {
+    const fs::path config = scratch("config");
+    fs::create_directories(config / "vistrel");
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const HINSTANCE driver = LoadLibrary("PDF.DRV");
+    ASSERT_TRUE(driver);
+    using DeviceModeFn = int (*)(HWND, HINSTANCE, const char*, const char*);
+    const auto deviceMode = ProcAs<DeviceModeFn>(GetProcAddress(driver, WORD{13}));
+    ASSERT_TRUE(deviceMode);
+    const fs::path out = scratch("chosen.pdf");
+    testing::OnDialogShown([&](HWND dialog) {
+        testing::Key(dialog, 'A', 'a', 0x4);  // Alt+A: the A4 paper
+        SetDlgItemText(dialog, 105, out.c_str());
+        testing::Key(dialog, VK_RETURN, '\r');
+    });
+    EXPECT_EQ(deviceMode(HWND{}, driver, "PDF printer", "PDF:"), IDOK);
+    testing::OnDialogShown(nullptr);
+    EXPECT_EQ(GetProfileString("PDF printer", "paper", ""), "A4");
+
+    const HDC dc = CreateDC("PDF", "PDF printer", "PDF:", nullptr);
+    POINT sheet;
+    Escape(dc, GETPHYSPAGESIZE, 0, nullptr, &sheet);
+    EXPECT_NEAR(static_cast<double>(sheet.y) / sheet.x, 297.0 / 210.0, 0.01) << "A4 proportions";
+    EXPECT_EQ(printPages(dc, {"Chosen file"}), 1);
+    DeleteDC(dc);
+    EXPECT_TRUE(fs::exists(out));
+    FreeLibrary(driver);
+}
+
+}  // namespace
+}  // namespace vistrel

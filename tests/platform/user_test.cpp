@@ -352,3 +352,18 @@ TEST(Windows, CaretBlinksByInvertingAndLeavesNoTrace) {
 
 }  // namespace
 }  // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST(AnsiCharacters, LettersAndCasesOfWindows1252) {
+    char text[] = "abc \xE9\xC9 \x9A\xFF \xDF\xB5 \xF7\xD7 1!";
+    AnsiUpperBuff(text, sizeof text - 1);
+    EXPECT_STREQ(text, "ABC \xC9\xC9 \x8A\x9F \xDF\xB5 \xF7\xD7 1!");
+    for (char c : {'a', 'Z', '\xE9', '\x8A', '\xDF', '\xAA'}) EXPECT_TRUE(IsCharAlpha(c)) << int(c);
+    for (char c : {'1', ' ', '\xF7', '\xD7', '\x80'}) EXPECT_FALSE(IsCharAlpha(c)) << int(c);
+    EXPECT_TRUE(IsCharAlphaNumeric('7'));
+}
+
+}  // namespace
+}  // namespace vistrel

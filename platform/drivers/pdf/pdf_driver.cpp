@@ -12,7 +12,9 @@
 #include <string>
 
 #include "platform/drivers/common/cairo_device.h"
+#include "platform/kernel/module.h"
 #include "platform/kernel/profile.h"
+#include "platform/user/dialog.h"
 
 namespace vistrel::drivers {
 
@@ -134,3 +136,73 @@ extern "C" VISTREL_EXPORT gdi::Device* vistrel_open_device(const char* device, c
     cairo_surface_destroy(measuring);
     return printer;
 }
+
+// The setup dialog of the printer (ordinal 13): the driver's device-mode routine: the paper and the file that the port
+// "PDF:" writes.
+namespace vistrel::drivers {
+
+namespace {
+
+enum : WORD { kLetter = 101, kA4 = 102, kLegal = 103, kFileLabel = 104, kFile = 105 };
+
+constexpr DialogItem kSetupItems[] = {
+    {"BUTTON", "Paper", 100, BS_GROUPBOX, 6, 4, 148, 46},
+    {"BUTTON", "&Letter (8.5 x 11 in)", kLetter, BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 12, 15, 136, 10},
+    {"BUTTON", "&A4 (210 x 297 mm)", kA4, BS_AUTORADIOBUTTON, 12, 26, 136, 10},
+    {"BUTTON", "Le&gal (8.5 x 14 in)", kLegal, BS_AUTORADIOBUTTON, 12, 37, 136, 10},
+    {"STATIC", "&File:", kFileLabel, SS_LEFT, 6, 58, 22, 10},
+    {"EDIT", "", kFile, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | WS_GROUP, 30, 56, 124, 12},
+    {"BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 50, 76, 50, 14},
+    {"BUTTON", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 104, 76, 50, 14},
+};
+constexpr DialogTemplate kSetup{"PDF Printer Setup", WS_CAPTION | DS_MODALFRAME, 0, 0, 160, 96, "Helv", 8, kSetupItems};
+
+struct SetupRequest {
+    std::string section;
+};
+
+BOOL setupProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    static SetupRequest* request;
+    if (message == WM_INITDIALOG) {
+        request = reinterpret_cast<SetupRequest*>(lParam);
+        const std::string paper = GetProfileString(request->section, "paper", "Letter");
+        const WORD chosen = strcasecmp(paper.c_str(), "A4") == 0      ? kA4
+                            : strcasecmp(paper.c_str(), "Legal") == 0 ? kLegal
+                                                                      : kLetter;
+        CheckRadioButton(dialog, kLetter, kLegal, chosen);
+        SetDlgItemText(dialog, kFile, GetProfileString(request->section, "file", "").c_str());
+        return true;
+    }
+    if (message != WM_COMMAND) return false;
+    if (wParam == IDOK) {
+        const char* paper = IsDlgButtonChecked(dialog, kA4)      ? "A4"
+                            : IsDlgButtonChecked(dialog, kLegal) ? "Legal"
+                                                                 : "Letter";
+        char file[4096] = {};
+        GetDlgItemText(dialog, kFile, file, sizeof file);
+        const bool saved =
+            WriteProfileString(request->section, "paper", paper) && WriteProfileString(request->section, "file", file);
+        EndDialog(dialog, saved ? IDOK : IDCANCEL);
+        return true;
+    }
+    if (wParam == IDCANCEL) {
+        EndDialog(dialog, IDCANCEL);
+        return true;
+    }
+    return false;
+}
+
+// IDOK when the settings were changed and stored.
+int DeviceMode(HWND owner, HINSTANCE, const char* device, const char* /*port*/) {
+    SetupRequest request{device && *device ? device : "PDF"};
+    return DialogBoxParam(HINSTANCE{}, kSetup, owner, setupProc, reinterpret_cast<LPARAM>(&request));
+}
+
+}  // namespace
+
+}  // namespace vistrel::drivers
+
+extern "C" VISTREL_EXPORT const vistrel::OrdinalEntry vistrel_ordinals[] = {
+    {13, reinterpret_cast<vistrel::FARPROC>(&vistrel::drivers::DeviceMode)},
+    {0, nullptr},
+};
