@@ -273,7 +273,14 @@ HDC CreateCompatibleDC(HDC dc) {
     auto c = std::make_unique<Context>();
     c->memory = true;
     c->maker = maker;
-    return gdi::addContext(std::move(c));
+    const HDC made = gdi::addContext(std::move(c));
+    // A new memory context holds a 1 x 1 monochrome bitmap, which SelectObject gives back for restoring.
+    Context* memory = findContext(made);
+    Object* bitmap = gdi::findObject(gdi::defaultBitmap(), ObjectKind::Bitmap);
+    memory->state.bitmap = gdi::defaultBitmap();
+    ++bitmap->selectedIn;
+    memory->device = gdi::bitmapSurface(*bitmap, maker);
+    return made;
 }
 
 BOOL DeleteDC(HDC dc) {
@@ -534,16 +541,15 @@ HFONT SelectObject(HDC dc, HFONT font) {
 HBITMAP SelectObject(HDC dc, HBITMAP bitmap) {
     Context* c = findContext(dc);
     Object* object = findObject(bitmap.value(), ObjectKind::Bitmap);
-    // A bitmap belongs to one memory context at a time.
-    if (!c || !c->memory || !object || (object->selectedIn > 0 && c->state.bitmap != bitmap.value())) {
+    // A bitmap belongs to one memory context at a time (the stock one to all).
+    if (!c || !c->memory || !object ||
+        (object->selectedIn > 0 && !object->stock && c->state.bitmap != bitmap.value())) {
         return HBITMAP{};
     }
     gdi::Device* surface = gdi::bitmapSurface(*object, c->maker);
     if (!surface) return HBITMAP{};
     const WORD old = selectInto(dc, bitmap.value(), ObjectKind::Bitmap, &gdi::ContextState::bitmap);
     c->device = surface;
-    // A memory context with no bitmap answers a 1 x 1 monochrome one, as a fresh context holds.
-    if (!old) return HBITMAP{};
     return HBITMAP{old};
 }
 

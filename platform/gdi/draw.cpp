@@ -28,11 +28,9 @@ gdi::Pen currentPen(const Context& c) {
     return p;
 }
 
+// A pattern brush's set bits are its light pixels: they take the background colour and the clear bits the
+// text colour, as a monochrome bitmap does in a colour context.
 gdi::Brush withColours(gdi::Brush b, const Context& c) {
-    b.foreground = c.state.background;
-    b.background = c.state.text;
-    // A pattern brush's set bits are its light pixels: they take the background colour, as on a monochrome
-    // bitmap selected into a colour context.
     b.foreground = c.state.text;
     b.background = c.state.background;
     return b;
@@ -414,7 +412,7 @@ BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* r, const char* t
 
 BOOL GetTextExtentPoint(HDC dc, const char* text, int count, SIZE* size) {
     Context* c = findContext(dc);
-    if (!c || !size || count < 0) return false;
+    if (!c || !size || count < 0 || (count > 0 && !text)) return false;
     const gdi::DeviceFont* font = gdi::selectedFont(*c);
     if (!font) return false;
     const gdi::FontMetricsInfo& m = font->metrics();

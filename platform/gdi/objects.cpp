@@ -17,6 +17,8 @@ struct ObjectHandleKind;
 using ObjectHandle = Handle<ObjectHandleKind>;
 
 constexpr int kStockCount = 17;
+// The 1 x 1 monochrome bitmap that a new memory context holds; after the public stock objects.
+constexpr int kDefaultBitmap = kStockCount;
 
 std::array<COLORREF, kSysColourCount> sysColours = {
     RGB(192, 192, 192),  // scroll bar
@@ -44,7 +46,8 @@ std::array<COLORREF, kSysColourCount> sysColours = {
 
 struct Table {
     HandleTable<ObjectHandle, Object> objects;
-    std::array<WORD, kStockCount> stock{};
+    std::array<WORD, kStockCount + 1> stock{};
+    std::size_t stockMade = 0;
 
     Table() {
         for (int i = 0; i < kSysColourCount; ++i) {
@@ -69,6 +72,9 @@ struct Table {
         addStockFont(SYSTEM_FONT, "System", VARIABLE_PITCH | FF_SWISS, 16, FW_BOLD);
         addStockFont(DEVICE_DEFAULT_FONT, "System", VARIABLE_PITCH | FF_SWISS, 16, FW_BOLD);
         addStockFont(SYSTEM_FIXED_FONT, "Courier", FIXED_PITCH | FF_MODERN, 16, FW_NORMAL);
+        Object* bitmap = stockObject(ObjectKind::Bitmap, kDefaultBitmap);
+        bitmap->width = bitmap->height = 1;
+        bitmap->bitsPerPixel = 1;
     }
 
     Object* stockObject(ObjectKind kind, int index) {
@@ -76,6 +82,7 @@ struct Table {
         object->stock = true;
         Object* raw = object.get();
         stock[index] = objects.add(std::move(object)).value();
+        ++stockMade;
         return raw;
     }
     void addStockBrush(int index, COLORREF c) { stockObject(ObjectKind::Brush, index)->brush.colour = c; }
@@ -111,6 +118,10 @@ Object* findObject(WORD handle, ObjectKind kind) {
 
 WORD addObject(std::unique_ptr<Object> object) {
     return table().objects.add(std::move(object)).value();
+}
+
+WORD defaultBitmap() {
+    return table().stock[kDefaultBitmap];
 }
 
 Brush brushOf(const Object& brush) {
@@ -353,7 +364,7 @@ BOOL UnrealizeObject(HGDIOBJ handle) {
 }
 
 std::size_t GdiObjectCount() {
-    return gdi::table().objects.live() - gdi::kSysColourCount - gdi::kStockCount;
+    return gdi::table().objects.live() - gdi::kSysColourCount - gdi::table().stockMade;
 }
 
 // Regions.

@@ -34,6 +34,7 @@ Object* findObject(WORD handle, ObjectKind kind);
 Object* findAnyObject(WORD handle);
 WORD addObject(std::unique_ptr<Object> object);
 Brush brushOf(const Object& brush);
+WORD defaultBitmap();
 // The bitmap's device, made from maker when it has none yet.
 Device* bitmapSurface(Object& bitmap, Device* maker);
 

@@ -435,17 +435,13 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
                 return true;
             case VK_RETURN:
                 if (code & DLGC_WANTALLKEYS) break;
-                if (code & DLGC_DEFPUSHBUTTON || code & DLGC_UNDEFPUSHBUTTON) {
-                    user::pressButton(dialog, focus);
-                } else if (code & DLGC_WANTARROWS && findWindow(focus) &&
-                           strcasecmp(findWindow(focus)->cls->name.c_str(), "COMBOBOX") == 0 &&
-                           SendMessage(focus, WM_KEYDOWN, VK_RETURN, 0) == 0 && false) {
-                } else {
-                    user::pressButton(dialog, user::defaultButton(dialog));
-                }
+                if (SendMessage(focus, CB_GETDROPPEDSTATE, 0, 0) == 1) break;  // closes the dropped list
+                user::pressButton(
+                    dialog, (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) ? focus : user::defaultButton(dialog));
                 return true;
             case VK_ESCAPE:
                 if (code & DLGC_WANTALLKEYS) break;
+                if (SendMessage(focus, CB_GETDROPPEDSTATE, 0, 0) == 1) break;
                 SendMessage(dialog, WM_COMMAND, IDCANCEL,
                             static_cast<LPARAM>(MAKELONG(GetDlgItem(dialog, IDCANCEL).value(), BN_CLICKED)));
                 return true;

@@ -411,6 +411,7 @@ inline constexpr UINT CB_SETCURSEL = WM_USER + 14;
 inline constexpr UINT CB_SHOWDROPDOWN = WM_USER + 15;
 inline constexpr UINT CB_GETITEMDATA = WM_USER + 16;
 inline constexpr UINT CB_SETITEMDATA = WM_USER + 17;
+inline constexpr UINT CB_GETDROPPEDSTATE = WM_USER + 23;
 inline constexpr UINT CB_FINDSTRINGEXACT = WM_USER + 24;
 inline constexpr LRESULT CB_ERR = -1;
 inline constexpr WORD CBN_SELCHANGE = 1;

@@ -13,7 +13,9 @@ struct Canvas {
     HBITMAP old;
     Canvas(int width, int height) {
         dc = CreateCompatibleDC(HDC{});
-        bitmap = CreateCompatibleBitmap(dc, width, height);
+        const HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+        bitmap = CreateCompatibleBitmap(screen, width, height);
+        DeleteDC(screen);
         old = SelectObject(dc, bitmap);
         PatBlt(dc, 0, 0, width, height, WHITENESS);
     }
@@ -129,6 +131,21 @@ TEST(Gdi, StaleAndWrongKindHandlesAreRefused) {
     EXPECT_FALSE(DeleteObject(brush));
     EXPECT_EQ(FillRect(HDC{999}, nullptr, brush), 0);
     EXPECT_FALSE(DeleteObject(GetStockObject(WHITE_BRUSH))) << "stock objects stay";
+}
+
+TEST(Gdi, MemoryContextsGiveBackTheirFirstBitmapAndLeakNothing) {
+    const std::size_t before = GdiObjectCount();
+    const HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, 8, 8);
+    const HBITMAP first = SelectObject(memory, bitmap);
+    EXPECT_TRUE(first) << "a new memory context holds a bitmap of its own";
+    EXPECT_FALSE(DeleteObject(bitmap)) << "selected objects are not deleted";
+    EXPECT_EQ(SelectObject(memory, first), bitmap);
+    EXPECT_TRUE(DeleteObject(bitmap));
+    DeleteDC(memory);
+    DeleteDC(screen);
+    EXPECT_EQ(GdiObjectCount(), before);
 }
 
 }  // namespace

@@ -194,6 +194,10 @@ public:
         hints.height = h;
         XSetWMNormalHints(dpy_, window, &hints);
         if (owner) XSetTransientForHint(dpy_, window, static_cast<::Window>(owner->id()));
+        XWMHints wm{};
+        wm.flags = InputHint;
+        wm.input = True;
+        XSetWMHints(dpy_, window, &wm);
         auto made = std::make_unique<X11Window>(dpy_, window, w, h);
         made->setTitle(title);
         sizes_[window] = {w, h};
