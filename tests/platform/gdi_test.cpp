@@ -99,10 +99,10 @@ TEST(Gdi, TextAdvancesByTheWidthTableAndOldFacesFallBack) {
         EXPECT_GT(tm.tmHeight, 15) << face;
         int widths[256];
         ASSERT_TRUE(GetCharWidth(c.dc, 0, 255, widths));
-        EXPECT_GT(widths['W'], widths['i']) << face;
+        EXPECT_GT(widths[int('W')], widths[int('i')]) << face;
         SIZE s;
         GetTextExtentPoint(c.dc, "AVAV", 4, &s);
-        EXPECT_EQ(s.cx, 2 * widths['A'] + 2 * widths['V']) << "no kerning for " << face;
+        EXPECT_EQ(s.cx, 2 * widths[int('A')] + 2 * widths[int('V')]) << "no kerning for " << face;
         SelectObject(c.dc, old);
         DeleteObject(font);
     }
@@ -115,8 +115,8 @@ TEST(Gdi, TextAdvancesByTheWidthTableAndOldFacesFallBack) {
     TextOut(c.dc, 10, 10, "   M", 4);
     bool inked = false;
     for (int y = 10; y < 40; ++y) {
-        for (int x = 0; x < 10 + 3 * w[' ']; ++x) EXPECT_EQ(GetPixel(c.dc, x, y), RGB(255, 255, 255));
-        for (int x = 10 + 3 * w[' ']; x < 10 + 3 * w[' '] + w['M']; ++x)
+        for (int x = 0; x < 10 + 3 * w[int(' ')]; ++x) EXPECT_EQ(GetPixel(c.dc, x, y), RGB(255, 255, 255));
+        for (int x = 10 + 3 * w[int(' ')]; x < 10 + 3 * w[int(' ')] + w[int('M')]; ++x)
             inked |= GetPixel(c.dc, x, y) != RGB(255, 255, 255);
     }
     EXPECT_TRUE(inked);
