@@ -655,8 +655,9 @@ LRESULT listMessage(HWND hwnd, ListItems& list, UINT message, WPARAM wParam, LPA
         return item;
     };
     auto find = [&](WPARAM start, LPARAM l, bool exact) -> LRESULT {
-        if (!l || count == 0) return LB_ERR;
-        const std::string wanted = reinterpret_cast<const char*>(l);
+        if ((list.hasStrings && !l) || count == 0) return LB_ERR;
+        // Without strings the item data is what is looked for.
+        const std::string wanted = list.hasStrings ? reinterpret_cast<const char*>(l) : "";
         const int from = static_cast<int>(static_cast<SHORT>(LOWORD(static_cast<DWORD>(start))));
         for (int k = 1; k <= count; ++k) {
             const int i = ((from < 0 ? -1 : from) + k) % count;

@@ -367,3 +367,66 @@ TEST(AnsiCharacters, LettersAndCasesOfWindows1252) {
 
 }  // namespace
 }  // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+std::vector<std::pair<WPARAM, LPARAM>> scrolls;
+
+LRESULT parentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_VSCROLL) scrolls.emplace_back(wParam, lParam);
+    if (message == WM_COMPAREITEM) {
+        // Items are sizes kept as item data: smaller first.
+        const auto* c = reinterpret_cast<const COMPAREITEMSTRUCT*>(lParam);
+        return c->itemData1 < c->itemData2 ? -1 : c->itemData1 > c->itemData2 ? 1 : 0;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+HWND parentWindow() {
+    static bool registered = [] {
+        WNDCLASS wc;
+        wc.lpfnWndProc = parentProc;
+        wc.hbrBackground = HBRUSH{COLOR_BTNFACE + 1};
+        wc.lpszClassName = "TestParent";
+        return RegisterClass(&wc) != 0;
+    }();
+    EXPECT_TRUE(registered);
+    return CreateWindow("TestParent", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, HWND{}, HMENU{}, HINSTANCE{}, 0);
+}
+
+TEST(Controls, ScrollBarTellsItsParentAndKeepsItsRange) {
+    const HWND parent = parentWindow();
+    const HWND bar = CreateWindow("SCROLLBAR", "", WS_CHILD | WS_VISIBLE | SBS_VERT, 180, 0, 17, 150, parent, HMENU{7},
+                                  HINSTANCE{}, 0);
+    SetScrollRange(bar, SB_CTL, 0, 40, false);
+    EXPECT_EQ(SetScrollPos(bar, SB_CTL, 55, true), 0);
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), 40) << "kept inside the range";
+    testing::Pump();
+    scrolls.clear();
+    testing::Click(bar, 8, 5);    // the upper arrow
+    testing::Click(bar, 8, 145);  // the lower arrow
+    testing::Pump();
+    const LPARAM from = static_cast<LPARAM>(MAKELONG(40, bar.value()));
+    const std::vector<std::pair<WPARAM, LPARAM>> expected = {
+        {SB_LINEUP, from}, {SB_ENDSCROLL, from}, {SB_LINEDOWN, from}, {SB_ENDSCROLL, from}};
+    EXPECT_EQ(scrolls, expected);
+    DestroyWindow(parent);
+}
+
+TEST(Controls, OwnerDrawnListWithoutStringsSortsThroughItsOwner) {
+    const HWND parent = parentWindow();
+    const HWND list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_SORT | LBS_OWNERDRAWFIXED | LBS_NOTIFY, 0,
+                                   0, 100, 100, parent, HMENU{8}, HINSTANCE{}, 0);
+    for (LPARAM size : {12, 8, 10, 127, 4}) SendMessage(list, LB_ADDSTRING, 0, size);
+    std::vector<LPARAM> order;
+    for (int i = 0; i < SendMessage(list, LB_GETCOUNT, 0, 0); ++i)
+        order.push_back(SendMessage(list, LB_GETITEMDATA, i, 0));
+    EXPECT_EQ(order, (std::vector<LPARAM>{4, 8, 10, 12, 127}));
+    EXPECT_EQ(SendMessage(list, LB_FINDSTRING, static_cast<WPARAM>(-1), 10), 2) << "found by its data";
+    EXPECT_EQ(SendMessage(list, LB_GETITEMDATA, 9, 0), LB_ERR);
+    DestroyWindow(parent);
+}
+
+}  // namespace
+}  // namespace vistrel

@@ -143,6 +143,28 @@ TEST_F(XServer, DialogShowsAsAnXWindowAndTakesKeys) {
     DestroyWindow(dialog);
 }
 
+TEST_F(XServer, MessageBoxShowsItsTextAndAnswersTheKeyboard) {
+    testing::OnDialogShown([](HWND box) {
+        for (int i = 0; i < 10; ++i) {
+            testing::Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        char caption[64] = {};
+        GetWindowText(box, caption, sizeof caption);
+        EXPECT_STREQ(caption, "Printing problem");
+        if (const char* shot = std::getenv("VISTREL_X11_BOX_SHOT"); shot && onPath("xwdtopnm")) {
+            runWhilePumping("xwd -silent -name 'Printing problem' | xwdtopnm 2>/dev/null | pnmtopng > " +
+                            std::string(shot));
+        }
+        testing::Key(box, VK_TAB, '\t');  // from Retry to Cancel
+        testing::Key(box, VK_RETURN, '\r');
+    });
+    EXPECT_EQ(MessageBox(HWND{}, "Another view window is already printing, please try again", "Printing problem",
+                         MB_RETRYCANCEL | MB_ICONHAND),
+              IDCANCEL);
+    testing::OnDialogShown(nullptr);
+}
+
 void copy(UINT format, const std::string& bytes) {
     const HGLOBAL block = GlobalAlloc(GHND, bytes.size() + 1);
     {
