@@ -605,16 +605,56 @@ void drawItem(HWND hwnd, ListState& s, HDC dc, int index, const RECT& r, HWND ow
     (void)hwnd;
 }
 
+// Width of the scroll gutter at the right, shown while the items do not all fit.
+int gutterOf(HWND hwnd, ListState& s) {
+    return static_cast<int>(s.list.items.size()) > visibleRows(hwnd, s) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+}
+
+void paintGutter(HDC dc, const RECT& client, int gutter, const ListState& s, int rows) {
+    const RECT track{client.right - gutter, 0, client.right, client.bottom};
+    fillColour(dc, track, COLOR_SCROLLBAR);
+    const RECT up{track.left, 0, track.right, std::min(gutter, client.bottom / 2)};
+    const RECT down{track.left, client.bottom - (up.bottom - up.top), track.right, client.bottom};
+    for (const RECT& b : {up, down}) {
+        fillColour(dc, b, COLOR_BTNFACE);
+        FrameRect(dc, &b, HBRUSH{COLOR_WINDOWFRAME + 1});
+    }
+    const int count = static_cast<int>(s.list.items.size());
+    const int space = down.top - up.bottom;
+    const int thumb = std::max(6, space * rows / std::max(1, count));
+    const int at = up.bottom + (space - thumb) * s.list.top / std::max(1, count - rows);
+    const RECT t{track.left, at, track.right, at + thumb};
+    fillColour(dc, t, COLOR_BTNFACE);
+    FrameRect(dc, &t, HBRUSH{COLOR_WINDOWFRAME + 1});
+}
+
 void paintList(HWND hwnd) {
     Paint p(hwnd);
     ListState& s = stateOf<ListState>(hwnd);
     fillColour(p.dc, p.client, COLOR_WINDOW);
     const int h = itemHeight(hwnd, s);
+    const int gutter = gutterOf(hwnd, s);
     for (int i = s.list.top, y = 0; i < static_cast<int>(s.list.items.size()) && y < p.client.bottom; ++i, y += h) {
-        const RECT r{0, y, p.client.right, y + h};
+        const RECT r{0, y, p.client.right - gutter, y + h};
         drawItem(hwnd, s, p.dc, i, r, ownerOf(hwnd, s), s.combo ? s.combo : hwnd, idOf(hwnd, s),
                  GetFocus() == hwnd && i == s.list.selected);
     }
+    if (gutter) paintGutter(p.dc, p.client, gutter, s, visibleRows(hwnd, s));
+}
+
+// A press in the gutter scrolls: the arrows by a line, the track by a page.
+bool gutterPress(HWND hwnd, ListState& s, POINT p) {
+    RECT client;
+    GetClientRect(hwnd, &client);
+    const int gutter = gutterOf(hwnd, s);
+    if (!gutter || p.x < client.right - gutter || p.x >= client.right) return false;
+    const int rows = visibleRows(hwnd, s);
+    WPARAM code = p.y < client.bottom / 2 ? SB_PAGEUP : SB_PAGEDOWN;
+    if (p.y < gutter) code = SB_LINEUP;
+    if (p.y >= client.bottom - gutter) code = SB_LINEDOWN;
+    (void)rows;
+    SendMessage(hwnd, WM_VSCROLL, code, 0);
+    return true;
 }
 
 void showSelection(HWND hwnd, ListState& s) {
@@ -778,7 +818,16 @@ LRESULT listProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK: {
             if (!s.combo) SetFocus(hwnd);
-            const int row = MAKEPOINT(static_cast<DWORD>(lParam)).y / std::max(1, itemHeight(hwnd, s)) + s.list.top;
+            const POINT at = MAKEPOINT(static_cast<DWORD>(lParam));
+            if (gutterPress(hwnd, s, at)) return 0;
+            RECT client;
+            GetClientRect(hwnd, &client);
+            if (!PtInRect(client, at)) {
+                // A dropped list closes on a press outside it, choosing nothing.
+                if (s.combo) SendMessage(s.combo, WM_USER + 0x101, 0, 0);
+                return 0;
+            }
+            const int row = at.y / std::max(1, itemHeight(hwnd, s)) + s.list.top;
             if (row < count) selectItem(hwnd, s, row, true);
             if (message == WM_LBUTTONDBLCLK && !s.combo && (styleOf(hwnd) & LBS_NOTIFY)) notify(hwnd, LBN_DBLCLK);
             if (s.combo) SendMessage(s.combo, WM_USER + 0x101, 0, 0);  // close the drop-down

@@ -227,7 +227,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
         user::pumpDisplay(0);
         if (user::takeMessage(msg, hwnd, first, last, true)) return msg->message != WM_QUIT;
         user::presentAll();
-        if (user::display().offscreen()) {
+        if (user::display().offscreen() || !user::display().connected()) {
             *msg = MSG{HWND{}, WM_QUIT, 0, 0, 0, {}};
             return false;
         }
