@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/user/dialog.h"
@@ -425,6 +426,24 @@ TEST(Controls, OwnerDrawnListWithoutStringsSortsThroughItsOwner) {
     EXPECT_EQ(order, (std::vector<LPARAM>{4, 8, 10, 12, 127}));
     EXPECT_EQ(SendMessage(list, LB_FINDSTRING, static_cast<WPARAM>(-1), 10), 2) << "found by its data";
     EXPECT_EQ(SendMessage(list, LB_GETITEMDATA, 9, 0), LB_ERR);
+    DestroyWindow(parent);
+}
+
+TEST(Controls, ListThatOverflowsScrollsFromItsGutter) {
+    const HWND parent = parentWindow();
+    const HWND list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_NOTIFY, 0, 0, 100, 60, parent, HMENU{9},
+                                   HINSTANCE{}, 0);
+    for (int i = 0; i < 20; ++i)
+        SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_string(i).c_str()));
+    testing::Pump();
+    const int gutter = GetSystemMetrics(SM_CXVSCROLL);
+    testing::Click(list, 100 - gutter / 2, 58);  // the lower arrow
+    testing::Pump();
+    EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 1);
+    EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), LB_ERR) << "scrolling chose nothing";
+    testing::Click(list, 10, 2);  // the first row shown
+    testing::Pump();
+    EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 1);
     DestroyWindow(parent);
 }
 
