@@ -393,7 +393,36 @@ void editReplaceSelection(HWND hwnd, const std::string& with) {
     notify(hwnd, EN_CHANGE);
 }
 
+// Ctrl+C and Ctrl+X put the selection on the clipboard as text; Ctrl+V puts the clipboard's text in its place.
+bool editClipboardKey(HWND hwnd, WPARAM key) {
+    if (GetKeyState(VK_CONTROL) >= 0 || (key != 'C' && key != 'X' && key != 'V')) return false;
+    Window* w = findWindow(hwnd);
+    EditState& s = stateOf<EditState>(hwnd);
+    const std::size_t a = std::min(s.anchor, s.caret), b = std::max(s.anchor, s.caret);
+    if (key == 'V') {
+        std::vector<BYTE> text;
+        if (display().readClipboard("TEXT", text) && !(styleOf(hwnd) & ES_READONLY)) {
+            std::string line(text.begin(), text.end());
+            line = line.substr(0, line.find_first_of(std::string("\r\n\0", 3)));
+            editReplaceSelection(hwnd, line);
+        }
+        return true;
+    }
+    if (a == b || !OpenClipboard(hwnd)) return true;
+    EmptyClipboard();
+    const std::string part = w->text.substr(a, b - a);
+    if (const HGLOBAL block = GlobalAlloc(GHND, part.size() + 1)) {
+        GlobalLockGuard<char> bytes(block);
+        if (bytes) std::memcpy(bytes.get(), part.data(), part.size());
+        SetClipboardData(CF_TEXT, block);
+    }
+    CloseClipboard();
+    if (key == 'X' && !(styleOf(hwnd) & ES_READONLY)) editReplaceSelection(hwnd, "");
+    return true;
+}
+
 void editKey(HWND hwnd, WPARAM key) {
+    if (editClipboardKey(hwnd, key)) return;
     Window* w = findWindow(hwnd);
     EditState& s = stateOf<EditState>(hwnd);
     const bool shift = GetKeyState(VK_SHIFT) < 0;

@@ -449,3 +449,28 @@ TEST(Controls, ListThatOverflowsScrollsFromItsGutter) {
 
 }  // namespace
 }  // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST(Controls, EditCopiesAndPastesThroughTheClipboard) {
+    const HWND parent = parentWindow();
+    const HWND edit =
+        CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, 150, 20, parent, HMENU{10}, HINSTANCE{}, 0);
+    SetFocus(edit);
+    testing::TypeText(edit, "hello");
+    testing::Pump();
+    SendMessage(edit, EM_SETSEL, 0, static_cast<LPARAM>(MAKELONG(1, 4)));
+    testing::Key(edit, 'X', 'x', 0x2);  // Ctrl+X
+    testing::Key(edit, VK_END);
+    testing::Key(edit, 'V', 'v', 0x2);  // Ctrl+V
+    testing::Pump();
+    char text[32] = {};
+    GetWindowText(edit, text, sizeof text);
+    EXPECT_STREQ(text, "hoell");
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+    DestroyWindow(parent);
+}
+
+}  // namespace
+}  // namespace vistrel
