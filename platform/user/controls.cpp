@@ -608,8 +608,12 @@ int visibleRows(HWND hwnd, ListState& s) {
     return std::max(1, r.bottom / std::max(1, itemHeight(hwnd, s)));
 }
 
-void drawItem(HWND hwnd, ListState& s, HDC dc, int index, const RECT& r, HWND owner, HWND item, WORD id, bool focus) {
-    const bool selected = index == s.list.selected && index >= 0;
+// How an item shows: as the list's selection, or (a combo's field) lit only while the combo has the focus.
+enum class Lit { BySelection, Focused, Plain };
+
+void drawItem(HWND hwnd, ListState& s, HDC dc, int index, const RECT& r, HWND owner, HWND item, WORD id, bool focus,
+              Lit lit = Lit::BySelection) {
+    const bool selected = index >= 0 && (lit == Lit::BySelection ? index == s.list.selected : lit == Lit::Focused);
     if (s.list.ownerDraw) {
         DRAWITEMSTRUCT d;
         d.CtlType = s.list.controlType;
@@ -647,6 +651,11 @@ void paintGutter(HDC dc, const RECT& client, int gutter, const ListState& s, int
     for (const RECT& b : {up, down}) {
         fillColour(dc, b, COLOR_BTNFACE);
         FrameRect(dc, &b, HBRUSH{COLOR_WINDOWFRAME + 1});
+        const int cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
+        for (int i = 0; i < 4; ++i) {
+            const int y = b.top == up.top ? cy - 2 + i : cy + 1 - i;
+            line(dc, cx - i, y, cx + i + 1, y, 0);
+        }
     }
     const int count = static_cast<int>(s.list.items.size());
     const int space = down.top - up.bottom;
@@ -1000,12 +1009,9 @@ void paintCombo(HWND hwnd) {
     FrameRect(p.dc, &p.client, HBRUSH{COLOR_WINDOWFRAME + 1});
     if (s) {
         const HWND list = stateOf<ComboState>(hwnd).list;
-        drawItem(list, *s, p.dc, s->list.selected, field, w->parent, hwnd, w->id, false);
-        if (GetFocus() == hwnd && !s->list.ownerDraw) {
-            RECT focus = field;
-            InflateRect(&focus, -1, -1);
-            InvertRect(p.dc, &focus);
-        }
+        const bool focused = GetFocus() == hwnd;
+        drawItem(list, *s, p.dc, s->list.selected, field, w->parent, hwnd, w->id, focused,
+                 focused ? Lit::Focused : Lit::Plain);
     }
     RECT arrow{p.client.right - button, 1, p.client.right - 1, p.client.bottom - 1};
     fillColour(p.dc, arrow, COLOR_BTNFACE);
