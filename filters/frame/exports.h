@@ -238,15 +238,14 @@ struct Routines {
 }  // namespace vistrel::frame
 
 // Gives the filter class F every export of a filter module.
-#define VISTREL_FILTER(F)                                                                                          \
-    extern "C" VISTREL_EXPORT vistrel::WORD VWGETRTNS(vistrel::FilterRoutineTable* table, vistrel::WORD version) { \
-        return vistrel::frame::Routines<F>::getRoutines(table, version);                                           \
-    }                                                                                                              \
-    extern "C" VISTREL_EXPORT vistrel::HFILE VWBLOCKOPEN(const char* directory, const char* name,                  \
-                                                         vistrel::UINT mode) {                                     \
-        return vistrel::frame::blockOpen(directory, name, mode);                                                   \
-    }                                                                                                              \
-    extern "C" VISTREL_EXPORT const vistrel::OrdinalEntry vistrel_ordinals[] = {                                   \
-        {vistrel::kOrdinalBlockOpen, reinterpret_cast<vistrel::FARPROC>(&VWBLOCKOPEN)},                            \
-        {vistrel::kOrdinalGetRtns, reinterpret_cast<vistrel::FARPROC>(&VWGETRTNS)},                                \
+#define VISTREL_FILTER(F)                                                                                              \
+    extern "C" VISTREL_EXPORT vistrel::WORD VWGETRTNS(vistrel::FilterRoutineTable* table, vistrel::WORD version) {     \
+        return vistrel::frame::Routines<F>::getRoutines(table, version);                                               \
+    }                                                                                                                  \
+    extern "C" VISTREL_EXPORT vistrel::WORD VWBLOCKOPEN(const char* directory, const char* name, vistrel::UINT mode) { \
+        return vistrel::frame::blockOpen(directory, name, mode).value();                                               \
+    }                                                                                                                  \
+    extern "C" VISTREL_EXPORT const vistrel::OrdinalEntry vistrel_ordinals[] = {                                       \
+        {vistrel::kOrdinalBlockOpen, reinterpret_cast<vistrel::FARPROC>(&VWBLOCKOPEN)},                                \
+        {vistrel::kOrdinalGetRtns, reinterpret_cast<vistrel::FARPROC>(&VWGETRTNS)},                                    \
         {0, nullptr}};

@@ -20,8 +20,14 @@ public:
     // Follows a file that was closed and opened again under another handle.
     void follow(HFILE file) { block_.file = file; }
 
-    // The next byte, or -1 at the end of the file: the fast path for byte-coded formats.
-    int get() { return IOGetByte(&block_); }
+    // The next byte, or -1 at the end of the file: the fast path for byte-coded formats. A filter that keeps
+    // asking at the end of the file is stopped: after kMaxReadsAtEnd such reads in the life of the instance, the
+    // read throws.
+    int get() {
+        const int b = IOGetByte(&block_);
+        if (b < 0 && ++readsAtEnd_ > kMaxReadsAtEnd) throw InputExhausted{};
+        return b;
+    }
     std::optional<BYTE> next() {
         const int b = get();
         if (b < 0) return std::nullopt;
@@ -58,7 +64,10 @@ public:
     bool atEnd() { return peek() < 0; }
 
 private:
+    static constexpr long kMaxReadsAtEnd = 1 << 16;
+
     IOReadBlock block_;
+    long readsAtEnd_ = 0;
 };
 
 }  // namespace vistrel::frame

@@ -47,6 +47,7 @@ enum class FormatId : std::uint16_t {
     IBMDCAFFT = 1034,              // "IBM DCA/FFT"
     MacWordPerfect1X = 1035,       // "Mac WordPerfect 1.x"
     IBMDisplayWrite4 = 1036,       // "IBM DisplayWrite 4"
+    UnnamedWordProcessing = 1037,  // a word-processing format that has a signature but no display name
     WordPerfect5152 = 1038,        // "WordPerfect 5.1/5.2"
     MultiMate40 = 1039,            // "MultiMate 4.0"
     QAndAWrite = 1040,             // "Q&A Write"

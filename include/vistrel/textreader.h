@@ -37,10 +37,15 @@ enum VistrelTextResult {
     VISTREL_TEXT_CANNOT_OPEN = -10 /* the file cannot be opened */
 };
 
+/* On VISTREL_TEXT_OK the handle is stored; any other result leaves nothing open. */
 int16_t TEVOPENFILEFORTEXT(const char* path, uint16_t* handle);
+/* An unknown or closed handle is ignored. */
 void TEVCLOSEFILEFORTEXT(uint16_t handle);
-/* The first block of the text; called again, it starts the text anew. */
+/* The first block of the text; called after any block has been read, it starts the text anew. When the file can
+ * no longer be opened, the open's result is returned and the handle is gone. */
 int16_t TEVREADFIRSTBLOCK(uint16_t handle, char* buffer, uint32_t size, uint32_t* count);
+/* The next block: at most size bytes, their number in count. A block of size 0 holds nothing and reads nothing.
+ * VISTREL_TEXT_ABANDONED also answers an unknown handle, or a null buffer or count. */
 int16_t TEVREADNEXTBLOCK(uint16_t handle, char* buffer, uint32_t size, uint32_t* count);
 
 #ifdef __cplusplus

@@ -57,7 +57,8 @@ HINSTANCE LoadLibrary(const std::string& nameOrPath) {
         ++r.table.find(known->second)->references;
         return known->second;
     }
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A freed module stays mapped: a host may still hold a routine of it, and reloading costs nothing then.
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!library) return {};
     auto module = std::make_unique<Module>();
     module->library = library;
@@ -101,6 +102,10 @@ FARPROC GetProcAddress(HINSTANCE handle, WORD ordinal) {
 std::string GetModuleFileName(HINSTANCE handle) {
     const Module* module = registry().table.find(handle);
     return module ? module->path : std::string();
+}
+
+std::size_t LoadedModuleCount() {
+    return registry().table.live();
 }
 
 HINSTANCE ModuleOfAddress(const void* address) {

@@ -30,6 +30,9 @@ VISTREL_EXPORT std::string GetModuleFileName(HINSTANCE module);
 // kernel module itself.
 VISTREL_EXPORT const std::string& ModuleDirectory();
 
+// Number of modules loaded and not yet freed, for tests that look for leaks.
+VISTREL_EXPORT std::size_t LoadedModuleCount();
+
 // The module that holds the given address (the caller's own module when passed one of its functions).
 VISTREL_EXPORT HINSTANCE ModuleOfAddress(const void* address);
 

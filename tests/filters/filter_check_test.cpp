@@ -47,6 +47,10 @@ std::vector<std::string> fixturesIn(const std::string& dir) {
     return files;
 }
 
+void PrintTo(const Enrolled& filter, std::ostream* out) {
+    *out << filter.module;
+}
+
 class FilterCheck : public ::testing::TestWithParam<Enrolled> {};
 
 TEST_P(FilterCheck, ResumesAndSurvivesDamage) {

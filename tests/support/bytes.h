@@ -17,14 +17,15 @@ public:
     ByteBuilder& u16be(unsigned v) { return put(v, 2, true); }
     ByteBuilder& u32le(std::uint32_t v) { return put(v, 4, false); }
     ByteBuilder& u32be(std::uint32_t v) { return put(v, 4, true); }
+    // Byte by byte: GCC 12 at -O3 wrongly reports a range insert into a new builder as an overflow.
     ByteBuilder& text(std::string_view s) {
-        bytes_.insert(bytes_.end(), s.begin(), s.end());
+        for (const char c : s) bytes_.push_back(static_cast<std::uint8_t>(c));
         return *this;
     }
     // The text and a NUL.
     ByteBuilder& cstr(std::string_view s) { return text(s).u8(0); }
     ByteBuilder& raw(const Bytes& b) {
-        bytes_.insert(bytes_.end(), b.begin(), b.end());
+        for (const std::uint8_t v : b) bytes_.push_back(v);
         return *this;
     }
     ByteBuilder& fill(std::size_t count, std::uint8_t value = 0) {

@@ -1,7 +1,13 @@
 // The filter check.
 #include "tests/support/filter_check.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <random>
 
 #include "tests/support/bytes.h"
@@ -13,6 +19,7 @@ namespace {
 struct TakenPosition {
     std::vector<BYTE> save;
     std::size_t offset;  // into the styled output, just after the break
+    bool inTable;        // a chunk that starts here starts inside a table
 };
 
 std::string describe(const StyledChar& c) {
@@ -32,6 +39,7 @@ std::size_t firstDifference(const std::vector<StyledChar>& a, std::size_t from, 
 
 std::vector<StyledChar> readStraight(const std::string& module, const std::string& path, bool* ended) {
     FilterRun run(module, path);
+    *ended = !run.opened();  // a refusal ends at once
     if (!run.opened()) return {};
     TraceSink sink;
     run.start(sink);
@@ -57,8 +65,8 @@ std::vector<std::size_t> sampleOrder(std::size_t count, std::size_t most, unsign
     return order;
 }
 
-// Whether the filter ends properly on these bytes; a sentence when it does not.
-std::string endsProperly(const std::string& module, const Bytes& bytes) {
+// Whether the filter ends properly on these bytes, read in this process; a sentence when it does not.
+std::string endsProperlyHere(const std::string& module, const Bytes& bytes) {
     const TempFile file(bytes);
     FilterRun run(module, file.path());
     if (!run.loaded()) return "cannot be loaded";
@@ -73,11 +81,33 @@ std::string endsProperly(const std::string& module, const Bytes& bytes) {
     return {};
 }
 
+// The same in a child process, so that a crash or a hang that calls nothing is reported, not suffered.
+std::string endsProperly(const std::string& module, const Bytes& bytes, unsigned seconds) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) return endsProperlyHere(module, bytes);
+    if (child == 0) {
+        ::alarm(seconds);
+        const std::string why = endsProperlyHere(module, bytes);
+        if (!why.empty()) std::fprintf(stderr, "%s\n", why.c_str());
+        std::fflush(nullptr);
+        ::_exit(why.empty() ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status) == 0 ? std::string() : "does not end properly (see above)";
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+        return "hangs (no end within " + std::to_string(seconds) + " seconds)";
+    return "crashes (signal " + std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0) + ")";
+}
+
 }  // namespace
 
 std::vector<std::string> checkResume(const std::string& module, const std::string& path, std::size_t most) {
     std::vector<std::string> faults;
     const std::string name = shortName(path);
+    if (!FilterRun(module, path).loaded()) return {module + " cannot be loaded to read " + name};
     bool ended = false;
     const std::vector<StyledChar> straight = readStraight(module, path, &ended);
     if (!ended) {
@@ -90,7 +120,9 @@ std::vector<std::string> checkResume(const std::string& module, const std::strin
     TraceSink stopSink;
     std::vector<TakenPosition> positions;
     stopSink.stopAtPositions = true;
-    stopSink.onPosition = [&] { positions.push_back({stopping.saveData(), stopSink.styled().size()}); };
+    stopSink.onPosition = [&] {
+        positions.push_back({stopping.saveData(), stopSink.styled().size(), stopSink.inTable()});
+    };
     stopping.start(stopSink);
     if (!stopping.readAll()) faults.push_back(name + ": stopping at every position does not end");
     const std::vector<StyledChar>& stopped = stopSink.styled();
@@ -108,6 +140,7 @@ std::vector<std::string> checkResume(const std::string& module, const std::strin
         TraceSink sink;
         sink.stopAtPositions = true;
         resumed.start(sink);  // a fresh sink, as a re-made chunk has
+        sink.continueTable(positions[k].inTable);
         resumed.restore(positions[k].save);
         resumed.step();
         const std::vector<StyledChar>& segment = sink.styled();
@@ -132,7 +165,7 @@ std::vector<std::string> checkDamage(const std::string& module, const std::strin
     const std::string name = shortName(path);
     const Bytes original = readFile(path);
     const auto note = [&](const std::string& variant, const Bytes& bytes) {
-        const std::string why = endsProperly(module, bytes);
+        const std::string why = endsProperly(module, bytes, limits.secondsPerRun);
         if (!why.empty() && faults.size() < 5) faults.push_back(name + " " + variant + ": " + why);
     };
     for (const std::size_t k : sampleOrder(original.size(), limits.truncations, 1)) {

@@ -15,6 +15,7 @@ struct FilterCheckLimits {
     std::size_t positions = 300;    // positions restored, chosen evenly when there are more
     std::size_t truncations = 200;  // lengths tried, all of them for small files
     std::size_t corruptions = 48;   // variants with changed bytes
+    unsigned secondsPerRun = 20;    // a damaged file read for longer hangs
 };
 
 // The faults found, each a sentence naming the file; empty when the filter passes.

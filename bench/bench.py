@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""Times `vistrel text` against its peers on large and small files, and measures its peak memory.
+
+Every figure of one table comes from one run on one machine: ratios are what count. Inputs come from the shared
+samples and their make-large tool where those are present; otherwise the RTF and plain-text files are made here.
+"""
+import argparse
+import json
+import shutil
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+SENTENCE = (rb"The quick brown fox jumps over the {\b lazy dog}, and the caf\'e9 on the corner {\i stays open} "
+            rb"until the last of its guests has read the evening paper from end to end.")
+
+
+def make_inputs(folder, shared, megabytes):
+    """The large inputs: shared/tools/make-large where it exists, else RTF and text made here."""
+    tool = shared / "tools" / "make-large"
+    if tool.exists():
+        subprocess.run([sys.executable, str(tool), str(folder), str(megabytes)], check=True)
+        return
+    size = megabytes << 20
+    head = rb"{\rtf1\ansi{\fonttbl{\f0\froman Times New Roman;}}\f0\fs24 "
+    para = rb"\pard\qj\fi360 " + SENTENCE + b"\\par\n"
+    (folder / "large.rtf").write_bytes(head + para * (size // len(para)) + b"}")
+    line = b"The quick brown fox jumps over the lazy dog, line after line.\r\n"
+    (folder / "large.txt").write_bytes(line * (size // len(line)))
+
+
+def mean_seconds(commands, runs):
+    """hyperfine's mean time of each command, in seconds, measured together."""
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        subprocess.run(["hyperfine", "--style", "none", "--warmup", "1", "--runs", str(runs), "--export-json",
+                        out.name, *commands], check=True, stdout=subprocess.DEVNULL)
+        results = json.load(open(out.name))["results"]
+    return [r["mean"] for r in results]
+
+
+def peak_kib(command):
+    """The peak resident memory of a command, from GNU time."""
+    done = subprocess.run(["/usr/bin/time", "-f", "%M", "sh", "-c", command + " >/dev/null"], capture_output=True,
+                          text=True)
+    return int(done.stderr.strip().splitlines()[-1])
+
+
+def row(work, ours, peers, goal):
+    cells = [f"{work:44}", f"{ours * 1000:9.1f} ms"]
+    for name, seconds in peers:
+        cells.append(f"{name} {seconds * 1000:8.1f} ms ({seconds / ours:5.1f}x)")
+    cells.append(goal)
+    print(" | ".join(cells))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--vistrel", required=True)
+    parser.add_argument("--shared", type=Path, default=Path(__file__).resolve().parents[2] / "shared")
+    parser.add_argument("--runs", type=int, default=5)
+    args = parser.parse_args()
+    v = args.vistrel
+    work = Path(tempfile.mkdtemp(prefix="vistrel-bench-"))
+    try:
+        make_inputs(work, args.shared, 8)
+        big = work / "big"
+        big.mkdir()
+        make_inputs(big, args.shared, 64)
+        samples = args.shared / "samples" / "wordproc"
+        print("work | vistrel text | peers (peer time / ours) | must reach")
+        rtf = work / "large.rtf"
+        t = mean_seconds([f"{v} text {rtf}", f"catdoc {rtf}", f"iconv -f cp1252 -t utf-8 {rtf}"], args.runs)
+        row("text of the large RTF file (8 MB)", t[0], [("catdoc", t[1]), ("iconv", t[2])], "3x catdoc")
+        for name in ("large-5.wp", "large-6.wpd"):
+            path = work / name
+            if path.exists() and shutil.which("wpd2text"):
+                t = mean_seconds([f"{v} text {path}", f"wpd2text {path}", f"iconv -f cp1252 -t utf-8 {path}"],
+                                 args.runs)
+                row(f"text of {name} (8 MB)", t[0], [("wpd2text", t[1]), ("iconv", t[2])], "10x wpd2text")
+        doc = samples / "word-6" / "poi-Bug50955.doc"
+        if doc.exists():
+            t = mean_seconds([f"{v} text {doc}", f"antiword {doc}"], args.runs * 4)
+            row("text of word-6/poi-Bug50955.doc", t[0], [("antiword", t[1])], "2x antiword")
+        page = samples / "wordperfect-5" / "fits-WordPerfect5_2.wp"
+        if page.exists():
+            t = mean_seconds([f"{v} text {page}", f"wpd2text {page}"], args.runs * 4)
+            row("one-page WordPerfect file, whole process", t[0], [("wpd2text", t[1])], "no slower than wpd2text")
+        small, large = peak_kib(f"{v} text {work / 'large.rtf'}"), peak_kib(f"{v} text {big / 'large.rtf'}")
+        print(f"{'peak memory of vistrel text, 8 MB and 64 MB':44} | {small / 1024:6.1f} MB | {large / 1024:6.1f} MB"
+              " | under 8 MB, the same for both")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,82 @@
+// The vistrel command as a user runs it: exit statuses, reasons, odd paths and failed writes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "tests/support/bytes.h"
+
+namespace vistrel::test {
+namespace {
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs the command from another directory, with standard output to a file (or to the target given).
+Result run(const std::string& arguments, const std::string& stdoutTo = "") {
+    const TempFile scratch(std::string_view(""));
+    const std::string out = stdoutTo.empty() ? scratch.directory() + "out" : stdoutTo;
+    const std::string err = scratch.directory() + "err";
+    const std::string command = "cd / && " + quoted(VISTREL_PROGRAM) + " " + arguments + " >" + quoted(out) + " 2>" +
+                                quoted(err) + " </dev/null";
+    const int raw = std::system(command.c_str());
+    const auto text = [](const std::string& path) {
+        const Bytes b = readFile(path);
+        return std::string(b.begin(), b.end());
+    };
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, stdoutTo.empty() ? text(out) : "", text(err)};
+}
+
+TEST(Host, UsageHelpAndVersion) {
+    EXPECT_EQ(run("").status, 2);
+    EXPECT_EQ(run("frobnicate x").status, 2);
+    EXPECT_EQ(run("text").status, 2);
+    const Result help = run("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("vistrel COMMAND FILE"), std::string::npos);
+    EXPECT_EQ(run("--version").out.rfind("vistrel ", 0), 0u);
+}
+
+TEST(Host, TextOfOddPathsFromAnyDirectory) {
+    const std::string name = "a name with blanks \xe9\xff " + std::string(200, 'x') + ".txt";
+    const TempFile file(std::string_view("first line\r\nsecond \x82t\xe9\r\n"), name);
+    const Result r = run("text " + quoted(file.path()));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "first line\nsecond \xc3\xa9tT\n\n");
+    const Result id = run("id " + quoted(file.path()));
+    EXPECT_EQ(id.out, "1999\tUnknown format\t" + file.path() + "\n");
+}
+
+TEST(Host, AFailedFileIsReportedAndTheNextOneIsStillDone) {
+    const TempFile file(std::string_view("kept"));
+    const std::string fifo = file.directory() + "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const Result r =
+        run("text " + quoted(file.directory()) + " " + quoted(fifo) + " /no/such/file " + quoted(file.path()));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "kept\n");
+    EXPECT_NE(r.err.find("vistrel: " + file.directory() + ": is a directory"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("vistrel: " + fifo + ": is not a regular file"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("vistrel: /no/such/file: No such file or directory"), std::string::npos) << r.err;
+}
+
+TEST(Host, AFailedWriteIsAFailure) {
+    const TempFile file(std::string_view("some text"));
+    EXPECT_EQ(run("text " + quoted(file.path()), "/dev/full").status, 1);
+    EXPECT_EQ(run("id " + quoted(file.path()), "/dev/full").status, 1);
+}
+
+}  // namespace
+}  // namespace vistrel::test
