@@ -27,10 +27,17 @@ void notify(HWND hwnd, WORD code) {
     SendMessage(w->parent, WM_COMMAND, w->id, static_cast<LPARAM>(MAKELONG(hwnd.value(), code)));
 }
 
+// The control's own state, made on first use. A window whose state is of another kind (its procedure was
+// changed to another class's) starts afresh; a window that is gone answers a scratch state.
 template <class State>
 State& stateOf(HWND hwnd) {
     Window* w = findWindow(hwnd);
-    if (!w->control) w->control = std::make_unique<State>();
+    if (!w) {
+        static State scratch;
+        scratch = State{};
+        return scratch;
+    }
+    if (!dynamic_cast<State*>(w->control.get())) w->control = std::make_unique<State>();
     return static_cast<State&>(*w->control);
 }
 
@@ -939,7 +946,7 @@ struct ComboState : ControlState {
 ListState* comboList(HWND hwnd) {
     ComboState& c = stateOf<ComboState>(hwnd);
     Window* w = findWindow(c.list);
-    return w ? static_cast<ListState*>(w->control.get()) : nullptr;
+    return w ? dynamic_cast<ListState*>(w->control.get()) : nullptr;
 }
 
 // Combo messages as list-box messages of the same meaning.
