@@ -195,7 +195,6 @@ void clickRadio(HWND hwnd) {
     Window* w = findWindow(hwnd);
     Window* parent = w ? findWindow(w->parent) : nullptr;
     if (!parent) return;
-    const HWND dialog = parent->handle;
     HWND first = hwnd;
     for (HWND h = hwnd; h && !(styleOf(h) & WS_GROUP);) {
         h = GetWindow(h, GW_HWNDPREV);
@@ -208,7 +207,6 @@ void clickRadio(HWND hwnd) {
             setCheck(h, h == hwnd);
         }
     }
-    (void)dialog;
 }
 
 void click(HWND hwnd) {
@@ -618,7 +616,7 @@ int visibleRows(HWND hwnd, ListState& s) {
 // How an item shows: as the list's selection, or (a combo's field) lit only while the combo has the focus.
 enum class Lit { BySelection, Focused, Plain };
 
-void drawItem(HWND hwnd, ListState& s, HDC dc, int index, const RECT& r, HWND owner, HWND item, WORD id, bool focus,
+void drawItem(HWND, ListState& s, HDC dc, int index, const RECT& r, HWND owner, HWND item, WORD id, bool focus,
               Lit lit = Lit::BySelection) {
     const bool selected = index >= 0 && (lit == Lit::BySelection ? index == s.list.selected : lit == Lit::Focused);
     if (s.list.ownerDraw) {
@@ -642,7 +640,6 @@ void drawItem(HWND hwnd, ListState& s, HDC dc, int index, const RECT& r, HWND ow
         text.left += 2;
         DrawText(dc, s.list.items[index].text.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
-    (void)hwnd;
 }
 
 // Width of the scroll gutter at the right, shown while the items do not all fit.
@@ -693,11 +690,9 @@ bool gutterPress(HWND hwnd, ListState& s, POINT p) {
     GetClientRect(hwnd, &client);
     const int gutter = gutterOf(hwnd, s);
     if (!gutter || p.x < client.right - gutter || p.x >= client.right) return false;
-    const int rows = visibleRows(hwnd, s);
     WPARAM code = p.y < client.bottom / 2 ? SB_PAGEUP : SB_PAGEDOWN;
     if (p.y < gutter) code = SB_LINEUP;
     if (p.y >= client.bottom - gutter) code = SB_LINEDOWN;
-    (void)rows;
     SendMessage(hwnd, WM_VSCROLL, code, 0);
     return true;
 }

@@ -267,8 +267,7 @@ LRESULT send(Window& w, UINT message, WPARAM wParam, LPARAM lParam) {
             Registry& r = registry();
             Window* w = r.windows.find(hwnd);
             if (w && --w->busy == 0 && w->destroying) {
-                std::unique_ptr<Window> gone = r.windows.remove(hwnd);
-                (void)gone;
+                r.windows.remove(hwnd);  // the record goes with the returned owner
             }
         }
     } release{hwnd};
@@ -326,13 +325,12 @@ int GetClassName(HWND hwnd, char* name, int count) {
 
 namespace {
 
-RECT placement(DWORD style, int x, int y, int width, int height, Window* parent) {
+RECT placement(int x, int y, int width, int height, Window* parent) {
     if (x == CW_USEDEFAULT) x = y = parent ? 0 : 40;
     if (width == CW_USEDEFAULT) {
         width = parent ? 100 : 640;
         height = parent ? 100 : 480;
     }
-    (void)style;
     return RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
 }
 
@@ -358,7 +356,7 @@ HWND CreateWindow(const char* className, const char* title, DWORD style, int x, 
     w->style = style & ~WS_VISIBLE;
     w->instance = instance;
     w->extra.resize((cls->wc.cbWndExtra + 1) / 2);
-    w->rect = placement(style, x, y, width, height, (style & WS_CHILD) ? parentWindow : nullptr);
+    w->rect = placement(x, y, width, height, (style & WS_CHILD) ? parentWindow : nullptr);
     if (style & WS_CHILD) {
         w->parent = parent;
         w->id = menuOrId.value();
