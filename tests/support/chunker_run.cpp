@@ -70,6 +70,16 @@ std::string wordsOf(const std::string& text) {
     return words;
 }
 
+// Whether identification gives the file one of the filter's format ids.
+bool identifiedFor(const std::vector<WORD>& ids, const std::string& path) {
+    const HINSTANCE module = LoadLibrary("KX70FI.DLL");
+    const auto identify = ProcAs<int (*)(const char*, uint16_t*)>(GetProcAddress(module, "FIIDFILE"));
+    uint16_t id = 0;
+    const bool ours = identify && identify(path.c_str(), &id) == 0 && std::count(ids.begin(), ids.end(), id) > 0;
+    if (module) FreeLibrary(module);
+    return ours;
+}
+
 // The file's text as the text reader gives it; nothing when it cannot read the file.
 std::optional<std::string> textReaderText(const std::string& path) {
     const HINSTANCE module = LoadLibrary("KX70TX.DLL");
@@ -366,8 +376,8 @@ std::vector<std::string> checkChunker(const std::string& module, const std::stri
     if (!text.empty() && comparable(text) != expected)
         fault("the chunks carry other text than the filter wrote:\n  chunks: " + comparable(text).substr(0, 400) +
               "\n  filter: " + expected.substr(0, 400));
-    // The text reader, reading the file with the filter that identification picks, gives the same words.
-    if (!text.empty() && module.find('/') == std::string::npos) {
+    // The text reader gives the same words, when identification gives the file to this filter.
+    if (!text.empty() && module.find('/') == std::string::npos && identifiedFor(run.formatIds(), path)) {
         std::string words;
         for (const auto& [key, bytes] : first) {
             if (run.section(key.first).type == SectionType::Text) words += chunkWords(bytes, bytes.size() - 2);

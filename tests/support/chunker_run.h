@@ -1,7 +1,8 @@
 // Runs a filter through the real chunker: opens the module on a file, reads ahead to the end, then flushes the
 // cache and makes every chunk again in a shuffled order. The check holds that each chunk made again is the
 // chunk first made, byte for byte in what it holds, that the text chunks together carry the text that the
-// trace sink gives, and that they carry the words that the text reader gives.
+// trace sink gives, and that they carry the words that the text reader gives when identification gives it the
+// file for this filter.
 #pragma once
 
 #include <functional>
@@ -22,6 +23,7 @@ public:
     ChunkerRun& operator=(const ChunkerRun&) = delete;
 
     bool opened() const { return filter_.opened(); }
+    std::vector<WORD> formatIds() const { return filter_.formatIds(); }
     bool ready() const { return ready_; }
     HGLOBAL block() const { return block_; }
 
