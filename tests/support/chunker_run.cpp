@@ -116,7 +116,10 @@ std::string traceGlyphs(const std::string& module, const std::string& path, WORD
     run.start(sink);
     run.readAll();
     std::string text;
-    for (const StyledChar& c : sink.styled()) text += c.glyph;
+    for (const StyledChar& c : sink.styled()) {
+        // Codes 0 and 1 have no glyph; the chunker writes them as such.
+        text += c.glyph.size() == 1 && static_cast<BYTE>(c.glyph[0]) < 2 ? std::string("<?>") : c.glyph;
+    }
     return comparable(text);
 }
 
