@@ -33,10 +33,10 @@ TextSink& sink(SOUser user1) {
 
 // The routines in the filter's slots. user1 is the sink, user2 the filter block.
 void soPutChar(WORD code, SOUser user1, SOUser) {
-    sink(user1).putChar(code, false);
+    sink(user1).putChar(code);
 }
 void soPutCharX(WORD code, WORD flags, SOUser user1, SOUser) {
-    if (!(flags & kHiddenChar)) sink(user1).putChar(code, true);
+    if (!(flags & kHiddenChar)) sink(user1).putCharKeepingControls(code);
 }
 void soPutSpecialCharX(WORD code, WORD flags, SOUser user1, SOUser) {
     sink(user1).putSpecial(code, flags);
@@ -93,6 +93,13 @@ void soEndTable(SOUser user1, SOUser) {
     sink(user1).beginTable(false);
 }
 
+// ANSI to ANSI, where 0 and 1 are dropped as in every other table.
+constexpr CharTable kAnsiToAnsi = [] {
+    CharTable table{};
+    for (int b = 0; b < 256; ++b) table[b] = static_cast<BYTE>(b);
+    return table;
+}();
+
 WORD wordAt(const BYTE* bytes) {
     return static_cast<WORD>(bytes[0] | bytes[1] << 8);
 }
@@ -103,6 +110,8 @@ void TextSink::attach(const FilterRoutineTable& routines, VwInstance* instance, 
     routines_ = routines;
     instance_ = instance;
     map_ = tableForCharSet(charSet, false);
+    ansi_ = map_ == nullptr;
+    if (ansi_) map_ = &kAnsiToAnsi;
 }
 
 void TextSink::installFixed() const {
@@ -153,6 +162,7 @@ void TextSink::beginBlock(char* buffer, std::size_t size) {
     blockSize_ = size;
     count_ = 0;
     textFailed_ = false;
+    updateRoom();
 }
 
 void TextSink::handOutCarry() {
@@ -161,11 +171,13 @@ void TextSink::handOutCarry() {
     count_ += n;
     carry_.erase(carry_.begin(), carry_.begin() + static_cast<std::ptrdiff_t>(n));
     carryOn_ = !carry_.empty();
+    updateRoom();
 }
 
 void TextSink::reset() {
     carry_.clear();
     carryOn_ = false;
+    updateRoom();
     endOfFile = sectionPending = stopped = false;
     section_ = SectionType::Text;
     textOff_ = inTable_ = false;
@@ -185,6 +197,7 @@ void TextSink::putRaw(const BYTE* bytes, std::size_t count) {
         count -= fits;
         // A block filled to its last byte sends what follows to the carry buffer at once.
         carryOn_ = count_ == blockSize_;
+        updateRoom();
     }
     if (count == 0) return;
     try {
@@ -197,23 +210,19 @@ void TextSink::putRaw(const BYTE* bytes, std::size_t count) {
 // Out of memory for the carry buffer: the block keeps what it has and the step ends at the next stop.
 void TextSink::switchTextOff() {
     textFailed_ = true;
+    updateRoom();
     setTextSlots(false);
 }
 
-void TextSink::putChar(WORD code, bool keepControls) {
-    if (code > 0xFF) return;  // codes beyond the 8-bit sets have no ANSI form
-    if (!map_) {
-        if (keepControls || code > 1) put(static_cast<BYTE>(code));
-        return;
-    }
-    const BYTE ansi = (*map_)[code];
-    if (ansi > 1) put(ansi);
+void TextSink::putCharKeepingControls(WORD code) {
+    if (ansi_ && code <= 1) return put(static_cast<BYTE>(code));
+    putChar(code);
 }
 
 void TextSink::putText(const BYTE* text, std::size_t count) {
     if (!text) return;
-    if (!map_) return putRaw(text, count);
-    for (std::size_t i = 0; i < count; ++i) putChar(text[i], false);
+    if (ansi_) return putRaw(text, count);
+    for (std::size_t i = 0; i < count; ++i) putChar(text[i]);
 }
 
 void TextSink::putSpecial(WORD code, WORD flags) {

@@ -27,7 +27,10 @@ public:
     // Moves carried text into the block: all of it when it fits, else as much as fills the block.
     void handOutCarry();
     // Ends the block; a block that filled with nothing left over ends with no carry.
-    void endBlock() { carryOn_ = carryOn_ && !carry_.empty(); }
+    void endBlock() {
+        carryOn_ = carryOn_ && !carry_.empty();
+        updateRoom();
+    }
     std::size_t blockCount() const { return count_; }
     std::size_t carried() const { return carry_.size(); }
     bool carryOn() const { return carryOn_; }
@@ -44,7 +47,14 @@ public:
     void reset();
 
     // The stream-output routines' work.
-    void putChar(WORD code, bool keepControls);
+    // A character in the filter's set; codes that map to 0 or 1 have no ANSI form and are dropped.
+    void putChar(WORD code) {
+        if (code > 0xFF) return;  // codes beyond the 8-bit sets have no ANSI form
+        const BYTE ansi = (*map_)[code];
+        if (ansi > 1) put(ansi);
+    }
+    // The same, but an ANSI filter's codes 0 and 1 are kept as they stand.
+    void putCharKeepingControls(WORD code);
     void putSpecial(WORD code, WORD flags);
     void putText(const BYTE* text, std::size_t count);
     WORD putBreak(WORD type);
@@ -65,13 +75,17 @@ private:
     // One byte to the block, or once the block is full to the carry buffer, which grows as far as memory allows.
     // The block's last byte takes the slow way, which turns the carry on.
     void put(BYTE byte) {
-        if (!carryOn_ && !textFailed_ && count_ + 1 < blockSize_) {
+        if (count_ < room_) {
             block_[count_++] = static_cast<char>(byte);
             return;
         }
-        putRaw(&byte, 1);
+        putSlowly(byte);
     }
+    [[gnu::noinline]] void putSlowly(BYTE byte) { putRaw(&byte, 1); }
     [[gnu::noinline]] void putRaw(const BYTE* bytes, std::size_t count);
+    // Sets how far put may fill the block directly: short of its last byte, and not at all while text goes to
+    // the carry buffer or is off. Called whenever the block, the carry or the failure changes.
+    void updateRoom() { room_ = carryOn_ || textFailed_ || blockSize_ == 0 ? 0 : blockSize_ - 1; }
     void putLineEnd() { put(kCarriageReturn); }
     void switchTextOff();
     void setBreakSlot(bool subdocument) const;
@@ -82,11 +96,13 @@ private:
 
     FilterRoutineTable routines_{};
     VwInstance* instance_ = nullptr;
-    const CharTable* map_ = nullptr;  // none for ANSI
+    const CharTable* map_ = nullptr;  // to ANSI; the identity for ANSI itself
+    bool ansi_ = true;                // the filter writes ANSI
 
     char* block_ = nullptr;
     std::size_t blockSize_ = 0;
     std::size_t count_ = 0;
+    std::size_t room_ = 0;  // put stores directly while count_ is below this
     bool carryOn_ = false;
     std::vector<BYTE> carry_;
     bool textFailed_ = false;  // the carry buffer could not grow: nothing more is stored in this block
