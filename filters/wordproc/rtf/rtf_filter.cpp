@@ -69,13 +69,16 @@ constexpr std::array<bool, 256> kPlainText = [] {
 void RtfFilter::read() {
     putState();
     for (;;) {
-        const int byte = in.get();
-        // The common case first: a character of the text outside picture data, with no table to close.
+        int byte = in.get();
+        // The common case first: a run of text outside picture data, with no table to close. Writing plain
+        // characters changes neither, so the run goes on to the first byte that needs more.
         if (byte >= 0 && kPlainText[byte] && !textIsData() && !saved.rowEnded) {
-            out.putChar(static_cast<WORD>(byte));
-        } else if (handle(byte) == Flow::Stop) {
-            return;
+            do {
+                out.putChar(static_cast<WORD>(byte));
+                byte = in.get();
+            } while (byte >= 0 && kPlainText[byte]);
         }
+        if (handle(byte) == Flow::Stop) return;
     }
 }
 
