@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vistrel::host {
@@ -26,6 +27,6 @@ class Module;
 // that links it.
 std::string formatName(const Module& module, unsigned id);
 // Writes all of the bytes to standard output; false on a failed write.
-bool writeOut(const std::string& bytes);
+bool writeOut(std::string_view bytes);
 
 }  // namespace vistrel::host

@@ -39,7 +39,7 @@ std::string formatName(const Module& module, unsigned id) {
     return {};
 }
 
-bool writeOut(const std::string& bytes) {
+bool writeOut(std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);

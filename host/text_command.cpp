@@ -1,5 +1,8 @@
 // vistrel text FILE...: the text of each file on standard output, as UTF-8 with LF line ends.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "host/commands.h"
@@ -82,21 +85,35 @@ struct Utf8Table {
     }
 };
 
-// ANSI with CR line ends becomes UTF-8 with LF line ends.
-void appendAsUtf8(std::string& out, const char* block, uint32_t count) {
+// Whether none of eight bytes is a CR or beyond ASCII, so that they are the same in UTF-8.
+bool plainAscii(std::uint64_t eight) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101, kHighBits = 0x8080808080808080;
+    const std::uint64_t crZero = eight ^ (kOnes * '\r');  // a CR becomes a zero byte
+    const std::uint64_t hasZero = (crZero - kOnes) & ~crZero;
+    return ((eight | hasZero) & kHighBits) == 0;
+}
+
+// ANSI with CR line ends becomes UTF-8 with LF line ends, in the space that three bytes for each one give.
+// Runs of plain ASCII go across eight bytes at a time.
+std::size_t convertToUtf8(char* to, const char* block, uint32_t count) {
     static const Utf8Table table;
-    const std::size_t start = out.size();
-    out.resize(start + 3 * std::size_t{count});
-    char* to = out.data() + start;
-    for (uint32_t i = 0; i < count; ++i) {
-        const auto b = static_cast<unsigned char>(block[i]);
-        if (b < 0x80 && b != '\r') {
-            *to++ = static_cast<char>(b);
-        } else {
-            for (unsigned k = 0; k < table.length[b]; ++k) *to++ = table.bytes[b][k];
+    char* const start = to;
+    uint32_t i = 0;
+    while (i < count) {
+        std::uint64_t eight = 0;
+        if (count - i >= sizeof eight) {
+            std::memcpy(&eight, block + i, sizeof eight);
+            if (plainAscii(eight)) {
+                std::memcpy(to, &eight, sizeof eight);
+                to += sizeof eight;
+                i += sizeof eight;
+                continue;
+            }
         }
+        const auto b = static_cast<unsigned char>(block[i++]);
+        for (unsigned k = 0; k < table.length[b]; ++k) *to++ = table.bytes[b][k];
     }
-    out.resize(static_cast<std::size_t>(to - out.data()));
+    return static_cast<std::size_t>(to - start);
 }
 
 enum class Outcome { Done, Failed, WriteFailed };
@@ -109,13 +126,13 @@ Outcome extract(const TextReader& reader, const std::string& file) {
         return Outcome::Failed;
     }
     std::vector<char> block(64 * 1024 - 1);
-    std::string utf8;
+    std::vector<char> utf8(3 * block.size());
     uint32_t count = 0;
     int16_t result = reader.first(handle, block.data(), static_cast<uint32_t>(block.size()), &count);
     while (result == VISTREL_TEXT_OK || result == VISTREL_TEXT_END) {
-        utf8.clear();
-        appendAsUtf8(utf8, block.data(), count);
-        if (!writeOut(utf8)) {
+        count = std::min(count, static_cast<uint32_t>(block.size()));
+        const std::size_t length = convertToUtf8(utf8.data(), block.data(), count);
+        if (!writeOut({utf8.data(), length})) {
             reader.close(handle);
             return Outcome::WriteFailed;
         }

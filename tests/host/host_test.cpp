@@ -59,6 +59,21 @@ TEST(Host, TextOfOddPathsFromAnyDirectory) {
     EXPECT_EQ(id.out, "1999\tUnknown format\t" + file.path() + "\n");
 }
 
+// Line ends and characters beyond ASCII at every place within a run of eight bytes, and in the last few.
+TEST(Host, TextBecomesUtf8WhereverItsLineEndsAndAccentsFall) {
+    std::string input, expected;
+    for (int n = 0; n < 18; ++n) {
+        input += std::string(static_cast<std::size_t>(n), 'a') + "\x82\r\n";
+        expected += std::string(static_cast<std::size_t>(n), 'a') + "\xc3\xa9\n";
+    }
+    input += "tail";
+    expected += "tail\n";
+    const TempFile file{std::string_view(input)};
+    const Result r = run("text " + quoted(file.path()));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+}
+
 TEST(Host, AFailedFileIsReportedAndTheNextOneIsStillDone) {
     const TempFile file(std::string_view("kept"));
     const std::string fifo = file.directory() + "pipe";
