@@ -381,7 +381,7 @@ void deinit(HGLOBAL filterBlock) {
     EntryGuard guard(filterBlock);
     if (!guard.state()) return;
     guard.block()->chunker = nullptr;
-    freeState(guard.state());
+    freeState(guard.release());
 }
 
 WORD readAhead(ChunkerState& s, WORD* sectionOut, WORD* firstStep) {

@@ -14,6 +14,12 @@ public:
 
     FilterBlock* block() const { return block_; }
     ChunkerState* state() const { return state_; }
+    // The state is about to be freed: leave it alone on the way out.
+    ChunkerState* release() {
+        ChunkerState* s = state_;
+        state_ = nullptr;
+        return s;
+    }
 
 private:
     HGLOBAL handle_;
