@@ -59,7 +59,7 @@ void beginArchive(ChunkerState& s) {
 WORD archiveBreak(ChunkerState& s, WORD type) {
     switch (static_cast<BreakType>(type)) {
         case BreakType::ArchiveEntry: {
-            if (!gridRoom(s, s.archive.index, 2)) {
+            if (!gridRoom(s, s.archive.index, kEntryTail)) {
                 closeArchiveChunk(s);
                 return 1;
             }
@@ -75,7 +75,7 @@ WORD archiveBreak(ChunkerState& s, WORD type) {
             const bool last = !s.newData && s.archive.entry >= e.archive.lastEntry;
             ++s.archive.entry;
             s.archive.index -= 2;
-            if (!last && s.offset < s.archive.index) {
+            if (!last && s.offset <= s.archive.index) {
                 s.put<WORD>(s.archive.index, static_cast<WORD>(s.offset));
                 return 0;
             }

@@ -15,7 +15,7 @@ std::size_t ceilDiv(std::size_t a, std::size_t b) {
 
 void putScanLine(const BYTE* line, SOUser u, SOUser) {
     ChunkerState& s = stateOf(u);
-    if (!line || s.stop) return;
+    if (!line || s.stop || s.bitmap.done) return;
     const BitmapLayout& b = s.section().bitmap;
     if (s.bitmap.position + b.paddedLineBytes > s.section().chunkSize()) return;
     std::memcpy(s.out + s.bitmap.position, line, b.lineBytes);
@@ -24,7 +24,7 @@ void putScanLine(const BYTE* line, SOUser u, SOUser) {
 
 void putReversedRgb(const BYTE* line, SOUser u, SOUser) {
     ChunkerState& s = stateOf(u);
-    if (!line || s.stop) return;
+    if (!line || s.stop || s.bitmap.done) return;
     const BitmapLayout& b = s.section().bitmap;
     if (s.bitmap.position + b.paddedLineBytes > s.section().chunkSize()) return;
     BYTE* to = s.out + s.bitmap.position;
@@ -236,8 +236,13 @@ bool nextBandOfStrip(ChunkerState& s) {
     ChunkEntry& e = s.entry();
     s.markComplete(e);
     s.clearNoData();
+    if (s.newData && s.chunk + 1u >= s.info().chunkCapacity) {
+        // Every band is closed: lines after the last are not stored, and the filter goes on to its end.
+        s.bitmap.done = true;
+        return true;
+    }
     s.stop = true;
-    if (!s.newData || s.chunk >= s.info().chunkCapacity - 1) return false;
+    if (!s.newData) return false;
     const WORD next = static_cast<WORD>(s.chunk + 1);
     s.info().lastChunk = next;
     if (s.entry(next).flagsB & kChunkContinuation) {
@@ -268,6 +273,7 @@ void endLine(ChunkerState& s) {
 WORD bitmapBreak(ChunkerState& s, WORD type) {
     switch (static_cast<BreakType>(type)) {
         case BreakType::ScanLine: {
+            if (s.bitmap.done) return 0;
             endLine(s);
             const ChunkEntry& e = s.entry();
             if (s.bitmap.line < DWORD{e.bitmap.firstLine} + e.bitmap.lines) return 0;

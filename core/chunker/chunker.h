@@ -161,6 +161,7 @@ struct BitmapWriting {
     DWORD line = 0;  // line counter
     std::size_t position = 0;
     bool lineOpen = false;  // a scan line was given since the last line end
+    bool done = false;      // every band of the section is closed
 };
 
 }  // namespace chunker

@@ -284,24 +284,28 @@ void putCharFontById(DWORD id, SOUser u, SOUser) {
     putCountedToken(stateOf(u), Token::Font, &id, sizeof id, false);
 }
 
-// Position and line tokens are dropped when they do not fit.
+// Position and line tokens are dropped when they do not fit: the chunk is closed. When the paragraph goes on
+// in a continuation chunk, the dropped token is one more item that the chunk made again skips.
+void dropAtChunkEnd(ChunkerState& s) {
+    const bool remaking = !s.newData;
+    closeTextChunk(s);
+    if (s.stop || remaking) return;
+    std::vector<DWORD>& trailing = s.section().trailingItems;
+    if (trailing.size() <= s.chunk) trailing.resize(s.chunk + 1u, 0);
+    ++trailing[s.chunk];
+}
+
 void gotoPosition(const Position* position, SOUser u, SOUser) {
     ChunkerState& s = stateOf(u);
     if (!position || s.stop) return;
-    if (s.offset + tokenLength(Token::GotoPosition) > kChunkLimit) {
-        textRoom(s, tokenLength(Token::GotoPosition));
-        return;
-    }
+    if (s.offset + tokenLength(Token::GotoPosition) > kChunkLimit) return dropAtChunkEnd(s);
     putCountedToken(s, Token::GotoPosition, position, sizeof *position, false);
 }
 
 void drawLine(const Position* position, DWORD colour, WORD shade, LONG width, LONG height, SOUser u, SOUser) {
     ChunkerState& s = stateOf(u);
     if (!position || s.stop) return;
-    if (s.offset + tokenLength(Token::DrawLine) > kChunkLimit) {
-        textRoom(s, tokenLength(Token::DrawLine));
-        return;
-    }
+    if (s.offset + tokenLength(Token::DrawLine) > kChunkLimit) return dropAtChunkEnd(s);
 #pragma pack(push, 1)
     struct {
         Position position;

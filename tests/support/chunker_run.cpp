@@ -33,6 +33,8 @@ std::string breakGlyph(BYTE type) {
             return "<cell>";
         case BreakType::TableRow:
             return "<row>\n";
+        case BreakType::EndOfFile:
+            return "<eof>";
         default:
             return "";
     }
@@ -57,7 +59,76 @@ std::string traceGlyphs(const std::string& module, const std::string& path, WORD
     return comparable(text);
 }
 
+WORD wordAt(const std::vector<BYTE>& bytes, std::size_t at) {
+    WORD w = 0;
+    if (at + 2 <= bytes.size()) std::memcpy(&w, &bytes[at], 2);
+    return w;
+}
+
+// The index WORDs of `count` items from offset 4094 down, followed by the records they point to, each of the
+// size that `sizeAt` gives.
+template <class SizeAt>
+std::vector<BYTE> indexedContents(const std::vector<BYTE>& bytes, std::size_t count, SizeAt sizeAt) {
+    std::vector<BYTE> out;
+    for (std::size_t k = 0; k < count && kChunkLimit >= 2 * k; ++k) {
+        const WORD at = wordAt(bytes, kChunkLimit - 2 * k);
+        out.push_back(static_cast<BYTE>(at));
+        out.push_back(static_cast<BYTE>(at >> 8));
+        if (at == kEmptyIndex || at >= bytes.size()) continue;
+        const std::size_t size = std::min(sizeAt(at, k), bytes.size() - at);
+        out.insert(out.end(), bytes.begin() + at, bytes.begin() + at + size);
+    }
+    return out;
+}
+
 }  // namespace
+
+std::vector<BYTE> chunkContents(SectionType type, const ChunkEntry& e, const std::vector<BYTE>& bytes, WORD fields) {
+    if (bytes.empty()) return {};
+    const auto prefix = [&](std::size_t n) {
+        return std::vector<BYTE>(bytes.begin(), bytes.begin() + std::min(n, bytes.size()));
+    };
+    switch (type) {
+        case SectionType::Text:
+            return prefix(e.text.length + 2u);
+        case SectionType::Vector:
+            return prefix(e.vector.endOffset + 2u);
+        case SectionType::Bitmap:
+            return prefix(std::size_t{e.bitmap.lines} *
+                          (e.bitmap.bandBytes / std::max<WORD>(e.bitmap.linesPerBand, 1)));
+        case SectionType::Archive: {
+            const std::size_t entries = e.archive.lastEntry - e.archive.firstEntry + 1u;
+            const std::size_t end = wordAt(bytes, kChunkLimit - 2 * entries);
+            std::vector<BYTE> out = prefix(end);
+            for (std::size_t k = 0; k <= entries; ++k) {
+                const WORD w = wordAt(bytes, kChunkLimit - 2 * k);
+                out.push_back(static_cast<BYTE>(w));
+                out.push_back(static_cast<BYTE>(w >> 8));
+            }
+            return out;
+        }
+        case SectionType::Cells: {
+            const std::size_t cells =
+                (e.cells.lastRow - e.cells.firstRow + 1u) * (e.cells.lastColumn - e.cells.firstColumn + 1u);
+            return indexedContents(bytes, cells, [&](WORD at, std::size_t) {
+                return wordAt(bytes, at) == static_cast<WORD>(CellTag::Data)
+                           ? sizeof(DataCellRecord)
+                           : sizeof(TextCellRecord) + wordAt(bytes, at + 8);
+            });
+        }
+        case SectionType::Fields: {
+            const std::size_t values = (e.fields.lastRecord - e.fields.firstRecord + 1u) * fields;
+            // Value sizes are the section's; the next value's offset bounds each one.
+            return indexedContents(bytes, values, [&](WORD at, std::size_t k) {
+                const WORD next = k + 1 < values ? wordAt(bytes, kChunkLimit - 2 * (k + 1)) : kEmptyIndex;
+                return next != kEmptyIndex && next > at ? std::size_t{next} - at : std::size_t{0};
+            });
+        }
+    }
+    return {};
+}
+
+namespace {}  // namespace
 
 std::string chunkText(const std::vector<BYTE>& chunk, std::size_t length) {
     std::string text;
@@ -168,19 +239,17 @@ std::vector<std::string> checkChunker(const std::string& module, const std::stri
         fault("the chunker could not start on the file");
         return faults;
     }
-    // Each text chunk as first made, taken as soon as it is complete.
+    // Each chunk as first made, taken as soon as it is complete: the bytes that hold its contents.
     std::map<std::pair<WORD, WORD>, std::vector<BYTE>> first;
     const auto capture = [&] {
         for (WORD s = 0; s < run.sections(); ++s) {
             const SectionInfo info = run.section(s);
-            if (info.type != SectionType::Text || !info.chunkTable) continue;
+            if (!info.chunkTable) continue;
             for (WORD k = 0; k <= info.lastChunk; ++k) {
                 const ChunkEntry e = run.entry(s, k);
                 if (!(e.flagsA & kChunkComplete) || first.count({s, k})) continue;
-                std::vector<BYTE> bytes = run.chunk(s, k);
-                if (bytes.size() < e.text.length + 2u) continue;
-                bytes.resize(e.text.length + 2u);
-                first[{s, k}] = std::move(bytes);
+                std::vector<BYTE> bytes = chunkContents(info.type, e, run.chunk(s, k), run.section(s).grid.count);
+                if (!bytes.empty()) first[{s, k}] = std::move(bytes);
             }
         }
     };
@@ -197,24 +266,31 @@ std::vector<std::string> checkChunker(const std::string& module, const std::stri
     std::shuffle(order.begin(), order.end(), shuffle);
     for (const auto& key : order) {
         const std::vector<BYTE>& before = first[key];
-        std::vector<BYTE> again = run.chunk(key.first, key.second);
+        const SectionInfo info = run.section(key.first);
+        const std::vector<BYTE> again = chunkContents(info.type, run.entry(key.first, key.second),
+                                                      run.chunk(key.first, key.second), info.grid.count);
         const std::string where = "section " + std::to_string(key.first) + " chunk " + std::to_string(key.second);
-        if (again.size() < before.size()) {
-            fault(where + " could not be made again");
+        if (again.size() != before.size()) {
+            fault(where + " made again holds " + std::to_string(again.size()) + " bytes, first " +
+                  std::to_string(before.size()));
             continue;
         }
-        again.resize(before.size());
         const auto diff = std::mismatch(before.begin(), before.end(), again.begin());
-        if (diff.first != before.end())
-            fault(where + " made again differs at byte " + std::to_string(diff.first - before.begin()) + ": first \"" +
-                  chunkText(before, before.size() - 2) + "\", again \"" + chunkText(again, again.size() - 2) + "\"");
+        if (diff.first == before.end()) continue;
+        std::string detail;
+        if (info.type == SectionType::Text)
+            detail = ": first \"" + chunkText(before, before.size() - 2) + "\", again \"" +
+                     chunkText(again, again.size() - 2) + "\"";
+        fault(where + " made again differs at byte " + std::to_string(diff.first - before.begin()) + detail);
     }
 
     // The chunks in order carry the filter's text.
     std::string text;
-    for (const auto& [key, bytes] : first) text += chunkText(bytes, bytes.size() - 2);
+    for (const auto& [key, bytes] : first) {
+        if (run.section(key.first).type == SectionType::Text) text += chunkText(bytes, bytes.size() - 2);
+    }
     const std::string expected = traceGlyphs(module, path, formatId);
-    if (!first.empty() && comparable(text) != expected)
+    if (!text.empty() && comparable(text) != expected)
         fault("the chunks carry other text than the filter wrote:\n  chunks: " + comparable(text).substr(0, 400) +
               "\n  filter: " + expected.substr(0, 400));
     // Once the text reader is on main, its words are compared with the chunks' words here as well.

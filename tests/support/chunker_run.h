@@ -49,6 +49,10 @@ private:
 // The text of text chunks as the trace sink writes it: characters, special characters and breaks.
 std::string chunkText(const std::vector<BYTE>& chunk, std::size_t length);
 
+// The bytes of a chunk that hold its contents by the section's type (records and index of cells, fields and
+// archives; up to the end marker of text and vector chunks; the band's lines of a bitmap chunk).
+std::vector<BYTE> chunkContents(SectionType type, const ChunkEntry& entry, const std::vector<BYTE>& chunk, WORD fields);
+
 // Faults found, each a sentence naming the file; empty when the filter passes. A refused file passes.
 std::vector<std::string> checkChunker(const std::string& module, const std::string& path, WORD formatId = 0);
 
