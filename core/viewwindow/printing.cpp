@@ -16,6 +16,7 @@ namespace {
 constexpr std::size_t kJobNameChars = 31;
 constexpr LONG kHeaderInset = 90;
 constexpr LONG kHeaderGap = 270;
+constexpr LONG kHeaderFontTwips = 200;
 
 // What the module keeps of the running job.
 struct Job {
@@ -136,7 +137,10 @@ void fillPrintRecord(ViewContext& v, HDC dc, PrintRecord& r, HBRUSH brush) {
 
 void drawHeader(const ViewContext& v, const PrintRecord& r) {
     Job& j = job();
-    if (!j.headerFont) j.headerFont = UTFONTBYFACE("Arial", 20, 6);
+    // Ten points in the twips of the printing context.
+    if (!j.headerFont)
+        j.headerFont =
+            CreateFont(-kHeaderFontTwips, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, FF_SWISS, "Arial");
     const HFONT old = SelectObject(r.dc, j.headerFont);
     SetTextAlign(r.dc, 0);
     RECT area = r.header;
@@ -170,7 +174,7 @@ PrinterMetrics measurePrinter(HDC dc, const ViewOptions& o) {
              m.page.physicalWidth - m.page.offsetX - static_cast<LONG>(o.rightMargin),
              m.page.physicalHeight - m.page.offsetY - static_cast<LONG>(o.bottomMargin)};
     if (o.printHeader) {
-        const LONG headerFontHeight = 20 * 20 / 2;  // 10 points
+        const LONG headerFontHeight = kHeaderFontTwips;
         m.header = RECT{kHeaderInset, -kHeaderInset, m.width - kHeaderInset, -(headerFontHeight + kHeaderGap)};
         m.printable.top = std::max<LONG>(m.printable.top, headerFontHeight + kHeaderGap);
     }
