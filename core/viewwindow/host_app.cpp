@@ -83,10 +83,10 @@ void runCommand(HWND frame, WORD command) {
             SendMessage(view, TEVVWM_FINDAGAIN, 0, 0);
             break;
         case kDisplayOptions:
-            SendMessage(view, TEVVWM_DOCOMMAND, 5000 + 1, 0);
+            SendMessage(view, TEVVWM_DOCOMMAND, 5000 + 100, 0);
             break;
         case kPrintOptions:
-            SendMessage(view, TEVVWM_DOCOMMAND, 5000 + 2, 0);
+            SendMessage(view, TEVVWM_DOCOMMAND, 5000 + 200, 0);
             break;
         case kViewInfo:
             SendMessage(view, TEVVWM_VIEWINFO, 0, 0);

@@ -96,6 +96,7 @@ struct ViewContext {
     PrinterMetrics printer;
     std::string device, port, driver;
     int catchNesting = 0;
+    int disableCount = 0;
     Status status;
     OFSTRUCT reopen{};
 };
@@ -153,6 +154,8 @@ LRESULT printToDC(ViewContext& v, WPARAM wParam, TevPrintToDCRecord* record);
 LRESULT nextBand(ViewContext& v, WPARAM flags, PrintRecord* record);
 PrinterMetrics measurePrinter(HDC dc, const ViewOptions& options);
 HDC makePrinterIC(ViewContext& v);
+// 1341 to the engine with the view's printer context and printable rectangle.
+void announcePrinterChange(ViewContext& v);
 
 // Window procedures and the no-file window.
 LRESULT viewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -8,12 +8,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/gdi/gdi.h"
+#include "platform/user/dialog.h"
 #include "platform/user/testing.h"
 #include "platform/user/user.h"
+#include "services/options/options_store.h"
+#include "services/utility/utility.h"
 #include "vistrel/viewwindow.h"
 
 namespace vistrel {
@@ -271,6 +277,124 @@ TEST_F(ViewWindow, HostCommandsPrintWithNoDisplay) {
     EXPECT_TRUE(fs::exists(pdf));
     EXPECT_EQ(print((modules().dir() / "absent.txt").c_str(), pdf.c_str(), why, sizeof why), 0);
     EXPECT_NE(std::string(why).find("could not open the file"), std::string::npos) << why;
+}
+
+}  // namespace
+}  // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+using DialogFill = std::function<void(HWND)>;
+
+// Each dialog that opens is saved as a picture and then filled in and closed by the step given for it.
+void onDialogs(std::vector<DialogFill> steps, const std::string& pictures = "") {
+    auto queue = std::make_shared<std::vector<DialogFill>>(std::move(steps));
+    auto count = std::make_shared<int>(0);
+    testing::OnDialogShown([queue, count, pictures](HWND dialog) {
+        if (!pictures.empty()) testing::Pump();
+        if (!pictures.empty()) testing::SaveWindowImage(dialog, pictures + std::to_string((*count)++) + ".png");
+        if (queue->empty()) return;
+        const DialogFill step = queue->front();
+        queue->erase(queue->begin());
+        step(dialog);
+    });
+}
+
+void press(HWND dialog, int id) {
+    SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(id),
+                static_cast<LPARAM>(MAKELONG(GetDlgItem(dialog, id).value(), 0)));
+}
+
+std::string pictureDir() {
+    const char* dir = std::getenv("VISTREL_DIALOG_PICTURES");
+    return dir ? dir : "";
+}
+
+TEST_F(ViewWindow, DisplayOptionsReachTheEngineAndAreStored) {
+    const View view;
+    ASSERT_EQ(view.open(modules().file("options.txt", "Options\r\n")), TEVVW_OPEN_OK);
+    engineLog().clear();
+    onDialogs({[](HWND d) {
+                  CheckRadioButton(d, 111, 120, 120);
+                  SendDlgItemMessage(d, 112, CB_SETCURSEL, 2, 0);  // Courier New
+                  SendDlgItemMessage(d, 114, CB_SETCURSEL, 14 - 4, 0);
+                  press(d, 1);
+              }},
+              pictureDir().empty() ? "" : pictureDir() + "/display");
+    view.send(TEVVWM_DOCOMMAND, 5000 + 100);
+    testing::OnDialogShown(nullptr);
+    EXPECT_TRUE(contains(engineLog(), 1326u)) << "the engine is given the new display font";
+    // What a restarted module reads: the record in the store's file.
+    const HSTORE handle = CAOPENSTORE((modules().dir() / "KX70VW.CA").c_str());
+    unsigned char record[90] = {};
+    ASSERT_TRUE(UTREADRECORD(handle, "TEVVWOP", record, sizeof record));
+    CACLOSESTORE(handle);
+    EXPECT_EQ(record[2], 3) << "do not view unknown files";
+    EXPECT_STREQ(reinterpret_cast<const char*>(record + 4), "Courier New");
+    EXPECT_EQ(record[36], 14);
+    // A view made now starts from the new defaults: an unknown file is not shown.
+    const View later;
+    EXPECT_EQ(later.open(modules().file("unknown.bin", std::string("\x01\x02\x03\x04\x05\x06", 6)), 0),
+              TEVVW_OPEN_NO_FILTER);
+    EXPECT_EQ(later.status(), (std::pair<unsigned, unsigned>{4004, 5010}));
+}
+
+TEST_F(ViewWindow, FindDialogSearchesThroughTheEngineAndAnEmptyTextCancels) {
+    const View view;
+    ASSERT_EQ(view.open(modules().file("find.txt", "Find me\r\n")), TEVVW_OPEN_OK);
+    TevSearchRecord record{};
+    onDialogs({[](HWND d) {
+                   SetDlgItemText(d, 103, "needle");
+                   CheckDlgButton(d, 105, 1);
+                   CheckRadioButton(d, 106, 107, 107);
+                   press(d, 1);
+               },
+               [](HWND d) {
+                   SetDlgItemText(d, 103, "");
+                   press(d, 1);
+               }},
+              pictureDir().empty() ? "" : pictureDir() + "/find");
+    engineLog().clear();
+    EXPECT_EQ(view.send(TEVVWM_FINDDIALOG, 0, reinterpret_cast<LPARAM>(&record)), 0);
+    EXPECT_TRUE(contains(engineLog(), static_cast<UINT>(TEVVWM_FIND)));
+    EXPECT_STREQ(record.text, "needle");
+    EXPECT_EQ(record.length, 6);
+    EXPECT_EQ(record.matchCase, 1);
+    EXPECT_EQ(record.direction, 2);
+    EXPECT_EQ(view.send(TEVVWM_FINDDIALOG, 0, 0), -1);
+    testing::OnDialogShown(nullptr);
+}
+
+TEST_F(ViewWindow, PrintOptionSpinsKeepMarginsInsideThePage) {
+    const View view;
+    ASSERT_EQ(view.open(modules().file("margins.txt", "Margins\r\n")), TEVVW_OPEN_OK);
+    onDialogs({[](HWND d) {
+                  const HWND top = GetDlgItem(d, 510), bottom = GetDlgItem(d, 511);
+                  for (int i = 0; i < 200; ++i) SendMessage(d, WM_VSCROLL, SB_LINEUP, MAKELONG(0, top.value()));
+                  for (int i = 0; i < 10; ++i) SendMessage(d, WM_VSCROLL, SB_LINEDOWN, MAKELONG(0, bottom.value()));
+                  char text[32] = {};
+                  GetDlgItemText(d, 506, text, sizeof text);
+                  EXPECT_STREQ(text, "0.25in") << "a margin of 360 twips or less is not made smaller";
+                  press(d, 1);
+              }},
+              pictureDir().empty() ? "" : pictureDir() + "/printoptions");
+    engineLog().clear();
+    view.send(TEVVWM_DOCOMMAND, 5000 + 200);
+    testing::OnDialogShown(nullptr);
+    EXPECT_TRUE(contains(engineLog(), 1341u)) << "the engine hears of the new printable area";
+}
+
+TEST_F(ViewWindow, EveryDialogOpensAndCloses) {
+    const View view;
+    ASSERT_EQ(view.open(modules().file("dialogs.txt", "Dialogs\r\n")), TEVVW_OPEN_OK);
+    const std::string pictures = pictureDir();
+    onDialogs({[](HWND d) { press(d, 2); }, [](HWND d) { press(d, 2); }, [](HWND d) { press(d, 111); }},
+              pictures.empty() ? "" : pictures + "/other");
+    EXPECT_EQ(view.send(TEVVWM_PRINTFILE, 0, 0), 0) << "the print dialog was cancelled";
+    view.send(TEVVWM_SELECTPRINTER);
+    view.send(TEVVWM_VIEWINFO);
+    testing::OnDialogShown(nullptr);
 }
 
 }  // namespace
