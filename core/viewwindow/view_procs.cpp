@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "core/viewwindow/section_bar.h"
 #include "core/viewwindow/view_window.h"
 #include "platform/kernel/memory.h"
 #include "platform/kernel/throw.h"
@@ -155,7 +156,9 @@ void layout(ViewContext& v) {
     GetClientRect(v.window, &client);
     const int cx = client.right, cy = client.bottom;
     const int h = GetSystemMetrics(SM_CYHSCROLL), vw = GetSystemMetrics(SM_CXVSCROLL);
-    MoveWindow(v.hScroll, -1, cy - h + 1, cx - vw + 3, h, 1);
+    const int bar = sectionBarWidth(v, cx);
+    if (v.sectionBarShown) layoutSectionBar(v, bar, cy - h + 1);
+    MoveWindow(v.hScroll, bar - 1, cy - h + 1, cx - vw - bar + 3, h, 1);
     MoveWindow(v.vScroll, cx - vw + 1, -1, vw, cy - h + 3, 1);
     MoveWindow(v.display, 0, 0, cx - vw + 1, cy - h + 1, 1);
     InvalidateRect(v.window, nullptr, 1);
@@ -195,6 +198,18 @@ LRESULT viewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                 return defaultProc(v, hwnd, message, wParam, lParam);
             case WM_SETFOCUS:
                 focusStep(*v, HWND{static_cast<WORD>(wParam)});
+                return 0;
+            case WM_PAINT: {
+                PAINTSTRUCT ps;
+                const HDC dc = BeginPaint(hwnd, &ps);
+                paintSectionBar(*v, dc);
+                EndPaint(hwnd, &ps);
+                return 0;
+            }
+            case WM_LBUTTONDOWN:
+            case WM_MOUSEMOVE:
+            case WM_LBUTTONUP:
+                sectionBarMouse(*v, message, MAKEPOINT(static_cast<DWORD>(lParam)));
                 return 0;
             case WM_RBUTTONDOWN:
             case WM_RBUTTONUP:

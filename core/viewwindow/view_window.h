@@ -63,6 +63,15 @@ struct PrinterMetrics {
     LONG width = 0, height = 0;
 };
 
+// The previous and next buttons and the name box, and the button held down.
+struct SectionBar {
+    enum class Held { None, Previous, Next };
+    RECT previous{}, next{}, name{};
+    bool nameShown = false;
+    Held held = Held::None;
+    bool pointerInside = false;
+};
+
 // Everything one view knows; window word 0 of the view window points at it.
 struct ViewContext {
     HWND window, hScroll, vScroll, display;
@@ -87,6 +96,7 @@ struct ViewContext {
     HFONT statusFont;
     int statusFontHeight = 0, statusCharWidth = 0;
     std::string sectionName;
+    SectionBar bar;
     int engineIndex = -1;
     EngineProc engineProc = nullptr;
     HMENU popupMenu;

@@ -399,3 +399,37 @@ TEST_F(ViewWindow, EveryDialogOpensAndCloses) {
 
 }  // namespace
 }  // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST_F(ViewWindow, PopupMenuHoldsTheAllowedOptionCommands) {
+    struct Case {
+        WPARAM flags;
+        int items;
+        const char* first;
+    };
+    const Case cases[] = {
+        {TEVVW_OPT_DEFAULT | TEVVW_OPT_POPUP_OPTIONS | 0x0208, 1, "&Print Options..."},
+        {TEVVW_OPT_DEFAULT | TEVVW_OPT_POPUP_OPTIONS, 1, "Options"},
+    };
+    for (const Case& c : cases) {
+        const View view;
+        view.send(TEVVWM_SETOPTIONFLAGS, c.flags);
+        ASSERT_EQ(view.open(modules().file("menu.txt", "Menu\r\n")), TEVVW_OPEN_OK);
+        TevEngineInfoRecord info{};
+        view.send(TEVVWM_GETENGINEINFO, 0, reinterpret_cast<LPARAM>(&info));
+        EXPECT_STREQ(info.name, "Test text");
+        EXPECT_EQ(info.viewType, 3u) << "a document";
+        const HMENU menu{info.popupMenu};
+        ASSERT_TRUE(menu) << c.flags;
+        EXPECT_EQ(GetMenuItemCount(menu), c.items) << c.flags;
+        char text[64] = {};
+        GetMenuString(menu, 0, text, sizeof text, MF_BYPOSITION);
+        EXPECT_STREQ(text, c.first) << c.flags;
+        EXPECT_TRUE(view.state() & TEVVW_STATE_POPUP_ITEMS);
+    }
+}
+
+}  // namespace
+}  // namespace vistrel
