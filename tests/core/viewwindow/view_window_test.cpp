@@ -433,3 +433,59 @@ TEST_F(ViewWindow, PopupMenuHoldsTheAllowedOptionCommands) {
 
 }  // namespace
 }  // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+std::string longText() {
+    std::string text;
+    for (int i = 0; i < 4000; ++i) text += "Line " + std::to_string(i) + " of a file that is read in many steps.\r\n";
+    return text;
+}
+
+TEST_F(ViewWindow, AFileGoneWhileAsleepEndsTheViewWithItsStatus) {
+    const View view;
+    view.send(TEVVWM_SETOPTIONFLAGS, TEVVW_OPT_DEFAULT | TEVVW_OPT_SLEEP_AND_WAKE);
+    const fs::path path = modules().file("asleep.txt", longText());
+    ASSERT_EQ(view.open(path), TEVVW_OPEN_OK);
+    view.send(TEVVWM_BACKGROUNDTICK);
+    EXPECT_EQ(view.status(), (std::pair<unsigned, unsigned>{4000, 0})) << "waking the file it slept on";
+    fs::remove(path);
+    modules().file("asleep.txt", "another file now\r\n");
+    view.send(TEVVWM_BACKGROUNDTICK);
+    EXPECT_EQ(view.status(), (std::pair<unsigned, unsigned>{4005, 5012}));
+    EXPECT_EQ(view.state() & (TEVVW_STATE_ENGINE | TEVVW_STATE_FILE_OPEN | TEVVW_STATE_FILTER_OPEN), 0u);
+}
+
+TEST_F(ViewWindow, ViewFileRecordNamesTheViewAndDeletesTheFileAtClose) {
+    const View view;
+    TevViewFileRecord record{};
+    record.size = sizeof record;
+    const fs::path path = modules().file("temporary.txt", "Delete me at close\r\n");
+    std::snprintf(record.path, sizeof record.path, "%s", path.c_str());
+    record.formatId = 0x8000 | 4000;
+    std::snprintf(record.displayName, sizeof record.displayName, "Shown name");
+    record.useDisplayName = 1;
+    record.deleteAtClose = 1;
+    ASSERT_EQ(view.send(TEVVWM_VIEWFILERECORD, 0, reinterpret_cast<LPARAM>(&record)), TEVVW_OPEN_OK);
+    TevFileInfoRecord info{};
+    info.size = sizeof info;
+    ASSERT_EQ(view.send(TEVVWM_GETFILEINFO, 0, reinterpret_cast<LPARAM>(&info)), 1);
+    EXPECT_STREQ(info.displayName, "Shown name");
+    EXPECT_EQ(std::string(info.path), path.string()) << "the whole path";
+    view.send(TEVVWM_CLOSEFILE);
+    EXPECT_FALSE(fs::exists(path));
+    // A file that could not be opened is not deleted by the close.
+    const fs::path kept = modules().file("kept.txt", "kept");
+    fs::permissions(kept, fs::perms::none);
+    std::snprintf(record.path, sizeof record.path, "%s", kept.c_str());
+    if (::geteuid() != 0) {
+        EXPECT_EQ(view.send(TEVVWM_VIEWFILERECORD, 0, reinterpret_cast<LPARAM>(&record)), TEVVW_OPEN_CANNOT_OPEN);
+        view.send(TEVVWM_CLOSEFILE);
+        EXPECT_TRUE(fs::exists(kept));
+    }
+    fs::permissions(kept, fs::perms::owner_all);
+}
+
+}  // namespace
+}  // namespace vistrel
