@@ -136,6 +136,7 @@ void closeView(ViewContext& v) {
         setStatus(v, {});
         InvalidateRect(v.display, nullptr, 1);
     }
+    releasePictures(v);
 }
 
 void changeSection(ViewContext& v, WORD section) {

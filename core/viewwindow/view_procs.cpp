@@ -114,6 +114,7 @@ ViewContext* createContext(HWND hwnd, const CREATESTRUCT* cs) {
 void destroyContext(ViewContext* v) {
     closeView(*v);
     releaseEngine(*v);
+    releasePictureEngine(*v);
     if (v->statusFont) DeleteObject(v->statusFont);
     if (v->displayFont.backgroundBrush) DeleteObject(v->displayFont.backgroundBrush);
     for (HWND child : {v->hScroll, v->vScroll, v->display})

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "contracts/engine.h"
 #include "platform/kernel/file.h"
@@ -72,6 +73,15 @@ struct SectionBar {
     bool pointerInside = false;
 };
 
+// A rendered picture of the view's cache, by the object id the engine gives it.
+struct CachedPicture {
+    DWORD id = 0;
+    bool made = false, failed = false;
+    HBITMAP bitmap;
+    HPALETTE palette;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
 // Everything one view knows; window word 0 of the view window points at it.
 struct ViewContext {
     HWND window, hScroll, vScroll, display;
@@ -97,6 +107,8 @@ struct ViewContext {
     int statusFontHeight = 0, statusCharWidth = 0;
     std::string sectionName;
     SectionBar bar;
+    std::vector<CachedPicture> pictures;  // most recently used first
+    int pictureEngine = -1;
     int engineIndex = -1;
     EngineProc engineProc = nullptr;
     HMENU popupMenu;
@@ -157,6 +169,11 @@ void setDisplayProcedure(ViewContext& v, bool withEngine);
 LRESULT createInstance(HWND display, ViewContext& v);
 void freeInstance(HWND display, UINT message);
 LRESULT hostRequest(ViewContext& v, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Embedded pictures.
+LRESULT drawEmbedded(ViewContext& v, const EmbeddedObjectRecord* r);
+void releasePictures(ViewContext& v);
+void releasePictureEngine(ViewContext& v);
 
 // Printing.
 LRESULT printWithOptions(ViewContext& v, const TevPrintOptionsRecord* options, bool dialogFirst);

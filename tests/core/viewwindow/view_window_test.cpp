@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "contracts/engine.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/dialog.h"
 #include "platform/user/testing.h"
@@ -38,15 +39,21 @@ public:
             if (name.ends_with(".CA")) continue;  // the store of the build tree stays its own
             fs::create_symlink(entry.path(), dir_ / name);
         }
-        fs::create_symlink(fs::path(VISTREL_TEST_MODULE_DIR) / "QE70TEST.DLL", dir_ / "QE70TEST.DLL");
+        for (const char* name : {"QE70TEST.DLL", "QE70TPIC.DLL", "RF99PICT.DLL"})
+            fs::create_symlink(fs::path(VISTREL_TEST_MODULE_DIR) / name, dir_ / name);
         viewer_ = ::dlopen((dir_ / "KX70VW.DLL").c_str(), RTLD_NOW | RTLD_GLOBAL);
         engine_ = ::dlopen((dir_ / "QE70TEST.DLL").c_str(), RTLD_NOW | RTLD_GLOBAL);
+        pictures_ = ::dlopen((dir_ / "QE70TPIC.DLL").c_str(), RTLD_NOW | RTLD_GLOBAL);
     }
     ~ModuleDir() {
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
-    bool ready() const { return viewer_ && engine_; }
+    bool ready() const { return viewer_ && engine_ && pictures_; }
+    template <class Fn>
+    Fn pictureEngine(const char* name) const {
+        return reinterpret_cast<Fn>(::dlsym(pictures_, name));
+    }
     template <class Fn>
     Fn engine(const char* name) const {
         return reinterpret_cast<Fn>(::dlsym(engine_, name));
@@ -66,6 +73,7 @@ private:
     fs::path dir_;
     void* viewer_ = nullptr;
     void* engine_ = nullptr;
+    void* pictures_ = nullptr;
 };
 
 ModuleDir& modules() {
@@ -485,6 +493,84 @@ TEST_F(ViewWindow, ViewFileRecordNamesTheViewAndDeletesTheFileAtClose) {
         EXPECT_TRUE(fs::exists(kept));
     }
     fs::permissions(kept, fs::perms::owner_all);
+}
+
+}  // namespace
+}  // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+constexpr char kPictureScript[] = "VSCRIPT\nsection 4\nbitmap 8 8 1 4\nread\n7*scan 255 1\nlastscan 255 1\n";
+
+EmbeddedObjectRecord linkedPicture(HDC dc, const std::string& name, DWORD id, WORD format = 1500) {
+    EmbeddedObjectRecord r{};
+    r.dc = dc;
+    r.dest = RECT{20, 20, 60, 50};
+    r.object.kind = kGraphicPicture;
+    r.object.formatId = format;
+    r.object.inOtherFile = 1;
+    std::snprintf(r.object.fileName, sizeof r.object.fileName, "%s", name.c_str());
+    r.objectId = id;
+    return r;
+}
+
+std::pair<int, int> pictureCounts() {
+    int printed = 0, cached = 0;
+    modules().pictureEngine<void (*)(int*, int*)>("TestPictureCounts")(&printed, &cached);
+    return {printed, cached};
+}
+
+TEST_F(ViewWindow, PicturesAreRenderedOnceForTheScreenAndAgainForThePrinter) {
+    const View view;
+    ASSERT_EQ(view.open(modules().file("withpicture.txt", "A document with a picture\r\n")), TEVVW_OPEN_OK);
+    modules().file("picture.scr", kPictureScript);
+    const HWND display =
+        GetWindow(view.window(), GW_CHILD) ? HWND{static_cast<WORD>(view.send(TEVVWM_GETFILTERBLOCK) >> 16)} : HWND{};
+    ASSERT_TRUE(IsWindow(display));
+    ShowWindow(GetParent(view.window()), SW_SHOW);
+    testing::Pump();  // the display child is painted before the pictures go onto it
+    RECT client;
+    GetClientRect(display, &client);
+    ASSERT_GT(client.right, 200);
+    const HDC dc = GetDC(display);
+    // A stored name with a drive and backslashes is looked up by its last component beside the document.
+    EmbeddedObjectRecord r = linkedPicture(dc, "C:\\PICTURES\\picture.scr", 7);
+    const auto before = pictureCounts();
+    view.send(1431, 0, reinterpret_cast<LPARAM>(&r));
+    view.send(1431, 0, reinterpret_cast<LPARAM>(&r));
+    EXPECT_EQ(pictureCounts().second, before.second + 1) << "the bitmap is made once and kept";
+    EXPECT_EQ(testing::PixelAt(display, 40, 35), RGB(255, 0, 0));
+    // A picture that is not one, and a picture whose engine throws, are the placeholder; the view goes on.
+    EmbeddedObjectRecord text = linkedPicture(dc, "withpicture.txt", 8, 0);
+    text.dest = RECT{100, 20, 140, 50};
+    view.send(1431, 0, reinterpret_cast<LPARAM>(&text));
+    EXPECT_EQ(testing::PixelAt(display, 130, 30), RGB(192, 192, 192));
+    modules().pictureEngine<void (*)(int)>("TestPictureThrows")(2);
+    EmbeddedObjectRecord throwing = linkedPicture(dc, "picture.scr", 9);
+    throwing.dest = RECT{160, 20, 200, 50};
+    view.send(1431, 0, reinterpret_cast<LPARAM>(&throwing));
+    modules().pictureEngine<void (*)(int)>("TestPictureThrows")(-1);
+    EXPECT_EQ(testing::PixelAt(display, 190, 30), RGB(192, 192, 192));
+    EXPECT_EQ(view.status(), (std::pair<unsigned, unsigned>{4000, 0})) << "a picture's throw does not end the view";
+    EXPECT_TRUE(view.state() & TEVVW_STATE_ENGINE);
+    ReleaseDC(display, dc);
+    // On a printer the picture is rendered straight into its context each time, never from the cache.
+    const fs::path pdf = modules().dir() / "picture.pdf";
+    const HDC printer = CreateDC("PDF", "PDF", pdf.c_str(), nullptr);
+    ASSERT_TRUE(printer);
+    const char job[] = "pictures";
+    Escape(printer, STARTDOC, sizeof job - 1, job, nullptr);
+    RECT band;
+    Escape(printer, NEXTBAND, 0, nullptr, &band);
+    EmbeddedObjectRecord printed = linkedPicture(printer, "picture.scr", 10);
+    const int printedBefore = pictureCounts().first;
+    view.send(1431, 0, reinterpret_cast<LPARAM>(&printed));
+    view.send(1431, 0, reinterpret_cast<LPARAM>(&printed));
+    EXPECT_EQ(pictureCounts().first, printedBefore + 2);
+    Escape(printer, NEXTBAND, 0, nullptr, &band);
+    Escape(printer, ENDDOC, 0, nullptr, nullptr);
+    DeleteDC(printer);
 }
 
 }  // namespace
