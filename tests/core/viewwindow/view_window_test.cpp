@@ -575,3 +575,28 @@ TEST_F(ViewWindow, PicturesAreRenderedOnceForTheScreenAndAgainForThePrinter) {
 
 }  // namespace
 }  // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST_F(ViewWindow, EngineOptionsAreSavedWhenTheLastViewLetsGoAndReadAtTheNextLoad) {
+    std::string& options = *modules().engine<std::string* (*)()>("TestEngineOptions")();
+    {
+        const View first, second;
+        ASSERT_EQ(first.open(modules().file("a.txt", "a\r\n")), TEVVW_OPEN_OK);
+        ASSERT_EQ(second.open(modules().file("b.txt", "b\r\n")), TEVVW_OPEN_OK);
+        options = "changed";
+    }
+    const HSTORE store = CAOPENSTORE((modules().dir() / "KX70VW.CA").c_str());
+    char block[16] = {};
+    ASSERT_TRUE(UTREADRECORD(store, "Test text", block, sizeof block));
+    CACLOSESTORE(store);
+    EXPECT_STREQ(block, "changed");
+    options = "defaults";
+    const View later;
+    ASSERT_EQ(later.open(modules().file("c.txt", "c\r\n")), TEVVW_OPEN_OK);
+    EXPECT_EQ(options, "changed") << "the engine is given its stored options when it is loaded again";
+}
+
+}  // namespace
+}  // namespace vistrel
