@@ -3,6 +3,7 @@
 // printer's context each time. Whatever cannot be drawn, including a picture whose filter, chunker or engine
 // throws, gets the crossed placeholder; the viewed file is left where and as it was.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -35,6 +36,11 @@ public:
     }
     HFILE file() const { return file_; }
     const std::string& path() const { return path_; }
+    // The copy stays when the source goes: it is handed to the host.
+    std::string keep() {
+        temporary_.clear();
+        return path_;
+    }
 
     // A linked name is looked up by its last component beside the document; only a regular file opens.
     bool openLinked(const ViewContext& v, const GraphicObject& g) {
@@ -262,6 +268,32 @@ LRESULT drawEmbedded(ViewContext& v, const EmbeddedObjectRecord* r) {
         drawn = c.made && blitCached(c, *r);
     }
     if (!drawn) placeholder(r->dc, r->dest);
+    return 0;
+}
+
+LRESULT activateEmbedded(ViewContext& v, const EmbeddedObjectRecord* r) {
+    if (!r || !(r->object.kind & kGraphicPicture)) return 0;
+    TevGraphicFileRecord record{};
+    PictureSource source;
+    if (r->object.inOtherFile == 1) {
+        if (!source.openLinked(v, r->object)) return 0;
+        std::snprintf(record.path, sizeof record.path, "%s", source.path().c_str());
+        std::snprintf(record.description, sizeof record.description, "Linked graphic");
+    } else {
+        const GlobalLockGuard<FilterBlock> fb(v.filterBlock);
+        if (!fb) return 0;
+        const bool wasAsleep = fb->fileOpen == 0;
+        if (wasAsleep) filterWake(v.filterBlock);
+        const bool copied = source.copyEmbedded(fb->file, r->object);
+        if (wasAsleep && fb->fileOpen == 1) filterSleep(v.filterBlock);
+        if (!copied) return 0;
+        std::snprintf(record.path, sizeof record.path, "%s", source.keep().c_str());
+        std::snprintf(record.description, sizeof record.description, "Embedded graphic");
+        record.length = r->object.dataLength;
+        record.temporary = 1;
+        record.formatId = r->object.formatId;
+    }
+    SendMessage(v.window, TEVVWM_GRAPHICFILE, 0, reinterpret_cast<LPARAM>(&record));
     return 0;
 }
 

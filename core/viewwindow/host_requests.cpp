@@ -314,6 +314,8 @@ LRESULT hostRequest(ViewContext& v, UINT message, WPARAM wParam, LPARAM lParam) 
             return nextBand(v, wParam, reinterpret_cast<PrintRecord*>(lParam));
         case kEngineDrawEmbedded:
             return drawEmbedded(v, reinterpret_cast<const EmbeddedObjectRecord*>(lParam));
+        case kEngineActivateEmbedded:
+            return activateEmbedded(v, reinterpret_cast<const EmbeddedObjectRecord*>(lParam));
         case kEngineItemDropped:
             return 0;
         case kEngineItemReported:

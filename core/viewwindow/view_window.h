@@ -172,6 +172,8 @@ LRESULT hostRequest(ViewContext& v, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Embedded pictures.
 LRESULT drawEmbedded(ViewContext& v, const EmbeddedObjectRecord* r);
+// Hands the picture to the host as a file to view (2133).
+LRESULT activateEmbedded(ViewContext& v, const EmbeddedObjectRecord* r);
 void releasePictures(ViewContext& v);
 void releasePictureEngine(ViewContext& v);
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -596,6 +597,32 @@ TEST_F(ViewWindow, EngineOptionsAreSavedWhenTheLastViewLetsGoAndReadAtTheNextLoa
     const View later;
     ASSERT_EQ(later.open(modules().file("c.txt", "c\r\n")), TEVVW_OPEN_OK);
     EXPECT_EQ(options, "changed") << "the engine is given its stored options when it is loaded again";
+}
+
+}  // namespace
+}  // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST_F(ViewWindow, AnActivatedPictureIsHandedToTheHostAsAFile) {
+    const View view;
+    const std::string document = "Text, then a picture's bytes:" + std::string(kPictureScript);
+    ASSERT_EQ(view.open(modules().file("embeds.txt", document)), TEVVW_OPEN_OK);
+    EmbeddedObjectRecord r{};
+    r.object.kind = kGraphicPicture;
+    r.object.formatId = 1500;
+    r.object.dataOffset = 29;
+    r.object.dataLength = static_cast<DWORD>(std::strlen(kPictureScript));
+    notifications.clear();
+    view.send(1432, 0, reinterpret_cast<LPARAM>(&r));
+    view.send(1432, 0, reinterpret_cast<LPARAM>(&r));
+    EXPECT_EQ(std::count(notifications.begin(), notifications.end(), 2133u), 2) << "each activation makes a copy";
+    // A length past the end of the viewed file makes no copy.
+    r.object.dataLength = 1u << 30;
+    notifications.clear();
+    view.send(1432, 0, reinterpret_cast<LPARAM>(&r));
+    EXPECT_FALSE(contains(notifications, 2133u));
 }
 
 }  // namespace
