@@ -177,6 +177,8 @@ LRESULT viewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             ViewContext* made = createContext(hwnd, reinterpret_cast<const CREATESTRUCT*>(lParam));
             if (!made) return 0;
             SetWindowLong(hwnd, kContextSlot, reinterpret_cast<LONG_PTR>(made));
+            // The section bar paints only the corner its children leave, so a late paint never covers them.
+            SetWindowLong(hwnd, GWL_STYLE, GetWindowLong(hwnd, GWL_STYLE) | WS_CLIPCHILDREN);
             return 1;
         }
         case WM_DESTROY:
@@ -240,8 +242,8 @@ LRESULT noFileProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_PAINT: {
             const ViewContext* v = contextOf(GetParent(hwnd));
             PAINTSTRUCT ps;
-            BeginPaint(hwnd, &ps);
-            if (v) paintStatus(hwnd, *v);
+            const HDC dc = BeginPaint(hwnd, &ps);
+            if (v) paintStatus(hwnd, dc, *v);
             EndPaint(hwnd, &ps);
             return 0;
         }
@@ -255,23 +257,23 @@ LRESULT noFileProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-void paintStatus(HWND display, const ViewContext& v) {
+// The status in red, one line below the top, and the message in black below it, word-wrapped.
+void paintStatus(HWND display, HDC dc, const ViewContext& v) {
     if (v.status.status == TEVVW_STATUS_OK && v.status.message == 0) return;
-    const HDC dc = GetDC(display);
     RECT area;
     GetClientRect(display, &area);
     const HFONT old = SelectObject(dc, v.statusFont);
     SetBkMode(dc, TRANSPARENT);
     const std::string status = loadString(v.status.status);
     const std::string message = v.status.message ? loadString(v.status.message) : std::string();
-    RECT top = area;
-    top.bottom = area.bottom / 2;
-    DrawText(dc, status.c_str(), -1, &top, DT_CENTER | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX);
-    RECT bottom = area;
-    bottom.top = area.bottom / 2 + v.statusFontHeight / 2;
-    DrawText(dc, message.c_str(), -1, &bottom, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+    const int line = std::max(v.statusFontHeight, 8);
+    RECT top{area.left, area.top + line, area.right, area.top + 2 * line + 3};
+    SetTextColor(dc, RGB(255, 0, 0));
+    DrawText(dc, status.empty() ? "ERROR" : status.c_str(), -1, &top, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
+    RECT below{area.left + line, top.bottom + line + 3, area.right - line, area.bottom};
+    SetTextColor(dc, RGB(0, 0, 0));
+    DrawText(dc, message.c_str(), -1, &below, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
     SelectObject(dc, old);
-    ReleaseDC(display, dc);
 }
 
 LRESULT displayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

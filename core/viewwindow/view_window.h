@@ -191,7 +191,7 @@ LRESULT viewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT noFileProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT displayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void layout(ViewContext& v);
-void paintStatus(HWND display, const ViewContext& v);
+void paintStatus(HWND display, HDC dc, const ViewContext& v);
 
 // Copies a face name of at most `limit` bytes into a 32-byte field, always ended.
 inline void copyFace(char (&to)[32], const char* from, std::size_t limit = 32) {

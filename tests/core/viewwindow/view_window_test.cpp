@@ -627,3 +627,25 @@ TEST_F(ViewWindow, AnActivatedPictureIsHandedToTheHostAsAFile) {
 
 }  // namespace
 }  // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST_F(ViewWindow, AFileThatCannotBeShownGetsItsStatusInTheWindow) {
+    const View view;
+    ShowWindow(GetParent(view.window()), SW_SHOW);
+    EXPECT_EQ(view.open(modules().dir() / "nowhere.txt"), TEVVW_OPEN_CANNOT_OPEN);
+    testing::Pump();
+    const HWND display{static_cast<WORD>(view.send(TEVVWM_GETFILTERBLOCK) >> 16)};
+    bool red = false;
+    for (int y = 0; y < 60 && !red; ++y)
+        for (int x = 0; x < 380 && !red; ++x) {
+            const COLORREF c = testing::PixelAt(display, x, y);
+            red = (c & 0xFF) > 200 && ((c >> 8) & 0xFF) < 100;  // the text's edges are blended
+        }
+    EXPECT_TRUE(red) << "the status text is drawn in red";
+    if (!pictureDir().empty()) testing::SaveWindowImage(display, pictureDir() + "/status.png");
+}
+
+}  // namespace
+}  // namespace vistrel
