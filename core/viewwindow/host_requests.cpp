@@ -1,4 +1,5 @@
 // The host's requests to a view window and the engine's requests to it: one table of what each message does.
+#include <algorithm>
 #include <cstring>
 
 #include "core/filteraccess/filter_access.h"
@@ -200,6 +201,38 @@ LRESULT choosePrinter(ViewContext& v) {
     return 0;
 }
 
+// The host's font: the face, the size in points as the screen shows it, the colours and a background brush.
+LRESULT setFont(ViewContext& v, const TevFontRecord* f) {
+    if (!f) return 0;
+    LOGFONT lf;
+    lf.lfHeight = f->height;
+    lf.lfWeight = f->weight;
+    lf.lfItalic = f->italic;
+    lf.lfCharSet = f->charSet;
+    lf.lfPitchAndFamily = f->pitchAndFamily;
+    std::memcpy(lf.lfFaceName, f->face, sizeof lf.lfFaceName);
+    lf.lfFaceName[sizeof lf.lfFaceName - 1] = 0;
+    copyFace(v.displayFont.face, lf.lfFaceName);
+    int points = 8;
+    if (const HFONT font = CreateFontIndirect(&lf); font && v.screenIC) {
+        const HFONT old = SelectObject(v.screenIC, font);
+        TEXTMETRIC tm{};
+        const int dpi = GetDeviceCaps(v.screenIC, LOGPIXELSY);
+        if (GetTextMetrics(v.screenIC, &tm) && dpi > 0) points = (tm.tmHeight - tm.tmInternalLeading) * 72 / dpi;
+        SelectObject(v.screenIC, old);
+        DeleteObject(font);
+    }
+    v.displayFont.halfPoints = static_cast<WORD>(std::max(points, 1) * 2);
+    const bool mono = UTISMONOCHROME(v.screenIC) != 0;
+    v.displayFont.textColour = mono ? 0 : f->textColour;
+    v.displayFont.backgroundColour = mono ? 0x00FFFFFF : f->backgroundColour;
+    if (v.displayFont.backgroundBrush) DeleteObject(v.displayFont.backgroundBrush);
+    v.displayFont.backgroundBrush = CreateSolidBrush(v.displayFont.backgroundColour);
+    if (v.documentOpen && v.engineActive)
+        SendMessage(v.display, kEngineDisplayFont, 0, reinterpret_cast<LPARAM>(&v.displayFont));
+    return 0;
+}
+
 }  // namespace
 
 void announcePrinterChange(ViewContext& v) {
@@ -233,6 +266,8 @@ LRESULT hostRequest(ViewContext& v, UINT message, WPARAM wParam, LPARAM lParam) 
             UTBUSYCURSOR(kBusyOff);
             return r;
         }
+        case TEVVWM_SETFONT:
+            return setFont(v, reinterpret_cast<const TevFontRecord*>(lParam));
         case TEVVWM_SETLOGO:
             v.logo = lParam;
             return 0;

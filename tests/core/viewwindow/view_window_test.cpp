@@ -649,3 +649,46 @@ TEST_F(ViewWindow, AFileThatCannotBeShownGetsItsStatusInTheWindow) {
 
 }  // namespace
 }  // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST_F(ViewWindow, HostMessagesWithNoFileAndWithOne) {
+    const View view;
+    EXPECT_EQ(view.send(TEVVWM_CANCOPY), 0) << "no file";
+    TevEngineInfoRecord info{};
+    EXPECT_EQ(view.send(TEVVWM_GETENGINEINFO, 0, reinterpret_cast<LPARAM>(&info)), 0);
+    EXPECT_EQ(info.viewType, 1u);
+    EXPECT_EQ(info.popupMenu, 0);
+    EXPECT_EQ(info.flagsA, 0u);
+    EXPECT_STREQ(info.name, "");
+    EXPECT_EQ(view.send(TEVVWM_GETFILTERBLOCK) & 0xFFFF, 0);
+    EXPECT_EQ(view.send(TEVVWM_GETOPTIONFLAGS), TEVVW_OPT_DEFAULT);
+    view.send(TEVVWM_SETLOGO, 0, 0x00070065);
+    EXPECT_EQ(view.send(TEVVWM_GETLOGO), 0x00070065);
+    EXPECT_EQ(view.send(2027, 9), 0);
+    EXPECT_EQ(view.send(2058), 0);
+    EXPECT_EQ(view.send(TEVVWM_PRINTFILE, 0, 1), 0) << "nothing to print";
+
+    ASSERT_EQ(view.open(modules().file("messages.txt", "Messages\r\n")), TEVVW_OPEN_OK);
+    const unsigned state = view.state();
+    for (unsigned bit : {TEVVW_STATE_DOCUMENT, TEVVW_STATE_FILE_OPEN, TEVVW_STATE_FILTER_OPEN, TEVVW_STATE_CHUNKER,
+                         TEVVW_STATE_ENGINE, TEVVW_STATE_PATH_KEPT})
+        EXPECT_TRUE(state & bit) << bit;
+    EXPECT_NE(view.send(TEVVWM_GETFILTERBLOCK) & 0xFFFF, 0);
+    EXPECT_EQ(view.send(TEVVWM_CANCOPY), 0) << "the engine can copy, but nothing is selected";
+    view.send(TEVVWM_SELECTIONCHANGED, 1);
+    EXPECT_EQ(view.send(TEVVWM_CANCOPY), 1);
+    engineLog().clear();
+    TevFontRecord font{};
+    font.height = -16;
+    font.weight = 400;
+    std::snprintf(font.face, sizeof font.face, "Times New Roman");
+    view.send(TEVVWM_SETFONT, 0, reinterpret_cast<LPARAM>(&font));
+    for (UINT forwarded : {2028u, 2039u, 2040u, 2042u, 2052u, 2054u, 2066u, 2067u, 2068u}) view.send(forwarded);
+    const std::vector<UINT> expected = {1326, 2028, 2039, 2040, 2042, 2052, 2054, 2066, 2067, 2068};
+    EXPECT_EQ(engineLog(), expected) << "the font, then each request passed to the engine";
+}
+
+}  // namespace
+}  // namespace vistrel
