@@ -140,6 +140,39 @@ void focusStep(ViewContext& v, HWND had) {
 
 }  // namespace
 
+// Both buttons double-clicked and held together, then both let go: the view-info dialog. On the no-file
+// window a button pressed again clears its double-click.
+void viewInfoGesture(ViewContext& v, UINT message, bool noFile) {
+    Gesture& g = v.gesture;
+    switch (message) {
+        case WM_LBUTTONDBLCLK:
+            g.left = true;
+            break;
+        case WM_RBUTTONDBLCLK:
+            g.right = true;
+            break;
+        case WM_LBUTTONDOWN:
+            if (noFile) g.left = false;
+            return;
+        case WM_RBUTTONDOWN:
+            if (noFile) g.right = false;
+            return;
+        case WM_LBUTTONUP:
+            g.left = false;
+            break;
+        case WM_RBUTTONUP:
+            g.right = false;
+            break;
+        default:
+            return;
+    }
+    if (g.left && g.right) g.armed = true;
+    if (!g.left && !g.right && g.armed) {
+        g.armed = false;
+        PostMessage(v.window, kEngineViewInfo, 0, 0);
+    }
+}
+
 ViewContext* contextOf(HWND view) {
     return reinterpret_cast<ViewContext*>(GetWindowLong(view, kContextSlot));
 }
@@ -247,8 +280,13 @@ LRESULT noFileProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             EndPaint(hwnd, &ps);
             return 0;
         }
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
         case WM_LBUTTONDBLCLK:
-            if (const HWND view = GetParent(hwnd)) PostMessage(view, TEVVWM_VIEWINFO, 0, 0);
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP:
+        case WM_RBUTTONDBLCLK:
+            if (ViewContext* v = contextOf(GetParent(hwnd))) viewInfoGesture(*v, message, true);
             return 0;
         case kEngineCreate:
             return 1;
@@ -300,6 +338,7 @@ LRESULT displayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         ~Unlock() { GlobalUnlock(block); }
     } unlock{block};
     if (message == WM_LBUTTONDOWN && GetFocus() != hwnd) SetFocus(hwnd);
+    if (v && message >= WM_LBUTTONDOWN && message <= WM_RBUTTONDBLCLK) viewInfoGesture(*v, message, false);
     int frame = 0;
     const bool pushed = header->catchNesting == 0 && UTPUSHCATCH(&frame) != 0;
     ++header->catchNesting;

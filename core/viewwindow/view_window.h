@@ -82,6 +82,11 @@ struct CachedPicture {
     int x = 0, y = 0, width = 0, height = 0;
 };
 
+// The mouse gesture that asks for the view-info dialog.
+struct Gesture {
+    bool left = false, right = false, armed = false;
+};
+
 // Everything one view knows; window word 0 of the view window points at it.
 struct ViewContext {
     HWND window, hScroll, vScroll, display;
@@ -107,6 +112,7 @@ struct ViewContext {
     int statusFontHeight = 0, statusCharWidth = 0;
     std::string sectionName;
     SectionBar bar;
+    Gesture gesture;
     std::vector<CachedPicture> pictures;  // most recently used first
     int pictureEngine = -1;
     int engineIndex = -1;
@@ -191,6 +197,7 @@ LRESULT viewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT noFileProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT displayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void layout(ViewContext& v);
+void viewInfoGesture(ViewContext& v, UINT message, bool noFile);
 void paintStatus(HWND display, HDC dc, const ViewContext& v);
 
 // Copies a face name of at most `limit` bytes into a 32-byte field, always ended.

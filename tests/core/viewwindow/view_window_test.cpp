@@ -692,3 +692,27 @@ TEST_F(ViewWindow, HostMessagesWithNoFileAndWithOne) {
 
 }  // namespace
 }  // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST_F(ViewWindow, BothButtonsDoubleClickedTogetherAskForTheViewInfoDialog) {
+    const View view;
+    ASSERT_EQ(view.open(modules().dir() / "none.txt"), TEVVW_OPEN_CANNOT_OPEN);
+    const HWND display{static_cast<WORD>(view.send(TEVVWM_GETFILTERBLOCK) >> 16)};
+    int shown = 0;
+    testing::OnDialogShown([&](HWND d) {
+        ++shown;
+        EndDialog(d, 1);
+    });
+    for (UINT m : {WM_LBUTTONDBLCLK, WM_LBUTTONUP}) SendMessage(display, m, 0, 0);
+    testing::Pump();
+    EXPECT_EQ(shown, 0) << "one button alone is no gesture";
+    for (UINT m : {WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_LBUTTONUP, WM_RBUTTONUP}) SendMessage(display, m, 0, 0);
+    testing::Pump();
+    EXPECT_EQ(shown, 1);
+    testing::OnDialogShown(nullptr);
+}
+
+}  // namespace
+}  // namespace vistrel
