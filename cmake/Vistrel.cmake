@@ -135,3 +135,20 @@ function(vistrel_fuzz_target name)
         set_tests_properties(${name}_replay PROPERTIES ENVIRONMENT "VISTREL_MODULE_DIR=${VISTREL_MODULE_DIR}")
     endif()
 endfunction()
+
+# vistrel_agreement_test(NAME FOLDERS folder... [LEAST share]): a CTest test that holds `vistrel text` against the
+# shared samples of each folder (wordproc/rtf) with the shared agreement tool, each format at the share given
+# (0.95 by default). Skipped with a word where ../shared is absent; a failure there under CI.
+function(vistrel_agreement_test name)
+    cmake_parse_arguments(ARG "" "LEAST" "FOLDERS" ${ARGN})
+    if(NOT VISTREL_TESTS)
+        return()
+    endif()
+    if(NOT ARG_LEAST)
+        set(ARG_LEAST 0.95)
+    endif()
+    add_test(NAME ${name}
+             COMMAND sh "${PROJECT_SOURCE_DIR}/tests/support/agreement_test.sh" "${PROJECT_SOURCE_DIR}/../shared"
+                     $<TARGET_FILE:vistrel> ${ARG_LEAST} ${ARG_FOLDERS})
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT "VISTREL_MODULE_DIR=${VISTREL_MODULE_DIR}")
+endfunction()

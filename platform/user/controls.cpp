@@ -27,10 +27,17 @@ void notify(HWND hwnd, WORD code) {
     SendMessage(w->parent, WM_COMMAND, w->id, static_cast<LPARAM>(MAKELONG(hwnd.value(), code)));
 }
 
+// The control's own state, made on first use. A window whose state is of another kind (its procedure was
+// changed to another class's) starts afresh; a window that is gone answers a scratch state.
 template <class State>
 State& stateOf(HWND hwnd) {
     Window* w = findWindow(hwnd);
-    if (!w->control) w->control = std::make_unique<State>();
+    if (!w) {
+        static State scratch;
+        scratch = State{};
+        return scratch;
+    }
+    if (!dynamic_cast<State*>(w->control.get())) w->control = std::make_unique<State>();
     return static_cast<State&>(*w->control);
 }
 
@@ -188,7 +195,6 @@ void clickRadio(HWND hwnd) {
     Window* w = findWindow(hwnd);
     Window* parent = w ? findWindow(w->parent) : nullptr;
     if (!parent) return;
-    const HWND dialog = parent->handle;
     HWND first = hwnd;
     for (HWND h = hwnd; h && !(styleOf(h) & WS_GROUP);) {
         h = GetWindow(h, GW_HWNDPREV);
@@ -201,7 +207,6 @@ void clickRadio(HWND hwnd) {
             setCheck(h, h == hwnd);
         }
     }
-    (void)dialog;
 }
 
 void click(HWND hwnd) {
@@ -393,7 +398,36 @@ void editReplaceSelection(HWND hwnd, const std::string& with) {
     notify(hwnd, EN_CHANGE);
 }
 
+// Ctrl+C and Ctrl+X put the selection on the clipboard as text; Ctrl+V puts the clipboard's text in its place.
+bool editClipboardKey(HWND hwnd, WPARAM key) {
+    if (GetKeyState(VK_CONTROL) >= 0 || (key != 'C' && key != 'X' && key != 'V')) return false;
+    Window* w = findWindow(hwnd);
+    EditState& s = stateOf<EditState>(hwnd);
+    const std::size_t a = std::min(s.anchor, s.caret), b = std::max(s.anchor, s.caret);
+    if (key == 'V') {
+        std::vector<BYTE> text;
+        if (display().readClipboard("TEXT", text) && !(styleOf(hwnd) & ES_READONLY)) {
+            std::string line(text.begin(), text.end());
+            line = line.substr(0, line.find_first_of(std::string("\r\n\0", 3)));
+            editReplaceSelection(hwnd, line);
+        }
+        return true;
+    }
+    if (a == b || !OpenClipboard(hwnd)) return true;
+    EmptyClipboard();
+    const std::string part = w->text.substr(a, b - a);
+    if (const HGLOBAL block = GlobalAlloc(GHND, part.size() + 1)) {
+        GlobalLockGuard<char> bytes(block);
+        if (bytes) std::memcpy(bytes.get(), part.data(), part.size());
+        SetClipboardData(CF_TEXT, block);
+    }
+    CloseClipboard();
+    if (key == 'X' && !(styleOf(hwnd) & ES_READONLY)) editReplaceSelection(hwnd, "");
+    return true;
+}
+
 void editKey(HWND hwnd, WPARAM key) {
+    if (editClipboardKey(hwnd, key)) return;
     Window* w = findWindow(hwnd);
     EditState& s = stateOf<EditState>(hwnd);
     const bool shift = GetKeyState(VK_SHIFT) < 0;
@@ -579,8 +613,12 @@ int visibleRows(HWND hwnd, ListState& s) {
     return std::max(1, r.bottom / std::max(1, itemHeight(hwnd, s)));
 }
 
-void drawItem(HWND hwnd, ListState& s, HDC dc, int index, const RECT& r, HWND owner, HWND item, WORD id, bool focus) {
-    const bool selected = index == s.list.selected && index >= 0;
+// How an item shows: as the list's selection, or (a combo's field) lit only while the combo has the focus.
+enum class Lit { BySelection, Focused, Plain };
+
+void drawItem(HWND, ListState& s, HDC dc, int index, const RECT& r, HWND owner, HWND item, WORD id, bool focus,
+              Lit lit = Lit::BySelection) {
+    const bool selected = index >= 0 && (lit == Lit::BySelection ? index == s.list.selected : lit == Lit::Focused);
     if (s.list.ownerDraw) {
         DRAWITEMSTRUCT d;
         d.CtlType = s.list.controlType;
@@ -602,7 +640,34 @@ void drawItem(HWND hwnd, ListState& s, HDC dc, int index, const RECT& r, HWND ow
         text.left += 2;
         DrawText(dc, s.list.items[index].text.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
-    (void)hwnd;
+}
+
+// Width of the scroll gutter at the right, shown while the items do not all fit.
+int gutterOf(HWND hwnd, ListState& s) {
+    return static_cast<int>(s.list.items.size()) > visibleRows(hwnd, s) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+}
+
+void paintGutter(HDC dc, const RECT& client, int gutter, const ListState& s, int rows) {
+    const RECT track{client.right - gutter, 0, client.right, client.bottom};
+    fillColour(dc, track, COLOR_SCROLLBAR);
+    const RECT up{track.left, 0, track.right, std::min(gutter, client.bottom / 2)};
+    const RECT down{track.left, client.bottom - (up.bottom - up.top), track.right, client.bottom};
+    for (const RECT& b : {up, down}) {
+        fillColour(dc, b, COLOR_BTNFACE);
+        FrameRect(dc, &b, HBRUSH{COLOR_WINDOWFRAME + 1});
+        const int cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
+        for (int i = 0; i < 4; ++i) {
+            const int y = b.top == up.top ? cy - 2 + i : cy + 1 - i;
+            line(dc, cx - i, y, cx + i + 1, y, 0);
+        }
+    }
+    const int count = static_cast<int>(s.list.items.size());
+    const int space = down.top - up.bottom;
+    const int thumb = std::max(6, space * rows / std::max(1, count));
+    const int at = up.bottom + (space - thumb) * s.list.top / std::max(1, count - rows);
+    const RECT t{track.left, at, track.right, at + thumb};
+    fillColour(dc, t, COLOR_BTNFACE);
+    FrameRect(dc, &t, HBRUSH{COLOR_WINDOWFRAME + 1});
 }
 
 void paintList(HWND hwnd) {
@@ -610,11 +675,26 @@ void paintList(HWND hwnd) {
     ListState& s = stateOf<ListState>(hwnd);
     fillColour(p.dc, p.client, COLOR_WINDOW);
     const int h = itemHeight(hwnd, s);
+    const int gutter = gutterOf(hwnd, s);
     for (int i = s.list.top, y = 0; i < static_cast<int>(s.list.items.size()) && y < p.client.bottom; ++i, y += h) {
-        const RECT r{0, y, p.client.right, y + h};
+        const RECT r{0, y, p.client.right - gutter, y + h};
         drawItem(hwnd, s, p.dc, i, r, ownerOf(hwnd, s), s.combo ? s.combo : hwnd, idOf(hwnd, s),
                  GetFocus() == hwnd && i == s.list.selected);
     }
+    if (gutter) paintGutter(p.dc, p.client, gutter, s, visibleRows(hwnd, s));
+}
+
+// A press in the gutter scrolls: the arrows by a line, the track by a page.
+bool gutterPress(HWND hwnd, ListState& s, POINT p) {
+    RECT client;
+    GetClientRect(hwnd, &client);
+    const int gutter = gutterOf(hwnd, s);
+    if (!gutter || p.x < client.right - gutter || p.x >= client.right) return false;
+    WPARAM code = p.y < client.bottom / 2 ? SB_PAGEUP : SB_PAGEDOWN;
+    if (p.y < gutter) code = SB_LINEUP;
+    if (p.y >= client.bottom - gutter) code = SB_LINEDOWN;
+    SendMessage(hwnd, WM_VSCROLL, code, 0);
+    return true;
 }
 
 void showSelection(HWND hwnd, ListState& s) {
@@ -778,7 +858,16 @@ LRESULT listProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK: {
             if (!s.combo) SetFocus(hwnd);
-            const int row = MAKEPOINT(static_cast<DWORD>(lParam)).y / std::max(1, itemHeight(hwnd, s)) + s.list.top;
+            const POINT at = MAKEPOINT(static_cast<DWORD>(lParam));
+            if (gutterPress(hwnd, s, at)) return 0;
+            RECT client;
+            GetClientRect(hwnd, &client);
+            if (!PtInRect(client, at)) {
+                // A dropped list closes on a press outside it, choosing nothing.
+                if (s.combo) SendMessage(s.combo, WM_USER + 0x101, 0, 0);
+                return 0;
+            }
+            const int row = at.y / std::max(1, itemHeight(hwnd, s)) + s.list.top;
             if (row < count) selectItem(hwnd, s, row, true);
             if (message == WM_LBUTTONDBLCLK && !s.combo && (styleOf(hwnd) & LBS_NOTIFY)) notify(hwnd, LBN_DBLCLK);
             if (s.combo) SendMessage(s.combo, WM_USER + 0x101, 0, 0);  // close the drop-down
@@ -852,7 +941,7 @@ struct ComboState : ControlState {
 ListState* comboList(HWND hwnd) {
     ComboState& c = stateOf<ComboState>(hwnd);
     Window* w = findWindow(c.list);
-    return w ? static_cast<ListState*>(w->control.get()) : nullptr;
+    return w ? dynamic_cast<ListState*>(w->control.get()) : nullptr;
 }
 
 // Combo messages as list-box messages of the same meaning.
@@ -922,12 +1011,9 @@ void paintCombo(HWND hwnd) {
     FrameRect(p.dc, &p.client, HBRUSH{COLOR_WINDOWFRAME + 1});
     if (s) {
         const HWND list = stateOf<ComboState>(hwnd).list;
-        drawItem(list, *s, p.dc, s->list.selected, field, w->parent, hwnd, w->id, false);
-        if (GetFocus() == hwnd && !s->list.ownerDraw) {
-            RECT focus = field;
-            InflateRect(&focus, -1, -1);
-            InvertRect(p.dc, &focus);
-        }
+        const bool focused = GetFocus() == hwnd;
+        drawItem(list, *s, p.dc, s->list.selected, field, w->parent, hwnd, w->id, focused,
+                 focused ? Lit::Focused : Lit::Plain);
     }
     RECT arrow{p.client.right - button, 1, p.client.right - 1, p.client.bottom - 1};
     fillColour(p.dc, arrow, COLOR_BTNFACE);

@@ -66,6 +66,8 @@ class Display {
 public:
     virtual ~Display() = default;
     virtual bool offscreen() const = 0;
+    // False once the window system has gone away: the message loop then ends.
+    virtual bool connected() const { return true; }
     virtual SIZE screenSize() const = 0;
     // popup: no frame from the window manager (menus, drop-down lists); owner: the window it stays above.
     virtual std::unique_ptr<DisplayWindow> createWindow(const RECT& screenRect, const std::string& title, bool popup,

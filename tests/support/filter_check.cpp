@@ -19,6 +19,7 @@ namespace {
 struct TakenPosition {
     std::vector<BYTE> save;
     std::size_t offset;  // into the styled output, just after the break
+    bool inTable;        // a chunk that starts here starts inside a table
 };
 
 std::string describe(const StyledChar& c) {
@@ -38,6 +39,7 @@ std::size_t firstDifference(const std::vector<StyledChar>& a, std::size_t from, 
 
 std::vector<StyledChar> readStraight(const std::string& module, const std::string& path, bool* ended) {
     FilterRun run(module, path);
+    *ended = !run.opened();  // a refusal ends at once
     if (!run.opened()) return {};
     TraceSink sink;
     run.start(sink);
@@ -118,7 +120,9 @@ std::vector<std::string> checkResume(const std::string& module, const std::strin
     TraceSink stopSink;
     std::vector<TakenPosition> positions;
     stopSink.stopAtPositions = true;
-    stopSink.onPosition = [&] { positions.push_back({stopping.saveData(), stopSink.styled().size()}); };
+    stopSink.onPosition = [&] {
+        positions.push_back({stopping.saveData(), stopSink.styled().size(), stopSink.inTable()});
+    };
     stopping.start(stopSink);
     if (!stopping.readAll()) faults.push_back(name + ": stopping at every position does not end");
     const std::vector<StyledChar>& stopped = stopSink.styled();
@@ -136,6 +140,7 @@ std::vector<std::string> checkResume(const std::string& module, const std::strin
         TraceSink sink;
         sink.stopAtPositions = true;
         resumed.start(sink);  // a fresh sink, as a re-made chunk has
+        sink.continueTable(positions[k].inTable);
         resumed.restore(positions[k].save);
         resumed.step();
         const std::vector<StyledChar>& segment = sink.styled();

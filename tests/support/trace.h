@@ -64,6 +64,9 @@ public:
     std::size_t calls() const { return calls_; }
     // The state a fresh chunk starts from.
     void resetState() { state_ = {}; }
+    // Whether a table is open, which a reader carries over to a chunk that starts inside it.
+    bool inTable() const { return inTable_; }
+    void continueTable(bool inTable) { inTable_ = inTable; }
     void setCharSet(WORD charSet) { charSet_ = charSet; }
 
     // Stream-output entries, called by the routines installed in the filter.

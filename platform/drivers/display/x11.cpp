@@ -23,6 +23,8 @@
 
 namespace vistrel::drivers {
 
+bool X11ConnectionLost();
+
 namespace {
 
 // Virtual keys of the window system, as the keyboard gives them.
@@ -98,6 +100,8 @@ public:
         shown_ = cairo_xlib_surface_create(dpy, window, DefaultVisual(dpy, screen), width, height);
     }
     ~X11Window() override {
+        // Without a connection there is nothing left to destroy on the server, and Xlib must not be called.
+        if (X11ConnectionLost()) return;
         cairo_surface_destroy(shown_);
         XDestroyWindow(dpy_, window_);
         XFlush(dpy_);
@@ -106,18 +110,23 @@ public:
     gdi::Device& device() override { return *image_; }
     void resize(int width, int height) override {
         ResizeImageDevice(*image_, width, height);
+        if (X11ConnectionLost()) return;
         cairo_xlib_surface_set_size(shown_, std::max(1, width), std::max(1, height));
         XWindowAttributes a;
         XGetWindowAttributes(dpy_, window_, &a);
         if (a.width != width || a.height != height)
             XResizeWindow(dpy_, window_, std::max(1, width), std::max(1, height));
     }
-    void move(int x, int y) override { XMoveWindow(dpy_, window_, x, y); }
+    void move(int x, int y) override {
+        if (!X11ConnectionLost()) XMoveWindow(dpy_, window_, x, y);
+    }
     void show(bool visible) override {
+        if (X11ConnectionLost()) return;
         visible ? XMapRaised(dpy_, window_) : XUnmapWindow(dpy_, window_);
         XFlush(dpy_);
     }
     void setTitle(const std::string& title) override {
+        if (X11ConnectionLost()) return;
         // Titles are ANSI; the window manager reads UTF-8.
         std::string utf8;
         for (unsigned char c : title) AppendUtf8(utf8, AnsiToUnicode(c));
@@ -128,6 +137,7 @@ public:
         XStoreName(dpy_, window_, title.c_str());
     }
     void present(const RECT& area) override {
+        if (X11ConnectionLost()) return;
         cairo_t* cr = cairo_create(shown_);
         cairo_rectangle(cr, area.left, area.top, area.right - area.left, area.bottom - area.top);
         cairo_clip(cr);
@@ -167,6 +177,7 @@ public:
     }
 
     bool offscreen() const override { return false; }
+    bool connected() const override { return !X11ConnectionLost(); }
     SIZE screenSize() const override {
         const int screen = DefaultScreen(dpy_);
         return {DisplayWidth(dpy_, screen), DisplayHeight(dpy_, screen)};
@@ -212,6 +223,7 @@ public:
                 queue_.pop_front();
                 return true;
             }
+            if (!connected()) return false;
             while (XPending(dpy_)) {
                 XEvent e;
                 XNextEvent(dpy_, &e);
@@ -224,6 +236,8 @@ public:
             if (timeoutMs >= 0 && left <= 0) return false;
             pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
             poll(&p, 1, timeoutMs < 0 ? -1 : static_cast<int>(left));
+            // A closed connection reads as ready with nothing to read; Xlib then notes it as lost.
+            if (p.revents & (POLLHUP | POLLERR)) XPending(dpy_);
         }
     }
 
@@ -235,12 +249,14 @@ public:
     void inject(const user::InputEvent& event) override { queue_.push_back(event); }
 
     void setClipboard(std::vector<user::ClipboardItem> items) override {
+        if (X11ConnectionLost()) return;
         clipboard_ = std::move(items);
         XSetSelectionOwner(dpy_, atom("CLIPBOARD"), clipboardOwner_, CurrentTime);
         XFlush(dpy_);
     }
 
     bool readClipboard(const std::string& name, std::vector<BYTE>& data) override {
+        if (X11ConnectionLost()) return false;
         if (XGetSelectionOwner(dpy_, atom("CLIPBOARD")) == clipboardOwner_) {
             for (const auto& item : clipboard_) {
                 if (item.name == name) return data = item.data, true;
@@ -264,7 +280,9 @@ public:
         return false;
     }
 
-    void beep() override { XBell(dpy_, 0); }
+    void beep() override {
+        if (!X11ConnectionLost()) XBell(dpy_, 0);
+    }
 
 private:
     Atom atom(const char* name) { return XInternAtom(dpy_, name, False); }
@@ -286,6 +304,8 @@ private:
         }
         std::string text(reinterpret_cast<char*>(bytes), count * (format / 8));
         XFree(bytes);
+        // A selection sent in steps is not read here.
+        if (type == atom("INCR")) return false;
         data.assign(text.begin(), text.end());
         if (utf8ToAnsi) data = fromUtf8(text);
         return true;
@@ -506,10 +526,38 @@ private:
 
 }  // namespace
 
+namespace {
+
+bool connectionLost = false;
+
+// Xlib's own handlers print and end the program; a library does neither. A failed request is dropped, and a
+// lost connection ends the message loop.
+int ignoreRequestError(::Display*, XErrorEvent*) {
+    return 0;
+}
+
+int quietLostConnection(::Display*) {
+    return 0;
+}
+
+void noteLostConnection(::Display*, void*) {
+    connectionLost = true;
+}
+
+}  // namespace
+
+bool X11ConnectionLost() {
+    return connectionLost;
+}
+
 user::Display* OpenX11Display() {
     static X11Display* display = []() -> X11Display* {
         ::Display* dpy = XOpenDisplay(nullptr);
-        return dpy ? new X11Display(dpy) : nullptr;
+        if (!dpy) return nullptr;
+        XSetErrorHandler(ignoreRequestError);
+        XSetIOErrorHandler(quietLostConnection);
+        XSetIOErrorExitHandler(dpy, noteLostConnection, nullptr);
+        return new X11Display(dpy);
     }();
     return display;
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/user/dialog.h"
@@ -113,10 +114,17 @@ TEST(Windows, TimersFireOnTheSteppedClock) {
     testing::StepClock(1000);
     testing::Pump();
     EXPECT_EQ(received.size(), 2u);
+    // A due timer is not input; a key is.
+    testing::StepClock(1000);
+    EXPECT_FALSE(GetInputState());
+    testing::Key(w, 'A', 'a');
+    EXPECT_TRUE(GetInputState());
+    testing::Pump();
+    received.clear();
     KillTimer(w, 7);
     testing::StepClock(1000);
     testing::Pump();
-    EXPECT_EQ(received.size(), 2u);
+    EXPECT_TRUE(received.empty());
     DestroyWindow(w);
 }
 
@@ -425,6 +433,49 @@ TEST(Controls, OwnerDrawnListWithoutStringsSortsThroughItsOwner) {
     EXPECT_EQ(order, (std::vector<LPARAM>{4, 8, 10, 12, 127}));
     EXPECT_EQ(SendMessage(list, LB_FINDSTRING, static_cast<WPARAM>(-1), 10), 2) << "found by its data";
     EXPECT_EQ(SendMessage(list, LB_GETITEMDATA, 9, 0), LB_ERR);
+    DestroyWindow(parent);
+}
+
+TEST(Controls, ListThatOverflowsScrollsFromItsGutter) {
+    const HWND parent = parentWindow();
+    const HWND list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_NOTIFY, 0, 0, 100, 60, parent, HMENU{9},
+                                   HINSTANCE{}, 0);
+    for (int i = 0; i < 20; ++i)
+        SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_string(i).c_str()));
+    testing::Pump();
+    const int gutter = GetSystemMetrics(SM_CXVSCROLL);
+    testing::Click(list, 100 - gutter / 2, 58);  // the lower arrow
+    testing::Pump();
+    EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 1);
+    EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), LB_ERR) << "scrolling chose nothing";
+    testing::Click(list, 10, 2);  // the first row shown
+    testing::Pump();
+    EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 1);
+    DestroyWindow(parent);
+}
+
+}  // namespace
+}  // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST(Controls, EditCopiesAndPastesThroughTheClipboard) {
+    const HWND parent = parentWindow();
+    const HWND edit =
+        CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, 150, 20, parent, HMENU{10}, HINSTANCE{}, 0);
+    SetFocus(edit);
+    testing::TypeText(edit, "hello");
+    testing::Pump();
+    SendMessage(edit, EM_SETSEL, 0, static_cast<LPARAM>(MAKELONG(1, 4)));
+    testing::Key(edit, 'X', 'x', 0x2);  // Ctrl+X
+    testing::Key(edit, VK_END);
+    testing::Key(edit, 'V', 'v', 0x2);  // Ctrl+V
+    testing::Pump();
+    char text[32] = {};
+    GetWindowText(edit, text, sizeof text);
+    EXPECT_STREQ(text, "hoell");
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
     DestroyWindow(parent);
 }
 

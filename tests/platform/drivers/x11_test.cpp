@@ -30,6 +30,13 @@ bool onPath(const char* program) {
     return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 pid_t spawn(const std::string& command) {
     pid_t pid = 0;
     const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
@@ -55,25 +62,31 @@ int runWhilePumping(const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class XServer : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (!onPath("Xvfb")) return;
-        const int number = 90 + static_cast<int>(getpid() % 9);
-        display_ = ":" + std::to_string(number);
-        server_ = spawn("exec Xvfb " + display_ + " -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1");
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-        for (int i = 0; i < 100 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The server picks a free display number and writes it to the file, so that tests run side by side.
+        const fs::path number = fs::temp_directory_path() / ("vistrel_xvfb_" + std::to_string(getpid()));
+        fs::remove(number);
+        server_ = spawn("exec Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>" + number.string() +
+                        " >/dev/null 2>&1");
+        for (int i = 0; i < 100 && display_.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const std::string written = readFile(number);
+            if (!written.empty() && written.back() == '\n') display_ = ":" + written.substr(0, written.size() - 1);
+        }
+        fs::remove(number);
+        if (display_.empty()) {
+            kill(server_, SIGTERM);
+            waitpid(server_, nullptr, 0);
+            server_ = 0;
+            return;
+        }
         setenv("DISPLAY", display_.c_str(), 1);
     }
     static void TearDownTestSuite() {
+        fs::remove_all(fs::temp_directory_path() / ("vistrel_x11_" + std::to_string(getpid())));
         if (server_ > 0) {
             kill(server_, SIGTERM);
             waitpid(server_, nullptr, 0);
@@ -82,7 +95,7 @@ protected:
     void SetUp() override {
         if (server_ <= 0) {
             if (std::getenv("CI")) FAIL() << "Xvfb is needed under CI";
-            GTEST_SKIP() << "Xvfb is not installed";
+            GTEST_SKIP() << "Xvfb is not installed or did not start";
         }
         ASSERT_TRUE(UseRealDisplay()) << "no X display at " << display_;
         dir_ = fs::temp_directory_path() / ("vistrel_x11_" + std::to_string(getpid()));
