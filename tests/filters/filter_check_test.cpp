@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/chunker_run.h"
 #include "tests/support/filter_check.h"
 #include "tests/support/samples.h"
 
@@ -69,6 +70,7 @@ TEST_P(FilterCheck, ResumesAndSurvivesDamage) {
     if (files.size() > 20) limits = {100, 48, 16};  // many real files: fewer variants of each
     for (const std::string& file : files) {
         for (const std::string& fault : checkFilter(filter.module, file, limits)) ADD_FAILURE() << fault;
+        for (const std::string& fault : checkChunker(filter.module, file)) ADD_FAILURE() << fault;
     }
 }
 
