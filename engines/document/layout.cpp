@@ -110,7 +110,7 @@ Line LineBuilder::build(BYTE& lastBreak) {
     const FontMetrics& m = metrics();
     ascent_ = m.ascent;
     descent_ = m.descent();
-    line_.runs.push_back({at_, at_, 0});
+    line_.runs.push_back({at_, at_, 0, 0});
 
     for (;;) {
         const Item it = chunk_.at(at_);
@@ -311,7 +311,8 @@ void LineBuilder::tab(const Item& it) {
     }
     tabX_ = x_;
     if (tabKind_ == TabKind::Left) x_ = target_;
-    line_.runs.push_back({it.offset + it.size, it.offset + it.size, tabKind_ == TabKind::Left ? target_ : x_});
+    const BYTE leader = stop ? static_cast<BYTE>(stop->leaderChar) : 0;
+    line_.runs.push_back({it.offset + it.size, it.offset + it.size, tabKind_ == TabKind::Left ? target_ : x_, leader});
     if (tabKind_ == TabKind::Left) tabX_ = x_;
 }
 
@@ -510,7 +511,7 @@ Line ChunkLayoutBuilder::row(std::size_t& at, TextState& state) const {
         BYTE lastBreak = kBreakNone;
         const std::size_t cellStart = at;
         Cell c = cell(at, state, line.row, lastBreak);
-        line.runs.push_back({cellStart, at, c.left});
+        line.runs.push_back({cellStart, at, c.left, 0});
         if (lastBreak == static_cast<BYTE>(BreakType::TableRow)) break;
         line.height = std::max(line.height, c.height);
         line.cells.push_back(std::move(c));

@@ -26,7 +26,8 @@ enum LineFlags : WORD {
 struct Run {
     std::size_t start = 0;
     std::size_t end = 0;
-    int x = 0;  // from the line's x
+    int x = 0;        // from the line's x
+    BYTE leader = 0;  // drawn from the text before the run's tab up to the run
 };
 
 struct Line;
@@ -69,6 +70,7 @@ struct LayoutParams {
     int leftMargin = 10;
     int rightLimit = 630;
     bool draft = false;
+    RunFont baseFont;  // every chunk that begins a paragraph starts in it
     std::function<std::optional<RowFormat>(DWORD table, DWORD row)> rowFormat;
     std::function<std::optional<GraphicBox>(DWORD graphic)> graphic;
 };

@@ -1,0 +1,391 @@
+// The document engine as the view window drives it: its module loaded, its window procedure called with an
+// instance block on a display child, and a parent that reads ahead when asked (sending 1329 back from inside
+// the engine's request), counts the engine's notices and answers page boundaries when printing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "contracts/engine.h"
+#include "core/chunker/chunker_exports.h"
+#include "engines/document/engine_api.h"
+#include "platform/kernel/memory.h"
+#include "platform/kernel/module.h"
+#include "platform/user/dialog.h"
+#include "platform/user/testing.h"
+#include "tests/support/bytes.h"
+#include "tests/support/chunker_run.h"
+#include "vistrel/viewwindow.h"
+
+namespace vistrel::doc {
+namespace {
+
+namespace fs = std::filesystem;
+
+EngineProc engineProc() {
+    static const HINSTANCE module = LoadLibrary("QE70WP.DLL");
+    return module ? reinterpret_cast<EngineProc>(GetProcAddress(module, kEngineProcOrdinal)) : nullptr;
+}
+
+// A stand-in for the view window: a frame holding the display child, with a file open through a filter.
+class Host {
+public:
+    Host(const std::string& module, const std::string& path, WORD options = 0, int width = 480, int height = 320)
+        : run_(module, path) {
+        current() = this;
+        registerClasses();
+        frame = CreateWindow("TestDocFrame", "", WS_POPUP | WS_VISIBLE, 0, 0, width, height, HWND{}, HMENU{},
+                             HINSTANCE{}, 0);
+        display = CreateWindow("TestDocDisplay", "", WS_CHILD | WS_VISIBLE, 0, 0, width, height, frame, HMENU{},
+                               HINSTANCE{}, 0);
+        proc = engineProc();
+        instance.resize(static_cast<std::size_t>(proc(HWND{}, kEngineQuery, 3, 0, nullptr)));
+        auto* h = reinterpret_cast<EngineInstanceHeader*>(instance.data());
+        h->displayChild = display;
+        h->filterBlock = run_.block();
+        h->optionFlags = options;
+        h->screenIC = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+        screenIC = h->screenIC;
+        run_.step();
+        send(kEngineStart);
+        testing::Pump();
+    }
+    ~Host() {
+        send(kEngineRelease);
+        DestroyWindow(frame);
+        DeleteDC(screenIC);
+        current() = nullptr;
+    }
+
+    LRESULT send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+        return SendMessage(display, message, wParam, lParam);
+    }
+    void paint() {
+        InvalidateRect(display, nullptr, 1);
+        UpdateWindow(display);
+        testing::Pump();
+    }
+    std::vector<COLORREF> pixels() {
+        std::vector<COLORREF> all;
+        RECT r;
+        GetClientRect(display, &r);
+        for (int y = 0; y < r.bottom; y += 2) {
+            for (int x = 0; x < r.right; x += 2) all.push_back(testing::PixelAt(display, x, y));
+        }
+        return all;
+    }
+
+    HWND frame{};
+    HWND display{};
+    HDC screenIC{};
+    EngineProc proc = nullptr;
+    std::vector<BYTE> instance;
+    std::vector<WPARAM> selectionNotices;
+    std::vector<int> handedChunks;  // -1 for the end of the text
+    int readAheads = 0;
+    std::function<LRESULT(WPARAM, PrintRecord*)> onBand;
+
+    static Host*& current() {
+        static Host* host = nullptr;
+        return host;
+    }
+
+private:
+    static void registerClasses() {
+        static const bool done = [] {
+            WNDCLASS frame{};
+            frame.lpfnWndProc = frameProc;
+            frame.lpszClassName = "TestDocFrame";
+            RegisterClass(&frame);
+            WNDCLASS display{};
+            display.lpfnWndProc = displayProc;
+            display.lpszClassName = "TestDocDisplay";
+            display.style = CS_DBLCLKS;
+            RegisterClass(&display);
+            return true;
+        }();
+        (void)done;
+    }
+    static LRESULT displayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        Host* h = current();
+        if (!h || h->instance.empty() || h->display != hwnd) return DefWindowProc(hwnd, message, wParam, lParam);
+        return h->proc(hwnd, message, wParam, lParam, h->instance.data());
+    }
+    static LRESULT frameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        Host* h = current();
+        if (!h) return DefWindowProc(hwnd, message, wParam, lParam);
+        switch (message) {
+            case kEngineReadAhead:
+                ++h->readAheads;
+                // The view window reads a step and tells the engine at once, before this send returns.
+                if (h->run_.step())
+                    h->send(kEngineMoreData);
+                else
+                    h->send(kEngineMoreData);
+                return 0;
+            case TEVVWM_SELECTIONCHANGED:
+                h->selectionNotices.push_back(wParam);
+                return 0;
+            case 2135:
+                if (lParam) {
+                    const auto* r = reinterpret_cast<const ChunkTextRecord*>(lParam);
+                    h->handedChunks.push_back(r->chunk);
+                    GlobalFree(HGLOBAL{r->text});
+                    GlobalFree(HGLOBAL{r->offsets});
+                } else {
+                    h->handedChunks.push_back(-1);
+                }
+                return 0;
+            case 1429:
+                return h->onBand ? h->onBand(wParam, reinterpret_cast<PrintRecord*>(lParam)) : 1;
+            default:
+                return DefWindowProc(hwnd, message, wParam, lParam);
+        }
+    }
+
+    test::ChunkerRun run_;
+};
+
+std::string paragraphs(int count, const std::string& stem = "Paragraph") {
+    std::string text;
+    for (int k = 0; k < count; ++k) {
+        text += stem + " " + std::to_string(k) +
+                " holds a few words of text that wrap across the window when it is narrow.\r\n";
+    }
+    return text;
+}
+
+bool isText(COLORREF c) {
+    return GetRValue(c) < 128 && GetGValue(c) < 128 && GetBValue(c) < 128;
+}
+
+TEST(DocumentEngine, DescribesItselfToTheViewWindow) {
+    const EngineProc proc = engineProc();
+    ASSERT_TRUE(proc);
+    char name[kEngineNameBytes] = {};
+    EXPECT_EQ(proc(HWND{}, kEngineQuery, 8, reinterpret_cast<LPARAM>(name), nullptr), 0);
+    EXPECT_STREQ(name, "Document");
+    EXPECT_EQ(proc(HWND{}, kEngineQuery, 1, 0, nullptr), 64);
+    EXPECT_EQ(proc(HWND{}, kEngineQuery, 2, 0, nullptr), 80);
+    EXPECT_EQ(proc(HWND{}, kEngineQuery, 4, 0, nullptr), 1);
+    EXPECT_EQ(proc(HWND{}, kEngineQuery, 5, 0, nullptr), 0);
+    EXPECT_GE(proc(HWND{}, kEngineQuery, 3, 0, nullptr), static_cast<LRESULT>(sizeof(EngineInstanceHeader)));
+}
+
+TEST(DocumentEngine, PaintsTheTextAndSelectingTwiceRestoresTheWindow) {
+    const test::TempFile file(paragraphs(40));
+    Host host("RF70ASC8", file.path());
+    host.paint();
+    const std::vector<COLORREF> before = host.pixels();
+    EXPECT_GT(std::count_if(before.begin(), before.end(), isText), 50) << "text is drawn";
+    // Nothing is drawn left of the margin.
+    for (int y = 0; y < 100; ++y) EXPECT_FALSE(isText(testing::PixelAt(host.display, 2, y)));
+    if (const char* dir = std::getenv("VISTREL_SCREENSHOTS"))
+        testing::SaveWindowImage(host.display, std::string(dir) + "/document.png");
+
+    host.send(TEVVWM_SELECTALL);
+    EXPECT_EQ(host.send(2037), 1);
+    EXPECT_NE(host.pixels(), before) << "the selection shows";
+    ASSERT_FALSE(host.selectionNotices.empty());
+    EXPECT_EQ(host.selectionNotices.back(), 1u);
+    // A caret key removes the selection, which the view window hears.
+    host.send(WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_EQ(host.send(2037), 0);
+    EXPECT_EQ(host.selectionNotices.back(), 0u);
+    EXPECT_EQ(host.pixels(), before) << "deselecting restores every pixel";
+}
+
+TEST(DocumentEngine, MouseDragSelectsAndDoubleClickSelectsAWord) {
+    const test::TempFile file(paragraphs(20));
+    Host host("RF70ASC8", file.path());
+    host.paint();
+    testing::Click(host.display, 12, 5);
+    EXPECT_EQ(host.send(2037), 0);
+    host.send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(12, 5));
+    host.send(WM_MOUSEMOVE, MK_LBUTTON, MAKELONG(200, 40));
+    host.send(WM_LBUTTONUP, 0, MAKELONG(200, 40));
+    EXPECT_EQ(host.send(2037), 1);
+    host.send(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELONG(20, 5));
+    EXPECT_EQ(host.send(2037), 1);
+    ASSERT_EQ(OpenClipboard(host.display), 1);
+    CloseClipboard();
+    host.send(TEVVWM_COPY);
+    ASSERT_EQ(OpenClipboard(host.display), 1);
+    const HGLOBAL text = GetClipboardData(CF_TEXT);
+    std::string copied;
+    if (const GlobalLockGuard<char> g(text); g) copied = g.get();
+    CloseClipboard();
+    EXPECT_EQ(copied, "Paragraph");
+}
+
+// Far more chunks than the engine keeps laid out, walked to the end and back: under the sanitizers this shows
+// that no chunk or layout is used after it has gone.
+TEST(DocumentEngine, ScrollsAManyChunkDocumentToItsEndAndBack) {
+    const test::TempFile file(paragraphs(1500));
+    Host host("RF70ASC8", file.path(), 0, 400, 240);
+    host.paint();
+    for (int k = 0; k < 6; ++k) host.send(WM_KEYDOWN, VK_NEXT, 0);
+    host.paint();
+    host.send(WM_VSCROLL, SB_BOTTOM, 0);
+    host.paint();
+    EXPECT_GT(host.readAheads, 8);
+    SectionInfo info{};
+    CHGETSECINFO(reinterpret_cast<EngineInstanceHeader*>(host.instance.data())->filterBlock, 0, &info);
+    EXPECT_GT(info.lastChunk, 30);
+    EXPECT_TRUE(info.flags & kSectionComplete);
+    // Forward from the caret at the start to the last paragraph, then backward from there.
+    TevSearchRecord search{};
+    std::strcpy(search.text, "Paragraph 1499");
+    search.length = static_cast<uint16_t>(std::strlen(search.text));
+    search.direction = 1;
+    EXPECT_EQ(host.send(TEVVWM_FIND, 0, reinterpret_cast<LPARAM>(&search)), 0);
+    std::strcpy(search.text, "Paragraph 1234 ");
+    search.length = static_cast<uint16_t>(std::strlen(search.text));
+    search.direction = 2;
+    EXPECT_EQ(host.send(TEVVWM_FIND, 0, reinterpret_cast<LPARAM>(&search)), 0);
+    EXPECT_NE(host.send(TEVVWM_FIND, 0, reinterpret_cast<LPARAM>(&search)), 0) << "no earlier match";
+    for (int k = 0; k < 400; ++k) host.send(WM_KEYDOWN, VK_PRIOR, 0);
+    host.paint();
+    // A click at the top puts the caret there, and the search goes on from it.
+    host.send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(12, 5));
+    host.send(WM_LBUTTONUP, 0, MAKELONG(12, 5));
+    EXPECT_EQ(host.selectionNotices.back(), 0u);
+    search.direction = 1;
+    std::strcpy(search.text, "paragraph 0 ");
+    search.length = static_cast<uint16_t>(std::strlen(search.text));
+    EXPECT_EQ(host.send(TEVVWM_FIND, 0, reinterpret_cast<LPARAM>(&search)), 0);
+}
+
+TEST(DocumentEngine, SearchFoldsCaseOfLettersOnly) {
+    const test::TempFile file(std::string("a line\r\nx*y\r\n{brace} and [bracket]\r\n"));
+    Host host("RF70ASC8", file.path());
+    const auto find = [&](const char* pattern, uint16_t matchCase = 2) {
+        TevSearchRecord s{};
+        std::strcpy(s.text, pattern);
+        s.length = static_cast<uint16_t>(std::strlen(pattern));
+        s.matchCase = matchCase;
+        s.direction = 1;
+        host.send(WM_KEYDOWN, VK_HOME, 0);
+        return host.send(TEVVWM_FIND, 0, reinterpret_cast<LPARAM>(&s));
+    };
+    EXPECT_EQ(find("A LINE"), 0);
+    EXPECT_NE(find("A LINE", 1), 0);
+    EXPECT_EQ(find("*"), 0);
+    host.send(TEVVWM_COPY);
+    ASSERT_EQ(OpenClipboard(host.display), 1);
+    std::string copied;
+    if (const GlobalLockGuard<char> g(GetClipboardData(CF_TEXT)); g) copied = g.get();
+    CloseClipboard();
+    EXPECT_EQ(copied, "*");
+    EXPECT_NE(find("[brace]"), 0) << "a bracket is not a brace";
+    EXPECT_EQ(find("[bracket]"), 0);
+}
+
+TEST(DocumentEngine, HandsEachChunksTextOverAndTheEndOnce) {
+    const test::TempFile file(paragraphs(300));
+    Host host("RF70ASC8", file.path(), 0x100);
+    ASSERT_FALSE(host.handedChunks.empty());
+    for (int k = 0;
+         k < 2000 && std::find(host.handedChunks.begin(), host.handedChunks.end(), -1) == host.handedChunks.end();
+         ++k) {
+        host.send(kEngineMoreData);
+        SendMessage(host.frame, kEngineReadAhead, 0, 0);
+    }
+    ASSERT_FALSE(host.handedChunks.empty());
+    EXPECT_EQ(host.handedChunks.back(), -1);
+    EXPECT_EQ(std::count(host.handedChunks.begin(), host.handedChunks.end(), -1), 1);
+    for (std::size_t k = 0; k + 1 < host.handedChunks.size(); ++k) EXPECT_EQ(host.handedChunks[k], static_cast<int>(k));
+    host.send(kEngineMoreData);
+    EXPECT_EQ(std::count(host.handedChunks.begin(), host.handedChunks.end(), -1), 1);
+}
+
+// The saved RTF read back through our own RTF filter gives the same text.
+TEST(DocumentEngine, SavesAsRtfThatReadsBackToTheSameText) {
+    const std::string text = paragraphs(200, "Saved {brace} \\slash");
+    const test::TempFile file(text);
+    Host host("RF70ASC8", file.path());
+    const std::string out = file.directory() + "saved.rtf";
+    EXPECT_EQ(host.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(out.c_str())), 0);
+    std::string original, again;
+    {
+        test::ChunkerRun a("RF70ASC8", file.path());
+        ASSERT_TRUE(a.readAll());
+        for (WORD k = 0; k <= a.section(0).lastChunk; ++k) {
+            const auto c = a.chunk(0, k);
+            original += test::chunkText(c, a.entry(0, k).text.length);
+        }
+        test::ChunkerRun b("RF70RTF", out);
+        ASSERT_TRUE(b.ready());
+        ASSERT_TRUE(b.readAll());
+        for (WORD k = 0; k <= b.section(0).lastChunk; ++k) {
+            const auto c = b.chunk(0, k);
+            again += test::chunkText(c, b.entry(0, k).text.length);
+        }
+    }
+    const auto squeeze = [](std::string s) {
+        s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == '\n' || c == '\r'; }), s.end());
+        return s;
+    };
+    EXPECT_FALSE(original.empty());
+    EXPECT_EQ(squeeze(again).substr(0, 2000), squeeze(original).substr(0, 2000));
+    EXPECT_EQ(squeeze(again).size(), squeeze(original).size());
+
+    // A save that cannot be made says so and leaves the file that was there.
+    const std::string kept = file.write("kept.rtf", "earlier");
+    const std::string intoNothing = file.directory() + "no-such-dir/x.rtf";
+    EXPECT_NE(host.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(intoNothing.c_str())), 0);
+    fs::create_directory(file.directory() + "a-directory");
+    EXPECT_NE(host.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>((file.directory() + "a-directory").c_str())), 0);
+    EXPECT_TRUE(fs::is_directory(file.directory() + "a-directory"));
+    std::ifstream in(kept);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier");
+}
+
+TEST(DocumentEngine, PrintsPagesWhoseTextPdftotextFinds) {
+    const test::TempFile file(paragraphs(120));
+    Host host("RF70ASC8", file.path());
+    const std::string out = file.directory() + "printed.pdf";
+    const HDC dc = CreateDC("PDF", "PDF", out.c_str(), nullptr);
+    ASSERT_TRUE(dc);
+    const char job[] = "job";
+    ASSERT_GT(Escape(dc, STARTDOC, 3, job, nullptr), 0);
+    RECT band;
+    Escape(dc, NEXTBAND, 0, nullptr, &band);
+    int pages = 1;
+    host.onBand = [&](WPARAM last, PrintRecord*) -> LRESULT {
+        RECT b;
+        Escape(dc, NEXTBAND, 0, nullptr, &b);  // the page's band ends
+        if (last & 1) return 1;
+        Escape(dc, NEXTBAND, 0, nullptr, &b);
+        ++pages;
+        return 1;
+    };
+    PrintRecord record{};
+    record.dc = dc;
+    record.wholeSection = 1;
+    record.font.halfPoints = 24;
+    std::strcpy(record.font.face, "Times New Roman");
+    record.page = RECT{1440, 1440, 10800, 14400};
+    SetMapMode(dc, MM_TWIPS);
+    EXPECT_EQ(host.send(kEnginePrint, 0, reinterpret_cast<LPARAM>(&record)), 0);
+    EXPECT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
+    DeleteDC(dc);
+    EXPECT_GE(pages, 3) << "120 paragraphs of 12 points fill several pages";
+    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) {
+        if (std::getenv("CI")) FAIL() << "pdftotext is needed under CI";
+        GTEST_SKIP() << "pdftotext is not installed";
+    }
+    const std::string txt = file.directory() + "printed.txt";
+    ASSERT_EQ(std::system(("pdftotext '" + out + "' '" + txt + "'").c_str()), 0);
+    std::ifstream in(txt);
+    const std::string printed((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(printed.find("Paragraph 0 holds"), std::string::npos);
+    EXPECT_NE(printed.find("Paragraph 119 holds"), std::string::npos);
+    if (const char* dir = std::getenv("VISTREL_SCREENSHOTS"))
+        fs::copy_file(out, std::string(dir) + "/printed.pdf", fs::copy_options::overwrite_existing);
+}
+
+}  // namespace
+}  // namespace vistrel::doc
