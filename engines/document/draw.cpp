@@ -62,6 +62,12 @@ private:
     RunFont font_;
 };
 
+bool isFontToken(const Item& it) {
+    if (it.kind != Item::Kind::Token) return false;
+    const auto token = static_cast<Token>(it.ch);
+    return token == Token::CharAttr || token == Token::CharHeight || token == Token::Font;
+}
+
 int runLeft(const DrawTarget& t, const Line& line, const Run& run) {
     return (line.x + run.x) / std::max(1, t.unitsPerPixel);
 }
@@ -123,14 +129,14 @@ void drawRun(const DrawTarget& t, const ChunkBytes& chunk, const Line& line, std
             pendingX = px;
             continue;
         }
-        bool fontChanged = false;
-        std::string s = w.shown(it, fontChanged);
-        if (fontChanged) {
+        if (isFontToken(it)) {
+            // The text so far is drawn in the font it was measured in, before the token changes it.
             drawText(t, w, pendingX, baseline, pending);
             pending.clear();
             pendingX = px;
-            continue;
         }
+        bool fontChanged = false;
+        const std::string s = w.shown(it, fontChanged);
         if (s.empty()) continue;
         px += w.width(s);
         pending += s;

@@ -88,7 +88,10 @@ void View::start() {
 }
 
 void View::moreData() {
+    const WORD before = doc_.chunkCount();
     doc_.refresh();
+    // A window that showed the end of what was there shows the new lines.
+    if (started_ && doc_.chunkCount() != before && paintedToEnd_) InvalidateRect(window_, nullptr, 1);
 }
 
 void View::readAhead() {
@@ -121,6 +124,25 @@ DrawTarget View::drawTarget(HDC dc) {
     return t;
 }
 
+bool View::nextLine(LineRef& ref) {
+    for (int tries = 0; tries < 64; ++tries) {
+        if (doc_.next(ref)) return true;
+        if (doc_.complete() || !notify) return false;
+        const WORD before = doc_.chunkCount();
+        readAhead();
+        if (doc_.chunkCount() == before && tries > 4) return false;
+    }
+    return false;
+}
+
+bool View::haveTopLine() {
+    for (int tries = 0; tries < 64 && !doc_.line(top_); ++tries) {
+        if (doc_.complete() || !notify) break;
+        readAhead();
+    }
+    return doc_.line(top_) != nullptr;
+}
+
 int View::lineHeight(const LineRef& ref) {
     const Line* line = doc_.line(ref);
     return line ? std::max(1, line->height / unitsPerPixel_) : 0;
@@ -129,8 +151,9 @@ int View::lineHeight(const LineRef& ref) {
 void View::paint(HDC dc, const RECT& area) {
     const DrawTarget t = drawTarget(dc);
     int y = 0;
+    paintedToEnd_ = false;
     LineRef ref = top_;
-    if (doc_.chunkCount() > 0 && doc_.line(ref)) {
+    if (haveTopLine()) {
         for (;;) {
             const LaidOutChunk* c = doc_.chunk(ref.chunk);
             if (!c || ref.line >= c->layout.lines.size()) break;
@@ -138,8 +161,14 @@ void View::paint(HDC dc, const RECT& area) {
             const int h = std::max(1, line.height / unitsPerPixel_);
             if (y + h >= area.top) drawLine(t, c->bytes, line, -hOffset_, y);
             y += h;
-            if (y >= area.bottom || !doc_.next(ref)) break;
+            if (y >= area.bottom) break;
+            if (!nextLine(ref)) {
+                paintedToEnd_ = true;
+                break;
+            }
         }
+    } else {
+        paintedToEnd_ = true;
     }
     if (y < area.bottom) {
         const HBRUSH brush = CreateSolidBrush(background_);
@@ -182,13 +211,10 @@ void View::invertSelection(HDC dc, DocPos from, DocPos to) {
 }
 
 void View::scrollLines(int lines) {
-    if (doc_.chunkCount() == 0) return;
+    if (!haveTopLine()) return;
     for (; lines > 0; --lines) {
         LineRef next = top_;
-        if (!doc_.next(next)) {
-            readAhead();
-            if (!doc_.next(next)) break;
-        }
+        if (!nextLine(next)) break;
         top_ = next;
     }
     for (; lines < 0; ++lines) {
@@ -198,7 +224,7 @@ void View::scrollLines(int lines) {
 }
 
 void View::scrollPage(int pages) {
-    if (doc_.chunkCount() == 0) return;
+    if (!haveTopLine()) return;
     for (; pages != 0; pages += pages > 0 ? -1 : 1) {
         int moved = 0;
         int lines = 0;
@@ -206,13 +232,7 @@ void View::scrollPage(int pages) {
         while (moved < height_) {
             const int h = lineHeight(ref);
             LineRef next = ref;
-            const bool more = pages > 0 ? doc_.next(next) : doc_.previous(next);
-            if (!more && pages > 0) {
-                readAhead();
-                if (!doc_.next(next)) break;
-            } else if (!more) {
-                break;
-            }
+            if (!(pages > 0 ? nextLine(next) : doc_.previous(next))) break;
             if (moved + h > height_ && lines > 0) break;
             moved += pages > 0 ? h : lineHeight(next);
             ref = next;
@@ -250,14 +270,14 @@ void View::scrollToEnd() {
 }
 
 std::optional<std::pair<LineRef, int>> View::lineAt(int y) {
-    if (doc_.chunkCount() == 0 || !doc_.line(top_)) return std::nullopt;
+    if (!haveTopLine()) return std::nullopt;
     int top = 0;
     LineRef ref = top_;
     for (;;) {
         const int h = lineHeight(ref);
         if (y < top + h) return std::pair(ref, top);
         LineRef next = ref;
-        if (!doc_.next(next)) return std::pair(ref, top);
+        if (!nextLine(next)) return std::pair(ref, top);
         ref = next;
         top += h;
         if (top > height_ + 4096) return std::pair(ref, top);

@@ -68,6 +68,9 @@ public:
 
 private:
     int lineHeight(const LineRef& ref);
+    // The next line, reading ahead while the section has no more lines yet but is not complete.
+    bool nextLine(LineRef& ref);
+    bool haveTopLine();
     std::optional<DocPos> hit(int x, int y);
     std::optional<std::pair<LineRef, int>> lineAt(int y);  // the line and its top
     void invertSelection(HDC dc, DocPos from, DocPos to);
@@ -98,6 +101,7 @@ private:
     DocPos anchor_;
     DocPos end_;
     bool started_ = false;
+    bool paintedToEnd_ = false;
     bool dragging_ = false;
     bool autoScroll_ = false;
     int dragX_ = 0;

@@ -17,6 +17,7 @@
 #include "platform/user/testing.h"
 #include "tests/support/bytes.h"
 #include "tests/support/chunker_run.h"
+#include "tests/support/samples.h"
 #include "vistrel/viewwindow.h"
 
 namespace vistrel::doc {
@@ -385,6 +386,39 @@ TEST(DocumentEngine, PrintsPagesWhoseTextPdftotextFinds) {
     EXPECT_NE(printed.find("Paragraph 119 holds"), std::string::npos);
     if (const char* dir = std::getenv("VISTREL_SCREENSHOTS"))
         fs::copy_file(out, std::string(dir) + "/printed.pdf", fs::copy_options::overwrite_existing);
+}
+
+}  // namespace
+}  // namespace vistrel::doc
+
+namespace vistrel::doc {
+namespace {
+
+// Every RTF sample, damaged ones among them: shown, scrolled to its end, selected, copied, saved and read back,
+// without a fault. With VISTREL_SCREENSHOTS set, the first screen of each is kept for a look.
+TEST(DocumentEngineSamples, EveryRtfSampleIsShownSavedAndReadBack) {
+    VISTREL_REQUIRE_SAMPLES();
+    const char* shots = std::getenv("VISTREL_SCREENSHOTS");
+    int shown = 0;
+    for (const std::string& rel : test::samplesUnder({"wordproc/rtf/", "hostile/rtf/"})) {
+        Host host("RF70RTF", rel, 0, 560, 400);
+        host.paint();
+        if (shots)
+            testing::SaveWindowImage(host.display, std::string(shots) + "/" + fs::path(rel).stem().string() + ".png");
+        host.send(WM_VSCROLL, SB_BOTTOM, 0);
+        host.paint();
+        host.send(TEVVWM_SELECTALL);
+        host.send(TEVVWM_COPY);
+        const std::string out = test::TempFile("").directory() + "again.rtf";
+        const LRESULT saved = host.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(out.c_str()));
+        if (saved == 0) {
+            test::ChunkerRun again("RF70RTF", out);
+            EXPECT_TRUE(again.ready()) << rel;
+            EXPECT_TRUE(again.readAll()) << rel;
+        }
+        ++shown;
+    }
+    EXPECT_GT(shown, 10);
 }
 
 }  // namespace
