@@ -118,7 +118,7 @@ std::string RtfWriter::write(DocPos from, DocPos to) {
         if (k == 0xFFFF) break;
     }
     if (rowOpen_) out_ += "\\cell\\row";
-    out_ += "\\par}\n";
+    out_ += "}\n";
     return std::move(out_);
 }
 
@@ -150,11 +150,12 @@ void RtfWriter::startParagraph() {
         out_ += "\\sl" + std::to_string(p.lineSpacing);
     if (p.spacingKind == static_cast<WORD>(LineSpacing::Exactly) && p.lineSpacing)
         out_ += "\\sl-" + std::to_string(p.lineSpacing);
-    const ParaState defaults = ParaState::defaults();
     for (std::size_t k = 0; k < kMaxTabStops; ++k) {
         const TabStop& t = p.tabs[k];
-        if (t.type == defaults.tabs[k].type && t.position == defaults.tabs[k].position) continue;
-        if (t.position <= 0) continue;
+        // Stops every 720 twips are what a reader assumes without being told.
+        const bool assumed = (t.type == TabType::Left || t.type == TabType::Default) && t.leaderChar == 0 &&
+                             t.position == static_cast<LONG>((k + 1) * kDefaultTabTwips);
+        if (assumed || t.position <= 0) continue;
         if (t.type == TabType::Right) out_ += "\\tqr";
         if (t.type == TabType::Centre) out_ += "\\tqc";
         if (t.type == TabType::Character) out_ += "\\tqdec";

@@ -423,3 +423,25 @@ TEST(DocumentEngineSamples, EveryRtfSampleIsShownSavedAndReadBack) {
 
 }  // namespace
 }  // namespace vistrel::doc
+
+namespace vistrel::doc {
+namespace {
+
+// A face name that would close the font table and open markup of its own is written escaped and without ';'.
+TEST(DocumentEngine, SavedFaceNamesAreEscaped) {
+    const test::TempFile file(
+        std::string("VSCRIPT\nsection 0\nread\nfont Evil;}{\\par\nchars plain text\npara\neof\n"));
+    Host host("TS70SCRP", file.path());
+    const std::string out = file.directory() + "faces-saved.rtf";
+    ASSERT_EQ(host.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(out.c_str())), 0);
+    std::ifstream in(out);
+    const std::string saved((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(saved.find("{\\f0\\froman Evil\\}\\{\\\\par;}"), std::string::npos) << saved;
+    test::ChunkerRun again("RF70RTF", out);
+    ASSERT_TRUE(again.readAll());
+    const auto c = again.chunk(0, 0);
+    EXPECT_NE(test::chunkText(c, again.entry(0, 0).text.length).find("plain text"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vistrel::doc
