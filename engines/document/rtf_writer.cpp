@@ -215,8 +215,8 @@ void RtfWriter::chunk(const ChunkBytes& bytes, std::size_t from, std::size_t to)
         at += it.size;
         if (it.kind == Item::Kind::Char) {
             if (it.ch == 0) continue;
-            if (atParagraphStart_) startParagraph();
             if (state_.table.inTable && !rowOpen_) startRow();
+            if (atParagraphStart_) startParagraph();
             text(it.ch);
             continue;
         }
@@ -270,8 +270,8 @@ void RtfWriter::token(const ChunkBytes& bytes, const Item& it) {
 }
 
 void RtfWriter::special(BYTE code) {
-    if (atParagraphStart_) startParagraph();
     if (state_.table.inTable && !rowOpen_) startRow();
+    if (atParagraphStart_) startParagraph();
     switch (static_cast<SpecialChar>(code)) {
         case SpecialChar::Tab:
             word("\\tab");
@@ -306,7 +306,7 @@ void RtfWriter::special(BYTE code) {
 void RtfWriter::breakToken(BYTE type) {
     switch (static_cast<BreakType>(type)) {
         case BreakType::TableCell:
-            if (state_.table.inTable && !rowOpen_) startRow();
+            if (!rowOpen_) startRow();
             if (atParagraphStart_) startParagraph();
             word("\\cell");
             state_.table.cell = static_cast<WORD>(state_.table.cell + 1);
@@ -318,9 +318,12 @@ void RtfWriter::breakToken(BYTE type) {
             state_.table.row = static_cast<WORD>(state_.table.row + 1);
             state_.table.cell = 0;
             break;
+        case BreakType::EndOfFile:
+            // The end of the data is no paragraph of its own.
+            return;
         default:
-            if (atParagraphStart_) startParagraph();
             if (state_.table.inTable && !rowOpen_) startRow();
+            if (atParagraphStart_) startParagraph();
             word("\\par");
             break;
     }
