@@ -445,3 +445,37 @@ TEST(DocumentEngine, SavedFaceNamesAreEscaped) {
 
 }  // namespace
 }  // namespace vistrel::doc
+
+namespace vistrel::doc {
+namespace {
+
+// The text after a right tab ends at the stop, whatever the font's shapes: no ink lies right of it, and some
+// lies just left of it.
+TEST(DocumentEngine, TextAfterARightTabEndsAtTheStop) {
+    const test::TempFile file(std::string(R"({\rtf1\ansi\pard\tqr\tx2880 a\tab right end\par})"), "tab.rtf");
+    Host host("RF70RTF", file.path());
+    host.paint();
+    const int dpi = GetDeviceCaps(host.screenIC, LOGPIXELSY);
+    const int stop = 10 + 2880 / (1440 / dpi);
+    int rightmost = -1;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 470; ++x) {
+            if (isText(testing::PixelAt(host.display, x, y))) rightmost = std::max(rightmost, x);
+        }
+    }
+    EXPECT_LE(rightmost, stop);
+    EXPECT_GE(rightmost, stop - 3);
+}
+
+// Our example document, kept as a picture for the README when VISTREL_SCREENSHOTS is set.
+TEST(DocumentEngine, ShowsTheExampleDocument) {
+    Host host("RF70RTF", std::string(VISTREL_SOURCE_DIR) + "/examples/documents/tour.rtf", 0, 640, 420);
+    host.paint();
+    const std::vector<COLORREF> px = host.pixels();
+    EXPECT_GT(std::count_if(px.begin(), px.end(), isText), 500);
+    if (const char* dir = std::getenv("VISTREL_SCREENSHOTS"))
+        testing::SaveWindowImage(host.display, std::string(dir) + "/tour.png");
+}
+
+}  // namespace
+}  // namespace vistrel::doc
