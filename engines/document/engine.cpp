@@ -138,7 +138,8 @@ void handOverText(DocInstance& d) {
 
 void start(DocInstance& d) {
     if (!d.view) {
-        d.view = new View(d.header.displayChild, d.header.filterBlock, d.header.currentSection, d.header.screenIC);
+        d.view = new View(d.header.displayChild, d.header.filterBlock, d.header.currentSection, d.header.screenIC,
+                          d.header.verticalScrollBar);
         d.view->setFont(options.face, static_cast<WORD>(options.points * 2), RGB(0, 0, 0), RGB(255, 255, 255));
     }
     const HWND display = d.header.displayChild;
@@ -331,6 +332,9 @@ LRESULT documentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void
                 if (wParam == SB_PAGEUP) v->scrollPage(-1);
                 if (wParam == SB_TOP) v->scrollToStart();
                 if (wParam == SB_BOTTOM) v->scrollToEnd();
+                if (wParam == SB_THUMBPOSITION || wParam == SB_THUMBTRACK) {
+                    v->scrollTo(static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam))));
+                }
             }
             return 0;
         case WM_LBUTTONDOWN:

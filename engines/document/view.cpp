@@ -15,8 +15,30 @@ constexpr UINT kAutoScrollMs = 60;
 
 }  // namespace
 
-View::View(HWND window, HGLOBAL filterBlock, WORD section, HDC screenIC)
-    : window_(window), screenIC_(screenIC), doc_(filterBlock, section) {}
+View::View(HWND window, HGLOBAL filterBlock, WORD section, HDC screenIC, HWND verticalBar)
+    : window_(window), verticalBar_(verticalBar), screenIC_(screenIC), doc_(filterBlock, section) {}
+
+void View::setScrollBar() {
+    if (!verticalBar_) return;
+    const int chunks = std::max(1, int{doc_.chunkCount()});
+    SetScrollRange(verticalBar_, SB_CTL, 0, chunks * kScrollPerChunk - 1, 0);
+    const LaidOutChunk* c = doc_.chunk(top_.chunk);
+    const std::size_t lines = c ? std::max<std::size_t>(1, c->layout.lines.size()) : 1;
+    const int within =
+        static_cast<int>(std::min<std::size_t>(kScrollPerChunk - 1, top_.line * kScrollPerChunk / lines));
+    SetScrollPos(verticalBar_, SB_CTL, top_.chunk * kScrollPerChunk + within, 1);
+}
+
+void View::scrollTo(int position) {
+    if (!haveTopLine()) return;
+    const int chunk = std::clamp(position / kScrollPerChunk, 0, std::max(0, int{doc_.chunkCount()} - 1));
+    const LaidOutChunk* c = doc_.chunk(static_cast<WORD>(chunk));
+    if (!c || c->layout.lines.empty()) return;
+    const std::size_t lines = c->layout.lines.size();
+    top_ = {static_cast<WORD>(chunk),
+            std::min(lines - 1, static_cast<std::size_t>(position % kScrollPerChunk) * lines / kScrollPerChunk)};
+    InvalidateRect(window_, nullptr, 1);
+}
 
 View::~View() {
     if (autoScroll_) KillTimer(window_, kAutoScrollTimer);
@@ -180,6 +202,7 @@ void View::paint(HDC dc, const RECT& area) {
         const auto [from, to] = selection();
         invertSelection(dc, from, to);
     }
+    setScrollBar();
 }
 
 // The selection is shown by inverting the pixels of each line's selected stretch, so that showing it twice

@@ -23,7 +23,7 @@ enum ViewNotice : UINT {
 
 class View {
 public:
-    View(HWND window, HGLOBAL filterBlock, WORD section, HDC screenIC);
+    View(HWND window, HGLOBAL filterBlock, WORD section, HDC screenIC, HWND verticalBar = {});
     ~View();
     View(const View&) = delete;
     View& operator=(const View&) = delete;
@@ -43,6 +43,8 @@ public:
     void scrollPage(int pages);
     void scrollToStart();
     void scrollToEnd();
+    // The thumb of the vertical bar stands for chunks; a position takes the view to that chunk's lines.
+    void scrollTo(int position);
     LineRef top() const { return top_; }
 
     bool key(UINT virtualKey, bool shift, bool control);
@@ -82,7 +84,11 @@ private:
     HDC heldDC();
     void releaseDC(HDC dc);
 
+    void setScrollBar();
+    static constexpr int kScrollPerChunk = 16;
+
     HWND window_;
+    HWND verticalBar_;
     HDC screenIC_;
     Document doc_;
     FontCache layoutFonts_;

@@ -345,7 +345,8 @@ TEST(DocumentEngine, SavesAsRtfThatReadsBackToTheSameText) {
 }
 
 TEST(DocumentEngine, PrintsPagesWhoseTextPdftotextFinds) {
-    const test::TempFile file(paragraphs(120));
+    // A hard page break (a form feed in plain text) starts a new page after the first paragraph.
+    const test::TempFile file("First page alone.\r\n\f" + paragraphs(120));
     Host host("RF70ASC8", file.path());
     const std::string out = file.directory() + "printed.pdf";
     const HDC dc = CreateDC("PDF", "PDF", out.c_str(), nullptr);
@@ -373,7 +374,7 @@ TEST(DocumentEngine, PrintsPagesWhoseTextPdftotextFinds) {
     EXPECT_EQ(host.send(kEnginePrint, 0, reinterpret_cast<LPARAM>(&record)), 0);
     EXPECT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
     DeleteDC(dc);
-    EXPECT_GE(pages, 3) << "120 paragraphs of 12 points fill several pages";
+    EXPECT_GE(pages, 4) << "a page of its own, then 120 paragraphs of 12 points on several pages";
     if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) {
         if (std::getenv("CI")) FAIL() << "pdftotext is needed under CI";
         GTEST_SKIP() << "pdftotext is not installed";
@@ -382,6 +383,10 @@ TEST(DocumentEngine, PrintsPagesWhoseTextPdftotextFinds) {
     ASSERT_EQ(std::system(("pdftotext '" + out + "' '" + txt + "'").c_str()), 0);
     std::ifstream in(txt);
     const std::string printed((std::istreambuf_iterator<char>(in)), {});
+    const std::size_t firstPage = printed.find('\f');
+    ASSERT_NE(firstPage, std::string::npos);
+    EXPECT_NE(printed.substr(0, firstPage).find("First page alone."), std::string::npos);
+    EXPECT_EQ(printed.substr(0, firstPage).find("Paragraph"), std::string::npos) << "the break starts a page";
     EXPECT_NE(printed.find("Paragraph 0 holds"), std::string::npos);
     EXPECT_NE(printed.find("Paragraph 119 holds"), std::string::npos);
     if (const char* dir = std::getenv("VISTREL_SCREENSHOTS"))
