@@ -1,7 +1,9 @@
 // The vistrel command as a user runs it: exit statuses, reasons, odd paths and failed writes.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fstream>
 
 #include <array>
 #include <cstdio>
@@ -76,6 +78,21 @@ TEST(Host, AFailedWriteIsAFailure) {
     const TempFile file(std::string_view("some text"));
     EXPECT_EQ(run("text " + quoted(file.path()), "/dev/full").status, 1);
     EXPECT_EQ(run("id " + quoted(file.path()), "/dev/full").status, 1);
+}
+
+TEST(Host, RtfSavesTheFileAndAFailedSaveKeepsWhatWasThere) {
+    const TempFile file(std::string_view("{\\rtf1\\ansi First paragraph\\par Second\\par}"), "in.rtf");
+    const std::string out = file.directory() + "out.rtf";
+    EXPECT_EQ(run("rtf " + quoted(file.path()) + " " + quoted(out)).status, 0);
+    EXPECT_EQ(run("text " + quoted(out)).out, run("text " + quoted(file.path())).out);
+    EXPECT_EQ(run("text " + quoted(out)).out.rfind("First paragraph\nSecond\n", 0), 0u);
+    const std::string kept = file.write("kept.rtf", "earlier");
+    const Result failed = run("rtf " + quoted(file.path()) + " " + quoted(file.directory() + "missing/x.rtf"));
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("could not be written"), std::string::npos) << failed.err;
+    EXPECT_EQ(run("rtf " + quoted(file.path())).status, 2);
+    std::ifstream in(kept);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier");
 }
 
 }  // namespace
