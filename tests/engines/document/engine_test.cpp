@@ -3,6 +3,7 @@
 // the engine's request), counts the engine's notices and answers page boundaries when printing.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -480,6 +481,81 @@ TEST(DocumentEngine, ShowsTheExampleDocument) {
     EXPECT_GT(std::count_if(px.begin(), px.end(), isText), 500);
     if (const char* dir = std::getenv("VISTREL_SCREENSHOTS"))
         testing::SaveWindowImage(host.display, std::string(dir) + "/tour.png");
+}
+
+}  // namespace
+}  // namespace vistrel::doc
+
+namespace vistrel::doc {
+namespace {
+
+// The figures of the benchmark, run on request (--gtest_also_run_disabled_tests) with VISTREL_LARGE naming a
+// folder that the samples' make-large tool filled for 1 MB (large1/) and 8 MB (large/) beside each other.
+double seconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(DocumentEngineSpeed, DISABLED_FiguresOfTheBenchmark) {
+    const char* folder = std::getenv("VISTREL_LARGE");
+    if (!folder) GTEST_SKIP() << "VISTREL_LARGE is not set";
+    const std::string large = std::string(folder) + "/large/large.rtf";
+    const std::string small = std::string(folder) + "/large1/large.rtf";
+    const test::TempFile page(std::string(R"({\rtf1\ansi\f0\fs24 One page of text.\par})"), "page.rtf");
+    const auto firstScreen = [](const std::string& path) {
+        return seconds([&] {
+            Host host("RF70RTF", path);
+            host.paint();
+        });
+    };
+    const double onePage = firstScreen(page.path()), eightMb = firstScreen(large);
+    std::printf("first screen: one page %.4f s, 8 MB %.4f s\n", onePage, eightMb);
+    Host host("RF70RTF", large);
+    host.paint();
+    const double nearStart = seconds([&] {
+        for (int k = 0; k < 50; ++k) host.send(WM_KEYDOWN, VK_NEXT, 0), host.paint();
+    });
+    host.send(WM_VSCROLL, SB_BOTTOM, 0);
+    for (int k = 0; k < 60; ++k) host.send(WM_KEYDOWN, VK_PRIOR, 0);
+    const double nearEnd = seconds([&] {
+        for (int k = 0; k < 50; ++k) host.send(WM_KEYDOWN, VK_NEXT, 0), host.paint();
+    });
+    std::printf("50 pages down: near the start %.4f s, near the end %.4f s\n", nearStart, nearEnd);
+    for (const std::string& path : {small, large}) {
+        Host h("RF70RTF", path);
+        h.send(WM_VSCROLL, SB_BOTTOM, 0);
+        const double copy = seconds([&] {
+            h.send(TEVVWM_SELECTALL);
+            h.send(TEVVWM_COPY);
+        });
+        const std::string out = page.directory() + "speed.rtf";
+        const double save = seconds([&] { h.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(out.c_str())); });
+        const std::string pdf = page.directory() + "speed.pdf";
+        const HDC dc = CreateDC("PDF", "PDF", pdf.c_str(), nullptr);
+        const double print = seconds([&] {
+            Escape(dc, STARTDOC, 3, "job", nullptr);
+            RECT band;
+            Escape(dc, NEXTBAND, 0, nullptr, &band);
+            h.onBand = [&](WPARAM last, PrintRecord*) -> LRESULT {
+                RECT b;
+                Escape(dc, NEXTBAND, 0, nullptr, &b);
+                if (!(last & 1)) Escape(dc, NEXTBAND, 0, nullptr, &b);
+                return 1;
+            };
+            PrintRecord record{};
+            record.dc = dc;
+            record.wholeSection = 1;
+            record.font.halfPoints = 24;
+            record.page = RECT{1440, 1440, 10800, 14400};
+            SetMapMode(dc, MM_TWIPS);
+            h.send(kEnginePrint, 0, reinterpret_cast<LPARAM>(&record));
+            Escape(dc, ENDDOC, 0, nullptr, nullptr);
+        });
+        DeleteDC(dc);
+        std::printf("%s: select all and copy %.3f s, save as RTF %.3f s, print %.3f s\n", path.c_str(), copy, save,
+                    print);
+    }
 }
 
 }  // namespace
