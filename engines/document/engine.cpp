@@ -23,7 +23,6 @@ namespace vistrel::doc {
 
 namespace {
 
-constexpr WORD kOptionTagMode = 0x20;
 constexpr WORD kOptionTextHandOver = 0x100;
 constexpr UINT kChunkTextMessage = 2135;
 constexpr UINT kCanCopy = 2037;

@@ -97,15 +97,15 @@ public:
 private:
     static void registerClasses() {
         static const bool done = [] {
-            WNDCLASS frame{};
-            frame.lpfnWndProc = frameProc;
-            frame.lpszClassName = "TestDocFrame";
-            RegisterClass(&frame);
-            WNDCLASS display{};
-            display.lpfnWndProc = displayProc;
-            display.lpszClassName = "TestDocDisplay";
-            display.style = CS_DBLCLKS;
-            RegisterClass(&display);
+            WNDCLASS frameClass{};
+            frameClass.lpfnWndProc = frameProc;
+            frameClass.lpszClassName = "TestDocFrame";
+            RegisterClass(&frameClass);
+            WNDCLASS displayClass{};
+            displayClass.lpfnWndProc = displayProc;
+            displayClass.lpszClassName = "TestDocDisplay";
+            displayClass.style = CS_DBLCLKS;
+            RegisterClass(&displayClass);
             return true;
         }();
         (void)done;
