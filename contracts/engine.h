@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "contracts/stream_output.h"
 #include "platform/gdi/region.h"
 #include "platform/kernel/types.h"
 #include "services/options/options_store.h"
@@ -168,19 +169,25 @@ struct GraphicNotifyRecord {
     char text[271];
 };
 
+// lParam of 1431 and 1432: an embedded picture or object to draw at dest, in the context's logical units.
 struct EmbeddedObjectRecord {
-    DWORD graphic;  // number of the graphic in the section
     HDC dc;
-    RECT bounds;  // in the context's units
-    WORD flags;
+    RECT dest;
+    GraphicObject object;
+    DWORD objectId;  // unique in the document: the key of the view's cache
 };
 
+// lParam of the class call 1343: draw the picture whose filter block the instance names.
 struct GraphicDrawRecord {
+    WORD print;  // 1 draw straight into dc, 0 make a bitmap for the cache
     HDC dc;
-    RECT bounds;
-    HGLOBAL filterBlock;
-    WORD section;
-    WORD flags;
+    HBITMAP bitmap;                        // out, in cache mode
+    HPALETTE palette;                      // out, none without one
+    WORD xOffset, yOffset, width, height;  // out: where in dest the bitmap goes, and its size
+    RECT dest;                             // device units
+    GraphicObject object;
+    SHORT filterResult;
+    WORD errorClass;
 };
 
 }  // namespace vistrel

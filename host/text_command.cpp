@@ -66,16 +66,37 @@ std::string reasonFor(int16_t result, const TextReader& reader, const std::strin
     }
 }
 
-// ANSI with CR line ends becomes UTF-8 with LF line ends.
-void appendAsUtf8(std::string& out, const char* block, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) {
-        const char c = block[i];
-        if (c == '\r') {
-            out += '\n';
-        } else {
-            AppendAnsiAsUtf8(out, &c, 1);
+// The UTF-8 form of every ANSI byte, with CR as LF.
+struct Utf8Table {
+    char bytes[256][3];
+    unsigned char length[256];
+    Utf8Table() {
+        for (int b = 0; b < 256; ++b) {
+            std::string utf8;
+            const char c = static_cast<char>(b);
+            AppendAnsiAsUtf8(utf8, &c, 1);
+            if (b == '\r') utf8 = "\n";
+            length[b] = static_cast<unsigned char>(utf8.size());
+            utf8.copy(bytes[b], utf8.size());
         }
     }
+};
+
+// ANSI with CR line ends becomes UTF-8 with LF line ends.
+void appendAsUtf8(std::string& out, const char* block, uint32_t count) {
+    static const Utf8Table table;
+    const std::size_t start = out.size();
+    out.resize(start + 3 * std::size_t{count});
+    char* to = out.data() + start;
+    for (uint32_t i = 0; i < count; ++i) {
+        const auto b = static_cast<unsigned char>(block[i]);
+        if (b < 0x80 && b != '\r') {
+            *to++ = static_cast<char>(b);
+        } else {
+            for (unsigned k = 0; k < table.length[b]; ++k) *to++ = table.bytes[b][k];
+        }
+    }
+    out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 enum class Outcome { Done, Failed, WriteFailed };

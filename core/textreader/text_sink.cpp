@@ -175,11 +175,6 @@ void TextSink::reset() {
     fieldIndex_ = 0;
 }
 
-// One byte to the block, or once the block is full to the carry buffer, which grows as far as memory allows.
-void TextSink::put(BYTE byte) {
-    putRaw(&byte, 1);
-}
-
 void TextSink::putRaw(const BYTE* bytes, std::size_t count) {
     if (textFailed_ || count == 0) return;
     if (!carryOn_) {

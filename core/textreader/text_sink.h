@@ -62,8 +62,16 @@ public:
     void beginTable(bool begins) { inTable_ = begins; }
 
 private:
-    void put(BYTE byte);
-    void putRaw(const BYTE* bytes, std::size_t count);
+    // One byte to the block, or once the block is full to the carry buffer, which grows as far as memory allows.
+    // The block's last byte takes the slow way, which turns the carry on.
+    void put(BYTE byte) {
+        if (!carryOn_ && !textFailed_ && count_ + 1 < blockSize_) {
+            block_[count_++] = static_cast<char>(byte);
+            return;
+        }
+        putRaw(&byte, 1);
+    }
+    [[gnu::noinline]] void putRaw(const BYTE* bytes, std::size_t count);
     void putLineEnd() { put(kCarriageReturn); }
     void switchTextOff();
     void setBreakSlot(bool subdocument) const;

@@ -90,6 +90,34 @@ BOOL saveEngineOptions(WORD index, WORD size, void* block) {
     return writeRecord(m.engines[index].displayName, block, size) ? 1 : 0;
 }
 
+// The view's option commands in its popup menu: one as a single item, more under an "Options" popup.
+void addPopupOptionItems(ViewContext& v) {
+    struct Item {
+        WORD hiddenBy, command;
+        UINT single, shortText;
+    };
+    static constexpr Item kItems[] = {
+        {TEVVW_OPT_NO_DISPLAY_OPTIONS, 100, 1010, 1006},
+        {TEVVW_OPT_NO_PRINT_OPTIONS, 200, 1012, 1008},
+        {TEVVW_OPT_NO_CLIPBOARD_OPTIONS, 300, 1011, 1007},
+    };
+    std::vector<const Item*> allowed;
+    for (const Item& item : kItems)
+        if (!(v.optionFlags & item.hiddenBy)) allowed.push_back(&item);
+    if (allowed.empty()) return;
+    if (v.popupHasItems) AppendMenu(v.popupMenu, MF_SEPARATOR, 0, nullptr);
+    if (allowed.size() == 1) {
+        AppendMenu(v.popupMenu, MF_STRING, v.menuBase + allowed[0]->command, loadString(allowed[0]->single).c_str());
+    } else {
+        const HMENU options = CreatePopupMenu();
+        for (const Item* item : allowed)
+            AppendMenu(options, MF_STRING, v.menuBase + item->command, loadString(item->shortText).c_str());
+        const std::string title = loadString(1013);
+        AppendMenu(v.popupMenu, MF_POPUP, options.value(), title.empty() ? "Options" : title.c_str());
+    }
+    v.popupHasItems = true;
+}
+
 }  // namespace
 
 bool loadEngine(std::size_t index) {
@@ -152,6 +180,7 @@ bool pickEngine(ViewContext& v, ViewKind kind, DWORD sectionType) {
         v.popupMenu = CreatePopupMenu();
         if (engineItems && engineClassCall(v.engineProc, kEngineAddMenuItems, v.popupMenu.value(), v.menuBase + 1000))
             v.popupHasItems = true;
+        if (v.optionFlags & TEVVW_OPT_POPUP_OPTIONS) addPopupOptionItems(v);
         if (!v.popupHasItems) {
             DestroyMenu(v.popupMenu);
             v.popupMenu = HMENU{};

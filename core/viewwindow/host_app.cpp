@@ -83,10 +83,10 @@ void runCommand(HWND frame, WORD command) {
             SendMessage(view, TEVVWM_FINDAGAIN, 0, 0);
             break;
         case kDisplayOptions:
-            SendMessage(view, TEVVWM_DOCOMMAND, 5000 + 1, 0);
+            SendMessage(view, TEVVWM_DOCOMMAND, 5000 + 100, 0);
             break;
         case kPrintOptions:
-            SendMessage(view, TEVVWM_DOCOMMAND, 5000 + 2, 0);
+            SendMessage(view, TEVVWM_DOCOMMAND, 5000 + 200, 0);
             break;
         case kViewInfo:
             SendMessage(view, TEVVWM_VIEWINFO, 0, 0);
@@ -170,8 +170,8 @@ extern "C" VISTREL_EXPORT int TevViewerRun(const char* path, char* why, int whyS
         return 1;
     }
     const std::string title = fileNamePart(path ? path : "") + " - Vistrel";
-    const HWND frame = CreateWindow(kFrameClass, title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT,
-                                    CW_USEDEFAULT, 800, 600, HWND{}, makeMenus(), module().instance, 0);
+    const HWND frame = CreateWindow(kFrameClass, title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, 800, 600, HWND{}, makeMenus(), module().instance, 0);
     if (!frame) {
         say(why, whySize, "cannot make a window");
         return 1;
@@ -180,6 +180,7 @@ extern "C" VISTREL_EXPORT int TevViewerRun(const char* path, char* why, int whyS
     SendMessage(view, TEVVWM_SETOPTIONFLAGS, TEVVW_OPT_DEFAULT | TEVVW_OPT_TIMER_READ, 0);
     SendMessage(view, TEVVWM_VIEWFILE, kIdentifyAsText, reinterpret_cast<LPARAM>(path));
     SetFocus(view);
+    UpdateWindow(frame);
     MSG msg;
     while (GetMessage(&msg, HWND{}, 0, 0)) {
         if (TranslateAccelerator(frame, kShortcuts, &msg)) continue;

@@ -1,7 +1,9 @@
 // The host's requests to a view window and the engine's requests to it: one table of what each message does.
+#include <algorithm>
 #include <cstring>
 
 #include "core/filteraccess/filter_access.h"
+#include "core/viewwindow/dialogs.h"
 #include "core/viewwindow/view_window.h"
 #include "platform/kernel/memory.h"
 #include "services/background/background.h"
@@ -124,7 +126,118 @@ void relayGraphicNotify(ViewContext& v, LPARAM lParam) {
     if (!PostMessage(parent, TEVVWM_GRAPHICNOTIFY, copy.value(), 0)) GlobalFree(copy);
 }
 
+constexpr WORD kDisplayOptionsCommand = 100;
+constexpr WORD kPrintOptionsCommand = 200;
+constexpr WORD kClipboardOptionsCommand = 300;
+constexpr WORD kEngineCommands = 1000;
+
+void addOptionItems(const ViewContext& v, HMENU menu) {
+    const std::pair<WORD, std::pair<WORD, UINT>> items[] = {
+        {TEVVW_OPT_NO_DISPLAY_OPTIONS, {kDisplayOptionsCommand, 1006}},
+        {TEVVW_OPT_NO_PRINT_OPTIONS, {kPrintOptionsCommand, 1008}},
+        {TEVVW_OPT_NO_CLIPBOARD_OPTIONS, {kClipboardOptionsCommand, 1007}},
+    };
+    for (const auto& [flag, item] : items) {
+        if (v.optionFlags & flag) continue;
+        const std::string text = loadString(item.second);
+        if (!text.empty()) AppendMenu(menu, MF_STRING, v.menuBase + item.first, text.c_str());
+    }
+}
+
+void printerChanged(ViewContext& v) {
+    if (IsWindow(v.display) && v.engineActive)
+        SendMessage(v.display, kEnginePrinterChanged, v.printerIC.value(),
+                    reinterpret_cast<LPARAM>(&v.printer.printable));
+}
+
+void doCommand(ViewContext& v, WPARAM command) {
+    const HWND focus = GetFocus();
+    const TaskWindowsDisabled disabled(v);
+    const HWND owner = UTDIALOGOWNER(v.window);
+    const int d = static_cast<int>(command) - v.menuBase;
+    if (d == kDisplayOptionsCommand) {
+        if (runDisplayOptions(v, owner) && v.engineActive)
+            SendMessage(v.display, kEngineDisplayFont, 0, reinterpret_cast<LPARAM>(&v.displayFont));
+    } else if (d == kPrintOptionsCommand) {
+        if (!v.printerIC) {
+            MessageBox(owner, loadString(1003).c_str(), loadString(1000).c_str(), MB_OK | MB_ICONSTOP);
+        } else if (runPrintOptions(v, owner) && v.engineActive) {
+            SendMessage(v.display, kEnginePrintFont, 0, reinterpret_cast<LPARAM>(&v.printFont));
+            printerChanged(v);
+        }
+    } else if (d == kClipboardOptionsCommand) {
+        const EngineEntry* e = engineOf(v);
+        if (e && (e->flagsB & kEngineHasClipboardOptions)) {
+            EngineOptionBlock block{EngineDialog::Clipboard, 0, owner, module().store};
+            engineClassCall(v.engineProc, kEngineOptionsDialog, 0, reinterpret_cast<LPARAM>(&block));
+        } else {
+            MessageBox(owner, "No clipboard options available for this format", "Clipboard options",
+                       MB_OK | MB_ICONINFORMATION);
+        }
+    } else if (d >= kEngineCommands && v.engineActive) {
+        SendMessage(v.display, kEngineMenuCommand, v.popupMenu.value(), d - kEngineCommands);
+    }
+    if (IsWindow(focus)) SetFocus(focus);
+}
+
+LRESULT findDialog(ViewContext& v, WPARAM owner, TevSearchRecord* host) {
+    const TaskWindowsDisabled disabled(v);
+    TevSearchRecord record{};
+    record.matchCase = 2;
+    record.origin = 4;
+    record.direction = 1;
+    if (host) record = *host;
+    const HWND ownerWindow{static_cast<WORD>(owner)};
+    if (!runFind(record, IsWindow(ownerWindow) ? ownerWindow : HWND{})) return -1;
+    const LRESULT answer = SendMessage(v.window, TEVVWM_FIND, 0, reinterpret_cast<LPARAM>(&record));
+    if (host) *host = record;
+    return answer != 0 ? 1 : 0;
+}
+
+LRESULT choosePrinter(ViewContext& v) {
+    const TaskWindowsDisabled disabled(v);
+    if (!selectPrinter(v, UTDIALOGOWNER(v.window))) return 0;
+    printerChanged(v);
+    return 0;
+}
+
+// The host's font: the face, the size in points as the screen shows it, the colours and a background brush.
+LRESULT setFont(ViewContext& v, const TevFontRecord* f) {
+    if (!f) return 0;
+    LOGFONT lf;
+    lf.lfHeight = f->height;
+    lf.lfWeight = f->weight;
+    lf.lfItalic = f->italic;
+    lf.lfCharSet = f->charSet;
+    lf.lfPitchAndFamily = f->pitchAndFamily;
+    std::memcpy(lf.lfFaceName, f->face, sizeof lf.lfFaceName);
+    lf.lfFaceName[sizeof lf.lfFaceName - 1] = 0;
+    copyFace(v.displayFont.face, lf.lfFaceName);
+    int points = 8;
+    if (const HFONT font = CreateFontIndirect(&lf); font && v.screenIC) {
+        const HFONT old = SelectObject(v.screenIC, font);
+        TEXTMETRIC tm{};
+        const int dpi = GetDeviceCaps(v.screenIC, LOGPIXELSY);
+        if (GetTextMetrics(v.screenIC, &tm) && dpi > 0) points = (tm.tmHeight - tm.tmInternalLeading) * 72 / dpi;
+        SelectObject(v.screenIC, old);
+        DeleteObject(font);
+    }
+    v.displayFont.halfPoints = static_cast<WORD>(std::max(points, 1) * 2);
+    const bool mono = UTISMONOCHROME(v.screenIC) != 0;
+    v.displayFont.textColour = mono ? 0 : f->textColour;
+    v.displayFont.backgroundColour = mono ? 0x00FFFFFF : f->backgroundColour;
+    if (v.displayFont.backgroundBrush) DeleteObject(v.displayFont.backgroundBrush);
+    v.displayFont.backgroundBrush = CreateSolidBrush(v.displayFont.backgroundColour);
+    if (v.documentOpen && v.engineActive)
+        SendMessage(v.display, kEngineDisplayFont, 0, reinterpret_cast<LPARAM>(&v.displayFont));
+    return 0;
+}
+
 }  // namespace
+
+void announcePrinterChange(ViewContext& v) {
+    printerChanged(v);
+}
 
 LRESULT hostRequest(ViewContext& v, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -153,6 +266,8 @@ LRESULT hostRequest(ViewContext& v, UINT message, WPARAM wParam, LPARAM lParam) 
             UTBUSYCURSOR(kBusyOff);
             return r;
         }
+        case TEVVWM_SETFONT:
+            return setFont(v, reinterpret_cast<const TevFontRecord*>(lParam));
         case TEVVWM_SETLOGO:
             v.logo = lParam;
             return 0;
@@ -209,6 +324,20 @@ LRESULT hostRequest(ViewContext& v, UINT message, WPARAM wParam, LPARAM lParam) 
             return printToDC(v, wParam, reinterpret_cast<TevPrintToDCRecord*>(lParam));
         case 2058:
             return 0;
+        case TEVVWM_VIEWINFO:
+        case kEngineViewInfo:
+            viewInfoDialog(UTDIALOGOWNER(v.window));
+            return 0;
+        case TEVVWM_ADDOPTIONITEMS:
+            addOptionItems(v, HMENU{static_cast<WORD>(wParam)});
+            return 0;
+        case TEVVWM_DOCOMMAND:
+            doCommand(v, wParam);
+            return 0;
+        case TEVVWM_SELECTPRINTER:
+            return choosePrinter(v);
+        case TEVVWM_FINDDIALOG:
+            return findDialog(v, wParam, reinterpret_cast<TevSearchRecord*>(lParam));
         case kBackgroundTick:
         case kEngineReadAhead:
             readAheadStep(v);
@@ -218,6 +347,10 @@ LRESULT hostRequest(ViewContext& v, UINT message, WPARAM wParam, LPARAM lParam) 
             return 0;
         case kEngineNextBand:
             return nextBand(v, wParam, reinterpret_cast<PrintRecord*>(lParam));
+        case kEngineDrawEmbedded:
+            return drawEmbedded(v, reinterpret_cast<const EmbeddedObjectRecord*>(lParam));
+        case kEngineActivateEmbedded:
+            return activateEmbedded(v, reinterpret_cast<const EmbeddedObjectRecord*>(lParam));
         case kEngineItemDropped:
             return 0;
         case kEngineItemReported:

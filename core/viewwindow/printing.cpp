@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/viewwindow/dialogs.h"
 #include "core/viewwindow/view_window.h"
 #include "platform/user/dialog.h"
 #include "services/utility/utility.h"
@@ -23,6 +24,8 @@ struct Job {
     bool aborted = false;
     bool error = false;
     TevPrintToDCRecord* toHost = nullptr;
+    HWND statusDialog;
+    int (*hostAbort)(uint16_t dc, int code) = nullptr;
     HFONT headerFont;
     int headerHeight = 0;  // twips
 };
@@ -60,6 +63,7 @@ public:
         if (brush_) DeleteObject(brush_);
         if (ownDC_) DeleteDC(ownDC_);
         if (job().headerFont) DeleteObject(job().headerFont);
+        if (IsWindow(job().statusDialog)) DestroyWindow(job().statusDialog);
         job() = Job{};
         if (!keepEnabled_ && owner_) EnableWindow(owner_, 1);
         module().printingBusy = false;
@@ -199,6 +203,18 @@ LRESULT printWithOptions(ViewContext& v, const TevPrintOptionsRecord* o, bool di
     v.printingWithHostOptions = o != nullptr;
     const ViewOptions kept = v.options;
     if (o) takeHostOptions(v, *o);
+    bool selectionOnly = o && (o->flags & TEVVW_PRINT_SELECTION) && o->selectionOnly;
+    if (dialogFirst || (o && o->showPrintDialog)) {
+        bool changed = false;
+        const bool fixed = hostDC && !(o->flags & TEVVW_PRINT_PRINTER);
+        const int go = runPrintDialog(v, UTDIALOGOWNER(v.window), fixed, selectionOnly, changed);
+        // The engine hears of a new printer whether or not the job then goes ahead.
+        if (changed) announcePrinterChange(v);
+        if (!go) {
+            v.options = kept;
+            return 0;
+        }
+    }
     HDC dc = hostDC ? HDC{o->dc} : HDC{};
     if (!dc) {
         dc = CreateDC(v.driver.c_str(), v.device.c_str(), v.port.c_str(), nullptr);
@@ -210,9 +226,16 @@ LRESULT printWithOptions(ViewContext& v, const TevPrintOptionsRecord* o, bool di
     }
     PrintRecord record;
     fillPrintRecord(v, dc, record, guard.brush());
-    record.wholeSection = o && (o->flags & TEVVW_PRINT_SELECTION) && o->selectionOnly ? 0 : 1;
+    record.wholeSection = selectionOnly ? 0 : 1;
     const bool hostStarts = o && o->hostStartsDocument;
     Job& j = job();
+    resetPrintCancel();
+    if (o && (o->flags & TEVVW_PRINT_ABORTPROC)) {
+        j.hostAbort = o->abortProc;
+    } else if (!o || o->showStatusDialog) {
+        j.statusDialog = openStatusDialog(v);
+        setStatusPage(j.statusDialog, 1);
+    }
     if (!hostStarts) {
         const std::string name = jobName(v, o);
         if (Escape(dc, STARTDOC, static_cast<int>(name.size()), name.c_str(), nullptr) <= 0) j.error = true;
@@ -238,8 +261,28 @@ LRESULT printWithOptions(ViewContext& v, const TevPrintOptionsRecord* o, bool di
     return printed ? 1 : 0;
 }
 
+namespace {
+
+// Lets the status dialog see its Cancel between bands, or asks the host's abort routine.
+void checkAbort(Job& j, HDC dc) {
+    if (j.hostAbort) {
+        if (!j.hostAbort(dc.value(), 0)) j.aborted = true;
+        return;
+    }
+    MSG msg;
+    while (!j.aborted && PeekMessage(&msg, HWND{}, 0, 0, PM_REMOVE)) {
+        if (IsWindow(j.statusDialog) && IsDialogMessage(j.statusDialog, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    if (printCancelled()) j.aborted = true;
+}
+
+}  // namespace
+
 LRESULT nextBand(ViewContext& v, WPARAM flags, PrintRecord* r) {
     Job& j = job();
+    if (r && !j.toHost) checkAbort(j, r->dc);
     if (j.aborted || !r) return -1;
     const bool lastPage = flags & 1;
     if (j.toHost) {
@@ -269,6 +312,7 @@ LRESULT nextBand(ViewContext& v, WPARAM flags, PrintRecord* r) {
         r->band = bandInTwips(r->dc, band);
     }
     ++r->pageNumber;
+    if (!lastPage) setStatusPage(j.statusDialog, r->pageNumber);
     return 1;
 }
 

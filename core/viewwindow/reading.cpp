@@ -64,12 +64,11 @@ void filterSleep(HGLOBAL block) {
 void filterWake(HGLOBAL block) {
     const GlobalLockGuard<FilterBlock> fb(block);
     if (!fb || fb->fileOpen != 0) return;
+    // The file must still be the one that was opened: same identity, size and time.
+    if (!SameFileAsOpened(fb->reopen)) UTTHROW(static_cast<int>(ThrowCode::FileChanged));
     OFSTRUCT reopen = fb->reopen;
     const HFILE file = OpenFile("", &reopen, OF_REOPEN | OF_READ | OF_SHARE_DENY_NONE);
-    if (!file || !SameFileAsOpened(reopen)) {
-        if (file) _lclose(file);
-        UTTHROW(static_cast<int>(ThrowCode::FileChanged));
-    }
+    if (!file) UTTHROW(static_cast<int>(ThrowCode::FileChanged));
     fb->file = file;
     fb->fileOpen = 1;
 }
@@ -137,6 +136,7 @@ void closeView(ViewContext& v) {
         setStatus(v, {});
         InvalidateRect(v.display, nullptr, 1);
     }
+    releasePictures(v);
 }
 
 void changeSection(ViewContext& v, WORD section) {

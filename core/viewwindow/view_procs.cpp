@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "core/viewwindow/section_bar.h"
 #include "core/viewwindow/view_window.h"
 #include "platform/kernel/memory.h"
 #include "platform/kernel/throw.h"
@@ -113,6 +114,7 @@ ViewContext* createContext(HWND hwnd, const CREATESTRUCT* cs) {
 void destroyContext(ViewContext* v) {
     closeView(*v);
     releaseEngine(*v);
+    releasePictureEngine(*v);
     if (v->statusFont) DeleteObject(v->statusFont);
     if (v->displayFont.backgroundBrush) DeleteObject(v->displayFont.backgroundBrush);
     for (HWND child : {v->hScroll, v->vScroll, v->display})
@@ -138,6 +140,39 @@ void focusStep(ViewContext& v, HWND had) {
 
 }  // namespace
 
+// Both buttons double-clicked and held together, then both let go: the view-info dialog. On the no-file
+// window a button pressed again clears its double-click.
+void viewInfoGesture(ViewContext& v, UINT message, bool noFile) {
+    Gesture& g = v.gesture;
+    switch (message) {
+        case WM_LBUTTONDBLCLK:
+            g.left = true;
+            break;
+        case WM_RBUTTONDBLCLK:
+            g.right = true;
+            break;
+        case WM_LBUTTONDOWN:
+            if (noFile) g.left = false;
+            return;
+        case WM_RBUTTONDOWN:
+            if (noFile) g.right = false;
+            return;
+        case WM_LBUTTONUP:
+            g.left = false;
+            break;
+        case WM_RBUTTONUP:
+            g.right = false;
+            break;
+        default:
+            return;
+    }
+    if (g.left && g.right) g.armed = true;
+    if (!g.left && !g.right && g.armed) {
+        g.armed = false;
+        PostMessage(v.window, kEngineViewInfo, 0, 0);
+    }
+}
+
 ViewContext* contextOf(HWND view) {
     return reinterpret_cast<ViewContext*>(GetWindowLong(view, kContextSlot));
 }
@@ -155,7 +190,9 @@ void layout(ViewContext& v) {
     GetClientRect(v.window, &client);
     const int cx = client.right, cy = client.bottom;
     const int h = GetSystemMetrics(SM_CYHSCROLL), vw = GetSystemMetrics(SM_CXVSCROLL);
-    MoveWindow(v.hScroll, -1, cy - h + 1, cx - vw + 3, h, 1);
+    const int bar = sectionBarWidth(v, cx);
+    if (v.sectionBarShown) layoutSectionBar(v, bar, cy - h + 1);
+    MoveWindow(v.hScroll, bar - 1, cy - h + 1, cx - vw - bar + 3, h, 1);
     MoveWindow(v.vScroll, cx - vw + 1, -1, vw, cy - h + 3, 1);
     MoveWindow(v.display, 0, 0, cx - vw + 1, cy - h + 1, 1);
     InvalidateRect(v.window, nullptr, 1);
@@ -173,6 +210,8 @@ LRESULT viewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             ViewContext* made = createContext(hwnd, reinterpret_cast<const CREATESTRUCT*>(lParam));
             if (!made) return 0;
             SetWindowLong(hwnd, kContextSlot, reinterpret_cast<LONG_PTR>(made));
+            // The section bar paints only the corner its children leave, so a late paint never covers them.
+            SetWindowLong(hwnd, GWL_STYLE, GetWindowLong(hwnd, GWL_STYLE) | WS_CLIPCHILDREN);
             return 1;
         }
         case WM_DESTROY:
@@ -195,6 +234,18 @@ LRESULT viewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                 return defaultProc(v, hwnd, message, wParam, lParam);
             case WM_SETFOCUS:
                 focusStep(*v, HWND{static_cast<WORD>(wParam)});
+                return 0;
+            case WM_PAINT: {
+                PAINTSTRUCT ps;
+                const HDC dc = BeginPaint(hwnd, &ps);
+                paintSectionBar(*v, dc);
+                EndPaint(hwnd, &ps);
+                return 0;
+            }
+            case WM_LBUTTONDOWN:
+            case WM_MOUSEMOVE:
+            case WM_LBUTTONUP:
+                sectionBarMouse(*v, message, MAKEPOINT(static_cast<DWORD>(lParam)));
                 return 0;
             case WM_RBUTTONDOWN:
             case WM_RBUTTONUP:
@@ -224,13 +275,18 @@ LRESULT noFileProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_PAINT: {
             const ViewContext* v = contextOf(GetParent(hwnd));
             PAINTSTRUCT ps;
-            BeginPaint(hwnd, &ps);
-            if (v) paintStatus(hwnd, *v);
+            const HDC dc = BeginPaint(hwnd, &ps);
+            if (v) paintStatus(hwnd, dc, *v);
             EndPaint(hwnd, &ps);
             return 0;
         }
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
         case WM_LBUTTONDBLCLK:
-            if (const HWND view = GetParent(hwnd)) PostMessage(view, TEVVWM_VIEWINFO, 0, 0);
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP:
+        case WM_RBUTTONDBLCLK:
+            if (ViewContext* v = contextOf(GetParent(hwnd))) viewInfoGesture(*v, message, true);
             return 0;
         case kEngineCreate:
             return 1;
@@ -239,23 +295,23 @@ LRESULT noFileProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-void paintStatus(HWND display, const ViewContext& v) {
+// The status in red, one line below the top, and the message in black below it, word-wrapped.
+void paintStatus(HWND display, HDC dc, const ViewContext& v) {
     if (v.status.status == TEVVW_STATUS_OK && v.status.message == 0) return;
-    const HDC dc = GetDC(display);
     RECT area;
     GetClientRect(display, &area);
     const HFONT old = SelectObject(dc, v.statusFont);
     SetBkMode(dc, TRANSPARENT);
     const std::string status = loadString(v.status.status);
     const std::string message = v.status.message ? loadString(v.status.message) : std::string();
-    RECT top = area;
-    top.bottom = area.bottom / 2;
-    DrawText(dc, status.c_str(), -1, &top, DT_CENTER | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX);
-    RECT bottom = area;
-    bottom.top = area.bottom / 2 + v.statusFontHeight / 2;
-    DrawText(dc, message.c_str(), -1, &bottom, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+    const int line = std::max(v.statusFontHeight, 8);
+    RECT top{area.left, area.top + line, area.right, area.top + 2 * line + 3};
+    SetTextColor(dc, RGB(255, 0, 0));
+    DrawText(dc, status.empty() ? "ERROR" : status.c_str(), -1, &top, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
+    RECT below{area.left + line, top.bottom + line + 3, area.right - line, area.bottom};
+    SetTextColor(dc, RGB(0, 0, 0));
+    DrawText(dc, message.c_str(), -1, &below, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
     SelectObject(dc, old);
-    ReleaseDC(display, dc);
 }
 
 LRESULT displayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -282,6 +338,7 @@ LRESULT displayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         ~Unlock() { GlobalUnlock(block); }
     } unlock{block};
     if (message == WM_LBUTTONDOWN && GetFocus() != hwnd) SetFocus(hwnd);
+    if (v && message >= WM_LBUTTONDOWN && message <= WM_RBUTTONDBLCLK) viewInfoGesture(*v, message, false);
     int frame = 0;
     const bool pushed = header->catchNesting == 0 && UTPUSHCATCH(&frame) != 0;
     ++header->catchNesting;

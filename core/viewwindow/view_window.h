@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "contracts/engine.h"
 #include "platform/kernel/file.h"
@@ -63,6 +64,29 @@ struct PrinterMetrics {
     LONG width = 0, height = 0;
 };
 
+// The previous and next buttons and the name box, and the button held down.
+struct SectionBar {
+    enum class Held { None, Previous, Next };
+    RECT previous{}, next{}, name{};
+    bool nameShown = false;
+    Held held = Held::None;
+    bool pointerInside = false;
+};
+
+// A rendered picture of the view's cache, by the object id the engine gives it.
+struct CachedPicture {
+    DWORD id = 0;
+    bool made = false, failed = false;
+    HBITMAP bitmap;
+    HPALETTE palette;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The mouse gesture that asks for the view-info dialog.
+struct Gesture {
+    bool left = false, right = false, armed = false;
+};
+
 // Everything one view knows; window word 0 of the view window points at it.
 struct ViewContext {
     HWND window, hScroll, vScroll, display;
@@ -87,6 +111,10 @@ struct ViewContext {
     HFONT statusFont;
     int statusFontHeight = 0, statusCharWidth = 0;
     std::string sectionName;
+    SectionBar bar;
+    Gesture gesture;
+    std::vector<CachedPicture> pictures;  // most recently used first
+    int pictureEngine = -1;
     int engineIndex = -1;
     EngineProc engineProc = nullptr;
     HMENU popupMenu;
@@ -96,6 +124,7 @@ struct ViewContext {
     PrinterMetrics printer;
     std::string device, port, driver;
     int catchNesting = 0;
+    int disableCount = 0;
     Status status;
     OFSTRUCT reopen{};
 };
@@ -147,19 +176,29 @@ LRESULT createInstance(HWND display, ViewContext& v);
 void freeInstance(HWND display, UINT message);
 LRESULT hostRequest(ViewContext& v, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Embedded pictures.
+LRESULT drawEmbedded(ViewContext& v, const EmbeddedObjectRecord* r);
+// Hands the picture to the host as a file to view (2133).
+LRESULT activateEmbedded(ViewContext& v, const EmbeddedObjectRecord* r);
+void releasePictures(ViewContext& v);
+void releasePictureEngine(ViewContext& v);
+
 // Printing.
 LRESULT printWithOptions(ViewContext& v, const TevPrintOptionsRecord* options, bool dialogFirst);
 LRESULT printToDC(ViewContext& v, WPARAM wParam, TevPrintToDCRecord* record);
 LRESULT nextBand(ViewContext& v, WPARAM flags, PrintRecord* record);
 PrinterMetrics measurePrinter(HDC dc, const ViewOptions& options);
 HDC makePrinterIC(ViewContext& v);
+// 1341 to the engine with the view's printer context and printable rectangle.
+void announcePrinterChange(ViewContext& v);
 
 // Window procedures and the no-file window.
 LRESULT viewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT noFileProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT displayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void layout(ViewContext& v);
-void paintStatus(HWND display, const ViewContext& v);
+void viewInfoGesture(ViewContext& v, UINT message, bool noFile);
+void paintStatus(HWND display, HDC dc, const ViewContext& v);
 
 // Copies a face name of at most `limit` bytes into a 32-byte field, always ended.
 inline void copyFace(char (&to)[32], const char* from, std::size_t limit = 32) {

@@ -206,6 +206,19 @@ typedef struct TevPrintToDCRecord {
     uint16_t pageWindow;
 } TevPrintToDCRecord;
 
+/* Sent with 2133 when a picture of the document is activated: a file the host can view (2059), with
+ * deleteAtClose when it is a temporary copy. */
+typedef struct TevGraphicFileRecord {
+    char path[TEVVW_MAX_PATH];
+    char description[40]; /* "Linked graphic" or "Embedded graphic" */
+    uint16_t reserved[2];
+    uint32_t length;    /* of a copy; 0 for a linked picture */
+    uint16_t temporary; /* 1 when the file is a copy the host should delete */
+    uint16_t formatId;  /* of a copy; 0 for a linked picture */
+} TevGraphicFileRecord;
+
+enum { TEVVWM_GRAPHICFILE = 2133 };
+
 /* What the vistrel command calls. */
 
 /* Shows the file in a window of its own until the window is closed: 0, or 1 when no display can be reached

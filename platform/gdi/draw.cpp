@@ -293,15 +293,22 @@ void DrawFocusRect(HDC dc, const RECT* r) {
     Context* c = drawable(dc);
     if (!c || !r) return;
     const RECT d = gdi::toDeviceRect(*c, *r);
-    // Every other pixel of the edge, counted round the rectangle so that corners are not inverted twice.
-    auto dot = [&](int x, int y) { c->device->invert(RECT{x, y, x + 1, y + 1}); };
-    for (int x = d.left; x < d.right; x += 2) dot(x, d.top);
-    for (int x = d.left + ((d.bottom - 1 - d.top) % 2); x < d.right; x += 2) {
-        if (d.bottom - 1 > d.top) dot(x, d.bottom - 1);
-    }
-    for (int y = d.top + 2; y < d.bottom - 1; y += 2) dot(d.left, y);
-    for (int y = d.top + 2 - ((d.right - 1 - d.left) % 2); y < d.bottom - 1; y += 2) {
-        if (d.right - 1 > d.left && y > d.top) dot(d.right - 1, y);
+    const int w = d.right - d.left, h = d.bottom - d.top;
+    if (w <= 0 || h <= 0) return;
+    // Every other pixel of one walk round the edge, so that no pixel is inverted twice.
+    const int perimeter = w == 1 || h == 1 ? w * h : 2 * (w + h) - 4;
+    for (int k = 0; k < perimeter; k += 2) {
+        POINT p;
+        if (k < w) {
+            p = {d.left + k, d.top};
+        } else if (k < w + h - 1) {
+            p = {d.right - 1, d.top + (k - w + 1)};
+        } else if (k < 2 * w + h - 2) {
+            p = {d.right - 1 - (k - (w + h - 2)), d.bottom - 1};
+        } else {
+            p = {d.left, d.bottom - 1 - (k - (2 * w + h - 3))};
+        }
+        c->device->invert(RECT{p.x, p.y, p.x + 1, p.y + 1});
     }
 }
 

@@ -27,10 +27,17 @@ void notify(HWND hwnd, WORD code) {
     SendMessage(w->parent, WM_COMMAND, w->id, static_cast<LPARAM>(MAKELONG(hwnd.value(), code)));
 }
 
+// The control's own state, made on first use. A window whose state is of another kind (its procedure was
+// changed to another class's) starts afresh; a window that is gone answers a scratch state.
 template <class State>
 State& stateOf(HWND hwnd) {
     Window* w = findWindow(hwnd);
-    if (!w->control) w->control = std::make_unique<State>();
+    if (!w) {
+        static State scratch;
+        scratch = State{};
+        return scratch;
+    }
+    if (!dynamic_cast<State*>(w->control.get())) w->control = std::make_unique<State>();
     return static_cast<State&>(*w->control);
 }
 
@@ -188,7 +195,6 @@ void clickRadio(HWND hwnd) {
     Window* w = findWindow(hwnd);
     Window* parent = w ? findWindow(w->parent) : nullptr;
     if (!parent) return;
-    const HWND dialog = parent->handle;
     HWND first = hwnd;
     for (HWND h = hwnd; h && !(styleOf(h) & WS_GROUP);) {
         h = GetWindow(h, GW_HWNDPREV);
@@ -201,7 +207,6 @@ void clickRadio(HWND hwnd) {
             setCheck(h, h == hwnd);
         }
     }
-    (void)dialog;
 }
 
 void click(HWND hwnd) {
@@ -608,8 +613,12 @@ int visibleRows(HWND hwnd, ListState& s) {
     return std::max(1, r.bottom / std::max(1, itemHeight(hwnd, s)));
 }
 
-void drawItem(HWND hwnd, ListState& s, HDC dc, int index, const RECT& r, HWND owner, HWND item, WORD id, bool focus) {
-    const bool selected = index == s.list.selected && index >= 0;
+// How an item shows: as the list's selection, or (a combo's field) lit only while the combo has the focus.
+enum class Lit { BySelection, Focused, Plain };
+
+void drawItem(HWND, ListState& s, HDC dc, int index, const RECT& r, HWND owner, HWND item, WORD id, bool focus,
+              Lit lit = Lit::BySelection) {
+    const bool selected = index >= 0 && (lit == Lit::BySelection ? index == s.list.selected : lit == Lit::Focused);
     if (s.list.ownerDraw) {
         DRAWITEMSTRUCT d;
         d.CtlType = s.list.controlType;
@@ -631,7 +640,6 @@ void drawItem(HWND hwnd, ListState& s, HDC dc, int index, const RECT& r, HWND ow
         text.left += 2;
         DrawText(dc, s.list.items[index].text.c_str(), -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
-    (void)hwnd;
 }
 
 // Width of the scroll gutter at the right, shown while the items do not all fit.
@@ -647,6 +655,11 @@ void paintGutter(HDC dc, const RECT& client, int gutter, const ListState& s, int
     for (const RECT& b : {up, down}) {
         fillColour(dc, b, COLOR_BTNFACE);
         FrameRect(dc, &b, HBRUSH{COLOR_WINDOWFRAME + 1});
+        const int cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
+        for (int i = 0; i < 4; ++i) {
+            const int y = b.top == up.top ? cy - 2 + i : cy + 1 - i;
+            line(dc, cx - i, y, cx + i + 1, y, 0);
+        }
     }
     const int count = static_cast<int>(s.list.items.size());
     const int space = down.top - up.bottom;
@@ -677,11 +690,9 @@ bool gutterPress(HWND hwnd, ListState& s, POINT p) {
     GetClientRect(hwnd, &client);
     const int gutter = gutterOf(hwnd, s);
     if (!gutter || p.x < client.right - gutter || p.x >= client.right) return false;
-    const int rows = visibleRows(hwnd, s);
     WPARAM code = p.y < client.bottom / 2 ? SB_PAGEUP : SB_PAGEDOWN;
     if (p.y < gutter) code = SB_LINEUP;
     if (p.y >= client.bottom - gutter) code = SB_LINEDOWN;
-    (void)rows;
     SendMessage(hwnd, WM_VSCROLL, code, 0);
     return true;
 }
@@ -930,7 +941,7 @@ struct ComboState : ControlState {
 ListState* comboList(HWND hwnd) {
     ComboState& c = stateOf<ComboState>(hwnd);
     Window* w = findWindow(c.list);
-    return w ? static_cast<ListState*>(w->control.get()) : nullptr;
+    return w ? dynamic_cast<ListState*>(w->control.get()) : nullptr;
 }
 
 // Combo messages as list-box messages of the same meaning.
@@ -1000,12 +1011,9 @@ void paintCombo(HWND hwnd) {
     FrameRect(p.dc, &p.client, HBRUSH{COLOR_WINDOWFRAME + 1});
     if (s) {
         const HWND list = stateOf<ComboState>(hwnd).list;
-        drawItem(list, *s, p.dc, s->list.selected, field, w->parent, hwnd, w->id, false);
-        if (GetFocus() == hwnd && !s->list.ownerDraw) {
-            RECT focus = field;
-            InflateRect(&focus, -1, -1);
-            InvertRect(p.dc, &focus);
-        }
+        const bool focused = GetFocus() == hwnd;
+        drawItem(list, *s, p.dc, s->list.selected, field, w->parent, hwnd, w->id, focused,
+                 focused ? Lit::Focused : Lit::Plain);
     }
     RECT arrow{p.client.right - button, 1, p.client.right - 1, p.client.bottom - 1};
     fillColour(p.dc, arrow, COLOR_BTNFACE);

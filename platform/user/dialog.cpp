@@ -595,7 +595,7 @@ BOOL boxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
         // Escape ends a box only when it has a way out (Cancel, or OK alone).
         const int id = LOWORD(static_cast<DWORD>(wParam));
         if (id == IDCANCEL && !GetDlgItem(dialog, IDCANCEL)) {
-            if (HWND only = GetDlgItem(dialog, IDOK)) return EndDialog(dialog, IDOK), (void)only, true;
+            if (GetDlgItem(dialog, IDOK)) EndDialog(dialog, IDOK);
             return true;
         }
         EndDialog(dialog, id);

@@ -103,7 +103,7 @@ int textWidth(HDC dc, const std::string& text) {
 }
 
 // The rectangles of a menu's items: across for a bar (from its left), down for a popup.
-std::vector<RECT> layout(HDC dc, const Menu& menu, POINT at, int barWidth) {
+std::vector<RECT> layout(HDC dc, const Menu& menu, POINT at) {
     std::vector<RECT> rects;
     if (menu.bar) {
         int x = at.x;
@@ -112,7 +112,6 @@ std::vector<RECT> layout(HDC dc, const Menu& menu, POINT at, int barWidth) {
             rects.push_back(RECT{x, at.y, x + w, at.y + kBarHeight});
             x += w;
         }
-        (void)barWidth;
         return rects;
     }
     int widest = 60, shortcut = 0;
@@ -223,7 +222,7 @@ void drawBar(Window& top, int lit) {
     FillRect(dc, &strip, HBRUSH{COLOR_MENU + 1});
     const RECT rule{0, kBarHeight - 1, strip.right, kBarHeight};
     FillRect(dc, &rule, HBRUSH{COLOR_WINDOWFRAME + 1});
-    const std::vector<RECT> rects = layout(dc, *menu, POINT{0, 0}, strip.right);
+    const std::vector<RECT> rects = layout(dc, *menu, POINT{0, 0});
     for (std::size_t i = 0; i < rects.size(); ++i) {
         RECT r = rects[i];
         r.bottom -= 1;
@@ -240,7 +239,7 @@ void openPopup(MenuSession& s, HMENU handle, POINT at) {
     OpenPopup p;
     p.menu = handle;
     const HDC dc = surfaceDC(*s.top);
-    p.items = layout(dc, *menu, at, 0);
+    p.items = layout(dc, *menu, at);
     const RECT last = p.items.back();
     p.box = RECT{at.x, at.y, last.right + 2, last.bottom + 2};
     // Kept inside the surface.
@@ -279,7 +278,7 @@ std::vector<RECT> barRects(Window& top) {
     Menu* menu = menus().find(top.menu);
     if (!menu) return {};
     const HDC dc = surfaceDC(top);
-    std::vector<RECT> rects = layout(dc, *menu, POINT{0, 0}, top.rect.right - top.rect.left);
+    std::vector<RECT> rects = layout(dc, *menu, POINT{0, 0});
     DeleteDC(dc);
     return rects;
 }

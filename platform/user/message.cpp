@@ -248,9 +248,14 @@ void WaitMessage() {
     user::pumpDisplay(next == UINT64_MAX ? -1 : static_cast<int>(next > now ? next - now : 0));
 }
 
+// Whether a key or mouse message waits (timers and paints are not input).
 BOOL GetInputState() {
-    MSG msg;
-    return PeekMessage(&msg, HWND{}, WM_KEYDOWN, WM_MBUTTONDBLCLK, PM_NOREMOVE);
+    user::pumpDisplay(0);
+    const auto& posted = user::input().posted;
+    return std::any_of(posted.begin(), posted.end(), [](const MSG& m) {
+        return (m.message >= WM_KEYDOWN && m.message <= WM_SYSCHAR) ||
+               (m.message >= WM_MOUSEMOVE && m.message <= WM_MBUTTONDBLCLK);
+    });
 }
 
 BOOL TranslateMessage(const MSG* msg) {

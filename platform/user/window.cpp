@@ -3,12 +3,12 @@
 // to its own client area less the siblings above it (and its children with WS_CLIPCHILDREN).
 #include <strings.h>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "platform/gdi/gdi_device.h"
 #include "platform/kernel/handle_table.h"
 #include "platform/kernel/module.h"
-#include "platform/kernel/throw.h"
 #include "platform/user/window_internal.h"
 
 namespace vistrel {
@@ -54,6 +54,32 @@ bool usesDisplay() {
     return registry().display && !registry().display->offscreen();
 }
 
+// When the display driver cannot be loaded: no window can be made, and time still passes.
+class NoDisplay : public Display {
+public:
+    bool offscreen() const override { return true; }
+    SIZE screenSize() const override { return {0, 0}; }
+    std::unique_ptr<DisplayWindow> createWindow(const RECT&, const std::string&, bool, DisplayWindow*) override {
+        return nullptr;
+    }
+    bool nextEvent(InputEvent&, int) override { return false; }
+    std::uint64_t now() const override {
+        return static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
+    }
+    void step(std::uint64_t) override {}
+    void inject(const InputEvent&) override {}
+    void setClipboard(std::vector<ClipboardItem>) override {}
+    bool readClipboard(const std::string&, std::vector<BYTE>&) override { return false; }
+    void beep() override {}
+};
+
+Display& withoutDriver() {
+    static NoDisplay none;
+    return none;
+}
+
 Display& display() {
     Registry& r = registry();
     if (!r.display) {
@@ -61,7 +87,7 @@ Display& display() {
         auto open = ProcAs<OpenDisplayFn>(GetProcAddress(driver, kOpenDisplayExport));
         if (open && r.wantDisplay) r.display = open(true);
         if (open && !r.display) r.display = open(false);
-        if (!r.display) Throw(ThrowCode::OutOfMemory);
+        if (!r.display) r.display = &withoutDriver();
     }
     return *r.display;
 }
@@ -241,8 +267,7 @@ LRESULT send(Window& w, UINT message, WPARAM wParam, LPARAM lParam) {
             Registry& r = registry();
             Window* w = r.windows.find(hwnd);
             if (w && --w->busy == 0 && w->destroying) {
-                std::unique_ptr<Window> gone = r.windows.remove(hwnd);
-                (void)gone;
+                r.windows.remove(hwnd);  // the record goes with the returned owner
             }
         }
     } release{hwnd};
@@ -300,13 +325,12 @@ int GetClassName(HWND hwnd, char* name, int count) {
 
 namespace {
 
-RECT placement(DWORD style, int x, int y, int width, int height, Window* parent) {
+RECT placement(int x, int y, int width, int height, Window* parent) {
     if (x == CW_USEDEFAULT) x = y = parent ? 0 : 40;
     if (width == CW_USEDEFAULT) {
         width = parent ? 100 : 640;
         height = parent ? 100 : 480;
     }
-    (void)style;
     return RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
 }
 
@@ -332,7 +356,7 @@ HWND CreateWindow(const char* className, const char* title, DWORD style, int x, 
     w->style = style & ~WS_VISIBLE;
     w->instance = instance;
     w->extra.resize((cls->wc.cbWndExtra + 1) / 2);
-    w->rect = placement(style, x, y, width, height, (style & WS_CHILD) ? parentWindow : nullptr);
+    w->rect = placement(x, y, width, height, (style & WS_CHILD) ? parentWindow : nullptr);
     if (style & WS_CHILD) {
         w->parent = parent;
         w->id = menuOrId.value();

@@ -34,7 +34,12 @@ out=$(env -u DISPLAY "$vistrel" view "$work/shown.txt" 2>&1); status=$?
 [ "$status" -eq 1 ] || fail "with no display the status is $status"
 case "$out" in *"no display"*) ;; *) fail "with no display it said: $out" ;; esac
 
-display=":$((90 + RANDOM % 400))"
+# A display number of our own, clear of the ones other tests choose.
+for _ in $(seq 20); do
+  number=$((500 + RANDOM % 400))
+  [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] || break
+done
+display=":$number"
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 server=$!
 export DISPLAY=$display

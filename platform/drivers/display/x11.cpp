@@ -304,6 +304,8 @@ private:
         }
         std::string text(reinterpret_cast<char*>(bytes), count * (format / 8));
         XFree(bytes);
+        // A selection sent in steps is not read here.
+        if (type == atom("INCR")) return false;
         data.assign(text.begin(), text.end());
         if (utf8ToAnsi) data = fromUtf8(text);
         return true;

@@ -125,11 +125,21 @@ private:
 
 using namespace vistrel;
 
+namespace {
+
+// Where a printer that has not been set up prints: vistrel.pdf in the home directory.
+std::string defaultFile() {
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : "/tmp") + "/vistrel.pdf";
+}
+
+}  // namespace
+
 // The device name's section of WIN.INI holds the paper ("paper=A4") and the file for the port "PDF:".
 extern "C" VISTREL_EXPORT gdi::Device* vistrel_open_device(const char* device, const char* port) {
     const std::string section = device && *device ? device : "PDF";
     std::string file = port ? port : "";
-    if (file.empty() || strcasecmp(file.c_str(), "PDF:") == 0) file = GetProfileString(section, "file", "");
+    if (file.empty() || strcasecmp(file.c_str(), "PDF:") == 0) file = GetProfileString(section, "file", defaultFile());
     const drivers::Paper& paper = drivers::paperNamed(GetProfileString(section, "paper", "Letter"));
     cairo_surface_t* measuring = drivers::measuringSurface();
     auto* printer = new drivers::PdfPrinter(measuring, paper, file);
@@ -170,7 +180,7 @@ BOOL setupProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
                             : strcasecmp(paper.c_str(), "Legal") == 0 ? kLegal
                                                                       : kLetter;
         CheckRadioButton(dialog, kLetter, kLegal, chosen);
-        SetDlgItemText(dialog, kFile, GetProfileString(request->section, "file", "").c_str());
+        SetDlgItemText(dialog, kFile, GetProfileString(request->section, "file", defaultFile()).c_str());
         return true;
     }
     if (message != WM_COMMAND) return false;

@@ -332,7 +332,10 @@ TEST(ChunkerStores, PositionsAndUserBlocksSpillAndComeBack) {
     const TempFile one(many);
     const TempFile two(script(repeat(3000, "para another file\n") + "eof\n"));
     ChunkerRun a(kScript, one.path()), b(kScript, two.path());
-    while (a.step() | b.step()) {
+    for (bool more = true; more;) {
+        const bool first = a.step();  // both step every time
+        const bool second = b.step();
+        more = first || second;
     }
     CHFLUSHCHUNKS(0, 0xFFFF, a.block());
     CHFLUSHCHUNKS(0, 0xFFFF, b.block());

@@ -128,6 +128,9 @@ LRESULT engineProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void* 
             if (behaviour().throwOnStart >= 0) Throw(behaviour().throwOnStart);
             instance.started = 1;
             return 0;
+        case kEngineMoreData:
+            InvalidateRect(hwnd, nullptr, 1);
+            return 0;
         case kEnginePrint:
             return print(hwnd, instance.header, *reinterpret_cast<PrintRecord*>(lParam));
         case WM_PAINT: {

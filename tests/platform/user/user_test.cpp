@@ -114,10 +114,17 @@ TEST(Windows, TimersFireOnTheSteppedClock) {
     testing::StepClock(1000);
     testing::Pump();
     EXPECT_EQ(received.size(), 2u);
+    // A due timer is not input; a key is.
+    testing::StepClock(1000);
+    EXPECT_FALSE(GetInputState());
+    testing::Key(w, 'A', 'a');
+    EXPECT_TRUE(GetInputState());
+    testing::Pump();
+    received.clear();
     KillTimer(w, 7);
     testing::StepClock(1000);
     testing::Pump();
-    EXPECT_EQ(received.size(), 2u);
+    EXPECT_TRUE(received.empty());
     DestroyWindow(w);
 }
 

@@ -18,11 +18,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path scratch(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("vistrel_pdf_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    return dir / name;
+fs::path scratchDir() {
+    return fs::temp_directory_path() / ("vistrel_pdf_" + std::to_string(::getpid()));
 }
+
+fs::path scratch(const std::string& name) {
+    fs::create_directories(scratchDir());
+    return scratchDir() / name;
+}
+
+// The files the tests write go when the program ends.
+struct RemoveScratch : ::testing::Environment {
+    void TearDown() override { fs::remove_all(scratchDir()); }
+};
+const auto* const removeScratch = ::testing::AddGlobalTestEnvironment(new RemoveScratch);
 
 std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

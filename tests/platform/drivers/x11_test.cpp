@@ -86,6 +86,7 @@ protected:
         setenv("DISPLAY", display_.c_str(), 1);
     }
     static void TearDownTestSuite() {
+        fs::remove_all(fs::temp_directory_path() / ("vistrel_x11_" + std::to_string(getpid())));
         if (server_ > 0) {
             kill(server_, SIGTERM);
             waitpid(server_, nullptr, 0);
