@@ -6,9 +6,10 @@
 #include <cstring>
 
 #include "core/chunker/grid.h"
+#include "core/chunker/text.h"
 
 namespace vistrel::chunker {
-namespace {
+namespace routines {
 
 // An entry's end marker and the next entry's index WORD must still fit after any field.
 constexpr std::size_t kEntryTail = 2 + 2;
@@ -44,7 +45,9 @@ void putArchiveField(WORD id, WORD count, const BYTE* bytes, SOUser u, SOUser) {
     s.offset += sizeof(ArchiveFieldHead) + n;
 }
 
-}  // namespace
+}  // namespace routines
+
+using namespace routines;
 
 void beginArchive(ChunkerState& s) {
     s.archive.index = kChunkLimit;

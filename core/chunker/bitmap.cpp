@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/chunker/chunker.h"
+#include "core/chunker/text.h"
 
 namespace vistrel::chunker {
-namespace {
+namespace routines {
 
 std::size_t ceilDiv(std::size_t a, std::size_t b) {
     return b ? (a + b - 1) / b : 0;
@@ -88,7 +88,9 @@ void putBitmapHeader(const BitmapHeader* header, SOUser u, SOUser) {
 
 WORD continuationBreak(WORD type, DWORD, SOUser u, SOUser);
 
-}  // namespace
+}  // namespace routines
+
+using namespace routines;
 
 void layOutBitmap(ChunkerState&, Section& section) {
     BitmapHeader& h = section.info.bitmap.header;
@@ -218,7 +220,7 @@ void beginBitmap(ChunkerState& s) {
     s.setSlot(Slot::PutScanLineData, lineRoutine(section));
 }
 
-namespace {
+namespace routines {
 
 WORD continuationBreak(WORD type, DWORD, SOUser u, SOUser) {
     ChunkerState& s = stateOf(u);
@@ -268,7 +270,7 @@ void endLine(ChunkerState& s) {
     }
 }
 
-}  // namespace
+}  // namespace routines
 
 WORD bitmapBreak(ChunkerState& s, WORD type) {
     switch (static_cast<BreakType>(type)) {

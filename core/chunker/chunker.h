@@ -98,6 +98,19 @@ struct BitmapLayout {
     bool reverseRgb = false;
 };
 
+// A block of columns of a wide sheet with chunks of its own. While the sheet is read ahead its chunks are only
+// measured: where each would end is all the chunk table needs, and a chunk is made when an engine asks.
+struct ColumnGroup {
+    WORD first = 0, last = 0;         // columns
+    std::size_t offset = 0;           // where the group's current chunk would be written
+    std::size_t index = kChunkLimit;  // and its next index WORD
+    bool content = false;             // a cell with content since the last row end
+    long chunk = -1;                  // the group's current chunk entry; -1 none yet
+    WORD chunkFirstRow = 0;
+    std::size_t rowBytes = 0;  // of the current row's cells in this group
+    WORD rowCells = 0;
+};
+
 struct Section {
     SectionInfo info{};
     // Text.
@@ -112,6 +125,8 @@ struct Section {
     BitmapLayout bitmap;
     WORD paletteCapacity = 0;
     DWORD coloursUsed = 0;
+    // Cells: the column groups of a sheet wider than one group, and whether its chunks are only measured.
+    std::vector<ColumnGroup> groups;
     // For each continuation chunk, the items that followed the last counted character before its start: a
     // re-made chunk skips them too, so that it starts where it first started.
     std::vector<DWORD> trailingItems;
@@ -133,7 +148,10 @@ struct CellWriting {
     bool textOpen = false;            // a text cell waits for more text
     std::size_t openRecord = 0;
     std::vector<BYTE> rowStart;  // the filter's position at the start of the current row
-    bool measuring = false;
+    bool rangeAsked = false;     // the filter asked which columns to give (SOGETINFO) in this step
+    bool allColumns = false;     // a chunk made again is given every column: those outside it are passed over
+    WORD rowsThisStep = 0;
+    std::size_t textBytes = 0;  // measured bytes of the open text cell
 };
 
 struct FieldWriting {
@@ -202,7 +220,7 @@ struct ChunkerState {
     bool newData = false;  // a read-ahead step runs; clear while a chunk is made again
     bool stop = false;
     bool endReached = false;
-    bool chunkWritten = false;  // the step began a new write chunk
+    bool chunkStored = true;  // the step stores its chunk in the write buffer (not only measures it)
     int nesting = 0;
     chunker::TextMode textMode = chunker::TextMode::Off;
     chunker::TextMode modeBeforeSubdoc = chunker::TextMode::Normal;
@@ -285,6 +303,7 @@ WORD tableBreak(ChunkerState& s, WORD type);
 
 // Cells and fields.
 void beginCells(ChunkerState& s);
+bool resumeMeasuredCells(ChunkerState& s);  // a read-ahead step that goes on measuring a wide sheet
 WORD cellBreak(ChunkerState& s, WORD type);
 void endCells(ChunkerState& s, WORD type);
 void beginFields(ChunkerState& s);

@@ -5,10 +5,11 @@
 #include <cstring>
 
 #include "core/chunker/grid.h"
+#include "core/chunker/text.h"
 #include "platform/kernel/memory.h"
 
 namespace vistrel::chunker {
-namespace {
+namespace routines {
 
 const FieldInfo* fieldInfos(ChunkerState& s) {
     return reinterpret_cast<const FieldInfo*>(blockData(s.info().grid.records));
@@ -86,6 +87,9 @@ long fieldRoom(ChunkerState& s, std::size_t bytes, bool cuttable) {
     if (!cuttable || free < reserve) fail(ThrowCode::CorruptFile);
     return static_cast<long>(std::min(bytes, free - reserve));
 }
+
+void dummyField(const void*, SOUser, SOUser) {}
+void dummyVarField(const BYTE*, WORD, WORD, SOUser, SOUser) {}
 
 void fieldDone(ChunkerState& s) {
     s.fields.index -= 2;
@@ -170,7 +174,9 @@ void startFieldInfo(SOUser u, SOUser) {
 
 void putFieldInfo(const FieldInfo* info, SOUser u, SOUser);
 
-}  // namespace
+}  // namespace routines
+
+using namespace routines;
 
 void putGridInfo(ChunkerState& s, const void* record, std::size_t size, std::size_t nameOffset) {
     if (!record || !s.defining()) return;
@@ -188,11 +194,11 @@ void putGridInfo(ChunkerState& s, const void* record, std::size_t size, std::siz
     ++g.count;
 }
 
-namespace {
+namespace routines {
 void putFieldInfo(const FieldInfo* info, SOUser u, SOUser) {
     putGridInfo(stateOf(u), info, sizeof(FieldInfo), offsetof(FieldInfo, name));
 }
-}  // namespace
+}  // namespace routines
 
 void installFieldDeclarationSlots(ChunkerState& s) {
     s.setSlot(Slot::StartFieldInfo, slotRoutine<Slot::StartFieldInfo>(&startFieldInfo));

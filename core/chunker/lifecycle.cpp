@@ -297,6 +297,7 @@ bool takeCacheEntry(ChunkerState& s, WORD index, bool& mustMake) {
 bool remake(ChunkerState& s, WORD index) {
     callWake(s);
     const bool savedNewData = s.newData;
+    const CellWriting measuring = s.cells;  // a wide sheet read ahead goes on from its row between steps
     s.newData = false;
     s.out = s.cache.front().buffer.data;
     s.chunk = index;
@@ -307,6 +308,7 @@ bool remake(ChunkerState& s, WORD index) {
     e.flagsA &= ~kChunkRemake;
     e.flagsB &= ~kChunkReaderMark2;
     s.newData = savedNewData;
+    s.cells = measuring;
     callSleep(s);
     return begun >= 0;
 }
@@ -412,13 +414,19 @@ WORD readAhead(ChunkerState& s, WORD* sectionOut, WORD* firstStep) {
     s.writeChunk = s.chunk;
     s.haveWriteChunk = true;
     s.out = s.write.data;
-    s.restorePosition(s.entry(s.chunk).position);
-    const int begun = beginChunk(s);
-    if (begun < 0) fail(ThrowCode::OutOfMemory);
-    report(static_cast<WORD>(begun));
+    s.chunkStored = true;
     s.sectionsAdded = 0;
+    if (resumeMeasuredCells(s)) {
+        report(0);
+    } else {
+        s.restorePosition(s.entry(s.chunk).position);
+        const int begun = beginChunk(s);
+        if (begun < 0) fail(ThrowCode::OutOfMemory);
+        report(static_cast<WORD>(begun));
+    }
+    s.haveWriteChunk = s.chunkStored;
     runFilter(s);
-    if (s.cache.size() < kMaxCachedChunks) {
+    if (s.chunkStored && s.cache.size() < kMaxCachedChunks) {
         s.cache.push_back({s.write, s.writeSection, s.writeChunk});
         s.write = {};
         s.haveWriteChunk = false;

@@ -131,6 +131,7 @@ void getInfo(WORD id, WORD* answer, SOUser u, SOUser) {
     if (!s.newData && i.type == SectionType::Cells && i.chunkTable) {
         answer[0] = s.entry().cells.firstColumn;
         answer[1] = s.entry().cells.lastColumn;
+        s.cells.rangeAsked = true;
         return;
     }
     answer[0] = 0;

@@ -51,6 +51,37 @@ void endTableAgain(SOUser u, SOUser);
 void putTableRowFormat(LONG left, WORD height, WORD kind, WORD gap, WORD align, WORD cells, SOUser u, SOUser);
 void putTableCellInfo(const TableCellInfo* cell, SOUser u, SOUser);
 void putGraphicObject(const GraphicObject* object, SOUser u, SOUser);
+
+// Of the other section types, for the export table.
+void startCellInfo(SOUser u, SOUser);
+void putColumnInfo(const ColumnInfo* info, SOUser u, SOUser);
+void putDataCell(const DataCell* cell, SOUser u, SOUser);
+void putTextCell(const TextCellHeader* header, WORD count, const BYTE* chars, WORD more, SOUser u, SOUser);
+void putMoreText(WORD count, const BYTE* chars, WORD more, SOUser u, SOUser);
+void putDataCellNot(const DataCell* cell, SOUser u, SOUser);
+void putTextCellNot(const TextCellHeader* header, WORD count, const BYTE* chars, WORD more, SOUser u, SOUser);
+void putMoreTextNot(WORD count, const BYTE* chars, WORD more, SOUser u, SOUser);
+void startFieldInfo(SOUser u, SOUser);
+void putFieldInfo(const FieldInfo* info, SOUser u, SOUser);
+void putField(const void* value, SOUser u, SOUser);
+void putVarField(const BYTE* chars, WORD count, WORD more, SOUser u, SOUser);
+void putMoreVarField(const BYTE* chars, WORD count, WORD more, SOUser u, SOUser);
+void putBitmapHeader(const BitmapHeader* header, SOUser u, SOUser);
+void startPalette(SOUser u, SOUser);
+void putPaletteEntry(WORD red, WORD green, WORD blue, SOUser u, SOUser);
+void endPalette(SOUser u, SOUser);
+void putScanLine(const BYTE* line, SOUser u, SOUser);
+void putReversedRgb(const BYTE* line, SOUser u, SOUser);
+WORD continuationBreak(WORD type, DWORD information, SOUser u, SOUser);
+void putArchiveField(WORD id, WORD count, const BYTE* bytes, SOUser u, SOUser);
+void putVectorHeader(const void* header, SOUser u, SOUser);
+void vectorObject(WORD id, WORD size, const void* data, SOUser u, SOUser);
+void startVectorPalette(SOUser u, SOUser);
+void putVectorPaletteEntry(WORD red, WORD green, WORD blue, SOUser u, SOUser);
+void continuationItem(WORD id, WORD size, const void* data, SOUser u, SOUser);
+// Fields and variable fields that a filter may call to say nothing; no slot holds them.
+void dummyField(const void* value, SOUser u, SOUser);
+void dummyVarField(const BYTE* chars, WORD count, WORD more, SOUser u, SOUser);
 }  // namespace routines
 
 }  // namespace vistrel::chunker

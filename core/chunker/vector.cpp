@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/chunker/chunker.h"
+#include "core/chunker/text.h"
 
 namespace vistrel::chunker {
-namespace {
+namespace routines {
 
 constexpr WORD kPaletteGrowth = 16;
 // A record must fit an empty chunk with the end marker after it; a larger one is not stored.
@@ -112,7 +112,9 @@ void putVectorPaletteEntry(WORD red, WORD green, WORD blue, SOUser u, SOUser) {
         RgbQuad{static_cast<BYTE>(blue), static_cast<BYTE>(green), static_cast<BYTE>(red), 0};
 }
 
-}  // namespace
+}  // namespace routines
+
+using namespace routines;
 
 void installVectorSlots(ChunkerState& s) {
     s.setSlot(Slot::PutVectorHeader, slotRoutine<Slot::PutVectorHeader>(&putVectorHeader));

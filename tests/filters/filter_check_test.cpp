@@ -1,8 +1,10 @@
 // Holds every filter to the resume contract and to safety on damage, on its fixtures and its samples.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "tests/support/chunker_run.h"
@@ -52,6 +54,17 @@ void PrintTo(const Enrolled& filter, std::ostream* out) {
     *out << filter.module;
 }
 
+// The format id that each sample's signature gives, by its full path: a filter of several versions reads each
+// sample as the version it is.
+std::map<std::string, WORD> sampleIds() {
+    std::map<std::string, WORD> ids;
+    for (const SampleRow& row : sampleIndex()) {
+        if (!row.id.empty() && std::isdigit(static_cast<unsigned char>(row.id[0])))
+            ids[samplesDirectory() + "/" + row.path] = static_cast<WORD>(std::stoi(row.id));
+    }
+    return ids;
+}
+
 class FilterCheck : public ::testing::TestWithParam<Enrolled> {};
 
 TEST_P(FilterCheck, ResumesAndSurvivesDamage) {
@@ -68,7 +81,10 @@ TEST_P(FilterCheck, ResumesAndSurvivesDamage) {
     if (files.empty()) GTEST_SKIP() << "no fixtures for " << filter.module;
     FilterCheckLimits limits;
     if (files.size() > 20) limits = {100, 48, 16};  // many real files: fewer variants of each
+    const std::map<std::string, WORD> ids = sampleIds();
     for (const std::string& file : files) {
+        const auto id = ids.find(file);
+        limits.formatId = id == ids.end() ? 0 : id->second;
         for (const std::string& fault : checkFilter(filter.module, file, limits)) ADD_FAILURE() << fault;
         for (const std::string& fault : checkChunker(filter.module, file)) ADD_FAILURE() << fault;
     }

@@ -4,16 +4,25 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <random>
 
 #include "contracts/filter_block.h"
 #include "core/chunker/chunker_exports.h"
 #include "platform/kernel/memory.h"
+#include "platform/kernel/module.h"
 #include "platform/kernel/throw.h"
 #include "vistrel/ansi.h"
+#include "vistrel/textreader.h"
 
 namespace vistrel::test {
 namespace {
+
+WORD word(const std::vector<BYTE>& bytes, std::size_t at) {
+    WORD w = 0;
+    if (at + 2 <= bytes.size()) std::memcpy(&w, &bytes[at], 2);
+    return w;
+}
 
 std::string glyphOf(BYTE ansi) {
     std::string glyph;
@@ -48,6 +57,58 @@ std::string comparable(std::string text) {
     return text;
 }
 
+// The words of a text: runs of ASCII letters and digits, one space between them.
+std::string wordsOf(const std::string& text) {
+    std::string words;
+    bool inWord = false;
+    for (const char c : text) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (letter && !inWord && !words.empty()) words += ' ';
+        if (letter) words += c;
+        inWord = letter;
+    }
+    return words;
+}
+
+// Whether identification gives the file one of the filter's format ids.
+bool identifiedFor(const std::vector<WORD>& ids, const std::string& path) {
+    const HINSTANCE module = LoadLibrary("KX70FI.DLL");
+    const auto identify = ProcAs<int (*)(const char*, uint16_t*)>(GetProcAddress(module, "FIIDFILE"));
+    uint16_t id = 0;
+    const bool ours = identify && identify(path.c_str(), &id) == 0 && std::count(ids.begin(), ids.end(), id) > 0;
+    if (module) FreeLibrary(module);
+    return ours;
+}
+
+// The file's text as the text reader gives it; nothing when it cannot read the file.
+std::optional<std::string> textReaderText(const std::string& path) {
+    const HINSTANCE module = LoadLibrary("KX70TX.DLL");
+    using Open = int16_t (*)(const char*, uint16_t*);
+    using Close = void (*)(uint16_t);
+    using Read = int16_t (*)(uint16_t, char*, uint32_t, uint32_t*);
+    const auto open = ProcAs<Open>(GetProcAddress(module, "TEVOPENFILEFORTEXT"));
+    const auto close = ProcAs<Close>(GetProcAddress(module, "TEVCLOSEFILEFORTEXT"));
+    const auto first = ProcAs<Read>(GetProcAddress(module, "TEVREADFIRSTBLOCK"));
+    const auto next = ProcAs<Read>(GetProcAddress(module, "TEVREADNEXTBLOCK"));
+    std::optional<std::string> text;
+    uint16_t handle = 0;
+    if (open && close && first && next && open(path.c_str(), &handle) == VISTREL_TEXT_OK) {
+        std::string all;
+        char block[8192];
+        uint32_t count = 0;
+        int16_t result = first(handle, block, sizeof block, &count);
+        for (int blocks = 0; (result == VISTREL_TEXT_OK || result == VISTREL_TEXT_END) && blocks < 1000000; ++blocks) {
+            all.append(block, count);
+            if (result == VISTREL_TEXT_END) break;
+            result = next(handle, block, sizeof block, &count);
+        }
+        if (result == VISTREL_TEXT_END) text = all;
+        if (result != VISTREL_TEXT_ABANDONED) close(handle);
+    }
+    if (module) FreeLibrary(module);
+    return text;
+}
+
 std::string traceGlyphs(const std::string& module, const std::string& path, WORD formatId) {
     FilterRun run(module, path, formatId);
     if (!run.opened()) return {};
@@ -55,7 +116,10 @@ std::string traceGlyphs(const std::string& module, const std::string& path, WORD
     run.start(sink);
     run.readAll();
     std::string text;
-    for (const StyledChar& c : sink.styled()) text += c.glyph;
+    for (const StyledChar& c : sink.styled()) {
+        // Codes 0 and 1 have no glyph; the chunker writes them as such.
+        text += c.glyph.size() == 1 && static_cast<BYTE>(c.glyph[0]) < 2 ? std::string("<?>") : c.glyph;
+    }
     return comparable(text);
 }
 
@@ -152,6 +216,28 @@ std::string chunkText(const std::vector<BYTE>& chunk, std::size_t length) {
         if (token == Token::Special) text += hidden(specialGlyph(chunk[at + 3]), chunk[at + 2]);
         if (token == Token::FlaggedChar) text += hidden(glyphOf(chunk[at + 3]), chunk[at + 2]);
         if (token == Token::Break) text += breakGlyph(chunk[at + 2]);
+        at += size;
+    }
+    return text;
+}
+
+std::string chunkWords(const std::vector<BYTE>& chunk, std::size_t length) {
+    std::string text;
+    length = std::min(length, chunk.size());
+    for (std::size_t at = 0; at < length;) {
+        if (chunk[at] != kTokenLead) {
+            text += static_cast<char>(chunk[at++]);
+            continue;
+        }
+        if (at + 1 >= length) break;
+        const auto token = static_cast<Token>(chunk[at + 1]);
+        std::size_t size = tokenLength(token);
+        if (token == Token::TabStops && at + 4 <= length) size = 4 + std::size_t{word(chunk, at + 2)} * sizeof(TabStop);
+        if (size == 0 || at + size > length) break;
+        if (token == Token::FlaggedChar && !(chunk[at + 2] & kHiddenChar)) text += static_cast<char>(chunk[at + 3]);
+        // An optional hyphen joins the parts of its word; other special characters part words.
+        if (token == Token::Special && chunk[at + 3] != static_cast<BYTE>(SpecialChar::OptionalHyphen)) text += ' ';
+        if (token == Token::Break) text += ' ';
         at += size;
     }
     return text;
@@ -293,7 +379,17 @@ std::vector<std::string> checkChunker(const std::string& module, const std::stri
     if (!text.empty() && comparable(text) != expected)
         fault("the chunks carry other text than the filter wrote:\n  chunks: " + comparable(text).substr(0, 400) +
               "\n  filter: " + expected.substr(0, 400));
-    // Once the text reader is on main, its words are compared with the chunks' words here as well.
+    // The text reader gives the same words, when identification gives the file to this filter.
+    if (!text.empty() && module.find('/') == std::string::npos && identifiedFor(run.formatIds(), path)) {
+        std::string words;
+        for (const auto& [key, bytes] : first) {
+            if (run.section(key.first).type == SectionType::Text) words += chunkWords(bytes, bytes.size() - 2);
+        }
+        const std::optional<std::string> reader = textReaderText(path);
+        if (reader && wordsOf(*reader) != wordsOf(words))
+            fault("the text reader gives other words than the chunks:\n  chunks: " + wordsOf(words).substr(0, 300) +
+                  "\n  reader: " + wordsOf(*reader).substr(0, 300));
+    }
     return faults;
 }
 

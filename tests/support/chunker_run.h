@@ -1,7 +1,8 @@
 // Runs a filter through the real chunker: opens the module on a file, reads ahead to the end, then flushes the
-// cache and makes every text chunk again in a shuffled order. The check holds that each chunk made again is
-// the chunk first made, byte for byte up to its recorded end, and that the chunks together carry the text
-// that the trace sink gives.
+// cache and makes every chunk again in a shuffled order. The check holds that each chunk made again is the
+// chunk first made, byte for byte in what it holds, that the text chunks together carry the text that the
+// trace sink gives, and that they carry the words that the text reader gives when identification gives it the
+// file for this filter.
 #pragma once
 
 #include <functional>
@@ -22,6 +23,7 @@ public:
     ChunkerRun& operator=(const ChunkerRun&) = delete;
 
     bool opened() const { return filter_.opened(); }
+    std::vector<WORD> formatIds() const { return filter_.formatIds(); }
     bool ready() const { return ready_; }
     HGLOBAL block() const { return block_; }
 
@@ -52,6 +54,10 @@ std::string chunkText(const std::vector<BYTE>& chunk, std::size_t length);
 // The bytes of a chunk that hold its contents by the section's type (records and index of cells, fields and
 // archives; up to the end marker of text and vector chunks; the band's lines of a bitmap chunk).
 std::vector<BYTE> chunkContents(SectionType type, const ChunkEntry& entry, const std::vector<BYTE>& chunk, WORD fields);
+
+// The characters of a text chunk without tokens or hidden characters; breaks and special characters other than
+// the optional hyphen are blanks.
+std::string chunkWords(const std::vector<BYTE>& chunk, std::size_t length);
 
 // Faults found, each a sentence naming the file; empty when the filter passes. A refused file passes.
 std::vector<std::string> checkChunker(const std::string& module, const std::string& path, WORD formatId = 0);

@@ -25,7 +25,10 @@ struct TakenPosition {
 std::string describe(const StyledChar& c) {
     std::string s = "'" + c.glyph + "' attrs=" + std::to_string(c.state.attributes) +
                     " height=" + std::to_string(c.state.height) + " font=" + c.state.font +
-                    " align=" + std::to_string(c.state.align) + " tabs=" + c.state.tabs;
+                    " align=" + std::to_string(c.state.align) + " indents=" + std::to_string(c.state.indents[0]) + "," +
+                    std::to_string(c.state.indents[1]) + "," + std::to_string(c.state.indents[2]) +
+                    " margins=" + std::to_string(c.state.margins[0]) + "," + std::to_string(c.state.margins[1]) +
+                    " spacing=" + c.state.spacing + " tabs=" + c.state.tabs;
     return s;
 }
 
@@ -37,8 +40,8 @@ std::size_t firstDifference(const std::vector<StyledChar>& a, std::size_t from, 
     return std::string::npos;
 }
 
-std::vector<StyledChar> readStraight(const std::string& module, const std::string& path, bool* ended) {
-    FilterRun run(module, path);
+std::vector<StyledChar> readStraight(const std::string& module, const std::string& path, WORD formatId, bool* ended) {
+    FilterRun run(module, path, formatId);
     *ended = !run.opened();  // a refusal ends at once
     if (!run.opened()) return {};
     TraceSink sink;
@@ -66,9 +69,9 @@ std::vector<std::size_t> sampleOrder(std::size_t count, std::size_t most, unsign
 }
 
 // Whether the filter ends properly on these bytes, read in this process; a sentence when it does not.
-std::string endsProperlyHere(const std::string& module, const Bytes& bytes) {
+std::string endsProperlyHere(const std::string& module, const Bytes& bytes, WORD formatId) {
     const TempFile file(bytes);
-    FilterRun run(module, file.path());
+    FilterRun run(module, file.path(), formatId);
     if (!run.loaded()) return "cannot be loaded";
     if (!run.opened()) return {};
     TraceSink sink;
@@ -82,13 +85,13 @@ std::string endsProperlyHere(const std::string& module, const Bytes& bytes) {
 }
 
 // The same in a child process, so that a crash or a hang that calls nothing is reported, not suffered.
-std::string endsProperly(const std::string& module, const Bytes& bytes, unsigned seconds) {
+std::string endsProperly(const std::string& module, const Bytes& bytes, unsigned seconds, WORD formatId) {
     std::fflush(nullptr);
     const pid_t child = ::fork();
-    if (child < 0) return endsProperlyHere(module, bytes);
+    if (child < 0) return endsProperlyHere(module, bytes, formatId);
     if (child == 0) {
         ::alarm(seconds);
-        const std::string why = endsProperlyHere(module, bytes);
+        const std::string why = endsProperlyHere(module, bytes, formatId);
         if (!why.empty()) std::fprintf(stderr, "%s\n", why.c_str());
         std::fflush(nullptr);
         ::_exit(why.empty() ? 0 : 1);
@@ -104,18 +107,19 @@ std::string endsProperly(const std::string& module, const Bytes& bytes, unsigned
 
 }  // namespace
 
-std::vector<std::string> checkResume(const std::string& module, const std::string& path, std::size_t most) {
+std::vector<std::string> checkResume(const std::string& module, const std::string& path, std::size_t most,
+                                     WORD formatId) {
     std::vector<std::string> faults;
     const std::string name = shortName(path);
     if (!FilterRun(module, path).loaded()) return {module + " cannot be loaded to read " + name};
     bool ended = false;
-    const std::vector<StyledChar> straight = readStraight(module, path, &ended);
+    const std::vector<StyledChar> straight = readStraight(module, path, formatId, &ended);
     if (!ended) {
         faults.push_back(name + ": reading straight through does not end");
         return faults;
     }
 
-    FilterRun stopping(module, path);
+    FilterRun stopping(module, path, formatId);
     if (!stopping.opened()) return faults;  // a refusal has nothing to resume
     TraceSink stopSink;
     std::vector<TakenPosition> positions;
@@ -133,7 +137,7 @@ std::vector<std::string> checkResume(const std::string& module, const std::strin
         return faults;
     }
 
-    FilterRun resumed(module, path);
+    FilterRun resumed(module, path, formatId);
     for (const std::size_t k : sampleOrder(positions.size(), most, static_cast<unsigned>(positions.size()))) {
         const std::size_t begin = positions[k].offset;
         const std::size_t end = k + 1 < positions.size() ? positions[k + 1].offset : stopped.size();
@@ -165,7 +169,7 @@ std::vector<std::string> checkDamage(const std::string& module, const std::strin
     const std::string name = shortName(path);
     const Bytes original = readFile(path);
     const auto note = [&](const std::string& variant, const Bytes& bytes) {
-        const std::string why = endsProperly(module, bytes, limits.secondsPerRun);
+        const std::string why = endsProperly(module, bytes, limits.secondsPerRun, limits.formatId);
         if (!why.empty() && faults.size() < 5) faults.push_back(name + " " + variant + ": " + why);
     };
     for (const std::size_t k : sampleOrder(original.size(), limits.truncations, 1)) {
@@ -184,7 +188,7 @@ std::vector<std::string> checkDamage(const std::string& module, const std::strin
 
 std::vector<std::string> checkFilter(const std::string& module, const std::string& path,
                                      const FilterCheckLimits& limits) {
-    std::vector<std::string> faults = checkResume(module, path, limits.positions);
+    std::vector<std::string> faults = checkResume(module, path, limits.positions, limits.formatId);
     const std::vector<std::string> damage = checkDamage(module, path, limits);
     faults.insert(faults.end(), damage.begin(), damage.end());
     return faults;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/types.h"
+
 namespace vistrel::test {
 
 struct FilterCheckLimits {
@@ -16,6 +18,7 @@ struct FilterCheckLimits {
     std::size_t truncations = 200;  // lengths tried, all of them for small files
     std::size_t corruptions = 48;   // variants with changed bytes
     unsigned secondsPerRun = 20;    // a damaged file read for longer hangs
+    WORD formatId = 0;              // the id the file is opened with, as identification gives it; 0: the first
 };
 
 // The faults found, each a sentence naming the file; empty when the filter passes.
@@ -23,7 +26,8 @@ std::vector<std::string> checkFilter(const std::string& module, const std::strin
                                      const FilterCheckLimits& limits = {});
 
 // Only the resume part, for tests that build their own fixtures.
-std::vector<std::string> checkResume(const std::string& module, const std::string& path, std::size_t positions = 300);
+std::vector<std::string> checkResume(const std::string& module, const std::string& path, std::size_t positions = 300,
+                                     WORD formatId = 0);
 // Only the damage part.
 std::vector<std::string> checkDamage(const std::string& module, const std::string& path,
                                      const FilterCheckLimits& limits = {});

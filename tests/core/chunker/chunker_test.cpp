@@ -9,6 +9,7 @@
 
 #include "core/chunker/chunker_exports.h"
 #include "platform/kernel/memory.h"
+#include "platform/kernel/module.h"
 #include "platform/kernel/throw.h"
 #include "services/utility/utility.h"
 #include "tests/support/bytes.h"
@@ -17,7 +18,8 @@
 namespace vistrel::test {
 namespace {
 
-const char* const kScript = "TS70SCRP";
+const std::string kScript = VISTREL_TEST_MODULE_DIR "/TS70SCRP";
+const std::string kBigSaveScript = VISTREL_TEST_MODULE_DIR "/TS70SCRB";
 
 // A script; a body that declares no section is one text section.
 std::string script(const std::string& body, const std::string& header = "VSCRIPT") {
@@ -30,7 +32,7 @@ std::string repeat(int times, const std::string& lines) {
     return text;
 }
 
-std::vector<std::string> faultsOf(const std::string& file, const char* module = kScript) {
+std::vector<std::string> faultsOf(const std::string& file, const std::string& module = kScript) {
     const TempFile temp(file);
     return checkChunker(module, temp.path());
 }
@@ -80,7 +82,7 @@ TEST(ChunkerText, PlainTextFilesMakeTheSameChunksAgain) {
 
 // A run of a script to its end.
 struct Read {
-    explicit Read(const std::string& file, const char* module = kScript) : temp(file), run(module, temp.path()) {
+    explicit Read(const std::string& file, const std::string& module = kScript) : temp(file), run(module, temp.path()) {
         EXPECT_TRUE(run.ready());
         EXPECT_TRUE(run.readAll());
     }
@@ -146,6 +148,25 @@ TEST(ChunkerText, ReadingEndsWhereTheFilterStopsGivingData) {
         EXPECT_EQ(read.text(), "before\n<eof>") << name;
         EXPECT_TRUE(faultsOf(file).empty()) << name;
     }
+}
+
+TEST(ChunkerText, ABailOutIsThrownAsACorruptFile) {
+    const TempFile temp(script("para before\nbail\npara after\n"));
+    ChunkerRun run(kScript, temp.path());
+    EXPECT_TRUE(run.readAll());
+    EXPECT_EQ(run.thrown(), static_cast<int>(ThrowCode::CorruptFile));
+}
+
+TEST(ChunkerCache, KeepsEightChunksAndMakesTheRestAgain) {
+    Read read(script(repeat(2000, "para a paragraph that takes some room\n") + "eof\n"));
+    const WORD last = read.run.section(0).lastChunk;
+    ASSERT_GT(last, 10);
+    for (WORD k = 0; k <= last; ++k) read.chunk(0, k);
+    EXPECT_EQ(CHFLUSHCHUNKS(0, 0xFFFF, read.run.block()), 8);
+    EXPECT_EQ(CHFLUSHCHUNKS(0, 0xFFFF, read.run.block()), 0);
+    const std::vector<BYTE> again = read.chunk(0, 3);
+    EXPECT_NE(chunkText(again, read.run.entry(0, 3).text.length).find("a paragraph"), std::string::npos);
+    EXPECT_EQ(CHTOTALCHUNKS(0, read.run.block()), last + 1);
 }
 
 TEST(ChunkerText, EmptyFileLeavesSectionWithoutData) {
@@ -214,6 +235,52 @@ TEST(ChunkerGrid, CellAndFieldChunksAreMadeAgainTheSame) {
         const auto faults = faultsOf(file);
         EXPECT_TRUE(faults.empty()) << name << ": " << faults.front();
     }
+}
+
+TEST(ChunkerGrid, WideSheetsAreCutIntoColumnGroups) {
+    const struct {
+        WORD columns;
+        std::vector<std::pair<WORD, WORD>> groups;
+    } cases[] = {
+        {24, {{0, 23}}},
+        {30, {{0, 15}, {16, 29}}},
+        {60, {{0, 23}, {24, 47}, {48, 59}}},
+    };
+    for (const auto& [count, groups] : cases) {
+        const std::string head = "section 1\ncolumns " + std::to_string(count) + "\nread\n";
+        Read read(script(head + "300*crow some cell text\n"));
+        std::vector<std::pair<WORD, WORD>> seen;
+        for (WORD k = 0; k <= read.run.section(0).lastChunk; ++k) {
+            const ChunkEntry e = read.run.entry(0, k);
+            const std::pair<WORD, WORD> range{e.cells.firstColumn, e.cells.lastColumn};
+            if (std::find(seen.begin(), seen.end(), range) == seen.end()) seen.push_back(range);
+        }
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, groups) << count << " columns";
+        const auto faults = faultsOf(script(head + "300*crow some cell text\n"));
+        EXPECT_TRUE(faults.empty()) << count << " columns: " << faults.front();
+    }
+    // A filter that gives every column whatever it is asked gets the same chunks.
+    const std::string everyColumn = script("section 1\ncolumns 30\nread\n" + repeat(200, "30*tcell cell text\n"));
+    const auto faults = faultsOf(everyColumn);
+    EXPECT_TRUE(faults.empty()) << faults.front();
+    Read read(everyColumn);
+    // 21 bytes a cell: 12 rows of columns 0-15 or 13 of columns 16-29 fill a chunk, so 200 rows need 33.
+    EXPECT_EQ(read.run.section(0).lastChunk + 1, 33);
+}
+
+TEST(ChunkerGrid, WideSheetsAreReadTenRowsAStep) {
+    const TempFile temp(script("section 1\ncolumns 30\nread\n100*crow x\n"));
+    ChunkerRun run(kScript, temp.path());
+    int steps = 0;
+    while (run.step()) ++steps;
+    EXPECT_GE(steps, 10);
+    const ChunkEntry e = run.entry(0, 1);
+    EXPECT_EQ(e.cells.firstColumn, 16);
+    EXPECT_EQ(e.cells.lastRow, 21) << "14 cells of 11 bytes and an index WORD: 22 rows fill a chunk";
+    const std::vector<BYTE> chunk = run.chunk(0, 1);
+    const WORD cell = word(chunk, kChunkLimit - 2 * 14);  // row 1, column 16
+    EXPECT_EQ(word(chunk, cell), static_cast<WORD>(CellTag::Text));
 }
 
 TEST(ChunkerGrid, CellRecordsAndTheirIndex) {
@@ -325,7 +392,7 @@ TEST(ChunkerArchive, EntriesAndTheirIndex) {
 TEST(ChunkerStores, PositionsAndUserBlocksSpillAndComeBack) {
     const std::string many = script(repeat(3000, "para a paragraph of some length\n") + "eof\n");
     EXPECT_TRUE(faultsOf(many).empty()) << "the position window spills to its file";
-    EXPECT_TRUE(faultsOf(script(repeat(300, "para text\n")), "TS70SCRB").empty())
+    EXPECT_TRUE(faultsOf(script(repeat(300, "para text\n")), kBigSaveScript).empty())
         << "save data larger than the window lives in the file alone";
 
     // Two files whose stores both spilled take turns with the one active temporary file.
@@ -333,9 +400,9 @@ TEST(ChunkerStores, PositionsAndUserBlocksSpillAndComeBack) {
     const TempFile two(script(repeat(3000, "para another file\n") + "eof\n"));
     ChunkerRun a(kScript, one.path()), b(kScript, two.path());
     for (bool more = true; more;) {
-        const bool first = a.step();  // both step every time
-        const bool second = b.step();
-        more = first || second;
+        const bool stepA = a.step();
+        const bool stepB = b.step();
+        more = stepA || stepB;
     }
     CHFLUSHCHUNKS(0, 0xFFFF, a.block());
     CHFLUSHCHUNKS(0, 0xFFFF, b.block());
@@ -349,6 +416,20 @@ TEST(ChunkerStores, PositionsAndUserBlocksSpillAndComeBack) {
     Read users(script(repeat(100, "user block\n") +
                       "user last\ngetuser 100\npara\ngetuser 3\npara\ngetuser 101\npara\neof\n"));
     EXPECT_EQ(users.text(), "last\nblock\n\n<eof>");
+}
+
+TEST(ChunkerModule, AnswersItsOrdinals) {
+    const HINSTANCE chunker = LoadLibrary("KX70CH.DLL");
+    ASSERT_TRUE(chunker);
+    EXPECT_EQ(GetProcAddress(chunker, WORD{kChInit}), reinterpret_cast<FARPROC>(&CHINIT));
+    EXPECT_EQ(GetProcAddress(chunker, WORD{kChGetChunk}), reinterpret_cast<FARPROC>(&CHGETCHUNK));
+    for (const WORD ordinal : {1, 13, 24, 36, 38, 113, 126, 139, 146, 153, 157, 165})
+        EXPECT_NE(GetProcAddress(chunker, ordinal), nullptr) << ordinal;
+    EXPECT_EQ(GetProcAddress(chunker, WORD{18}), nullptr);
+    FreeLibrary(chunker);
+    const HINSTANCE utility = LoadLibrary("KX70UT.DLL");
+    EXPECT_EQ(GetProcAddress(utility, WORD{kUtThrow}), reinterpret_cast<FARPROC>(&UTTHROW));
+    FreeLibrary(utility);
 }
 
 TEST(UtilityStores, TemporaryFilesArePrivateAndLeaveNothingBehind) {

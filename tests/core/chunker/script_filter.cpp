@@ -8,6 +8,7 @@
 //
 // Declarations run in the section step up to `read`; the rest runs in read steps. The save data is the line
 // and the repetition, final before every break, so that any chunk can be made again from a position.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -15,11 +16,6 @@
 #include <vector>
 
 #include "filters/frame/exports.h"
-
-// Built again as a picture filter, the same script serves a picture format id.
-#ifndef SCRIPT_FORMAT_ID
-#define SCRIPT_FORMAT_ID 1
-#endif
 
 #ifndef SCRIPT_SAVE_PADDING
 #define SCRIPT_SAVE_PADDING 1
@@ -42,8 +38,7 @@ struct SectionNumber {
 
 class ScriptFilter : public frame::Filter<SaveData> {
 public:
-    static constexpr FilterFormatEntry kFormats[] = {
-        {SCRIPT_FORMAT_ID, FormatClass::WordProcessing, "Stream-output script"}};
+    static constexpr FilterFormatEntry kFormats[] = {{1, FormatClass::WordProcessing, "Stream-output script"}};
     static constexpr WORD kUserSaveDataSize = 100;
     using SectionData = SectionNumber;
     SectionNumber sectionData;
@@ -136,6 +131,7 @@ private:
     Flow picture(const std::vector<std::string>& w, const std::string& command, bool& known);
 
     long sections_ = 0;
+    long columns_ = 0;
 };
 
 void ScriptFilter::declare(const std::vector<std::string>& w) {
@@ -144,6 +140,7 @@ void ScriptFilter::declare(const std::vector<std::string>& w) {
     if (c == "name" && w.size() > 1) out.putSectionName(w[1].c_str());
     if (c == "hdr" && w.size() > 2) out.putHeaderEntry(w[1].c_str(), w[2].c_str(), 1);
     if (c == "columns") {
+        columns_ = number(w, 1);
         out.startCellInfo();
         for (long k = 0; k < number(w, 1); ++k) {
             ColumnInfo info{};
@@ -286,6 +283,18 @@ Flow ScriptFilter::grid(const std::vector<std::string>& w, const std::string& co
         out.putTextCell(TextCellHeader{6, 0, 0}, bytes(), false);
         return out.putBreak(BreakType::Cell);
     }
+    if (c == "crow") {
+        // A row of text cells in the columns the reader asks for.
+        WORD first = 0, last = 0;
+        if (!out.columnRange(first, last)) return Flow::Continue;
+        last = static_cast<WORD>(std::min<long>(last, columns_ - 1));  // a reader may answer "all there are"
+        Flow flow = Flow::Continue;
+        for (DWORD column = first; column <= last && flow == Flow::Continue; ++column) {
+            out.putTextCell(TextCellHeader{6, 0, 0}, bytes(), false);
+            flow = out.putBreak(BreakType::Cell);
+        }
+        return flow;
+    }
     if (c == "mtext") {
         out.putTextCell(TextCellHeader{6, 0, 0}, bytes(), true);
         out.putMoreText(bytes(), true);
@@ -312,7 +321,7 @@ Flow ScriptFilter::grid(const std::vector<std::string>& w, const std::string& co
     } else if (c == "rec") {
         return out.putBreak(BreakType::Record);
     } else {
-        known = c == "tcell" || c == "mtext" || c == "dcell" || c == "ecell";
+        known = c == "tcell" || c == "crow" || c == "mtext" || c == "dcell" || c == "ecell";
     }
     return Flow::Continue;
 }

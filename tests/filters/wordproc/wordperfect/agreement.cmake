@@ -1,5 +1,5 @@
 # Scores `vistrel text` on the shared WordPerfect samples with the agreement tool: each folder must reach the
-# tool's figures. Skips with a word where the shared folder is absent (a failure under CI), or where the
+# tool's figures. FOLDERS, separated by commas, names other sample folders to score instead. Skips with a word where the shared folder is absent (a failure under CI), or where the
 # command's reader modules are not built.
 foreach(candidate "$ENV{VISTREL_SAMPLES}/.." "${SOURCE}/../shared")
     if(EXISTS "${candidate}/tools/agreement")
@@ -20,7 +20,12 @@ foreach(module KX70FI KX70TX)
         return()
     endif()
 endforeach()
-foreach(folder wordproc/wordperfect-5 wordproc/wordperfect-6)
+if(FOLDERS)
+    string(REPLACE "," ";" folders "${FOLDERS}")
+else()
+    set(folders wordproc/wordperfect-5 wordproc/wordperfect-6)
+endif()
+foreach(folder IN LISTS folders)
     execute_process(COMMAND "${shared}/tools/agreement" "${VISTREL}" --samples "${shared}/samples" --only "${folder}"
                     RESULT_VARIABLE result)
     if(NOT result EQUAL 0)

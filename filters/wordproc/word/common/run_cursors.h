@@ -1,0 +1,79 @@
+// The two property-page cursors of a Word document, kept on the character run and the paragraph run that hold
+// the text being read. A document saved in full takes its pages in order from the first that each bin table
+// names; a fast-saved one finds each page through its bin table, and a paragraph's run may lie pieces later,
+// where its paragraph mark is.
+#pragma once
+
+#include <optional>
+
+#include "filters/wordproc/word/common/bin_table.h"
+#include "filters/wordproc/word/common/piece_table.h"
+#include "filters/wordproc/word/common/property_page.h"
+
+namespace vistrel::word {
+
+// Where the stretch of text being read ends, and why (event bits of the filter's own).
+struct TextBoundary {
+    DWORD position;
+    unsigned events;
+
+    // A nearer end replaces this one; an end at the same place adds its event.
+    void nearer(DWORD at, unsigned event) {
+        if (at < position) {
+            *this = {at, event};
+        } else if (at == position) {
+            events |= event;
+        }
+    }
+};
+
+class RunCursors {
+public:
+    RunCursors(ByteSource& source, const PieceTable& pieces) : source_(source), pieces_(pieces) {}
+
+    // Where the bin tables are and how the pages they lead to are laid out.
+    struct Tables {
+        ByteOrder order = ByteOrder::Little;
+        long base = 0;
+        DWORD charBins = 0, charLength = 0, paraBins = 0, paraLength = 0;
+        std::size_t charEntrySize = 1, paraEntrySize = 1;  // bytes of a run's entry on each kind of page
+        bool lookUpEveryPage = false;  // find pages through the bin table even in a document saved in full
+    };
+
+    // Reads both bin tables, after the piece table; the cursors then want their first pages.
+    void read(const Tables& tables);
+
+    // Puts the character cursor on the run that holds the position. When none does, the text from there on
+    // has no character properties of its own.
+    void positionChar(DWORD position);
+    // After a character run ends at the position.
+    void nextChar(DWORD position);
+    // Puts the paragraph cursor on the run of the paragraph that the position in the piece belongs to.
+    void positionPara(std::size_t piece, DWORD position);
+    // After a paragraph run ends at the position.
+    void nextPara(std::size_t piece, DWORD position);
+
+    // The end of the paragraph run when it lies after the position and not after the end.
+    std::optional<DWORD> paraBoundary(DWORD position, DWORD end) const;
+    // The end of the character run when it is not before the position.
+    std::optional<DWORD> charBoundary(DWORD position) const;
+
+    BYTE charEntry() const { return charRunsLeft_ ? charPage.entry() : 0; }
+    BYTE paraEntry() const { return paraPage.entry(); }
+    // The modifier of the piece in which the current paragraph ends.
+    WORD paraModifier() const { return paraModifier_; }
+
+    PropertyPageCursor charPage, paraPage;
+
+private:
+    void findParagraphPiece(std::size_t piece, DWORD position);
+
+    ByteSource& source_;
+    const PieceTable& pieces_;
+    BinTable charBins_, paraBins_;
+    bool charRunsLeft_ = false;
+    WORD paraModifier_ = 0;
+    bool lookUp_ = false;  // pages come from the bin table, not in order
+};
+
+}  // namespace vistrel::word
