@@ -31,8 +31,10 @@ Result run(const std::string& arguments, const std::string& stdoutTo = "") {
     const TempFile scratch(std::string_view(""));
     const std::string out = stdoutTo.empty() ? scratch.directory() + "out" : stdoutTo;
     const std::string err = scratch.directory() + "err";
-    const std::string command = "cd / && " + quoted(VISTREL_PROGRAM) + " " + arguments + " >" + quoted(out) + " 2>" +
-                                quoted(err) + " </dev/null";
+    // Commands that draw load fontconfig, whose caches the leak checker is told about.
+    const std::string command =
+        "cd / && LSAN_OPTIONS=suppressions=" + quoted(VISTREL_SOURCE_DIR "/tests/host/lsan.supp") + " " +
+        quoted(VISTREL_PROGRAM) + " " + arguments + " >" + quoted(out) + " 2>" + quoted(err) + " </dev/null";
     const int raw = std::system(command.c_str());
     const auto text = [](const std::string& path) {
         const Bytes b = readFile(path);
