@@ -13,6 +13,7 @@
 #include "engines/document/engine_api.h"
 #include "engines/document/print.h"
 #include "engines/document/rtf_writer.h"
+#include "engines/document/tag_writer.h"
 #include "engines/document/view.h"
 #include "include/vistrel/viewwindow.h"
 #include "platform/kernel/memory.h"
@@ -183,21 +184,40 @@ void fontChange(DocInstance& d, const FontSpec* spec, bool display) {
 LRESULT copy(DocInstance& d) {
     if (!d.view || !d.view->hasSelection()) return 0;
     const auto [from, to] = d.view->selection();
-    const std::string text = writePlainText(d.view->document(), from, to);
-    const std::string rtf = writeRtf(d.view->document(), from, to);
+    Document& doc = d.view->document();
+    const bool textOnly = d.header.optionFlags & TEVVW_OPT_COPY_TEXT_ONLY;
+    const WORD formats = textOnly ? WORD{0x01} : options.clipboardFormats;
     if (!OpenClipboard(d.header.displayChild)) return 0;
     EmptyClipboard();
+    // Each block holds the bytes as written; the text formats end in their own zero byte.
     const auto put = [](UINT format, const std::string& s) {
-        const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, s.size() + 1);
+        const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, s.size() + 1);
         if (!block) return;
         {
             const GlobalLockGuard<char> g(block);
-            std::memcpy(g.get(), s.c_str(), s.size() + 1);
+            std::memcpy(g.get(), s.data(), s.size());
         }
         if (!SetClipboardData(format, block)) GlobalFree(block);
     };
-    put(CF_TEXT, text);
-    if (!(d.header.optionFlags & TEVVW_OPT_COPY_TEXT_ONLY)) put(RegisterClipboardFormat("Rich Text Format"), rtf);
+    if (formats & 0x01) put(CF_TEXT, writePlainText(doc, from, to));
+    if (formats & 0x02) put(RegisterClipboardFormat("Rich Text Format"), writeRtf(doc, from, to));
+    static const std::pair<WORD, TagVariant> kTagFormats[] = {
+        {0x04, TagVariant::Ami}, {0x08, TagVariant::AmiOld}, {0x10, TagVariant::ProWrite}};
+    static const char* const kTagNames[] = {"Ami Text Format",
+                                            "Am\xED"
+                                            " Text Format",
+                                            "ProWrite Plus Text Format"};
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (!(formats & kTagFormats[k].first)) continue;
+        TagWriterOptions o;
+        o.variant = kTagFormats[k].second;
+        o.include = options.includeBits;
+        o.defaultFace = std::string(options.face, strnlen(options.face, sizeof options.face));
+        o.defaultHalfPoints = static_cast<WORD>(options.points * 2);
+        std::string block = writeTagMarkup(doc, from, to, o);
+        if (!block.empty()) block.pop_back();  // put adds the zero byte
+        put(RegisterClipboardFormat(kTagNames[k]), block);
+    }
     CloseClipboard();
     return 0;
 }

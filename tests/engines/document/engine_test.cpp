@@ -560,3 +560,45 @@ TEST(DocumentEngineSpeed, DISABLED_FiguresOfTheBenchmark) {
 
 }  // namespace
 }  // namespace vistrel::doc
+
+namespace vistrel::doc {
+namespace {
+
+// With the tag-markup formats chosen, a bold word copied from the middle of a paragraph comes with its tags.
+TEST(DocumentEngine, CopiesTagMarkupWhenTheOptionsAskForIt) {
+    const EngineProc proc = engineProc();
+    static WORD formats = 0x1F;
+    const auto routine = [](WORD, WORD size, void* block) -> BOOL {
+        if (size < 6) return 0;
+        std::memcpy(static_cast<BYTE*>(block) + 2, &formats, 2);
+        return 1;
+    };
+    ASSERT_EQ(proc(HWND{}, kEngineLoadOptions, 0, reinterpret_cast<LPARAM>(+routine), nullptr), 0);
+    const test::TempFile file(std::string(R"({\rtf1\ansi plain {\b bold} <x> caf\'e9\par})"), "bold.rtf");
+    Host host("RF70RTF", file.path());
+    host.send(TEVVWM_SELECTALL);
+    host.send(TEVVWM_COPY);
+    ASSERT_EQ(OpenClipboard(host.display), 1);
+    const auto block = [](const char* name) {
+        std::string bytes;
+        const HGLOBAL h = GetClipboardData(RegisterClipboardFormat(name));
+        if (const GlobalLockGuard<char> g(h); g) bytes.assign(g.get(), g.bytes());
+        return bytes;
+    };
+    const std::string ami = block("Ami Text Format");
+    const std::string pro = block("ProWrite Plus Text Format");
+    CloseClipboard();
+    formats = 3;
+    proc(HWND{}, kEngineLoadOptions, 0, reinterpret_cast<LPARAM>(+routine), nullptr);
+    ASSERT_GT(ami.size(), 3u);
+    EXPECT_EQ(ami[0], '\x01');
+    const std::size_t length = static_cast<BYTE>(ami[1]) | (static_cast<BYTE>(ami[2]) << 8);
+    EXPECT_EQ(ami[length], '\0');
+    EXPECT_NE(ami.find("plain <+!>bold<-!> <<x<;> caf<\\i>"), std::string::npos) << ami;
+    EXPECT_NE(ami.find("<:f>\r\n>\r\n>\r\n"), std::string::npos);
+    ASSERT_GT(pro.size(), 5u);
+    EXPECT_EQ(pro.substr(5), ami.substr(3)) << "the variants differ only in the length field";
+}
+
+}  // namespace
+}  // namespace vistrel::doc
