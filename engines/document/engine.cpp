@@ -218,6 +218,16 @@ LRESULT copy(DocInstance& d) {
         if (!block.empty()) block.pop_back();  // put adds the zero byte
         put(RegisterClipboardFormat(kTagNames[k]), block);
     }
+    for (const bool legacy : {false, true}) {
+        if (!(formats & (legacy ? 0x40 : 0x20))) continue;
+        TagWriterOptions o;
+        o.include = options.includeBits;
+        o.defaultFace = std::string(options.face, strnlen(options.face, sizeof options.face));
+        o.defaultHalfPoints = static_cast<WORD>(options.points * 2);
+        std::string block = writeTagText(doc, from, to, o, legacy);
+        if (!block.empty()) block.pop_back();
+        put(RegisterClipboardFormat(legacy ? "Legacy Text" : "WSWin Text"), block);
+    }
     CloseClipboard();
     return 0;
 }

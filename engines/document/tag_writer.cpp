@@ -300,7 +300,162 @@ std::string TagWriter::write(DocPos from, DocPos to, bool* tableMet) {
     return std::move(out_);
 }
 
+class TagTextWriter {
+public:
+    TagTextWriter(Document& doc, const TagWriterOptions& o, bool legacy)
+        : doc_(doc), o_(o), legacy_(legacy), size_(o.defaultHalfPoints) {}
+
+    std::string write(DocPos from, DocPos to) {
+        for (WORD k = from.chunk; k <= to.chunk && k < doc_.chunkCount() && !ended_; ++k) {
+            const auto bytes = doc_.bytes(k);
+            if (!bytes) break;
+            attrs_ = 0;
+            if (started_) attributes(0);
+            const std::size_t start = k == from.chunk ? from.offset : 0;
+            const std::size_t stop = k == to.chunk ? to.offset : bytes->size();
+            for (std::size_t at = 0; at < stop && !ended_;) {
+                const Item it = bytes->at(at);
+                if (it.kind == Item::Kind::End) break;
+                at += it.size;
+                if (!started_ && it.offset >= start) open();
+                if (it.kind == Item::Kind::Char) {
+                    if (started_ && it.ch) put(it.ch);
+                    continue;
+                }
+                token(*bytes, it);
+            }
+            if (k == 0xFFFF) break;
+        }
+        attributes(0);
+        out_ += '\0';
+        return std::move(out_);
+    }
+
+private:
+    bool included(WORD bit) const { return o_.include & bit; }
+    void put(BYTE c) {
+        out_ += static_cast<char>(c);
+        if (c == '<') out_ += '<';
+    }
+    void alignTag() {
+        static const char* const kAlign[] = {"", "<AL0>", "<AL1>", "<AL3>", "<AL2>"};
+        const auto a = static_cast<WORD>(state_.para.align);
+        if (included(kIncludeIndents) && a >= 1 && a <= 4) out_ += kAlign[a];
+    }
+    void fontTag() {
+        if (legacy_) return;
+        const FontTableEntry* e = fontId_ ? doc_.fonts().find(*fontId_) : nullptr;
+        out_ += "<FN" + tagFaceName(e ? GlobalGetAtomName(e->face).substr(0, 80) : o_.defaultFace, false) + ">";
+    }
+    void sizeTag() { out_ += "<PT" + std::to_string(int{size_} * 5) + ">"; }
+    void attributes(WORD now) {
+        const WORD d = now ^ written_;
+        if (included(kIncludeAttributes) || now == 0) {
+            if (d & 0x0004) out_ += (now & 0x0004) ? "<FW700>" : "<FW-1>";
+            if (d & 0x0002) out_ += (now & 0x0002) ? "<IT2>" : "<IT0>";
+            if ((d & 0x0001) && !(now & 0x0001)) out_ += "<UL0>";
+            if ((d & 0x0400) && !(now & 0x0400)) out_ += "<UL0>";
+            if ((d & 0x0001) && (now & 0x0001)) out_ += "<UL2>";
+            if ((d & 0x0400) && (now & 0x0400)) out_ += "<UL3>";
+            if (d & 0x0100) out_ += (now & 0x0100) ? "<SS1>" : "<SS128>";
+            if (d & 0x0200) out_ += (now & 0x0200) ? "<SS0>" : "<SS129>";
+        }
+        written_ = now;
+    }
+    void open() {
+        alignTag();
+        fontTag();
+        sizeTag();
+        attributes(attrs_);
+        started_ = true;
+    }
+    void token(const ChunkBytes& bytes, const Item& it) {
+        const BYTE a = bytes.byte(it.offset + 2);
+        const BYTE b = bytes.byte(it.offset + 3);
+        switch (static_cast<Token>(it.ch)) {
+            case Token::CharAttr: {
+                const WORD bit = writerAttrOf(a);
+                attrs_ = b ? (attrs_ | bit) : (attrs_ & static_cast<WORD>(~bit));
+                if (started_) attributes(attrs_);
+                return;
+            }
+            case Token::CharHeight:
+                if (included(kIncludeSize)) {
+                    size_ = std::clamp<WORD>(bytes.field<WORD>(it.offset + 2), 2, 3276);
+                    if (started_) sizeTag();
+                }
+                return;
+            case Token::Font:
+                if (included(kIncludeFace)) {
+                    fontId_ = bytes.field<DWORD>(it.offset + 2);
+                    if (started_) fontTag();
+                } else {
+                    fontId_.reset();
+                }
+                return;
+            case Token::ParaAlign:
+                applyParaToken(bytes, it, state_, false);
+                if (started_) alignTag();
+                return;
+            case Token::Special:
+                if ((a & kCharInvisible) || !started_) return;
+                switch (static_cast<SpecialChar>(b)) {
+                    case SpecialChar::Tab:
+                    case SpecialChar::OtherTab:
+                        out_ += '\t';
+                        return;
+                    case SpecialChar::HardPageBreak:
+                        if (!legacy_ && included(kIncludePageBreaks)) out_ += "<:p>";
+                        return;
+                    case SpecialChar::HardLineBreak:
+                        out_ += "\r\n\r\n";
+                        return;
+                    case SpecialChar::HardSpace:
+                        out_ += "<FS2>";
+                        return;
+                    case SpecialChar::HardHyphen:
+                        out_ += "<BH>";
+                        return;
+                    case SpecialChar::PageNumber:
+                        out_ += "<ANPage;0>";
+                        return;
+                    default:
+                        return;
+                }
+            case Token::Break:
+                if (a == static_cast<BYTE>(BreakType::EndOfFile)) {
+                    ended_ = true;
+                } else if (started_) {
+                    out_ += a == static_cast<BYTE>(BreakType::TableCell) ? "\t" : "\r\n\r\n";
+                }
+                return;
+            case Token::FlaggedChar:
+                if (started_ && !(a & kCharInvisible)) put(b);
+                return;
+            default:
+                applyParaToken(bytes, it, state_, false);
+                return;
+        }
+    }
+
+    Document& doc_;
+    const TagWriterOptions& o_;
+    bool legacy_;
+    std::string out_;
+    TextState state_;
+    bool started_ = false;
+    bool ended_ = false;
+    WORD attrs_ = 0;
+    WORD written_ = 0;
+    WORD size_;
+    std::optional<DWORD> fontId_;
+};
+
 }  // namespace
+
+std::string writeTagText(Document& doc, DocPos from, DocPos to, const TagWriterOptions& options, bool legacy) {
+    return TagTextWriter(doc, options, legacy).write(from, to);
+}
 
 std::string writeTagMarkup(Document& doc, DocPos from, DocPos to, const TagWriterOptions& options, bool* tableMet) {
     return TagWriter(doc, options).write(from, to, tableMet);

@@ -33,6 +33,10 @@ struct TagWriterOptions {
 std::string writeTagMarkup(Document& doc, DocPos from, DocPos to, const TagWriterOptions& options,
                            bool* tableMet = nullptr);
 
+// The plain tag text of "WSWin Text" (legacy false) and "Legacy Text" (legacy true, without font and page-break
+// tags): paragraph ends as blank lines, changes as tags of two letters and a number. Ends in a zero byte.
+std::string writeTagText(Document& doc, DocPos from, DocPos to, const TagWriterOptions& options, bool legacy);
+
 // The writers' attribute bit of a CharAttr code.
 WORD writerAttrOf(WORD charAttr);
 

@@ -567,7 +567,7 @@ namespace {
 // With the tag-markup formats chosen, a bold word copied from the middle of a paragraph comes with its tags.
 TEST(DocumentEngine, CopiesTagMarkupWhenTheOptionsAskForIt) {
     const EngineProc proc = engineProc();
-    static WORD formats = 0x1F;
+    static WORD formats = 0x7F;
     const auto routine = [](WORD, WORD size, void* block) -> BOOL {
         if (size < 6) return 0;
         std::memcpy(static_cast<BYTE*>(block) + 2, &formats, 2);
@@ -587,6 +587,8 @@ TEST(DocumentEngine, CopiesTagMarkupWhenTheOptionsAskForIt) {
     };
     const std::string ami = block("Ami Text Format");
     const std::string pro = block("ProWrite Plus Text Format");
+    const std::string wswin = block("WSWin Text");
+    const std::string legacy = block("Legacy Text");
     CloseClipboard();
     formats = 3;
     proc(HWND{}, kEngineLoadOptions, 0, reinterpret_cast<LPARAM>(+routine), nullptr);
@@ -598,6 +600,12 @@ TEST(DocumentEngine, CopiesTagMarkupWhenTheOptionsAskForIt) {
     EXPECT_NE(ami.find("<:f>\r\n>\r\n>\r\n"), std::string::npos);
     ASSERT_GT(pro.size(), 5u);
     EXPECT_EQ(pro.substr(5), ami.substr(3)) << "the variants differ only in the length field";
+    // Opening tags from the options' 10 points, then the filter's own size of 12 points.
+    EXPECT_EQ(wswin.rfind("<AL0><FNHelv><PT100>", 0), 0u) << wswin;
+    EXPECT_NE(wswin.find("<PT120>"), std::string::npos) << wswin;
+    EXPECT_NE(wswin.find("plain <FW700>bold<FW-1> <<x> caf\xE9\r\n\r\n"), std::string::npos) << wswin;
+    EXPECT_EQ(legacy.rfind("<AL0><PT100>", 0), 0u) << legacy;
+    EXPECT_EQ(legacy.find("<FN"), std::string::npos) << "no font tags in Legacy Text";
 }
 
 }  // namespace
