@@ -203,10 +203,8 @@ LRESULT copy(DocInstance& d) {
     if (formats & 0x02) put(RegisterClipboardFormat("Rich Text Format"), writeRtf(doc, from, to));
     static const std::pair<WORD, TagVariant> kTagFormats[] = {
         {0x04, TagVariant::Ami}, {0x08, TagVariant::AmiOld}, {0x10, TagVariant::ProWrite}};
-    static const char* const kTagNames[] = {"Ami Text Format",
-                                            "Am\xED"
-                                            " Text Format",
-                                            "ProWrite Plus Text Format"};
+    // The second name has an i with an acute accent, the way the older version of the format was registered.
+    static const char* const kTagNames[] = {"Ami Text Format", "Am\xED Text Format", "ProWrite Plus Text Format"};
     for (std::size_t k = 0; k < 3; ++k) {
         if (!(formats & kTagFormats[k].first)) continue;
         TagWriterOptions o;
