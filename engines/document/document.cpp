@@ -163,13 +163,20 @@ std::optional<RowFormat> Document::rowFormat(DWORD table, DWORD row) const {
     return findRow(info.text.rowStore, info.text.tableIndex, table, row);
 }
 
-std::optional<GraphicBox> Document::graphic(DWORD index) const {
+std::optional<GraphicObject> Document::graphicObject(DWORD index) const {
     SectionInfo info{};
     if (!CHGETSECINFO(filterBlock_, section_, &info) || index >= info.text.graphicCount) return std::nullopt;
     const GlobalLockGuard<BYTE> table(info.text.graphics);
     if (!table || (std::size_t{index} + 1) * sizeof(GraphicObject) > table.bytes()) return std::nullopt;
     GraphicObject g;
     std::memcpy(&g, table.get() + std::size_t{index} * sizeof g, sizeof g);
+    return g;
+}
+
+std::optional<GraphicBox> Document::graphic(DWORD index) const {
+    const auto found = graphicObject(index);
+    if (!found) return std::nullopt;
+    const GraphicObject& g = *found;
     const auto border = [](const Border& b) { return int{b.width}; };
     const LONG w = g.scaledWidth > 0 ? g.scaledWidth : g.width;
     const LONG h = g.scaledHeight > 0 ? g.scaledHeight : g.height;

@@ -62,6 +62,7 @@ public:
 
     std::optional<RowFormat> rowFormat(DWORD table, DWORD row) const;
     std::optional<GraphicBox> graphic(DWORD index) const;
+    std::optional<GraphicObject> graphicObject(DWORD index) const;
 
 private:
     static constexpr std::size_t kKeptLayouts = 12;

@@ -101,6 +101,20 @@ void drawGraphicFrame(const DrawTarget& t, const GraphicBox& box, int x, int bas
     FrameRect(t.dc, &r, brush);
 }
 
+void drawGraphic(const DrawTarget& t, DWORD index, const GraphicBox& box, int x, int baseline) {
+    if (!t.drawGraphic) {
+        drawGraphicFrame(t, box, x, baseline);
+        return;
+    }
+    const int S = std::max(1, t.unitsPerPixel);
+    const int T = std::max(1, t.twipsPerUnit);
+    const int w = box.width / T / S;
+    const int h = box.height / T / S;
+    POINT corners[2] = {{x, baseline - t.down * h}, {x + w, baseline}};
+    LPtoDP(t.dc, corners, 2);
+    t.drawGraphic(index, RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y});
+}
+
 void drawRun(const DrawTarget& t, const ChunkBytes& chunk, const Line& line, std::size_t runIndex, int x, int baseline,
              int& textEnd) {
     const Run& run = line.runs[runIndex];
@@ -122,8 +136,9 @@ void drawRun(const DrawTarget& t, const ChunkBytes& chunk, const Line& line, std
         if (it.kind == Item::Kind::Token && it.ch == static_cast<BYTE>(Token::Graphic)) {
             drawText(t, w, pendingX, baseline, pending);
             pending.clear();
-            if (const auto box = t.graphic ? t.graphic(chunk.field<DWORD>(it.offset + 2)) : std::nullopt) {
-                drawGraphicFrame(t, *box, px, baseline);
+            const DWORD index = chunk.field<DWORD>(it.offset + 2);
+            if (const auto box = t.graphic ? t.graphic(index) : std::nullopt) {
+                drawGraphic(t, index, *box, px, baseline);
                 px += box->width / std::max(1, t.twipsPerUnit) / std::max(1, t.unitsPerPixel);
             }
             pendingX = px;

@@ -17,6 +17,8 @@ struct DrawTarget {
     bool draft = false;
     COLORREF text = RGB(0, 0, 0);
     std::function<std::optional<GraphicBox>(DWORD)> graphic;  // frames of pictures, when known
+    // Draws a picture into its frame (device units); absent, the frame alone is drawn.
+    std::function<void(DWORD graphic, const RECT& frame)> drawGraphic;
 };
 
 // Draws the line with its top at y; x is the device place of the layout area's left edge.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "contracts/engine.h"
 #include "engines/common/pattern_search.h"
 #include "engines/common/read_to_end.h"
 #include "platform/kernel/atom.h"
@@ -143,6 +144,13 @@ DrawTarget View::drawTarget(HDC dc) {
     t.draft = mode_ == DisplayMode::Draft;
     t.text = textColour_;
     t.graphic = [this](DWORD index) { return doc_.graphic(index); };
+    // Pictures are drawn by the holder, which runs their filter and engine; only places are kept across it.
+    t.drawGraphic = [this, dc](DWORD index, const RECT& frame) {
+        const auto object = doc_.graphicObject(index);
+        if (!notify || !object) return;
+        EmbeddedObjectRecord r{dc, frame, *object, index + 1};
+        notify(kEngineDrawEmbedded, 0, reinterpret_cast<LPARAM>(&r));
+    };
     return t;
 }
 

@@ -87,6 +87,7 @@ public:
     std::vector<WPARAM> selectionNotices;
     std::vector<int> handedChunks;  // -1 for the end of the text
     int readAheads = 0;
+    std::vector<DWORD> pictures;
     std::function<LRESULT(WPARAM, PrintRecord*)> onBand;
 
     static Host*& current() {
@@ -142,6 +143,15 @@ private:
                 return 0;
             case 1429:
                 return h->onBand ? h->onBand(wParam, reinterpret_cast<PrintRecord*>(lParam)) : 1;
+            case kEngineDrawEmbedded: {
+                // The picture as the view window would draw it: here, a red block filling its frame.
+                const auto* r = reinterpret_cast<const EmbeddedObjectRecord*>(lParam);
+                h->pictures.push_back(r->objectId);
+                const HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+                FillRect(r->dc, &r->dest, red);
+                DeleteObject(red);
+                return 0;
+            }
             default:
                 return DefWindowProc(hwnd, message, wParam, lParam);
         }
@@ -606,6 +616,26 @@ TEST(DocumentEngine, CopiesTagMarkupWhenTheOptionsAskForIt) {
     EXPECT_NE(wswin.find("plain <FW700>bold<FW-1> <<x> caf\xE9\r\n\r\n"), std::string::npos) << wswin;
     EXPECT_EQ(legacy.rfind("<AL0><PT100>", 0), 0u) << legacy;
     EXPECT_EQ(legacy.find("<FN"), std::string::npos) << "no font tags in Legacy Text";
+}
+
+}  // namespace
+}  // namespace vistrel::doc
+
+namespace vistrel::doc {
+namespace {
+
+// A picture stands in the line at its frame's size, and the holder draws it there.
+TEST(DocumentEngine, PicturesAreDrawnByTheHolderInTheirFrames) {
+    const test::TempFile file(
+        std::string("VSCRIPT\nsection 0\nread\nchars before\ngraphic 1440 720\nchars after\npara\neof\n"));
+    Host host("TS70SCRP", file.path());
+    host.paint();
+    ASSERT_FALSE(host.pictures.empty());
+    EXPECT_EQ(host.pictures.front(), 1u);
+    const int dpi = GetDeviceCaps(host.screenIC, LOGPIXELSY);
+    int red = 0;
+    for (int x = 0; x < 300; ++x) red += testing::PixelAt(host.display, x, dpi / 4) == RGB(255, 0, 0) ? 1 : 0;
+    EXPECT_NEAR(red, dpi, 2) << "an inch wide";
 }
 
 }  // namespace
