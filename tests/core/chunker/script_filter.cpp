@@ -17,6 +17,11 @@
 
 #include "filters/frame/exports.h"
 
+// Built again as a picture filter, the same script serves a picture format id.
+#ifndef SCRIPT_FORMAT_ID
+#define SCRIPT_FORMAT_ID 1
+#endif
+
 #ifndef SCRIPT_SAVE_PADDING
 #define SCRIPT_SAVE_PADDING 1
 #endif
@@ -38,7 +43,8 @@ struct SectionNumber {
 
 class ScriptFilter : public frame::Filter<SaveData> {
 public:
-    static constexpr FilterFormatEntry kFormats[] = {{1, FormatClass::WordProcessing, "Stream-output script"}};
+    static constexpr FilterFormatEntry kFormats[] = {
+        {SCRIPT_FORMAT_ID, FormatClass::WordProcessing, "Stream-output script"}};
     static constexpr WORD kUserSaveDataSize = 100;
     using SectionData = SectionNumber;
     SectionNumber sectionData;
@@ -295,6 +301,11 @@ Flow ScriptFilter::grid(const std::vector<std::string>& w, const std::string& co
         }
         return flow;
     }
+    if (c == "otext") {
+        // A text cell announced to go on, then ended.
+        out.putTextCell(TextCellHeader{6, 0, 0}, bytes(), true);
+        return out.putBreak(BreakType::Cell);
+    }
     if (c == "mtext") {
         out.putTextCell(TextCellHeader{6, 0, 0}, bytes(), true);
         out.putMoreText(bytes(), true);
@@ -321,7 +332,7 @@ Flow ScriptFilter::grid(const std::vector<std::string>& w, const std::string& co
     } else if (c == "rec") {
         return out.putBreak(BreakType::Record);
     } else {
-        known = c == "tcell" || c == "crow" || c == "mtext" || c == "dcell" || c == "ecell";
+        known = c == "tcell" || c == "crow" || c == "otext" || c == "mtext" || c == "dcell" || c == "ecell";
     }
     return Flow::Continue;
 }
