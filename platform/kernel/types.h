@@ -45,6 +45,30 @@ using HINSTANCE = Handle<ModuleKind>;
 using HMODULE = HINSTANCE;
 using ATOM = WORD;
 
+// Window-system and drawing handles.
+struct WindowKind;
+struct DeviceContextKind;
+struct PenKind;
+struct BrushKind;
+struct FontKind;
+struct BitmapKind;
+struct RegionKind;
+struct PaletteKind;
+struct MenuKind;
+struct CursorKind;
+struct IconKind;
+using HWND = Handle<WindowKind>;
+using HDC = Handle<DeviceContextKind>;
+using HPEN = Handle<PenKind>;
+using HBRUSH = Handle<BrushKind>;
+using HFONT = Handle<FontKind>;
+using HBITMAP = Handle<BitmapKind>;
+using HRGN = Handle<RegionKind>;
+using HPALETTE = Handle<PaletteKind>;
+using HMENU = Handle<MenuKind>;
+using HCURSOR = Handle<CursorKind>;
+using HICON = Handle<IconKind>;
+
 inline constexpr HFILE HFILE_ERROR{};
 
 }  // namespace vistrel

@@ -1,0 +1,390 @@
+// GDI: device contexts with their mapping, pens, brushes, fonts, bitmaps and regions, drawing through a device
+// driver. Coordinates are logical units of the context's mapping mode unless a call says otherwise.
+#pragma once
+
+#include <string>
+
+#include "platform/gdi/region.h"
+#include "platform/kernel/types.h"
+
+namespace vistrel {
+
+using COLORREF = DWORD;
+constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
+    return DWORD{r} | (DWORD{g} << 8) | (DWORD{b} << 16);
+}
+constexpr BYTE GetRValue(COLORREF c) {
+    return static_cast<BYTE>(c);
+}
+constexpr BYTE GetGValue(COLORREF c) {
+    return static_cast<BYTE>(c >> 8);
+}
+constexpr BYTE GetBValue(COLORREF c) {
+    return static_cast<BYTE>(c >> 16);
+}
+
+inline constexpr int LF_FACESIZE = 32;
+
+struct LOGFONT {
+    int lfHeight = 0;
+    int lfWidth = 0;
+    int lfEscapement = 0;
+    int lfOrientation = 0;
+    int lfWeight = 0;
+    BYTE lfItalic = 0;
+    BYTE lfUnderline = 0;
+    BYTE lfStrikeOut = 0;
+    BYTE lfCharSet = 0;
+    BYTE lfOutPrecision = 0;
+    BYTE lfClipPrecision = 0;
+    BYTE lfQuality = 0;
+    BYTE lfPitchAndFamily = 0;
+    char lfFaceName[LF_FACESIZE] = {};
+};
+
+struct TEXTMETRIC {
+    int tmHeight = 0;
+    int tmAscent = 0;
+    int tmDescent = 0;
+    int tmInternalLeading = 0;
+    int tmExternalLeading = 0;
+    int tmAveCharWidth = 0;
+    int tmMaxCharWidth = 0;
+    int tmWeight = 0;
+    BYTE tmItalic = 0;
+    BYTE tmUnderlined = 0;
+    BYTE tmStruckOut = 0;
+    BYTE tmFirstChar = 0;
+    BYTE tmLastChar = 255;
+    BYTE tmDefaultChar = '?';
+    BYTE tmBreakChar = ' ';
+    BYTE tmPitchAndFamily = 0;
+    BYTE tmCharSet = 0;
+    int tmOverhang = 0;
+    int tmDigitizedAspectX = 96;
+    int tmDigitizedAspectY = 96;
+};
+
+struct LOGPEN {
+    UINT lopnStyle = 0;
+    POINT lopnWidth{};
+    COLORREF lopnColor = 0;
+};
+
+struct LOGBRUSH {
+    UINT lbStyle = 0;
+    COLORREF lbColor = 0;
+    LPARAM lbHatch = 0;
+};
+
+struct BITMAP {
+    int bmType = 0;
+    int bmWidth = 0;
+    int bmHeight = 0;
+    int bmWidthBytes = 0;
+    BYTE bmPlanes = 1;
+    BYTE bmBitsPixel = 1;
+};
+
+// Any GDI object, as GetStockObject gives it; it converts to the handle of its own kind only (a wrong kind
+// gives a null handle).
+class VISTREL_EXPORT HGDIOBJ {
+public:
+    constexpr HGDIOBJ() = default;
+    constexpr explicit HGDIOBJ(WORD value) : value_(value) {}
+    HGDIOBJ(HPEN h) : value_(h.value()) {}
+    HGDIOBJ(HBRUSH h) : value_(h.value()) {}
+    HGDIOBJ(HFONT h) : value_(h.value()) {}
+    HGDIOBJ(HBITMAP h) : value_(h.value()) {}
+    HGDIOBJ(HRGN h) : value_(h.value()) {}
+    HGDIOBJ(HPALETTE h) : value_(h.value()) {}
+    operator HPEN() const;
+    operator HBRUSH() const;
+    operator HFONT() const;
+    operator HBITMAP() const;
+    operator HRGN() const;
+    operator HPALETTE() const;
+    constexpr WORD value() const { return value_; }
+    constexpr explicit operator bool() const { return value_ != 0; }
+
+private:
+    WORD value_ = 0;
+};
+
+// Mapping modes.
+inline constexpr int MM_TEXT = 1;
+inline constexpr int MM_LOMETRIC = 2;
+inline constexpr int MM_HIMETRIC = 3;
+inline constexpr int MM_LOENGLISH = 4;
+inline constexpr int MM_HIENGLISH = 5;
+inline constexpr int MM_TWIPS = 6;
+inline constexpr int MM_ISOTROPIC = 7;
+inline constexpr int MM_ANISOTROPIC = 8;
+
+// Device capabilities.
+inline constexpr int TECHNOLOGY = 2;
+inline constexpr int HORZSIZE = 4;
+inline constexpr int VERTSIZE = 6;
+inline constexpr int HORZRES = 8;
+inline constexpr int VERTRES = 10;
+inline constexpr int BITSPIXEL = 12;
+inline constexpr int PLANES = 14;
+inline constexpr int NUMCOLORS = 24;
+inline constexpr int RASTERCAPS = 38;
+inline constexpr int LOGPIXELSX = 88;
+inline constexpr int LOGPIXELSY = 90;
+inline constexpr int SIZEPALETTE = 104;
+inline constexpr int DT_PLOTTER = 0;
+inline constexpr int DT_RASDISPLAY = 1;
+inline constexpr int DT_RASPRINTER = 2;
+inline constexpr int DT_METAFILE = 5;
+inline constexpr int RC_BITBLT = 0x0001;
+inline constexpr int RC_BANDING = 0x0002;
+inline constexpr int RC_PALETTE = 0x0100;
+
+// Stock objects.
+inline constexpr int WHITE_BRUSH = 0;
+inline constexpr int LTGRAY_BRUSH = 1;
+inline constexpr int GRAY_BRUSH = 2;
+inline constexpr int DKGRAY_BRUSH = 3;
+inline constexpr int BLACK_BRUSH = 4;
+inline constexpr int NULL_BRUSH = 5;
+inline constexpr int HOLLOW_BRUSH = NULL_BRUSH;
+inline constexpr int WHITE_PEN = 6;
+inline constexpr int BLACK_PEN = 7;
+inline constexpr int NULL_PEN = 8;
+inline constexpr int ANSI_FIXED_FONT = 11;
+inline constexpr int ANSI_VAR_FONT = 12;
+inline constexpr int SYSTEM_FONT = 13;
+inline constexpr int DEVICE_DEFAULT_FONT = 14;
+inline constexpr int SYSTEM_FIXED_FONT = 16;
+
+// Pens and brushes.
+inline constexpr UINT PS_SOLID = 0;
+inline constexpr UINT PS_DASH = 1;
+inline constexpr UINT PS_DOT = 2;
+inline constexpr UINT PS_NULL = 5;
+inline constexpr UINT BS_SOLID = 0;
+inline constexpr UINT BS_NULL = 1;
+inline constexpr UINT BS_HOLLOW = BS_NULL;
+inline constexpr UINT BS_PATTERN = 3;
+
+// Background modes, binary raster operations and ternary raster operations.
+inline constexpr int TRANSPARENT = 1;
+inline constexpr int OPAQUE = 2;
+inline constexpr int R2_NOT = 6;
+inline constexpr int R2_XORPEN = 7;
+inline constexpr int R2_COPYPEN = 13;
+inline constexpr DWORD SRCCOPY = 0x00CC0020;
+inline constexpr DWORD SRCPAINT = 0x00EE0086;
+inline constexpr DWORD SRCAND = 0x008800C6;
+inline constexpr DWORD SRCINVERT = 0x00660046;
+inline constexpr DWORD NOTSRCCOPY = 0x00330008;
+inline constexpr DWORD PATCOPY = 0x00F00021;
+inline constexpr DWORD PATINVERT = 0x005A0049;
+inline constexpr DWORD DSTINVERT = 0x00550009;
+inline constexpr DWORD BLACKNESS = 0x00000042;
+inline constexpr DWORD WHITENESS = 0x00FF0062;
+
+// Text alignment.
+inline constexpr UINT TA_NOUPDATECP = 0;
+inline constexpr UINT TA_UPDATECP = 1;
+inline constexpr UINT TA_LEFT = 0;
+inline constexpr UINT TA_RIGHT = 2;
+inline constexpr UINT TA_CENTER = 6;
+inline constexpr UINT TA_TOP = 0;
+inline constexpr UINT TA_BOTTOM = 8;
+inline constexpr UINT TA_BASELINE = 24;
+inline constexpr UINT ETO_OPAQUE = 0x0002;
+inline constexpr UINT ETO_CLIPPED = 0x0004;
+
+// Fonts.
+inline constexpr int FW_NORMAL = 400;
+inline constexpr int FW_BOLD = 700;
+inline constexpr BYTE ANSI_CHARSET = 0;
+inline constexpr BYTE DEFAULT_CHARSET = 1;
+inline constexpr BYTE SYMBOL_CHARSET = 2;
+inline constexpr BYTE OEM_CHARSET = 255;
+inline constexpr BYTE DEFAULT_PITCH = 0;
+inline constexpr BYTE FIXED_PITCH = 1;
+inline constexpr BYTE VARIABLE_PITCH = 2;
+inline constexpr BYTE FF_DONTCARE = 0x00;
+inline constexpr BYTE FF_ROMAN = 0x10;
+inline constexpr BYTE FF_SWISS = 0x20;
+inline constexpr BYTE FF_MODERN = 0x30;
+inline constexpr BYTE FF_SCRIPT = 0x40;
+inline constexpr BYTE FF_DECORATIVE = 0x50;
+inline constexpr int RASTER_FONTTYPE = 0x0001;
+inline constexpr int DEVICE_FONTTYPE = 0x0002;
+inline constexpr int TRUETYPE_FONTTYPE = 0x0004;
+
+// Regions.
+inline constexpr int ERROR = 0;
+inline constexpr int NULLREGION = 1;
+inline constexpr int SIMPLEREGION = 2;
+inline constexpr int COMPLEXREGION = 3;
+inline constexpr int RGN_AND = 1;
+inline constexpr int RGN_OR = 2;
+inline constexpr int RGN_XOR = 3;
+inline constexpr int RGN_DIFF = 4;
+inline constexpr int RGN_COPY = 5;
+
+// Printer escapes.
+inline constexpr int NEWFRAME = 1;
+inline constexpr int ABORTDOC = 2;
+inline constexpr int NEXTBAND = 3;
+inline constexpr int QUERYESCSUPPORT = 8;
+inline constexpr int SETABORTPROC = 9;
+inline constexpr int STARTDOC = 10;
+inline constexpr int ENDDOC = 11;
+inline constexpr int GETPHYSPAGESIZE = 12;
+inline constexpr int GETPRINTINGOFFSET = 13;
+inline constexpr int DRAWPATTERNRECT = 25;
+inline constexpr int SP_ERROR = -1;
+inline constexpr int SP_USERABORT = -3;
+
+// The rule that DRAWPATTERNRECT draws, in device units; style 0 black, 1 white, 2 grey.
+struct DRAWPATRECT {
+    POINT ptPosition;
+    POINT ptSize;
+    WORD wStyle = 0;
+    WORD wPattern = 0;
+};
+
+// Answers 0 to stop the job; called between bands with the printer context.
+using ABORTPROC = BOOL (*)(HDC, int error);
+using FONTENUMPROC = int (*)(const LOGFONT*, const TEXTMETRIC*, int fontType, LPARAM data);
+
+// Device contexts. A driver is a module named DRIVER.DRV ("DISPLAY", "PDF"); the port is the driver's to read
+// (the PDF driver writes the file it names).
+VISTREL_EXPORT HDC CreateDC(const char* driver, const char* device, const char* port, const void* initData);
+VISTREL_EXPORT HDC CreateIC(const char* driver, const char* device, const char* port, const void* initData);
+VISTREL_EXPORT HDC CreateCompatibleDC(HDC dc);
+VISTREL_EXPORT BOOL DeleteDC(HDC dc);
+VISTREL_EXPORT int SaveDC(HDC dc);
+VISTREL_EXPORT BOOL RestoreDC(HDC dc, int saved);
+VISTREL_EXPORT int GetDeviceCaps(HDC dc, int index);
+VISTREL_EXPORT int Escape(HDC dc, int escape, int inCount, const void* in, void* out);
+
+// Mapping.
+VISTREL_EXPORT int SetMapMode(HDC dc, int mode);
+VISTREL_EXPORT int GetMapMode(HDC dc);
+VISTREL_EXPORT DWORD SetWindowOrg(HDC dc, int x, int y);
+VISTREL_EXPORT DWORD SetWindowExt(HDC dc, int x, int y);
+VISTREL_EXPORT DWORD SetViewportOrg(HDC dc, int x, int y);
+VISTREL_EXPORT DWORD SetViewportExt(HDC dc, int x, int y);
+VISTREL_EXPORT DWORD OffsetWindowOrg(HDC dc, int dx, int dy);
+VISTREL_EXPORT DWORD OffsetViewportOrg(HDC dc, int dx, int dy);
+VISTREL_EXPORT DWORD GetWindowOrg(HDC dc);
+VISTREL_EXPORT DWORD GetWindowExt(HDC dc);
+VISTREL_EXPORT DWORD GetViewportOrg(HDC dc);
+VISTREL_EXPORT DWORD GetViewportExt(HDC dc);
+VISTREL_EXPORT BOOL LPtoDP(HDC dc, POINT* points, int count);
+VISTREL_EXPORT BOOL DPtoLP(HDC dc, POINT* points, int count);
+
+// Attributes.
+VISTREL_EXPORT COLORREF SetTextColor(HDC dc, COLORREF c);
+VISTREL_EXPORT COLORREF GetTextColor(HDC dc);
+VISTREL_EXPORT COLORREF SetBkColor(HDC dc, COLORREF c);
+VISTREL_EXPORT COLORREF GetBkColor(HDC dc);
+VISTREL_EXPORT int SetBkMode(HDC dc, int mode);
+VISTREL_EXPORT int GetBkMode(HDC dc);
+VISTREL_EXPORT int SetROP2(HDC dc, int mode);
+VISTREL_EXPORT UINT SetTextAlign(HDC dc, UINT align);
+VISTREL_EXPORT UINT GetTextAlign(HDC dc);
+VISTREL_EXPORT DWORD SetBrushOrg(HDC dc, int x, int y);
+VISTREL_EXPORT int SetTextCharacterExtra(HDC dc, int extra);
+
+// Objects.
+VISTREL_EXPORT HGDIOBJ GetStockObject(int index);
+VISTREL_EXPORT HPEN CreatePen(UINT style, int width, COLORREF colour);
+VISTREL_EXPORT HPEN CreatePenIndirect(const LOGPEN* pen);
+VISTREL_EXPORT HBRUSH CreateSolidBrush(COLORREF colour);
+VISTREL_EXPORT HBRUSH CreatePatternBrush(HBITMAP bitmap);
+VISTREL_EXPORT HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
+VISTREL_EXPORT HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
+                                BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision,
+                                BYTE quality, BYTE pitchAndFamily, const char* face);
+VISTREL_EXPORT HFONT CreateFontIndirect(const LOGFONT* font);
+VISTREL_EXPORT HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
+VISTREL_EXPORT HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
+VISTREL_EXPORT HPEN SelectObject(HDC dc, HPEN pen);
+VISTREL_EXPORT HBRUSH SelectObject(HDC dc, HBRUSH brush);
+VISTREL_EXPORT HFONT SelectObject(HDC dc, HFONT font);
+VISTREL_EXPORT HBITMAP SelectObject(HDC dc, HBITMAP bitmap);
+// Selecting a region sets the clip region to a copy of it; the answer is the region's kind.
+VISTREL_EXPORT int SelectObject(HDC dc, HRGN region);
+VISTREL_EXPORT HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+VISTREL_EXPORT BOOL DeleteObject(HGDIOBJ object);
+VISTREL_EXPORT int GetObject(HGDIOBJ object, int bytes, void* out);
+VISTREL_EXPORT BOOL UnrealizeObject(HGDIOBJ object);
+// Live objects other than stock objects, for tests that look for leaks.
+VISTREL_EXPORT std::size_t GdiObjectCount();
+
+// Regions.
+VISTREL_EXPORT HRGN CreateRectRgn(int left, int top, int right, int bottom);
+VISTREL_EXPORT HRGN CreateRectRgnIndirect(const RECT* r);
+VISTREL_EXPORT void SetRectRgn(HRGN region, int left, int top, int right, int bottom);
+VISTREL_EXPORT int CombineRgn(HRGN out, HRGN a, HRGN b, int mode);
+VISTREL_EXPORT int OffsetRgn(HRGN region, int dx, int dy);
+VISTREL_EXPORT int GetRgnBox(HRGN region, RECT* box);
+VISTREL_EXPORT BOOL PtInRegion(HRGN region, int x, int y);
+VISTREL_EXPORT BOOL EqualRgn(HRGN a, HRGN b);
+// The region's rectangles as GDI keeps them, for code that needs the shape (USER, tests).
+VISTREL_EXPORT const Region* RegionOf(HRGN region);
+
+// Clipping. Clip regions are in device units, clip rectangles in logical units.
+VISTREL_EXPORT int SelectClipRgn(HDC dc, HRGN region);
+VISTREL_EXPORT int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
+VISTREL_EXPORT int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
+VISTREL_EXPORT int GetClipBox(HDC dc, RECT* box);
+VISTREL_EXPORT BOOL PtVisible(HDC dc, int x, int y);
+VISTREL_EXPORT BOOL RectVisible(HDC dc, const RECT* r);
+
+// Drawing.
+VISTREL_EXPORT DWORD MoveTo(HDC dc, int x, int y);
+VISTREL_EXPORT BOOL LineTo(HDC dc, int x, int y);
+VISTREL_EXPORT BOOL Polyline(HDC dc, const POINT* points, int count);
+VISTREL_EXPORT BOOL Polygon(HDC dc, const POINT* points, int count);
+VISTREL_EXPORT BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
+VISTREL_EXPORT BOOL Ellipse(HDC dc, int left, int top, int right, int bottom);
+VISTREL_EXPORT BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
+VISTREL_EXPORT BOOL BitBlt(HDC dc, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop);
+VISTREL_EXPORT BOOL StretchBlt(HDC dc, int x, int y, int width, int height, HDC source, int sx, int sy, int sw, int sh,
+                               DWORD rop);
+VISTREL_EXPORT COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour);
+VISTREL_EXPORT COLORREF GetPixel(HDC dc, int x, int y);
+VISTREL_EXPORT int FillRect(HDC dc, const RECT* r, HBRUSH brush);
+VISTREL_EXPORT int FrameRect(HDC dc, const RECT* r, HBRUSH brush);
+VISTREL_EXPORT void InvertRect(HDC dc, const RECT* r);
+// A dotted rectangle drawn by inverting pixels: drawing it twice removes it.
+VISTREL_EXPORT void DrawFocusRect(HDC dc, const RECT* r);
+VISTREL_EXPORT BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush);
+VISTREL_EXPORT BOOL InvertRgn(HDC dc, HRGN region);
+
+// Text. Characters are ANSI; each advances by its entry in the font's width table.
+VISTREL_EXPORT BOOL TextOut(HDC dc, int x, int y, const char* text, int count);
+VISTREL_EXPORT BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* r, const char* text, UINT count,
+                               const int* dx);
+VISTREL_EXPORT DWORD GetTextExtent(HDC dc, const char* text, int count);
+VISTREL_EXPORT BOOL GetTextExtentPoint(HDC dc, const char* text, int count, SIZE* size);
+VISTREL_EXPORT BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
+VISTREL_EXPORT BOOL GetCharWidth(HDC dc, UINT first, UINT last, int* widths);
+VISTREL_EXPORT int GetTextFace(HDC dc, int count, char* face);
+VISTREL_EXPORT int EnumFonts(HDC dc, const char* face, FONTENUMPROC proc, LPARAM data);
+
+constexpr DWORD MAKELONG(WORD low, WORD high) {
+    return DWORD{low} | (DWORD{high} << 16);
+}
+constexpr WORD LOWORD(DWORD v) {
+    return static_cast<WORD>(v);
+}
+constexpr WORD HIWORD(DWORD v) {
+    return static_cast<WORD>(v >> 16);
+}
+// Coordinates packed by MoveTo and the origin calls are signed 16-bit values.
+constexpr POINT MAKEPOINT(DWORD v) {
+    return POINT{static_cast<SHORT>(LOWORD(v)), static_cast<SHORT>(HIWORD(v))};
+}
+
+}  // namespace vistrel

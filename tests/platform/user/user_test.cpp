@@ -1,0 +1,483 @@
+// Windows, messages, painting, timers and dialogs on the off-screen display, read back as pixels.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/user/dialog.h"
+#include "platform/user/testing.h"
+
+namespace vistrel {
+namespace {
+
+// A window class whose windows paint their client area in the colour kept in their first slot, and log what
+// they receive.
+std::vector<std::pair<HWND, UINT>> received;
+
+LRESULT colourProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PAINT || message == WM_TIMER || message == WM_USER) received.emplace_back(hwnd, message);
+    if (message == WM_PAINT) {
+        PAINTSTRUCT ps;
+        const HDC dc = BeginPaint(hwnd, &ps);
+        RECT r;
+        GetClientRect(hwnd, &r);
+        const HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(GetWindowLong(hwnd, 0)));
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    if (message == WM_USER) {
+        // Sends to itself while still inside the first send: the answer of the inner call comes back out.
+        return wParam == 0 ? 1 : wParam + SendMessage(hwnd, WM_USER, wParam - 1, lParam);
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+const char* colourClass() {
+    static bool registered = [] {
+        WNDCLASS wc;
+        wc.lpfnWndProc = colourProc;
+        wc.cbWndExtra = 2;
+        wc.lpszClassName = "TestColour";
+        return RegisterClass(&wc) != 0;
+    }();
+    return registered ? "TestColour" : nullptr;
+}
+
+HWND colourWindow(HWND parent, RECT r, COLORREF c, DWORD style = 0) {
+    const HWND w = CreateWindow(colourClass(), "", style | (parent ? WS_CHILD : WS_POPUP) | WS_VISIBLE, r.left, r.top,
+                                r.right - r.left, r.bottom - r.top, parent, HMENU{}, HINSTANCE{}, 0);
+    SetWindowLong(w, 0, static_cast<LONG_PTR>(c));
+    InvalidateRect(w, nullptr, true);
+    return w;
+}
+
+constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255), kGreen = RGB(0, 255, 0);
+
+TEST(Windows, ChildrenClipToTheirAreaAndSiblingsAbove) {
+    const HWND top = colourWindow(HWND{}, {0, 0, 100, 80}, kRed);
+    const HWND lower = colourWindow(top, {10, 10, 60, 60}, kBlue, WS_CLIPSIBLINGS);
+    const HWND upper = colourWindow(top, {40, 40, 90, 70}, kGreen, WS_CLIPSIBLINGS);
+    // The upper sibling was made later but is raised, so it covers the overlap.
+    BringWindowToTop(upper);
+    testing::Pump();
+    EXPECT_EQ(testing::PixelAt(top, 5, 5), kRed);
+    EXPECT_EQ(testing::PixelAt(top, 20, 20), kBlue);
+    EXPECT_EQ(testing::PixelAt(top, 50, 50), kGreen) << "overlap belongs to the window above";
+    EXPECT_EQ(testing::PixelAt(top, 85, 65), kGreen);
+
+    // Repainting only the lower child leaves the sibling above untouched, and only its update region is painted.
+    received.clear();
+    SetWindowLong(lower, 0, static_cast<LONG_PTR>(RGB(1, 2, 3)));
+    const RECT part{0, 0, 20, 20};
+    InvalidateRect(lower, &part, false);
+    testing::Pump();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].first, lower);
+    EXPECT_EQ(testing::PixelAt(lower, 5, 5), RGB(1, 2, 3));
+    EXPECT_EQ(testing::PixelAt(lower, 25, 25), kBlue) << "outside the update region";
+    EXPECT_EQ(testing::PixelAt(top, 50, 50), kGreen);
+
+    // Validated windows get no paint.
+    received.clear();
+    InvalidateRect(upper, nullptr, false);
+    ValidateRect(upper, nullptr);
+    testing::Pump();
+    EXPECT_TRUE(received.empty());
+    DestroyWindow(top);
+    EXPECT_FALSE(IsWindow(lower)) << "children go with their parent";
+}
+
+TEST(Windows, SendMessageNestsAndStaleHandlesAnswerZero) {
+    const HWND w = colourWindow(HWND{}, {0, 0, 10, 10}, kRed);
+    EXPECT_EQ(SendMessage(w, WM_USER, 4, 0), 4 + 3 + 2 + 1 + 1);
+    DestroyWindow(w);
+    EXPECT_EQ(SendMessage(w, WM_USER, 4, 0), 0);
+    EXPECT_FALSE(PostMessage(w, WM_USER, 0, 0));
+}
+
+TEST(Windows, TimersFireOnTheSteppedClock) {
+    const HWND w = colourWindow(HWND{}, {0, 0, 10, 10}, kRed);
+    testing::Pump();
+    received.clear();
+    SetTimer(w, 7, 100, nullptr);
+    testing::StepClock(99);
+    testing::Pump();
+    EXPECT_TRUE(received.empty());
+    testing::StepClock(1);
+    testing::Pump();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].second, WM_TIMER);
+    // A long wait gives one tick, not a burst of the missed ones.
+    testing::StepClock(1000);
+    testing::Pump();
+    EXPECT_EQ(received.size(), 2u);
+    // A due timer is not input; a key is.
+    testing::StepClock(1000);
+    EXPECT_FALSE(GetInputState());
+    testing::Key(w, 'A', 'a');
+    EXPECT_TRUE(GetInputState());
+    testing::Pump();
+    received.clear();
+    KillTimer(w, 7);
+    testing::StepClock(1000);
+    testing::Pump();
+    EXPECT_TRUE(received.empty());
+    DestroyWindow(w);
+}
+
+TEST(Windows, FocusAndCaptureFollowTheWindows) {
+    const HWND top = colourWindow(HWND{}, {0, 0, 100, 100}, kRed);
+    const HWND child = colourWindow(top, {10, 10, 50, 50}, kBlue);
+    SetFocus(child);
+    EXPECT_EQ(GetFocus(), child);
+    SetCapture(child);
+    EnableWindow(child, false);
+    EXPECT_NE(GetFocus(), child) << "a disabled window loses the focus";
+    EXPECT_FALSE(GetCapture());
+    DestroyWindow(top);
+    EXPECT_FALSE(GetFocus());
+}
+
+// A dialog with an edit, a check box, two radio buttons, an owner-drawn combo and OK/Cancel.
+constexpr DialogItem kItems[] = {
+    {"STATIC", "&Name:", 100, SS_LEFT, 8, 8, 40, 10},
+    {"EDIT", "", 101, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 50, 7, 100, 12},
+    {"BUTTON", "&Match case", 102, BS_AUTOCHECKBOX | WS_TABSTOP, 8, 24, 80, 12},
+    {"BUTTON", "&Forward", 103, BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 8, 40, 60, 12},
+    {"BUTTON", "&Backward", 104, BS_AUTORADIOBUTTON, 70, 40, 60, 12},
+    {"COMBOBOX", "", 105, CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_TABSTOP | WS_GROUP, 8, 56, 80, 60},
+    {"BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 40, 80, 40, 14},
+    {"BUTTON", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 90, 80, 40, 14},
+};
+constexpr DialogTemplate kDialog{"Find", WS_CAPTION | DS_MODALFRAME, 0, 0, 160, 100, "Helv", 8, kItems};
+
+struct Result {
+    char name[40] = {};
+    UINT matchCase = 0;
+    UINT backward = 0;
+    LRESULT chosen = -1;
+    int drawn = 0;
+};
+
+BOOL testDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    static Result* result;
+    switch (message) {
+        case WM_INITDIALOG:
+            result = reinterpret_cast<Result*>(lParam);
+            CheckRadioButton(dialog, 103, 104, 103);
+            for (LPARAM size : {8, 10, 12}) SendDlgItemMessage(dialog, 105, CB_ADDSTRING, 0, size);
+            SendDlgItemMessage(dialog, 105, CB_SETCURSEL, 0, 0);
+            return true;
+        case WM_MEASUREITEM:
+            reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = 14;
+            return true;
+        case WM_DRAWITEM:
+            ++result->drawn;
+            return true;
+        case WM_COMMAND:
+            if (wParam == IDOK) {
+                GetDlgItemText(dialog, 101, result->name, sizeof result->name);
+                result->matchCase = IsDlgButtonChecked(dialog, 102);
+                result->backward = IsDlgButtonChecked(dialog, 104);
+                const LRESULT at = SendDlgItemMessage(dialog, 105, CB_GETCURSEL, 0, 0);
+                result->chosen = SendDlgItemMessage(dialog, 105, CB_GETITEMDATA, at, 0);
+                EndDialog(dialog, IDOK);
+            } else if (wParam == IDCANCEL) {
+                EndDialog(dialog, IDCANCEL);
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
+TEST(Dialogs, FilledByControlIdAndDrivenByKeys) {
+    Result result;
+    testing::OnDialogShown([](HWND dialog) {
+        EXPECT_EQ(GetDlgCtrlID(GetFocus()), 101) << "the first tab stop has the focus";
+        UpdateWindow(dialog);
+        if (const char* shot = std::getenv("VISTREL_DIALOG_SHOT")) testing::SaveWindowImage(dialog, shot);
+        testing::TypeText(dialog, "abc");
+        testing::Key(dialog, VK_BACK, '\b');
+        testing::Key(dialog, VK_TAB, '\t');   // to the check box
+        testing::Key(dialog, VK_SPACE, ' ');  // checks it
+        testing::Key(dialog, 'B', 'b', 0x4);  // Alt+B: the Backward radio button
+        testing::Key(dialog, VK_TAB, '\t');   // to the combo
+        testing::Key(dialog, VK_DOWN);        // its next item
+        testing::Key(dialog, VK_DOWN);
+        testing::Key(dialog, VK_RETURN, '\r');  // the default button
+    });
+    EXPECT_EQ(DialogBoxParam(HINSTANCE{}, kDialog, HWND{}, testDialogProc, reinterpret_cast<LPARAM>(&result)), IDOK);
+    EXPECT_STREQ(result.name, "ab");
+    EXPECT_EQ(result.matchCase, 1u);
+    EXPECT_EQ(result.backward, 1u);
+    EXPECT_EQ(result.chosen, 12);
+    EXPECT_GT(result.drawn, 0) << "the owner-drawn combo asked its owner to draw";
+
+    // Escape cancels; a dialog left waiting with nothing to come ends cancelled rather than hanging.
+    testing::OnDialogShown([](HWND dialog) { testing::Key(dialog, VK_ESCAPE, 0x1B); });
+    EXPECT_EQ(DialogBoxParam(HINSTANCE{}, kDialog, HWND{}, testDialogProc, reinterpret_cast<LPARAM>(&result)),
+              IDCANCEL);
+    testing::OnDialogShown([](HWND) {});
+    EXPECT_EQ(DialogBoxParam(HINSTANCE{}, kDialog, HWND{}, testDialogProc, reinterpret_cast<LPARAM>(&result)),
+              IDCANCEL);
+    testing::OnDialogShown(nullptr);
+}
+
+TEST(Dialogs, MessageBoxAnswersItsDefaultOffScreen) {
+    EXPECT_EQ(MessageBox(HWND{}, "No printer has been installed", "Printing problem", MB_OK | MB_ICONHAND), IDOK);
+    EXPECT_EQ(MessageBox(HWND{}, "Replace?", "Save", MB_YESNO | MB_DEFBUTTON2), IDNO);
+    std::string seen;
+    testing::OnMessageBox([&](const std::string& text, const std::string&) {
+        seen = text;
+        return 0;
+    });
+    EXPECT_EQ(MessageBox(HWND{}, "Stop?", "Ask", MB_OKCANCEL), IDOK);
+    EXPECT_EQ(seen, "Stop?");
+    testing::OnMessageBox(nullptr);
+}
+
+}  // namespace
+}  // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+std::vector<WPARAM> commands;
+
+LRESULT commandProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) commands.push_back(wParam);
+    return colourProc(hwnd, message, wParam, lParam);
+}
+
+HWND commandWindow(HMENU menu) {
+    static bool registered = [] {
+        WNDCLASS wc;
+        wc.lpfnWndProc = commandProc;
+        wc.cbWndExtra = 2;
+        wc.lpszClassName = "TestCommands";
+        return RegisterClass(&wc) != 0;
+    }();
+    EXPECT_TRUE(registered);
+    const HWND w =
+        CreateWindow("TestCommands", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150, HWND{}, menu, HINSTANCE{}, 0);
+    SetWindowLong(w, 0, static_cast<LONG_PTR>(kBlue));
+    InvalidateRect(w, nullptr, true);
+    testing::Pump();
+    return w;
+}
+
+TEST(Menus, KeysAndClicksChooseItemsAndTheCoveredPixelsComeBack) {
+    const HMENU file = CreatePopupMenu();
+    AppendMenu(file, MF_STRING, 101, "&Print...\tCtrl+P");
+    AppendMenu(file, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(file, MF_STRING | MF_GRAYED, 102, "&Setup...");
+    AppendMenu(file, MF_STRING, 103, "E&xit\tCtrl+Q");
+    const HMENU bar = CreateMenu();
+    AppendMenu(bar, MF_POPUP, file.value(), "&File");
+    const HWND w = commandWindow(bar);
+    RECT client;
+    GetClientRect(w, &client);
+    EXPECT_EQ(client.bottom, 150 - GetSystemMetrics(SM_CYMENU)) << "the menu bar takes the top of the window";
+    EXPECT_EQ(testing::PixelAt(w, 20, 20), kBlue);
+
+    commands.clear();
+    testing::Key(w, 'F', 'f', 0x4);  // Alt+F opens File
+    testing::Key(w, 'S', 's');       // a greyed item is not chosen
+    testing::Key(w, 'X', 'x');       // Exit
+    testing::Pump();
+    EXPECT_EQ(commands, std::vector<WPARAM>{103});
+    EXPECT_EQ(testing::PixelAt(w, 20, 20), kBlue) << "the popup gave back what it covered";
+
+    // A popup menu chosen with the mouse: the first item lies just inside its corner.
+    const HWND plain = commandWindow(HMENU{});
+    commands.clear();
+    testing::Click(plain, 30, 30);
+    EXPECT_TRUE(TrackPopupMenu(file, TPM_LEFTALIGN, 20, 20, 0, plain, nullptr));
+    testing::Pump();
+    EXPECT_EQ(commands, std::vector<WPARAM>{101});
+    EXPECT_EQ(testing::PixelAt(plain, 30, 30), kBlue);
+
+    // Shortcut keys from a table.
+    constexpr ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'P', 101}, {FVIRTKEY | FCONTROL, 'Q', 103}};
+    commands.clear();
+    testing::Key(w, 'Q', 'q', 0x2);
+    MSG msg;
+    while (PeekMessage(&msg, HWND{}, 0, 0, PM_REMOVE)) {
+        if (!TranslateAccelerator(w, keys, &msg)) DispatchMessage(&msg);
+    }
+    EXPECT_EQ(commands, std::vector<WPARAM>{103});
+    DestroyWindow(w);
+    DestroyWindow(plain);
+    DestroyMenu(bar);
+    EXPECT_EQ(GetMenuItemCount(file), -1) << "a bar takes its popups with it";
+}
+
+TEST(Windows, WheelScrollsTheWindowUnderThePointer) {
+    const HWND top = colourWindow(HWND{}, {0, 0, 100, 100}, kRed);
+    const HWND child = colourWindow(top, {50, 0, 100, 100}, kBlue);
+    testing::Pump();
+    received.clear();
+    struct Spy {
+        static LRESULT proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+            if (message == WM_VSCROLL) received.emplace_back(hwnd, static_cast<UINT>(wParam));
+            return colourProc(hwnd, message, wParam, lParam);
+        }
+    };
+    SetWindowLong(child, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&Spy::proc));
+    testing::Wheel(top, 70, 50, -1);
+    testing::Pump();
+    const std::vector<std::pair<HWND, UINT>> expected = {
+        {child, SB_LINEDOWN}, {child, SB_LINEDOWN}, {child, SB_LINEDOWN}, {child, SB_ENDSCROLL}};
+    EXPECT_EQ(received, expected);
+    DestroyWindow(top);
+}
+
+TEST(Windows, CaretBlinksByInvertingAndLeavesNoTrace) {
+    const HWND w = colourWindow(HWND{}, {0, 0, 50, 50}, kRed);
+    testing::Pump();
+    CreateCaret(w, HBITMAP{}, 2, 10);
+    SetCaretPos(5, 5);
+    ShowCaret(w);
+    EXPECT_EQ(testing::PixelAt(w, 5, 5), RGB(0, 255, 255)) << "shown at once, as inverted pixels";
+    testing::StepClock(GetCaretBlinkTime());
+    testing::Pump();
+    EXPECT_EQ(testing::PixelAt(w, 5, 5), kRed);
+    testing::StepClock(GetCaretBlinkTime());
+    testing::Pump();
+    EXPECT_EQ(testing::PixelAt(w, 5, 5), RGB(0, 255, 255));
+    // Painting hides it first and shows it again after, so no inverted pixels are painted over.
+    InvalidateRect(w, nullptr, true);
+    testing::Pump();
+    HideCaret(w);
+    EXPECT_EQ(testing::PixelAt(w, 5, 5), kRed);
+    DestroyCaret();
+    DestroyWindow(w);
+}
+
+}  // namespace
+}  // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST(AnsiCharacters, LettersAndCasesOfWindows1252) {
+    char text[] = "abc \xE9\xC9 \x9A\xFF \xDF\xB5 \xF7\xD7 1!";
+    AnsiUpperBuff(text, sizeof text - 1);
+    EXPECT_STREQ(text, "ABC \xC9\xC9 \x8A\x9F \xDF\xB5 \xF7\xD7 1!");
+    for (char c : {'a', 'Z', '\xE9', '\x8A', '\xDF', '\xAA'}) EXPECT_TRUE(IsCharAlpha(c)) << int(c);
+    for (char c : {'1', ' ', '\xF7', '\xD7', '\x80'}) EXPECT_FALSE(IsCharAlpha(c)) << int(c);
+    EXPECT_TRUE(IsCharAlphaNumeric('7'));
+}
+
+}  // namespace
+}  // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+std::vector<std::pair<WPARAM, LPARAM>> scrolls;
+
+LRESULT parentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_VSCROLL) scrolls.emplace_back(wParam, lParam);
+    if (message == WM_COMPAREITEM) {
+        // Items are sizes kept as item data: smaller first.
+        const auto* c = reinterpret_cast<const COMPAREITEMSTRUCT*>(lParam);
+        return c->itemData1 < c->itemData2 ? -1 : c->itemData1 > c->itemData2 ? 1 : 0;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+HWND parentWindow() {
+    static bool registered = [] {
+        WNDCLASS wc;
+        wc.lpfnWndProc = parentProc;
+        wc.hbrBackground = HBRUSH{COLOR_BTNFACE + 1};
+        wc.lpszClassName = "TestParent";
+        return RegisterClass(&wc) != 0;
+    }();
+    EXPECT_TRUE(registered);
+    return CreateWindow("TestParent", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, HWND{}, HMENU{}, HINSTANCE{}, 0);
+}
+
+TEST(Controls, ScrollBarTellsItsParentAndKeepsItsRange) {
+    const HWND parent = parentWindow();
+    const HWND bar = CreateWindow("SCROLLBAR", "", WS_CHILD | WS_VISIBLE | SBS_VERT, 180, 0, 17, 150, parent, HMENU{7},
+                                  HINSTANCE{}, 0);
+    SetScrollRange(bar, SB_CTL, 0, 40, false);
+    EXPECT_EQ(SetScrollPos(bar, SB_CTL, 55, true), 0);
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), 40) << "kept inside the range";
+    testing::Pump();
+    scrolls.clear();
+    testing::Click(bar, 8, 5);    // the upper arrow
+    testing::Click(bar, 8, 145);  // the lower arrow
+    testing::Pump();
+    const LPARAM from = static_cast<LPARAM>(MAKELONG(40, bar.value()));
+    const std::vector<std::pair<WPARAM, LPARAM>> expected = {
+        {SB_LINEUP, from}, {SB_ENDSCROLL, from}, {SB_LINEDOWN, from}, {SB_ENDSCROLL, from}};
+    EXPECT_EQ(scrolls, expected);
+    DestroyWindow(parent);
+}
+
+TEST(Controls, OwnerDrawnListWithoutStringsSortsThroughItsOwner) {
+    const HWND parent = parentWindow();
+    const HWND list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_SORT | LBS_OWNERDRAWFIXED | LBS_NOTIFY, 0,
+                                   0, 100, 100, parent, HMENU{8}, HINSTANCE{}, 0);
+    for (LPARAM size : {12, 8, 10, 127, 4}) SendMessage(list, LB_ADDSTRING, 0, size);
+    std::vector<LPARAM> order;
+    for (int i = 0; i < SendMessage(list, LB_GETCOUNT, 0, 0); ++i)
+        order.push_back(SendMessage(list, LB_GETITEMDATA, i, 0));
+    EXPECT_EQ(order, (std::vector<LPARAM>{4, 8, 10, 12, 127}));
+    EXPECT_EQ(SendMessage(list, LB_FINDSTRING, static_cast<WPARAM>(-1), 10), 2) << "found by its data";
+    EXPECT_EQ(SendMessage(list, LB_GETITEMDATA, 9, 0), LB_ERR);
+    DestroyWindow(parent);
+}
+
+TEST(Controls, ListThatOverflowsScrollsFromItsGutter) {
+    const HWND parent = parentWindow();
+    const HWND list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_NOTIFY, 0, 0, 100, 60, parent, HMENU{9},
+                                   HINSTANCE{}, 0);
+    for (int i = 0; i < 20; ++i)
+        SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_string(i).c_str()));
+    testing::Pump();
+    const int gutter = GetSystemMetrics(SM_CXVSCROLL);
+    testing::Click(list, 100 - gutter / 2, 58);  // the lower arrow
+    testing::Pump();
+    EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 1);
+    EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), LB_ERR) << "scrolling chose nothing";
+    testing::Click(list, 10, 2);  // the first row shown
+    testing::Pump();
+    EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 1);
+    DestroyWindow(parent);
+}
+
+}  // namespace
+}  // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST(Controls, EditCopiesAndPastesThroughTheClipboard) {
+    const HWND parent = parentWindow();
+    const HWND edit =
+        CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, 150, 20, parent, HMENU{10}, HINSTANCE{}, 0);
+    SetFocus(edit);
+    testing::TypeText(edit, "hello");
+    testing::Pump();
+    SendMessage(edit, EM_SETSEL, 0, static_cast<LPARAM>(MAKELONG(1, 4)));
+    testing::Key(edit, 'X', 'x', 0x2);  // Ctrl+X
+    testing::Key(edit, VK_END);
+    testing::Key(edit, 'V', 'v', 0x2);  // Ctrl+V
+    testing::Pump();
+    char text[32] = {};
+    GetWindowText(edit, text, sizeof text);
+    EXPECT_STREQ(text, "hoell");
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+    DestroyWindow(parent);
+}
+
+}  // namespace
+}  // namespace vistrel
