@@ -159,6 +159,14 @@ extern "C" VISTREL_EXPORT const OrdinalEntry vistrel_ordinals[] = {
     {kUtPushCatch, reinterpret_cast<FARPROC>(&UTPUSHCATCH)},
     {kUtPopCatch, reinterpret_cast<FARPROC>(&UTPOPCATCH)},
     {kUtThrow, reinterpret_cast<FARPROC>(&UTTHROW)},
+    {kUtIsMonochrome, reinterpret_cast<FARPROC>(&UTISMONOCHROME)},
+    {kUtReadRecord, reinterpret_cast<FARPROC>(&UTREADRECORD)},
+    {kUtWriteRecord, reinterpret_cast<FARPROC>(&UTWRITERECORD)},
+    {kUtBusyCursor, reinterpret_cast<FARPROC>(&UTBUSYCURSOR)},
+    {kUtSetHelpFile, reinterpret_cast<FARPROC>(&UTSETHELPFILE)},
+    {kUtHelp, reinterpret_cast<FARPROC>(&UTHELP)},
+    {kUtFontByFace, reinterpret_cast<FARPROC>(&UTFONTBYFACE)},
+    {kUtDialogOwner, reinterpret_cast<FARPROC>(&UTDIALOGOWNER)},
     {0, nullptr}};
 
 }  // namespace vistrel

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/kernel/types.h"
+#include "services/options/options_store.h"
 
 namespace vistrel {
 
@@ -32,6 +33,40 @@ VISTREL_EXPORT void UTPOPCATCH();
 // 24: never returns: unwinds to the current catch frame with the code (a CatchThrow).
 [[noreturn]] VISTREL_EXPORT void UTTHROW(int code);
 
+// 14, 15: a named record of the options store, read or written whole; reading a record never written answers 0
+// and leaves the caller's record as it was.
+VISTREL_EXPORT BOOL UTREADRECORD(HSTORE store, const char* name, void* record, WORD size);
+VISTREL_EXPORT BOOL UTWRITERECORD(HSTORE store, const char* name, const void* record, WORD size);
+
+// 16: the busy cursor, nested: kBusyOn shows it, kBusyOff takes one level away.
+inline constexpr WORD kBusyOff = 1;
+inline constexpr WORD kBusyOn = 2;
+VISTREL_EXPORT void UTBUSYCURSOR(WORD how);
+VISTREL_EXPORT WORD UTBUSYDEPTH();
+
+// 17, 18: the help file, and a topic shown in a message box of a few sentences.
+enum HelpTopicId : WORD {
+    kHelpContents = 1,
+    kHelpDisplayOptions = 101,
+    kHelpPrintOptions = 102,
+    kHelpFind = 103,
+    kHelpPrinterSetup = 104,
+    kHelpViewInfo = 105,
+    kHelpPrint = 107,
+};
+VISTREL_EXPORT void UTSETHELPFILE(const char* path, WORD reserved);
+VISTREL_EXPORT BOOL UTHELP(WORD topic, HWND owner);
+VISTREL_EXPORT const char* UTHELPTEXT(WORD topic);
+
+// 11: whether an information context is monochrome.
+VISTREL_EXPORT BOOL UTISMONOCHROME(HDC ic);
+// 27: a font by face, its size in half points; variant bits choose bold and italic.
+inline constexpr WORD kFontBold = 0x02;
+inline constexpr WORD kFontItalic = 0x04;
+VISTREL_EXPORT HFONT UTFONTBYFACE(const char* face, WORD halfPoints, WORD variant);
+// 31: the window that owns a view's dialogs: its top-level window.
+VISTREL_EXPORT HWND UTDIALOGOWNER(HWND window);
+
 enum UtilityOrdinal : WORD {
     kUtStoreCreate = 1,
     kUtStoreActivate = 2,
@@ -41,9 +76,17 @@ enum UtilityOrdinal : WORD {
     kUtStoreSeek = 6,
     kUtStoreRead = 7,
     kUtStoreWrite = 8,
+    kUtIsMonochrome = 11,
+    kUtReadRecord = 14,
+    kUtWriteRecord = 15,
+    kUtBusyCursor = 16,
+    kUtSetHelpFile = 17,
+    kUtHelp = 18,
     kUtPushCatch = 22,
     kUtPopCatch = 23,
     kUtThrow = 24,
+    kUtFontByFace = 27,
+    kUtDialogOwner = 31,
 };
 
 }  // namespace vistrel

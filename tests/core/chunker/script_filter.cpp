@@ -17,6 +17,11 @@
 
 #include "filters/frame/exports.h"
 
+// Built again as a picture filter, the same script serves a picture format id.
+#ifndef SCRIPT_FORMAT_ID
+#define SCRIPT_FORMAT_ID 1
+#endif
+
 #ifndef SCRIPT_SAVE_PADDING
 #define SCRIPT_SAVE_PADDING 1
 #endif
@@ -38,7 +43,8 @@ struct SectionNumber {
 
 class ScriptFilter : public frame::Filter<SaveData> {
 public:
-    static constexpr FilterFormatEntry kFormats[] = {{1, FormatClass::WordProcessing, "Stream-output script"}};
+    static constexpr FilterFormatEntry kFormats[] = {
+        {SCRIPT_FORMAT_ID, FormatClass::WordProcessing, "Stream-output script"}};
     static constexpr WORD kUserSaveDataSize = 100;
     using SectionData = SectionNumber;
     SectionNumber sectionData;
