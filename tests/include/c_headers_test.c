@@ -5,6 +5,7 @@
 #include <vistrel/fileid.h>
 #include <vistrel/formats.h>
 #include <vistrel/textreader.h>
+#include <vistrel/viewwindow.h>
 
 _Static_assert(sizeof(VistrelFormatName) == 30, "a format-name record is 30 bytes");
 _Static_assert(sizeof(VistrelFormatEnum) == 4, "the walk's state is 4 bytes");
