@@ -17,6 +17,7 @@ int runId(const Arguments& files);
 int runText(const Arguments& files);
 int runView(const Arguments& files);
 int runPrint(const Arguments& arguments);
+int runRtf(const Arguments& arguments);
 
 // "vistrel: FILE: reason" on standard error.
 void reportFailure(const std::string& file, const std::string& reason);

@@ -17,6 +17,8 @@ constexpr const char* kUsage =
     "  view FILE      show the file in a window\n"
     "  print FILE OUT.pdf\n"
     "                 print the file into a PDF, with no window\n"
+    "  rtf FILE OUT.rtf\n"
+    "                 save the file as RTF, with no window\n"
     "\n"
     "  --help         show this help\n"
     "  --version      show the version\n"
@@ -29,10 +31,8 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"id", vistrel::host::runId},
-    {"text", vistrel::host::runText},
-    {"view", vistrel::host::runView},
-    {"print", vistrel::host::runPrint},
+    {"id", vistrel::host::runId},       {"text", vistrel::host::runText}, {"view", vistrel::host::runView},
+    {"print", vistrel::host::runPrint}, {"rtf", vistrel::host::runRtf},
 };
 
 int usageError(const char* why) {

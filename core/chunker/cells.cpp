@@ -5,6 +5,11 @@
 // ends every 10 rows, and a chunk is made when an engine asks for it, from the position at the start of its
 // first row, the filter giving the columns that SOGETINFO names. A row too large for an empty chunk has its
 // texts shortened so that it fits, the same way whether the chunk is stored, measured or made again.
+//
+// At the end of a sheet a last row given only in part is completed with empty cells, so that the index covers
+// the chunk's whole rectangle; when that fills the chunk the row is read again into the next one. A last chunk
+// that holds no cell with content is dropped, and the section is marked so that the read step does not keep
+// its buffer.
 #include <algorithm>
 #include <cstring>
 
@@ -191,10 +196,12 @@ WORD groupChunk(ChunkerState& s, ColumnGroup& g) {
     return k;
 }
 
-// The group's chunk is full: the next begins with the row's cells so far.
+// The group's chunk is full: the next begins with the row's cells so far. Its entry is made at the first row
+// end that finds content in the group, so that no chunk of only empty cells is left at the end of the sheet.
 void closeGroupChunk(ChunkerState& s, ColumnGroup& g) {
     if (g.chunk >= 0) s.markComplete(s.entry(static_cast<WORD>(g.chunk)));
-    groupChunk(s, g);
+    g.chunk = -1;
+    g.chunkFirstRow = s.cells.row;
     g.offset = g.rowBytes;
     g.index = kChunkLimit - 2 * std::size_t{g.rowCells};
 }
@@ -349,10 +356,78 @@ bool resumeMeasuredCells(ChunkerState& s) {
     return true;
 }
 
+namespace routines {
+
+// A text cell whose filter announced more text and then ended the cell is complete as it stands.
+void endOpenText(ChunkerState& s) {
+    if (!s.cells.textOpen) return;
+    s.cells.textOpen = false;
+    if (measured(s)) {
+        cellMeasured(s, true);
+    } else {
+        s.cells.index -= 2;
+    }
+}
+
+// Gives the rest of an unfinished last row as empty cells, each with its cell end, until the row or the chunk
+// made again ends. False when the chunk being stored filled on the way: the next step reads the row again.
+bool completeLastRow(ChunkerState& s) {
+    if (s.cells.textOpen) cellBreak(s, static_cast<WORD>(BreakType::Cell));
+    const WORD first = s.newData || s.cells.allColumns ? 0 : s.entry().cells.firstColumn;
+    const WORD row = s.cells.row;
+    const SOUser self = reinterpret_cast<SOUser>(&s);
+    const bool measuring = measured(s);
+    while (!s.stop && s.cells.column != first && s.cells.row == row) {
+        if (measuring) {
+            putDataCellNot(nullptr, self, 0);
+        } else {
+            putDataCell(nullptr, self, 0);
+        }
+        if (!s.stop) cellBreak(s, static_cast<WORD>(BreakType::Cell));
+    }
+    return !(s.stop && s.newData && !measuring);
+}
+
+// The read step's chunk of a sheet of one group holds no cell with content: it is not kept. Entry 0 stays, as
+// every section has one.
+void dropLastChunk(ChunkerState& s) {
+    SectionInfo& i = s.info();
+    i.flags |= kSectionTakenUpAgain;
+    if (i.lastChunk == 0) return;
+    s.entry(i.lastChunk) = ChunkEntry{};
+    --i.lastChunk;
+}
+
+void endNewCells(ChunkerState& s) {
+    if (measured(s)) {
+        for (ColumnGroup& g : s.section().groups) {
+            if (g.content && g.chunk < 0) groupChunk(s, g);
+            if (g.content) s.entry(static_cast<WORD>(g.chunk)).cells.lastRow = s.cells.row;
+            if (g.content) s.clearNoData();
+        }
+    } else if (s.cells.content) {
+        s.entry().cells.lastRow = s.cells.row;
+        s.clearNoData();
+    } else if (!s.cells.rowsKept && s.chunk == s.info().lastChunk) {
+        dropLastChunk(s);
+    }
+    for (WORD k = 0; k <= s.info().lastChunk; ++k) s.markComplete(s.entry(k));
+}
+
+// The end of the sheet's data (break 2) or of the section (break 3).
+WORD endCellSection(ChunkerState& s, bool endOfData) {
+    if (!completeLastRow(s)) return 1;
+    if (s.newData) endNewCells(s);
+    s.endSection(endOfData);
+    return 1;
+}
+
+}  // namespace routines
+
 WORD cellBreak(ChunkerState& s, WORD type) {
     switch (static_cast<BreakType>(type)) {
         case BreakType::Cell: {
-            s.cells.textOpen = false;
+            endOpenText(s);
             ++s.cells.column;
             if (measured(s)) return s.cells.column < columns(s) ? 0 : measuredRowEnd(s);
             const ChunkEntry& e = s.entry();
@@ -371,6 +446,7 @@ WORD cellBreak(ChunkerState& s, WORD type) {
                 s.entry().cells.lastRow = s.cells.row;
                 s.clearNoData();
                 s.cells.content = false;
+                s.cells.rowsKept = true;
             }
             if (s.cells.row == 0xFFFF) fail(ThrowCode::CorruptFile);  // rows are counted in a WORD
             ++s.cells.row;
@@ -381,24 +457,7 @@ WORD cellBreak(ChunkerState& s, WORD type) {
         }
         case BreakType::EndOfFile:
         case BreakType::EndOfSection:
-            if (s.newData) {
-                if (measured(s)) {
-                    for (ColumnGroup& g : s.section().groups) {
-                        if (g.content && g.chunk < 0) groupChunk(s, g);
-                        if (g.content) s.entry(static_cast<WORD>(g.chunk)).cells.lastRow = s.cells.row;
-                        if (g.content) s.clearNoData();
-                    }
-                    for (WORD k = 0; k <= s.info().lastChunk; ++k) s.markComplete(s.entry(k));
-                } else {
-                    if (s.cells.content) {
-                        s.entry().cells.lastRow = s.cells.row;
-                        s.clearNoData();
-                    }
-                    s.markComplete(s.entry());
-                }
-            }
-            s.endSection(type == static_cast<WORD>(BreakType::EndOfFile));
-            return 1;
+            return endCellSection(s, type == static_cast<WORD>(BreakType::EndOfFile));
         default:
             return 0;
     }

@@ -145,6 +145,7 @@ struct CellWriting {
     WORD column = 0;
     std::size_t index = kChunkLimit;  // offset of the next index WORD
     bool content = false;             // a cell with content since the last row end
+    bool rowsKept = false;            // a row with content ended in this chunk
     bool textOpen = false;            // a text cell waits for more text
     std::size_t openRecord = 0;
     std::vector<BYTE> rowStart;  // the filter's position at the start of the current row
@@ -305,7 +306,6 @@ WORD tableBreak(ChunkerState& s, WORD type);
 void beginCells(ChunkerState& s);
 bool resumeMeasuredCells(ChunkerState& s);  // a read-ahead step that goes on measuring a wide sheet
 WORD cellBreak(ChunkerState& s, WORD type);
-void endCells(ChunkerState& s, WORD type);
 void beginFields(ChunkerState& s);
 WORD fieldBreak(ChunkerState& s, WORD type);
 void freeGridSection(Section& section);

@@ -386,6 +386,27 @@ void deinit(HGLOBAL filterBlock) {
     freeState(guard.release());
 }
 
+// After the filter's step: the chunk it stored goes into the cache while there is room. A last chunk that the
+// section end dropped is not kept; at the end of the file's data the step then answers that nothing is left.
+template <class Report>
+WORD keepWriteChunk(ChunkerState& s, const Report& report) {
+    SectionInfo& i = s.info();
+    if (i.flags & kSectionTakenUpAgain) {
+        i.flags &= ~kSectionTakenUpAgain;
+        report(0);
+        s.haveWriteChunk = false;
+        if (!s.endReached) return 1;
+        freeBuffer(s.write);
+        return 0;
+    }
+    if (s.chunkStored && s.cache.size() < kMaxCachedChunks) {
+        s.cache.push_back({s.write, s.writeSection, s.writeChunk});
+        s.write = {};
+        s.haveWriteChunk = false;
+    }
+    return 1;
+}
+
 WORD readAhead(ChunkerState& s, WORD* sectionOut, WORD* firstStep) {
     const auto report = [&](WORD first) {
         if (sectionOut) *sectionOut = s.current;
@@ -426,11 +447,7 @@ WORD readAhead(ChunkerState& s, WORD* sectionOut, WORD* firstStep) {
     }
     s.haveWriteChunk = s.chunkStored;
     runFilter(s);
-    if (s.chunkStored && s.cache.size() < kMaxCachedChunks) {
-        s.cache.push_back({s.write, s.writeSection, s.writeChunk});
-        s.write = {};
-        s.haveWriteChunk = false;
-    }
+    const WORD answer = keepWriteChunk(s, report);
     s.info().flags &= ~kSectionDefining;
     if (s.sectionsAdded) {
         selectSection(s, static_cast<WORD>(s.sections.size() - 1));
@@ -438,7 +455,7 @@ WORD readAhead(ChunkerState& s, WORD* sectionOut, WORD* firstStep) {
         startSection(s);
     }
     callSleep(s);
-    return 1;
+    return answer;
 }
 
 HGLOBAL getChunk(ChunkerState& s, WORD section, WORD index) {

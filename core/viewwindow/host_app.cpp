@@ -221,3 +221,30 @@ extern "C" VISTREL_EXPORT int TevViewerPrint(const char* path, const char* pdfPa
     DestroyWindow(frame);
     return printed;
 }
+
+// The file saved as RTF by its display engine, with no display. A save that fails leaves an existing file as it
+// was and says why.
+extern "C" VISTREL_EXPORT int TevViewerSaveRtf(const char* path, const char* rtfPath, char* why, int whySize) {
+    startModule();
+    if (!registerFrame() || !path || !rtfPath) {
+        say(why, whySize, "cannot make a window");
+        return 0;
+    }
+    const HWND frame =
+        CreateWindow(kFrameClass, "", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, HWND{}, HMENU{}, module().instance, 0);
+    if (!frame) {
+        say(why, whySize, "cannot make a window");
+        return 0;
+    }
+    const HWND view = viewOf(frame);
+    SendMessage(view, TEVVWM_VIEWFILE, kIdentifyAsText, reinterpret_cast<LPARAM>(path));
+    int saved = 0;
+    if (SendMessage(view, TEVVWM_GETSTATE, 0, 0) & TEVVW_STATE_ENGINE) {
+        saved = SendMessage(view, TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(rtfPath)) == 0 ? 1 : 0;
+        if (!saved) say(why, whySize, "the RTF file could not be written");
+    } else {
+        say(why, whySize, statusText(view));
+    }
+    DestroyWindow(frame);
+    return saved;
+}

@@ -283,6 +283,121 @@ TEST(ChunkerGrid, WideSheetsAreReadTenRowsAStep) {
     EXPECT_EQ(word(chunk, cell), static_cast<WORD>(CellTag::Text));
 }
 
+// The index WORD of cell k of a chunk's rectangle, counted row by row.
+WORD cellIndex(const std::vector<BYTE>& chunk, std::size_t k) {
+    return word(chunk, kChunkLimit - 2 * k);
+}
+
+// Whether the chunk holds a cell with content anywhere in its rectangle.
+bool holdsContent(const std::vector<BYTE>& chunk, const ChunkEntry& e) {
+    const std::size_t cells = std::size_t{e.cells.lastRow - e.cells.firstRow + 1u} *
+                              std::size_t{e.cells.lastColumn - e.cells.firstColumn + 1u};
+    for (std::size_t k = 0; k < cells; ++k) {
+        if (cellIndex(chunk, k) != kEmptyIndex) return true;
+    }
+    return false;
+}
+
+TEST(ChunkerGrid, ALastRowGivenInPartIsCompletedWithEmptyCells) {
+    const struct {
+        const char* name;
+        std::string body;
+        WORD columns;
+        WORD lastRow;
+        WORD given;   // cells of the last row that the filter gave
+        WORD chunks;  // in the section
+    } cases[] = {
+        {"a narrow sheet", repeat(10, "tcell a\ndcell 1\necell\n") + "tcell end\n", 3, 10, 1, 1},
+        // 45 rows of data cells leave 44 bytes: the text cell takes them all, and its row goes to a new chunk.
+        {"a row that no longer fits once completed",
+         repeat(45, "dcell 1\ndcell 2\ndcell 3\n") + "tcell " + std::string(34, 'z') + "\n", 3, 45, 1, 2},
+        {"a wide sheet", "20*crow x\n5*tcell y\n", 30, 20, 5, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string file =
+            script("section 1\ncolumns " + std::to_string(c.columns) + "\nread\n" + c.body + "eof\n");
+        Read read(file);
+        const SectionInfo info = read.run.section(0);
+        EXPECT_TRUE(info.flags & kSectionComplete) << c.name;
+        if (c.chunks) {
+            EXPECT_EQ(info.lastChunk + 1, c.chunks) << c.name;
+        }
+        bool found = false;
+        for (WORD k = 0; k <= info.lastChunk; ++k) {
+            const ChunkEntry e = read.run.entry(0, k);
+            if (e.cells.firstColumn != 0 || e.cells.lastRow != c.lastRow) continue;
+            found = true;
+            const std::vector<BYTE> chunk = read.chunk(0, k);
+            const WORD width = static_cast<WORD>(e.cells.lastColumn + 1);
+            const std::size_t rowStart = static_cast<std::size_t>(c.lastRow - e.cells.firstRow) * width;
+            for (WORD column = 0; column < width; ++column) {
+                EXPECT_EQ(cellIndex(chunk, rowStart + column) == kEmptyIndex, column >= c.given)
+                    << c.name << ", column " << column;
+            }
+        }
+        EXPECT_TRUE(found) << c.name << ": no chunk ends with the last row";
+        const auto faults = faultsOf(file);
+        EXPECT_TRUE(faults.empty()) << c.name << ": " << faults.front();
+    }
+}
+
+TEST(ChunkerGrid, ATextCellEndedWhileMoreWasAnnouncedKeepsItsPlace) {
+    for (const WORD columns : {3, 30}) {
+        const std::string file = script("section 1\ncolumns " + std::to_string(columns) +
+                                        "\nread\n2*otext ab\ndcell 4\n" + repeat(columns - 3, "ecell\n") + "eof\n");
+        Read read(file);
+        const std::vector<BYTE> chunk = read.chunk(0, 0);
+        ASSERT_FALSE(chunk.empty()) << columns;
+        for (const std::size_t k : {0, 1}) {
+            EXPECT_EQ(word(chunk, cellIndex(chunk, k)), static_cast<WORD>(CellTag::Text)) << columns << ", cell " << k;
+            EXPECT_EQ(word(chunk, cellIndex(chunk, k) + 8), 2) << columns << ", cell " << k;
+        }
+        EXPECT_EQ(word(chunk, cellIndex(chunk, 2)), static_cast<WORD>(CellTag::Data)) << columns;
+        const auto faults = faultsOf(file);
+        EXPECT_TRUE(faults.empty()) << columns << ": " << faults.front();
+    }
+}
+
+TEST(ChunkerGrid, NoChunkIsLeftWithOnlyEmptyCells) {
+    const std::string narrow = repeat(45, "dcell 1\ndcell 2\ndcell 3\n") + repeat(20, "ecell\necell\necell\n");
+    const struct {
+        const char* name;
+        std::string file;
+        WORD chunks;  // of the sheet
+    } cases[] = {
+        // The empty rows after the 45th do not fit in the first chunk, and nothing else follows.
+        {"at the end of the data", script("section 1\ncolumns 3\nread\n" + narrow + "eof\n"), 1},
+        {"at the end of a section",
+         script("section 1\ncolumns 3\nread\n" + narrow + "eos\nsection 1\ncolumns 2\nread\ntcell after\neof\n"), 1},
+        {"in a wide sheet", script("section 1\ncolumns 30\nread\n40*crow x\n" + repeat(300, "30*ecell\n")), 0},
+    };
+    for (const auto& c : cases) {
+        Read read(c.file);
+        const SectionInfo info = read.run.section(0);
+        EXPECT_TRUE(info.flags & kSectionComplete) << c.name;
+        EXPECT_FALSE(info.flags & kSectionTakenUpAgain) << c.name;
+        if (c.chunks) {
+            EXPECT_EQ(info.lastChunk + 1, c.chunks) << c.name;
+        }
+        EXPECT_EQ(info.chunksClosed, info.lastChunk + 1) << c.name;
+        for (WORD k = 0; k <= info.lastChunk; ++k) {
+            const ChunkEntry e = read.run.entry(0, k);
+            EXPECT_TRUE(e.flagsA & kChunkComplete) << c.name << ", chunk " << k;
+            EXPECT_TRUE(holdsContent(read.chunk(0, k), e)) << c.name << ", chunk " << k;
+        }
+        EXPECT_TRUE(read.chunk(0, static_cast<WORD>(info.lastChunk + 1)).empty()) << c.name;
+        const auto faults = faultsOf(c.file);
+        EXPECT_TRUE(faults.empty()) << c.name << ": " << faults.front();
+    }
+    // The section after the dropped chunk is read as usual.
+    Read read(cases[1].file);
+    ASSERT_EQ(read.run.sections(), 2);
+    const std::vector<BYTE> next = read.chunk(1, 0);
+    ASSERT_FALSE(next.empty());
+    EXPECT_EQ(word(next, cellIndex(next, 0)), static_cast<WORD>(CellTag::Text));
+    EXPECT_EQ(cellIndex(next, 1), kEmptyIndex) << "the row is completed";
+}
+
 TEST(ChunkerGrid, CellRecordsAndTheirIndex) {
     Read read(script("section 1\ncolumns 3\nread\nmtext ab\necell\ndcell 9\n"));
     const std::vector<BYTE> chunk = read.chunk(0, 0);

@@ -301,6 +301,11 @@ Flow ScriptFilter::grid(const std::vector<std::string>& w, const std::string& co
         }
         return flow;
     }
+    if (c == "otext") {
+        // A text cell announced to go on, then ended.
+        out.putTextCell(TextCellHeader{6, 0, 0}, bytes(), true);
+        return out.putBreak(BreakType::Cell);
+    }
     if (c == "mtext") {
         out.putTextCell(TextCellHeader{6, 0, 0}, bytes(), true);
         out.putMoreText(bytes(), true);
@@ -327,7 +332,7 @@ Flow ScriptFilter::grid(const std::vector<std::string>& w, const std::string& co
     } else if (c == "rec") {
         return out.putBreak(BreakType::Record);
     } else {
-        known = c == "tcell" || c == "crow" || c == "mtext" || c == "dcell" || c == "ecell";
+        known = c == "tcell" || c == "crow" || c == "otext" || c == "mtext" || c == "dcell" || c == "ecell";
     }
     return Flow::Continue;
 }
