@@ -114,7 +114,7 @@ WORD CHSETUPBITMAPCHUNKTABLE(HGLOBAL filterBlock, WORD section) {
 }
 
 #define VISTREL_ENTRY(ORDINAL, FN) \
-    { ORDINAL, reinterpret_cast<FARPROC>(&FN) }
+    { ORDINAL, reinterpret_cast<FARPROC>(&(FN)) }
 
 extern "C" VISTREL_EXPORT const OrdinalEntry vistrel_ordinals[] = {
     VISTREL_ENTRY(kChGetChunk, CHGETCHUNK),

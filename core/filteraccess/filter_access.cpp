@@ -50,7 +50,7 @@ BOOL QXIDGETNAME(WORD formatId, char* name) {
     if (!name) return found != nullptr;
     const std::string& text = found ? found->name : kInvalidId;
     std::memset(name, 0, kFormatNameSize);
-    std::memcpy(name, text.data(), std::min(text.size(), kFormatNameSize - 1));
+    text.copy(name, kFormatNameSize - 1);
     return found != nullptr;
 }
 

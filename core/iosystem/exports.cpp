@@ -10,7 +10,7 @@ extern "C" VISTREL_EXPORT LONG IOOpen(IOObject** out, DWORD specType, const void
 }
 
 #define VISTREL_ORDINAL(number, routine) \
-    { number, reinterpret_cast<FARPROC>(&routine) }
+    { number, reinterpret_cast<FARPROC>(&(routine)) }
 
 extern "C" VISTREL_EXPORT const OrdinalEntry vistrel_ordinals[] = {
     VISTREL_ORDINAL(1, IOSTGCLOSENP),   VISTREL_ORDINAL(2, IOSTRCLOSENP),     VISTREL_ORDINAL(3, IOSTGGETINFONP),

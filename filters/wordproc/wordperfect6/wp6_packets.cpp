@@ -126,12 +126,12 @@ void Wp6Filter::readPacketsByType() {
     if (pool && list) readFontList(*pool, *list);
     const auto fonts = static_cast<WORD>(fontStyles_.size());
     if (!fontStyles_.empty()) saved.chars.fontStyle = fontStyles_[0];
-    for (WORD k = 1; k < index_.size(); ++k) {
+    for (std::size_t k = 1; k < index_.size(); ++k) {
         Packet& p = index_[k];
         try {
             switch (p.type) {
                 case kBoxContent:
-                    readBoxContent(p, k);
+                    readBoxContent(p, static_cast<WORD>(k));
                     break;
                 case kLineStyle:
                     readLineStyle(p);

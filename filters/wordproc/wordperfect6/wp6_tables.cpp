@@ -359,7 +359,7 @@ WORD Wp6Filter::giveRowInformation(bool last) {
     Table& t = saved.table;
     const wordperfect::RowFormat row = {t.leftOffset, t.rowHeight, t.rowHeightMode, t.cellMargin, t.align};
     std::vector<wordperfect::RowCell> cells(std::min<std::size_t>(t.columns, kMaxColumns));
-    for (WORD i = 0; i < cells.size(); ++i) {
+    for (WORD i = 0; i < static_cast<WORD>(cells.size()); ++i) {  // at most kMaxColumns
         Column& c = t.cells[i];
         wordperfect::RowCell& cell = cells[i];
         cell.width = c.width;

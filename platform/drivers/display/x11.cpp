@@ -183,13 +183,14 @@ public:
         return {DisplayWidth(dpy_, screen), DisplayHeight(dpy_, screen)};
     }
 
-    std::unique_ptr<user::DisplayWindow> createWindow(const RECT& r, const std::string& title, bool popup,
+    std::unique_ptr<user::DisplayWindow> createWindow(const RECT& r, const std::string& title,
+                                                      [[maybe_unused]] bool popup,
                                                       user::DisplayWindow* owner) override {
         const int screen = DefaultScreen(dpy_);
         const int w = std::max(1, static_cast<int>(r.right - r.left)),
                   h = std::max(1, static_cast<int>(r.bottom - r.top));
         XSetWindowAttributes a{};
-        a.override_redirect = popup && !owner ? False : False;
+        a.override_redirect = False;  // popups too are left to the window manager
         a.background_pixmap = None;
         a.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                        ExposureMask | StructureNotifyMask | FocusChangeMask;

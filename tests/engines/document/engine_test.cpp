@@ -447,7 +447,7 @@ namespace {
 TEST(DocumentEngine, SavedFaceNamesAreEscaped) {
     const test::TempFile file(
         std::string("VSCRIPT\nsection 0\nread\nfont Evil;}{\\par\nchars plain text\npara\neof\n"));
-    Host host("TS70SCRP", file.path());
+    Host host(VISTREL_TEST_MODULE_DIR "/TS70SCRP", file.path());
     const std::string out = file.directory() + "faces-saved.rtf";
     ASSERT_EQ(host.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(out.c_str())), 0);
     std::ifstream in(out);
@@ -628,7 +628,7 @@ namespace {
 TEST(DocumentEngine, PicturesAreDrawnByTheHolderInTheirFrames) {
     const test::TempFile file(
         std::string("VSCRIPT\nsection 0\nread\nchars before\ngraphic 1440 720\nchars after\npara\neof\n"));
-    Host host("TS70SCRP", file.path());
+    Host host(VISTREL_TEST_MODULE_DIR "/TS70SCRP", file.path());
     host.paint();
     ASSERT_FALSE(host.pictures.empty());
     EXPECT_EQ(host.pictures.front(), 1u);

@@ -189,7 +189,7 @@ TEST_F(Layout, AlignmentAndIndentsPlaceTheLine) {
     EXPECT_EQ(lineOf(ChunkRecipe().align(ParaAlign::Right).indents(0, 1440, 0)).x,
               params.rightLimit - 1440 / T - width("abc"));
     const int centre = lineOf(ChunkRecipe().align(ParaAlign::Centre)).x;
-    EXPECT_NEAR(centre, params.leftMargin + (params.rightLimit - params.leftMargin - width("abc")) / 2, 1);
+    EXPECT_NEAR(centre, params.leftMargin + (params.rightLimit - params.leftMargin - width("abc")) / 2.0, 1);
     // A negative first-line indent becomes 0: the first line starts at the margin.
     EXPECT_EQ(lineOf(ChunkRecipe().indents(720, 0, -720)).x, params.leftMargin);
     EXPECT_EQ(lineOf(ChunkRecipe().indents(720, 0, 1440)).x, params.leftMargin + 1440 / T);

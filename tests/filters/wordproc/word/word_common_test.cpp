@@ -55,7 +55,7 @@ TEST(PieceTable, ReadsListsAndPieces) {
 
 TEST(PieceTable, DamageIsRefused) {
     const test::Bytes whole = complexPart(5, 9);
-    const auto read = [](test::Bytes part) {
+    const auto read = [](const test::Bytes& part) {
         MemorySource source(part);
         PieceTable pieces;
         pieces.read(source, {}, 0, static_cast<DWORD>(part.size()));

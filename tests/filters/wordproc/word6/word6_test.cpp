@@ -139,7 +139,7 @@ TEST(Word6Filter, PicturesAreCopiedToFilesThatCloseDeletes) {
     header.padTo(68).text("WMF!");
     r.extra = header.bytes();
     const TempFile file(word6::word6File(r));
-    const std::string directory = file.directory();
+    const std::string& directory = file.directory();
     ::setenv("TMPDIR", directory.c_str(), 1);
     {
         FilterRun run("RF70W6", file.path());
