@@ -15,6 +15,9 @@ using Arguments = std::vector<std::string>;
 
 int runId(const Arguments& files);
 int runText(const Arguments& files);
+int runView(const Arguments& files);
+int runPrint(const Arguments& arguments);
+int runRtf(const Arguments& arguments);
 
 // "vistrel: FILE: reason" on standard error.
 void reportFailure(const std::string& file, const std::string& reason);

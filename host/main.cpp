@@ -14,6 +14,11 @@ constexpr const char* kUsage =
     "\n"
     "  id FILE...     print each file's format id, format name and path, tab-separated\n"
     "  text FILE...   write the text of each file to standard output as UTF-8\n"
+    "  view FILE      show the file in a window\n"
+    "  print FILE OUT.pdf\n"
+    "                 print the file into a PDF, with no window\n"
+    "  rtf FILE OUT.rtf\n"
+    "                 save the file as RTF, with no window\n"
     "\n"
     "  --help         show this help\n"
     "  --version      show the version\n"
@@ -26,8 +31,8 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"id", vistrel::host::runId},
-    {"text", vistrel::host::runText},
+    {"id", vistrel::host::runId},       {"text", vistrel::host::runText}, {"view", vistrel::host::runView},
+    {"print", vistrel::host::runPrint}, {"rtf", vistrel::host::runRtf},
 };
 
 int usageError(const char* why) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "tests/support/chunker_run.h"
 #include "tests/support/filter_check.h"
 #include "tests/support/samples.h"
 
@@ -85,6 +86,7 @@ TEST_P(FilterCheck, ResumesAndSurvivesDamage) {
         const auto id = ids.find(file);
         limits.formatId = id == ids.end() ? 0 : id->second;
         for (const std::string& fault : checkFilter(filter.module, file, limits)) ADD_FAILURE() << fault;
+        for (const std::string& fault : checkChunker(filter.module, file)) ADD_FAILURE() << fault;
     }
 }
 

@@ -1,7 +1,9 @@
 // The vistrel command as a user runs it: exit statuses, reasons, odd paths and failed writes.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fstream>
 
 #include <array>
 #include <cstdio>
@@ -29,8 +31,10 @@ Result run(const std::string& arguments, const std::string& stdoutTo = "") {
     const TempFile scratch(std::string_view(""));
     const std::string out = stdoutTo.empty() ? scratch.directory() + "out" : stdoutTo;
     const std::string err = scratch.directory() + "err";
-    const std::string command = "cd / && " + quoted(VISTREL_PROGRAM) + " " + arguments + " >" + quoted(out) + " 2>" +
-                                quoted(err) + " </dev/null";
+    // Commands that draw load fontconfig, whose caches the leak checker is told about.
+    const std::string command =
+        "cd / && LSAN_OPTIONS=suppressions=" + quoted(VISTREL_SOURCE_DIR "/tests/host/lsan.supp") + " " +
+        quoted(VISTREL_PROGRAM) + " " + arguments + " >" + quoted(out) + " 2>" + quoted(err) + " </dev/null";
     const int raw = std::system(command.c_str());
     const auto text = [](const std::string& path) {
         const Bytes b = readFile(path);
@@ -76,6 +80,21 @@ TEST(Host, AFailedWriteIsAFailure) {
     const TempFile file(std::string_view("some text"));
     EXPECT_EQ(run("text " + quoted(file.path()), "/dev/full").status, 1);
     EXPECT_EQ(run("id " + quoted(file.path()), "/dev/full").status, 1);
+}
+
+TEST(Host, RtfSavesTheFileAndAFailedSaveKeepsWhatWasThere) {
+    const TempFile file(std::string_view("{\\rtf1\\ansi First paragraph\\par Second\\par}"), "in.rtf");
+    const std::string out = file.directory() + "out.rtf";
+    EXPECT_EQ(run("rtf " + quoted(file.path()) + " " + quoted(out)).status, 0);
+    EXPECT_EQ(run("text " + quoted(out)).out, run("text " + quoted(file.path())).out);
+    EXPECT_EQ(run("text " + quoted(out)).out.rfind("First paragraph\nSecond\n", 0), 0u);
+    const std::string kept = file.write("kept.rtf", "earlier");
+    const Result failed = run("rtf " + quoted(file.path()) + " " + quoted(file.directory() + "missing/x.rtf"));
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("could not be written"), std::string::npos) << failed.err;
+    EXPECT_EQ(run("rtf " + quoted(file.path())).status, 2);
+    std::ifstream in(kept);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier");
 }
 
 }  // namespace

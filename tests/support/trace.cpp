@@ -55,7 +55,9 @@ const char* attributeTag(WORD attr) {
     return nullptr;
 }
 
-std::string specialTag(WORD code) {
+}  // namespace
+
+std::string specialGlyph(WORD code) {
     switch (static_cast<SpecialChar>(code)) {
         case SpecialChar::Tab:
             return "\t";
@@ -82,6 +84,8 @@ std::string specialTag(WORD code) {
     }
     return "<special " + number(code) + ">";
 }
+
+namespace {
 
 bool takesPosition(BreakType type, bool inTable) {
     switch (type) {
@@ -374,7 +378,7 @@ void TraceSink::character(WORD code, WORD flags) {
 
 void TraceSink::special(WORD code, WORD flags) {
     count();
-    std::string glyph = specialTag(code);
+    std::string glyph = specialGlyph(code);
     if (flags & kHiddenChar) glyph = "<hidden " + glyph + ">";
     append(glyph);
 }

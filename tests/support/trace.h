@@ -39,6 +39,9 @@ struct StyledChar {
     bool operator==(const StyledChar&) const = default;
 };
 
+// How the trace shows a special character: a tab as itself, the others as a tag such as <br>.
+std::string specialGlyph(WORD code);
+
 // Fills a filter's slot table with routines that record every call.
 class TraceSink {
 public:

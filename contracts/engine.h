@@ -1,0 +1,193 @@
+// The contract between the view window and the display engines. An engine is a module found beside the view
+// window whose one export, ordinal 100, is a window procedure with a fifth argument: the engine instance block
+// of the view it draws, or null for class calls that describe the engine.
+#pragma once
+
+#include <cstddef>
+
+#include "contracts/stream_output.h"
+#include "platform/gdi/region.h"
+#include "platform/kernel/types.h"
+#include "services/options/options_store.h"
+
+namespace vistrel {
+
+// The engine's window procedure: window, message, wParam, lParam and the instance block.
+using EngineProc = LRESULT (*)(HWND, UINT, WPARAM, LPARAM, void* instance);
+
+inline constexpr WORD kEngineProcOrdinal = 100;
+// Engines sit beside the view window as QE70*.DLL.
+inline constexpr unsigned kEngineInterfaceLevel = 70;
+inline constexpr std::size_t kMaxEngines = 10;
+
+// Messages the view window sends to an engine (class calls with no window, or instance calls).
+enum EngineMessage : UINT {
+    kEngineCreate = 1324,          // lParam: the view context; answered by the view window itself
+    kEngineStart = 1325,           // show the current section from its start
+    kEngineDisplayFont = 1326,     // wParam 1 at open, 0 later; lParam: FontSpec*
+    kEngineRelease = 1328,         // free the engine's resources
+    kEngineMoreData = 1329,        // read-ahead added chunks to the current section
+    kEnginePrint = 1332,           // lParam: PrintRecord*; 0 printed, else failed
+    kEngineAbort = 1333,           // as release, after an error
+    kEngineQuery = 1334,           // wParam: EngineQuery
+    kEngineOptionsDialog = 1335,   // lParam: EngineOptionBlock*; non-zero when confirmed
+    kEngineAddMenuItems = 1336,    // wParam: popup menu, lParam: first command id
+    kEngineMenuCommand = 1337,     // wParam: popup menu, lParam: command offset
+    kEngineLoadOptions = 1339,     // wParam: engine index, lParam: EngineOptionsRoutine (load)
+    kEngineSaveOptions = 1340,     // wParam: engine index, lParam: EngineOptionsRoutine (save)
+    kEnginePrinterChanged = 1341,  // wParam: printer information context, lParam: RECT* printable (twips)
+    kEnginePrintFont = 1342,       // as 1326, for printing
+    kEngineDrawGraphic = 1343,     // lParam: GraphicDrawRecord*
+};
+
+// Messages an engine sends to the view window (the parent of its display child).
+enum EngineRequest : UINT {
+    kEngineItemDropped = 1425,   // lParam: GraphicNotifyRecord*
+    kEngineItemReported = 1426,  // lParam: GraphicNotifyRecord*; relayed to the host
+    kEngineViewInfo = 1427,      // posted: show the view-info dialog
+    kEngineError = 1428,         // wParam: the code of an error the engine caught
+    kEngineNextBand = 1429,      // wParam bit 0: last page; lParam: PrintRecord*
+    kEngineReadAhead = 1430,     // run one read-ahead step now
+    kEngineDrawEmbedded = 1431,  // lParam: EmbeddedObjectRecord*
+    kEngineActivateEmbedded = 1432,
+};
+
+// What a class call 1334 asks.
+enum class EngineQuery : WPARAM {
+    InstanceSize = 3,
+    Kind = 4,
+    SectionType = 5,
+    FlagsA = 6,
+    FlagsB = 7,
+    DisplayName = 8,  // lParam: char[16] for the engine to fill
+};
+
+// What a view shows: the kind an engine serves.
+enum class ViewKind : DWORD { None = 0, Filtered = 1, Hex = 3, Sound = 4 };
+
+enum EngineFlagsA : DWORD { kEngineCanCopy = 0x01 };
+enum EngineFlagsB : DWORD {
+    kEngineHasClipboardOptions = 0x01,
+    kEngineAddsPrintOptions = 0x02,
+    kEngineAddsDisplayOptions = 0x04,
+    kEngineAddsMenuItems = 0x08,
+};
+
+inline constexpr std::size_t kEngineNameBytes = 16;
+
+// One engine found at start-up.
+struct EngineEntry {
+    char fileName[kEngineNameBytes];
+    DWORD kind;
+    DWORD sectionType;
+    DWORD flagsA;
+    DWORD flagsB;
+    char displayName[kEngineNameBytes];  // also the name of its option block in the options store
+    WORD loadCount;
+    HINSTANCE module;
+    EngineProc procedure;
+};
+
+#pragma pack(push, 1)
+
+// A font as the view window hands it to an engine. In the print font only the size and the face are set.
+struct FontSpec {
+    WORD unused = 0;
+    DWORD textColour = 0;
+    DWORD backgroundColour = 0;
+    HBRUSH backgroundBrush;
+    WORD halfPoints = 0;
+    char face[32] = {};
+};
+static_assert(sizeof(FontSpec) == 46);
+
+#pragma pack(pop)
+
+// The head of every engine instance block; the engine keeps its own state behind it.
+struct EngineInstanceHeader {
+    HWND displayChild;
+    HWND horizontalScrollBar;
+    HWND verticalScrollBar;
+    WORD optionFlags;
+    WORD reserved1[2];
+    HGLOBAL filterBlock;
+    WORD currentSection;
+    HFILE file;
+    HSTORE optionsStore;
+    WORD catchNesting;  // calls into the engine now running; a catch frame is made only at 0
+    WORD engineOwn[9];
+    HMENU popupMenu;
+    WORD firstCommand;  // menu base + 1000
+    HDC printerIC;      // none without a printer
+    RECT printable;     // twips, the page inside the view's margins
+    WORD formatId;
+    HDC screenIC;
+};
+
+// lParam of 1335.
+enum class EngineDialog : WORD { Clipboard = 1, Print = 2, Display = 4 };
+struct EngineOptionBlock {
+    EngineDialog dialog;
+    WORD reserved;
+    HWND owner;
+    HSTORE store;
+};
+
+// Given with 1339 and 1340: the engine calls it with its option block to have it read or written.
+using EngineOptionsRoutine = BOOL (*)(WORD engineIndex, WORD size, void* block);
+
+// The printer's page, in twips.
+struct PrinterPage {
+    LONG physicalHeight;
+    LONG physicalWidth;
+    LONG offsetX;
+    LONG unprintableRight;
+    LONG offsetY;
+    LONG unprintableBottom;
+};
+
+// lParam of 1332 and 1429: one print job as the engine sees it.
+struct PrintRecord {
+    HDC dc;             // MM_TWIPS while printing
+    WORD wholeSection;  // 1 the whole section, 0 only the selection
+    FontSpec font;
+    RECT page;        // twips, distances down the page
+    RECT header;      // twips; meaningful with the header line on
+    WORD pageNumber;  // from 1
+    BYTE unused[16];
+    WORD patternRects;  // the printer supports DRAWPATTERNRECT
+    WORD startOffset;   // given by a host that prints into its own context
+    WORD heightUsed;    // written by the engine
+    PrinterPage printer;
+    RECT band;  // twips, the current band
+};
+
+// The records of embedded graphics.
+struct GraphicNotifyRecord {
+    WORD size;
+    WORD kind;
+    char text[271];
+};
+
+// lParam of 1431 and 1432: an embedded picture or object to draw at dest, in the context's logical units.
+struct EmbeddedObjectRecord {
+    HDC dc;
+    RECT dest;
+    GraphicObject object;
+    DWORD objectId;  // unique in the document: the key of the view's cache
+};
+
+// lParam of the class call 1343: draw the picture whose filter block the instance names.
+struct GraphicDrawRecord {
+    WORD print;  // 1 draw straight into dc, 0 make a bitmap for the cache
+    HDC dc;
+    HBITMAP bitmap;                        // out, in cache mode
+    HPALETTE palette;                      // out, none without one
+    WORD xOffset, yOffset, width, height;  // out: where in dest the bitmap goes, and its size
+    RECT dest;                             // device units
+    GraphicObject object;
+    SHORT filterResult;
+    WORD errorClass;
+};
+
+}  // namespace vistrel

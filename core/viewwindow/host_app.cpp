@@ -1,0 +1,250 @@
+// What the vistrel command runs: a resizable top-level window that holds one view window, whose menus only send
+// the view its messages, and printing a file into a PDF with no window shown and no dialog.
+#include <cstdio>
+#include <cstring>
+
+#include "core/viewwindow/view_window.h"
+#include "platform/user/dialog.h"
+
+namespace vistrel::view {
+namespace {
+
+constexpr char kFrameClass[] = "VistrelViewFrame";
+constexpr WORD kIdentifyAsText = 0x8000 | 4000;  // identify, and read an unrecognised file as plain text
+
+enum Command : WORD {
+    kPrint = 100,
+    kPrinterSetup,
+    kExit,
+    kCopy,
+    kSelectAll,
+    kFind,
+    kFindAgain,
+    kDisplayOptions,
+    kPrintOptions,
+    kViewInfo,
+};
+
+constexpr ACCEL kShortcuts[] = {
+    {FVIRTKEY | FCONTROL, 'P', kPrint},     {FVIRTKEY | FCONTROL, 'Q', kExit}, {FVIRTKEY | FCONTROL, 'C', kCopy},
+    {FVIRTKEY | FCONTROL, 'A', kSelectAll}, {FVIRTKEY | FCONTROL, 'F', kFind}, {FVIRTKEY, VK_F3, kFindAgain},
+};
+
+HMENU makeMenus() {
+    const HMENU bar = CreateMenu();
+    const HMENU file = CreatePopupMenu();
+    AppendMenu(file, MF_STRING, kPrint, "&Print...\tCtrl+P");
+    AppendMenu(file, MF_STRING, kPrinterSetup, "Printer &setup...");
+    AppendMenu(file, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(file, MF_STRING, kExit, "E&xit\tCtrl+Q");
+    const HMENU edit = CreatePopupMenu();
+    AppendMenu(edit, MF_STRING, kCopy, "&Copy\tCtrl+C");
+    AppendMenu(edit, MF_STRING, kSelectAll, "Select &all\tCtrl+A");
+    AppendMenu(edit, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(edit, MF_STRING, kFind, "&Find...\tCtrl+F");
+    AppendMenu(edit, MF_STRING, kFindAgain, "Find &again\tF3");
+    const HMENU viewMenu = CreatePopupMenu();
+    AppendMenu(viewMenu, MF_STRING, kDisplayOptions, "&Display options...");
+    AppendMenu(viewMenu, MF_STRING, kPrintOptions, "P&rint options...");
+    AppendMenu(viewMenu, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(viewMenu, MF_STRING, kViewInfo, "View &information...");
+    AppendMenu(bar, MF_POPUP, file.value(), "&File");
+    AppendMenu(bar, MF_POPUP, edit.value(), "&Edit");
+    AppendMenu(bar, MF_POPUP, viewMenu.value(), "&View");
+    return bar;
+}
+
+HWND viewOf(HWND frame) {
+    return HWND{static_cast<WORD>(GetWindowLong(frame, 0))};
+}
+
+void runCommand(HWND frame, WORD command) {
+    const HWND view = viewOf(frame);
+    switch (command) {
+        case kPrint:
+            SendMessage(view, TEVVWM_PRINTFILE, 0, 0);
+            break;
+        case kPrinterSetup:
+            SendMessage(view, TEVVWM_SELECTPRINTER, 0, 0);
+            break;
+        case kExit:
+            DestroyWindow(frame);
+            break;
+        case kCopy:
+            SendMessage(view, TEVVWM_COPY, 0, 0);
+            break;
+        case kSelectAll:
+            SendMessage(view, TEVVWM_SELECTALL, 0, 0);
+            break;
+        case kFind:
+            SendMessage(view, TEVVWM_FINDDIALOG, frame.value(), 0);
+            break;
+        case kFindAgain:
+            SendMessage(view, TEVVWM_FINDAGAIN, 0, 0);
+            break;
+        case kDisplayOptions:
+            SendMessage(view, TEVVWM_DOCOMMAND, 5000 + 100, 0);
+            break;
+        case kPrintOptions:
+            SendMessage(view, TEVVWM_DOCOMMAND, 5000 + 200, 0);
+            break;
+        case kViewInfo:
+            SendMessage(view, TEVVWM_VIEWINFO, 0, 0);
+            break;
+        default:
+            break;
+    }
+}
+
+LRESULT frameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CREATE: {
+            const HWND view = CreateWindow(TEVVW_VIEW_CLASS, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, hwnd, HMENU{1},
+                                           module().instance, 0);
+            if (!view) return -1;
+            SetWindowLong(hwnd, 0, view.value());
+            return 0;
+        }
+        case WM_SIZE:
+            MoveWindow(viewOf(hwnd), 0, 0, static_cast<int>(lParam & 0xFFFF), static_cast<int>((lParam >> 16) & 0xFFFF),
+                       1);
+            return 0;
+        case WM_SETFOCUS:
+            SetFocus(viewOf(hwnd));
+            return 0;
+        case WM_COMMAND:
+            runCommand(hwnd, static_cast<WORD>(wParam));
+            return 0;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        default:
+            return DefWindowProc(hwnd, message, wParam, lParam);
+    }
+}
+
+bool registerFrame() {
+    static bool done = false;
+    if (done) return true;
+    WNDCLASS frame;
+    frame.lpfnWndProc = frameProc;
+    frame.cbWndExtra = 2;
+    frame.hInstance = module().instance;
+    frame.hCursor = LoadCursor(HINSTANCE{}, IDC_ARROW);
+    frame.hbrBackground = HBRUSH{COLOR_WINDOW + 1};
+    frame.lpszClassName = kFrameClass;
+    done = RegisterClass(&frame) != 0;
+    return done;
+}
+
+void say(char* why, int size, const std::string& text) {
+    if (why && size > 0) std::snprintf(why, static_cast<std::size_t>(size), "%s", text.c_str());
+}
+
+std::string statusText(HWND view) {
+    const auto status = static_cast<DWORD>(SendMessage(view, TEVVWM_GETSTATUS, 0, 0));
+    std::string text = loadString(status & 0xFFFF);
+    if (status >> 16) text += ": " + loadString(status >> 16);
+    return text;
+}
+
+std::string fileNamePart(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+}  // namespace vistrel::view
+
+using namespace vistrel;
+using namespace vistrel::view;
+
+extern "C" VISTREL_EXPORT int TevViewerRun(const char* path, char* why, int whySize) {
+    if (!UseRealDisplay()) {
+        say(why, whySize, "no display can be reached (is DISPLAY set?)");
+        return 1;
+    }
+    startModule();
+    if (!registerFrame()) {
+        say(why, whySize, "cannot make a window");
+        return 1;
+    }
+    const std::string title = fileNamePart(path ? path : "") + " - Vistrel";
+    const HWND frame = CreateWindow(kFrameClass, title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, 800, 600, HWND{}, makeMenus(), module().instance, 0);
+    if (!frame) {
+        say(why, whySize, "cannot make a window");
+        return 1;
+    }
+    const HWND view = viewOf(frame);
+    SendMessage(view, TEVVWM_SETOPTIONFLAGS, TEVVW_OPT_DEFAULT | TEVVW_OPT_TIMER_READ, 0);
+    SendMessage(view, TEVVWM_VIEWFILE, kIdentifyAsText, reinterpret_cast<LPARAM>(path));
+    SetFocus(view);
+    UpdateWindow(frame);
+    MSG msg;
+    while (GetMessage(&msg, HWND{}, 0, 0)) {
+        if (TranslateAccelerator(frame, kShortcuts, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    return 0;
+}
+
+extern "C" VISTREL_EXPORT int TevViewerPrint(const char* path, const char* pdfPath, char* why, int whySize) {
+    startModule();
+    if (!registerFrame() || !path || !pdfPath) {
+        say(why, whySize, "cannot make a window");
+        return 0;
+    }
+    const HWND frame =
+        CreateWindow(kFrameClass, "", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, HWND{}, HMENU{}, module().instance, 0);
+    if (!frame) {
+        say(why, whySize, "cannot make a window");
+        return 0;
+    }
+    const HWND view = viewOf(frame);
+    SendMessage(view, TEVVWM_VIEWFILE, kIdentifyAsText, reinterpret_cast<LPARAM>(path));
+    int printed = 0;
+    if (SendMessage(view, TEVVWM_GETSTATE, 0, 0) & TEVVW_STATE_ENGINE) {
+        static TevPrintOptionsRecord options;
+        options = TevPrintOptionsRecord{};
+        options.size = sizeof options;
+        options.flags = TEVVW_PRINT_PRINTER | TEVVW_PRINT_KEEP_ENABLED;
+        std::snprintf(options.device, sizeof options.device, "PDF");
+        std::snprintf(options.driver, sizeof options.driver, "PDF");
+        std::snprintf(options.port, sizeof options.port, "%s", pdfPath);
+        printed = static_cast<int>(SendMessage(view, TEVVWM_PRINTOPTIONS, 0, reinterpret_cast<LPARAM>(&options)));
+        if (!printed) say(why, whySize, "the printer did not finish the job");
+    } else {
+        say(why, whySize, statusText(view));
+    }
+    DestroyWindow(frame);
+    return printed;
+}
+
+// The file saved as RTF by its display engine, with no display. A save that fails leaves an existing file as it
+// was and says why.
+extern "C" VISTREL_EXPORT int TevViewerSaveRtf(const char* path, const char* rtfPath, char* why, int whySize) {
+    startModule();
+    if (!registerFrame() || !path || !rtfPath) {
+        say(why, whySize, "cannot make a window");
+        return 0;
+    }
+    const HWND frame =
+        CreateWindow(kFrameClass, "", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, HWND{}, HMENU{}, module().instance, 0);
+    if (!frame) {
+        say(why, whySize, "cannot make a window");
+        return 0;
+    }
+    const HWND view = viewOf(frame);
+    SendMessage(view, TEVVWM_VIEWFILE, kIdentifyAsText, reinterpret_cast<LPARAM>(path));
+    int saved = 0;
+    if (SendMessage(view, TEVVWM_GETSTATE, 0, 0) & TEVVW_STATE_ENGINE) {
+        saved = SendMessage(view, TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(rtfPath)) == 0 ? 1 : 0;
+        if (!saved) say(why, whySize, "the RTF file could not be written");
+    } else {
+        say(why, whySize, statusText(view));
+    }
+    DestroyWindow(frame);
+    return saved;
+}

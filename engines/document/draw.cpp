@@ -1,0 +1,257 @@
+#include "engines/document/draw.h"
+
+#include <algorithm>
+#include <string>
+
+namespace vistrel::doc {
+
+namespace {
+
+// Walks a run's items as they are drawn: what a character is shown as, and the font in force.
+class RunWalker {
+public:
+    RunWalker(const DrawTarget& t, const ChunkBytes& chunk, RunFont font) : t_(t), chunk_(chunk), font_(font) {}
+
+    const FontMetrics& metrics() const { return t_.fonts->metrics(font_, t_.measure); }
+    const RunFont& font() const { return font_; }
+
+    // The text an item shows (empty for none); changes the font for font tokens.
+    std::string shown(const Item& it, bool& fontChanged) {
+        fontChanged = false;
+        if (it.kind == Item::Kind::Char) return it.ch ? std::string(1, static_cast<char>(it.ch)) : std::string();
+        if (it.kind != Item::Kind::Token) return {};
+        const BYTE flags = chunk_.byte(it.offset + 2);
+        const BYTE value = chunk_.byte(it.offset + 3);
+        switch (static_cast<Token>(it.ch)) {
+            case Token::CharAttr:
+            case Token::CharHeight:
+            case Token::Font:
+                fontChanged = applyCharToken(chunk_, it, font_, *t_.fontTable, t_.draft);
+                return {};
+            case Token::FlaggedChar:
+                return (flags & kCharInvisible) ? std::string() : std::string(1, static_cast<char>(value));
+            case Token::Special:
+                if (flags & kCharInvisible) return {};
+                switch (static_cast<SpecialChar>(value)) {
+                    case SpecialChar::HardSpace:
+                        return " ";
+                    case SpecialChar::HardHyphen:
+                        return "-";
+                    case SpecialChar::PageNumber:
+                    case SpecialChar::Date:
+                    case SpecialChar::Time:
+                        return placeholderOf(static_cast<SpecialChar>(value));
+                    default:
+                        return {};
+                }
+            default:
+                return {};
+        }
+    }
+
+    int width(const std::string& s) const {
+        const FontMetrics& m = metrics();
+        int w = 0;
+        for (const char c : s) w += m.width(static_cast<BYTE>(c));
+        return w;
+    }
+
+private:
+    const DrawTarget& t_;
+    const ChunkBytes& chunk_;
+    RunFont font_;
+};
+
+bool isFontToken(const Item& it) {
+    if (it.kind != Item::Kind::Token) return false;
+    const auto token = static_cast<Token>(it.ch);
+    return token == Token::CharAttr || token == Token::CharHeight || token == Token::Font;
+}
+
+int runLeft(const DrawTarget& t, const Line& line, const Run& run) {
+    return (line.x + run.x) / std::max(1, t.unitsPerPixel);
+}
+
+// The font in force at a run's start: the line's, changed by the tokens of the runs before it.
+RunFont fontAtRun(const DrawTarget& t, const ChunkBytes& chunk, const Line& line, std::size_t runIndex) {
+    RunFont font = line.state.font;
+    for (std::size_t at = line.start; at < line.runs[runIndex].start;) {
+        const Item it = chunk.at(at);
+        if (it.kind == Item::Kind::End) break;
+        applyCharToken(chunk, it, font, *t.fontTable, t.draft);
+        at += it.size;
+    }
+    return font;
+}
+
+void drawText(const DrawTarget& t, const RunWalker& w, int x, int baseline, const std::string& s) {
+    if (s.empty()) return;
+    const HFONT old = SelectObject(t.dc, w.metrics().font);
+    TextOut(t.dc, x, baseline, s.data(), static_cast<int>(s.size()));
+    SelectObject(t.dc, old);
+}
+
+void drawGraphicFrame(const DrawTarget& t, const GraphicBox& box, int x, int baseline) {
+    const int S = std::max(1, t.unitsPerPixel);
+    const int T = std::max(1, t.twipsPerUnit);
+    const int w = box.width / T / S;
+    const int h = box.height / T / S;
+    const HBRUSH brush = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+    const RECT r = t.down > 0 ? RECT{x, baseline - h, x + w, baseline} : RECT{x, baseline + h, x + w, baseline};
+    FrameRect(t.dc, &r, brush);
+}
+
+void drawGraphic(const DrawTarget& t, DWORD index, const GraphicBox& box, int x, int baseline) {
+    if (!t.drawGraphic) {
+        drawGraphicFrame(t, box, x, baseline);
+        return;
+    }
+    const int S = std::max(1, t.unitsPerPixel);
+    const int T = std::max(1, t.twipsPerUnit);
+    const int w = box.width / T / S;
+    const int h = box.height / T / S;
+    POINT corners[2] = {{x, baseline - t.down * h}, {x + w, baseline}};
+    LPtoDP(t.dc, corners, 2);
+    t.drawGraphic(index, RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y});
+}
+
+void drawRun(const DrawTarget& t, const ChunkBytes& chunk, const Line& line, std::size_t runIndex, int x, int baseline,
+             int& textEnd) {
+    const Run& run = line.runs[runIndex];
+    RunWalker w(t, chunk, fontAtRun(t, chunk, line, runIndex));
+    int px = x + runLeft(t, line, run);
+    if (run.leader > ' ' && runIndex > 0 && px > textEnd) {
+        const std::string one(1, static_cast<char>(run.leader));
+        const int lw = std::max(1, w.width(one));
+        std::string fill;
+        for (int at = textEnd; at + lw <= px && fill.size() < 4096; at += lw) fill += one;
+        drawText(t, w, px - static_cast<int>(fill.size()) * lw, baseline, fill);
+    }
+    std::string pending;
+    int pendingX = px;
+    for (std::size_t at = run.start; at < run.end;) {
+        const Item it = chunk.at(at);
+        if (it.kind == Item::Kind::End) break;
+        at += it.size;
+        if (it.kind == Item::Kind::Token && it.ch == static_cast<BYTE>(Token::Graphic)) {
+            drawText(t, w, pendingX, baseline, pending);
+            pending.clear();
+            const DWORD index = chunk.field<DWORD>(it.offset + 2);
+            if (const auto box = t.graphic ? t.graphic(index) : std::nullopt) {
+                drawGraphic(t, index, *box, px, baseline);
+                px += box->width / std::max(1, t.twipsPerUnit) / std::max(1, t.unitsPerPixel);
+            }
+            pendingX = px;
+            continue;
+        }
+        if (isFontToken(it)) {
+            // The text so far is drawn in the font it was measured in, before the token changes it.
+            drawText(t, w, pendingX, baseline, pending);
+            pending.clear();
+            pendingX = px;
+        }
+        bool fontChanged = false;
+        const std::string s = w.shown(it, fontChanged);
+        if (s.empty()) continue;
+        px += w.width(s);
+        pending += s;
+    }
+    drawText(t, w, pendingX, baseline, pending);
+    textEnd = px;
+}
+
+void drawBorder(const DrawTarget& t, const Border& b, int x1, int y1, int x2, int y2) {
+    if (b.width == 0) return;
+    const int S = std::max(1, t.unitsPerPixel);
+    const int T = std::max(1, t.twipsPerUnit);
+    const int thick = std::max(1, b.width / T / S);
+    const HBRUSH brush = CreateSolidBrush(b.colour & 0xFFFFFF);
+    RECT r{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    if (r.right - r.left < thick) r.right = r.left + thick;
+    if (r.bottom - r.top < thick) r.bottom = r.top + thick;
+    FillRect(t.dc, &r, brush);
+    DeleteObject(brush);
+}
+
+void drawRow(const DrawTarget& t, const ChunkBytes& chunk, const Line& line, int x, int y) {
+    const int S = std::max(1, t.unitsPerPixel);
+    const int rowX = x + line.x / S;
+    const int top = y + t.down * (line.ascent / S);
+    const int bottom = y + t.down * (line.height / S);
+    for (const Cell& c : line.cells) {
+        const int left = rowX + c.left / S;
+        const int right = rowX + c.right / S;
+        if (c.shading) {
+            const BYTE grey = static_cast<BYTE>(255 - std::min<WORD>(c.shading, 255));
+            const HBRUSH brush = CreateSolidBrush(RGB(grey, grey, grey));
+            const RECT r{left, std::min(top, bottom), right, std::max(top, bottom)};
+            FillRect(t.dc, &r, brush);
+            DeleteObject(brush);
+        }
+        int lineTop = top;
+        for (const Line& inner : c.lines) {
+            const int h = inner.height / S;
+            if (lineTop != top && t.down * (lineTop + t.down * h - bottom) > 0) break;
+            drawLine(t, chunk, inner, rowX, lineTop);
+            lineTop += t.down * h;
+        }
+        drawBorder(t, c.info.top, left, top, right, top);
+        drawBorder(t, c.info.bottom, left, bottom, right, bottom);
+        if (!(c.info.merge & kMergedWithPrevious)) drawBorder(t, c.info.left, left, top, left, bottom);
+        if (!(c.info.merge & kMergedWithNext)) drawBorder(t, c.info.right, right, top, right, bottom);
+    }
+}
+
+}  // namespace
+
+void drawLine(const DrawTarget& t, const ChunkBytes& chunk, const Line& line, int x, int y) {
+    if ((line.flags & kTableRow) && !line.cells.empty()) {
+        drawRow(t, chunk, line, x, y);
+        return;
+    }
+    const int S = std::max(1, t.unitsPerPixel);
+    const int baseline = y + t.down * (line.ascent / S);
+    SetTextAlign(t.dc, TA_BASELINE | TA_LEFT);
+    SetTextColor(t.dc, t.text);
+    SetBkMode(t.dc, TRANSPARENT);
+    int textEnd = x + line.x / S;
+    for (std::size_t k = 0; k < line.runs.size(); ++k) drawRun(t, chunk, line, k, x, baseline, textEnd);
+}
+
+int xOfOffset(const DrawTarget& t, const ChunkBytes& chunk, const Line& line, std::size_t offset) {
+    if (line.runs.empty()) return line.x / std::max(1, t.unitsPerPixel);
+    std::size_t k = 0;
+    while (k + 1 < line.runs.size() && line.runs[k + 1].start <= offset) ++k;
+    const Run& run = line.runs[k];
+    RunWalker w(t, chunk, fontAtRun(t, chunk, line, k));
+    int px = runLeft(t, line, run);
+    for (std::size_t at = run.start; at < std::min(offset, run.end);) {
+        const Item it = chunk.at(at);
+        if (it.kind == Item::Kind::End) break;
+        at += it.size;
+        bool changed = false;
+        px += w.width(w.shown(it, changed));
+    }
+    return px;
+}
+
+std::size_t offsetAtX(const DrawTarget& t, const ChunkBytes& chunk, const Line& line, int x) {
+    if (line.runs.empty()) return line.start;
+    std::size_t k = 0;
+    while (k + 1 < line.runs.size() && runLeft(t, line, line.runs[k + 1]) <= x) ++k;
+    const Run& run = line.runs[k];
+    RunWalker w(t, chunk, fontAtRun(t, chunk, line, k));
+    int px = runLeft(t, line, run);
+    for (std::size_t at = run.start; at < run.end;) {
+        const Item it = chunk.at(at);
+        if (it.kind == Item::Kind::End) return at;
+        bool changed = false;
+        const int cw = w.width(w.shown(it, changed));
+        if (cw > 0 && px + cw / 2 > x) return at;
+        px += cw;
+        at += it.size;
+    }
+    return run.end;
+}
+
+}  // namespace vistrel::doc

@@ -1,0 +1,32 @@
+// Drawing laid-out lines on a device: each run's characters from the run's place, in the fonts the line's
+// tokens choose, with tab leaders, picture frames, and table rows with their shading, cells and borders.
+#pragma once
+
+#include "engines/document/layout.h"
+
+namespace vistrel::doc {
+
+struct DrawTarget {
+    HDC dc{};
+    FontCache* fonts = nullptr;  // fonts measured on the measuring device
+    HDC measure{};               // a device of the drawn device's resolution
+    const FontTable* fontTable = nullptr;
+    int unitsPerPixel = 1;  // S
+    int twipsPerUnit = 15;  // T
+    int down = 1;           // 1 where y grows downwards, -1 on a page in twips
+    bool draft = false;
+    COLORREF text = RGB(0, 0, 0);
+    std::function<std::optional<GraphicBox>(DWORD)> graphic;  // frames of pictures, when known
+    // Draws a picture into its frame (device units); absent, the frame alone is drawn.
+    std::function<void(DWORD graphic, const RECT& frame)> drawGraphic;
+};
+
+// Draws the line with its top at y; x is the device place of the layout area's left edge.
+void drawLine(const DrawTarget& target, const ChunkBytes& chunk, const Line& line, int x, int y);
+
+// The device x of a chunk offset within a line, from the layout area's left edge, and the offset nearest to a
+// device x. Both walk the runs as the drawing does.
+int xOfOffset(const DrawTarget& target, const ChunkBytes& chunk, const Line& line, std::size_t offset);
+std::size_t offsetAtX(const DrawTarget& target, const ChunkBytes& chunk, const Line& line, int x);
+
+}  // namespace vistrel::doc

@@ -1,0 +1,152 @@
+#include "engines/document/print.h"
+
+#include <cstring>
+
+#include "platform/kernel/atom.h"
+
+namespace vistrel::doc {
+
+namespace {
+
+constexpr int kMaxBandsPerPage = 256;
+
+class Printer {
+public:
+    Printer(View& view, PrintRecord& r) : view_(view), doc_(view.document()), r_(r) {}
+    ~Printer() {
+        doc_.setParams(saved_);
+        fonts_.clear();
+        if (face_) GlobalDeleteAtom(face_);
+    }
+    Printer(const Printer&) = delete;
+    Printer& operator=(const Printer&) = delete;
+
+    LRESULT print();
+
+private:
+    LRESULT boundary(WPARAM last) {
+        const LRESULT answer = view_.notify ? view_.notify(kNoticeNextBand, last, reinterpret_cast<LPARAM>(&r_)) : 1;
+        SetMapMode(r_.dc, MM_TWIPS);
+        return answer;
+    }
+    void setUp();
+    bool inRange(const LineRef& ref, const Line& line) const;
+
+    View& view_;
+    Document& doc_;
+    PrintRecord& r_;
+    LayoutParams saved_ = doc_.params();
+    FontCache fonts_;
+    ATOM face_{};
+    DocPos from_;
+    DocPos to_;
+    bool whole_ = true;
+};
+
+void Printer::setUp() {
+    char face[33] = {};
+    std::memcpy(face, r_.font.face, sizeof r_.font.face);
+    if (face[0]) face_ = GlobalAddAtom(face);
+    LayoutParams p = saved_;
+    p.device = r_.dc;
+    p.fonts = &fonts_;
+    p.twipsPerUnit = 1;
+    p.draft = false;
+    p.leftMargin = r_.page.left;
+    p.rightLimit = std::max<int>(r_.page.left + 1, r_.page.right);
+    p.baseFont = RunFont{face_, r_.font.halfPoints ? r_.font.halfPoints : WORD{20}, 0, 0};
+    SetMapMode(r_.dc, MM_TWIPS);
+    doc_.setParams(p);
+    whole_ = r_.wholeSection != 0 || !view_.hasSelection();
+    if (!whole_) std::tie(from_, to_) = view_.selection();
+}
+
+bool Printer::inRange(const LineRef& ref, const Line& line) const {
+    if (whole_) return true;
+    return DocPos{ref.chunk, line.end} > from_ && DocPos{ref.chunk, line.start} < to_;
+}
+
+LRESULT Printer::print() {
+    if (r_.wholeSection) view_.readToEnd();
+    setUp();
+    DrawTarget t = view_.drawTarget(r_.dc);
+    t.fonts = &fonts_;
+    t.measure = r_.dc;
+    t.unitsPerPixel = 1;
+    t.twipsPerUnit = 1;
+    t.down = -1;
+    t.draft = false;
+    t.text = RGB(0, 0, 0);
+
+    const int pageTop = -r_.page.top;
+    const int pageBottom = -r_.page.bottom;
+    int y = pageTop - r_.startOffset;
+    LineRef ref{};
+    if (doc_.chunkCount() == 0 || !doc_.line(ref)) {
+        const LRESULT answer = boundary(1);
+        r_.heightUsed = 0;
+        return answer < 0 ? 1 : 0;
+    }
+    LineRef pageStart = ref;
+    int pageStartY = y;
+    bool firstOnPage = true;
+    bool pending = false;
+    int bands = 0;
+    for (;;) {
+        const LaidOutChunk* c = doc_.chunk(ref.chunk);
+        if (!c || ref.line >= c->layout.lines.size()) break;
+        const Line line = c->layout.lines[ref.line];
+        if (inRange(ref, line)) {
+            const int below = y - line.height;
+            if ((below < pageBottom || pending) && !firstOnPage) {
+                const LRESULT answer = boundary(0);
+                if (answer < 0) return 1;
+                if (answer == 0 && ++bands < kMaxBandsPerPage) {
+                    // The same page again, into the next band.
+                    ref = pageStart;
+                    y = pageStartY;
+                    firstOnPage = true;
+                    pending = false;
+                    continue;
+                }
+                bands = 0;
+                y = pageTop;
+                pageStart = ref;
+                pageStartY = y;
+                pending = false;
+                firstOnPage = true;
+                continue;
+            }
+            // The chunk may have been laid out again while the view window answered; it is fetched afresh.
+            c = doc_.chunk(ref.chunk);
+            if (!c) break;
+            drawLine(t, c->bytes, line, 0, y);
+            firstOnPage = false;
+            if ((line.flags & kBreakFollows) && !(line.flags & kTableRow)) pending = true;
+            y -= line.height;
+        }
+        if (!doc_.next(ref)) {
+            const LRESULT answer = boundary(1);
+            if (answer < 0) return 1;
+            if (answer == 0 && ++bands < kMaxBandsPerPage) {
+                ref = pageStart;
+                y = pageStartY;
+                firstOnPage = true;
+                continue;
+            }
+            break;
+        }
+    }
+    r_.heightUsed = static_cast<WORD>(std::max(0, pageTop - y));
+    return 0;
+}
+
+}  // namespace
+
+LRESULT printDocument(View& view, PrintRecord* record) {
+    if (!record || !record->dc) return 1;
+    Printer printer(view, *record);
+    return printer.print();
+}
+
+}  // namespace vistrel::doc

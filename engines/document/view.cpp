@@ -1,0 +1,666 @@
+#include "engines/document/view.h"
+
+#include <algorithm>
+
+#include "contracts/engine.h"
+#include "engines/common/pattern_search.h"
+#include "engines/common/read_to_end.h"
+#include "platform/kernel/atom.h"
+
+namespace vistrel::doc {
+
+namespace {
+
+constexpr UINT kAutoScrollTimer = 1;
+constexpr UINT kAutoScrollMs = 60;
+
+}  // namespace
+
+View::View(HWND window, HGLOBAL filterBlock, WORD section, HDC screenIC, HWND verticalBar)
+    : window_(window), verticalBar_(verticalBar), screenIC_(screenIC), doc_(filterBlock, section) {}
+
+void View::setScrollBar() {
+    if (!verticalBar_) return;
+    const int chunks = std::max(1, int{doc_.chunkCount()});
+    SetScrollRange(verticalBar_, SB_CTL, 0, chunks * kScrollPerChunk - 1, 0);
+    const LaidOutChunk* c = doc_.chunk(top_.chunk);
+    const std::size_t lines = c ? std::max<std::size_t>(1, c->layout.lines.size()) : 1;
+    const int within =
+        static_cast<int>(std::min<std::size_t>(kScrollPerChunk - 1, top_.line * kScrollPerChunk / lines));
+    SetScrollPos(verticalBar_, SB_CTL, top_.chunk * kScrollPerChunk + within, 1);
+}
+
+void View::scrollTo(int position) {
+    if (!haveTopLine()) return;
+    const int chunk = std::clamp(position / kScrollPerChunk, 0, std::max(0, int{doc_.chunkCount()} - 1));
+    const LaidOutChunk* c = doc_.chunk(static_cast<WORD>(chunk));
+    if (!c || c->layout.lines.empty()) return;
+    const std::size_t lines = c->layout.lines.size();
+    top_ = {static_cast<WORD>(chunk),
+            std::min(lines - 1, static_cast<std::size_t>(position % kScrollPerChunk) * lines / kScrollPerChunk)};
+    InvalidateRect(window_, nullptr, 1);
+}
+
+View::~View() {
+    if (autoScroll_) KillTimer(window_, kAutoScrollTimer);
+    if (displayFont_.face) GlobalDeleteAtom(displayFont_.face);
+    layoutFonts_.clear();
+    screenFonts_.clear();
+}
+
+void View::setFont(const std::string& face, WORD halfPoints, COLORREF text, COLORREF background) {
+    const ATOM old = displayFont_.face;
+    displayFont_.face = face.empty() ? ATOM{} : GlobalAddAtom(face);
+    if (old) GlobalDeleteAtom(old);
+    displayFont_.halfPoints = std::clamp(halfPoints, kMinHalfPoints, kMaxHalfPoints);
+    textColour_ = text;
+    background_ = background;
+    if (started_) relayout();
+}
+
+DisplayMode View::setMode(DisplayMode mode, HDC printerIC, RECT printable) {
+    if (mode == DisplayMode::Preview && !printerIC) mode = DisplayMode::Normal;
+    if (mode != DisplayMode::Draft && mode != DisplayMode::Preview) mode = DisplayMode::Normal;
+    mode_ = mode;
+    printerIC_ = printerIC;
+    printable_ = printable;
+    hOffset_ = 0;
+    if (started_) relayout();
+    return mode_;
+}
+
+void View::relayout() {
+    const int pixelsPerInch = std::max(1, GetDeviceCaps(screenIC_, LOGPIXELSY));
+    LayoutParams p;
+    p.fonts = &layoutFonts_;
+    p.baseFont = displayFont_;
+    p.draft = mode_ == DisplayMode::Draft;
+    if (mode_ == DisplayMode::Preview) {
+        p.device = printerIC_;
+        p.twipsPerUnit = 1;
+        unitsPerPixel_ = std::max(1, 1440 / pixelsPerInch);
+        p.leftMargin = printable_.left;
+        p.rightLimit = std::max<int>(printable_.left + 1, printable_.right);
+    } else {
+        p.device = screenIC_;
+        p.twipsPerUnit = std::max(1, 1440 / pixelsPerInch);
+        unitsPerPixel_ = 1;
+        p.leftMargin = 10;
+        p.rightLimit = std::max(11, width_ - 10);
+    }
+    layoutFonts_.clear();
+    doc_.setParams(p);
+    // The top, anchor and end are places in chunks: they stay where they were, and the top goes to the line
+    // that holds its old first offset.
+    top_.line = 0;
+    if (started_) InvalidateRect(window_, nullptr, 1);
+}
+
+void View::start() {
+    started_ = false;
+    RECT r;
+    GetClientRect(window_, &r);
+    width_ = r.right - r.left;
+    height_ = r.bottom - r.top;
+    doc_.refresh();
+    started_ = true;
+    relayout();
+    top_ = {};
+    anchor_ = end_ = {};
+    if (notify) notify(kNoticeSelection, 0, 0);
+}
+
+void View::moreData() {
+    const WORD before = doc_.chunkCount();
+    doc_.refresh();
+    // A window that showed the end of what was there shows the new lines.
+    if (started_ && doc_.chunkCount() != before && paintedToEnd_) InvalidateRect(window_, nullptr, 1);
+}
+
+void View::readAhead() {
+    if (notify && !doc_.complete()) notify(kNoticeReadAhead, 0, 0);
+    // The answer may have come back as more data already; the section record is read again either way.
+    doc_.refresh();
+}
+
+void View::resize(int width, int height) {
+    const bool wider = width != width_;
+    width_ = width;
+    height_ = height;
+    if (wider && mode_ != DisplayMode::Preview && started_) {
+        hOffset_ = 0;
+        relayout();
+    }
+}
+
+DrawTarget View::drawTarget(HDC dc) {
+    DrawTarget t;
+    t.dc = dc;
+    t.fonts = mode_ == DisplayMode::Preview ? &screenFonts_ : &layoutFonts_;
+    t.measure = mode_ == DisplayMode::Preview ? screenIC_ : doc_.params().device;
+    t.fontTable = &doc_.fonts();
+    t.unitsPerPixel = unitsPerPixel_;
+    t.twipsPerUnit = doc_.params().twipsPerUnit;
+    t.draft = mode_ == DisplayMode::Draft;
+    t.text = textColour_;
+    t.graphic = [this](DWORD index) { return doc_.graphic(index); };
+    // Pictures are drawn by the holder, which runs their filter and engine; only places are kept across it.
+    t.drawGraphic = [this, dc](DWORD index, const RECT& frame) {
+        const auto object = doc_.graphicObject(index);
+        if (!notify || !object) return;
+        EmbeddedObjectRecord r{dc, frame, *object, index + 1};
+        notify(kEngineDrawEmbedded, 0, reinterpret_cast<LPARAM>(&r));
+    };
+    return t;
+}
+
+bool View::nextLine(LineRef& ref) {
+    for (int tries = 0; tries < 64; ++tries) {
+        if (doc_.next(ref)) return true;
+        if (doc_.complete() || !notify) return false;
+        const WORD before = doc_.chunkCount();
+        readAhead();
+        if (doc_.chunkCount() == before && tries > 4) return false;
+    }
+    return false;
+}
+
+bool View::haveTopLine() {
+    for (int tries = 0; tries < 64 && !doc_.line(top_); ++tries) {
+        if (doc_.complete() || !notify) break;
+        readAhead();
+    }
+    return doc_.line(top_) != nullptr;
+}
+
+int View::lineHeight(const LineRef& ref) {
+    const Line* line = doc_.line(ref);
+    return line ? std::max(1, line->height / unitsPerPixel_) : 0;
+}
+
+void View::paint(HDC dc, const RECT& area) {
+    const DrawTarget t = drawTarget(dc);
+    int y = 0;
+    paintedToEnd_ = false;
+    LineRef ref = top_;
+    if (haveTopLine()) {
+        for (;;) {
+            const LaidOutChunk* c = doc_.chunk(ref.chunk);
+            if (!c || ref.line >= c->layout.lines.size()) break;
+            const Line& line = c->layout.lines[ref.line];
+            const int h = std::max(1, line.height / unitsPerPixel_);
+            if (y + h >= area.top) drawLine(t, c->bytes, line, -hOffset_, y);
+            y += h;
+            if (y >= area.bottom) break;
+            if (!nextLine(ref)) {
+                paintedToEnd_ = true;
+                break;
+            }
+        }
+    } else {
+        paintedToEnd_ = true;
+    }
+    if (y < area.bottom) {
+        const HBRUSH brush = CreateSolidBrush(background_);
+        const RECT rest{0, y, std::max<int>(width_, area.right), area.bottom};
+        FillRect(dc, &rest, brush);
+        DeleteObject(brush);
+    }
+    if (hasSelection()) {
+        const auto [from, to] = selection();
+        invertSelection(dc, from, to);
+    }
+    setScrollBar();
+}
+
+// The selection is shown by inverting the pixels of each line's selected stretch, so that showing it twice
+// takes it away again.
+void View::invertSelection(HDC dc, DocPos from, DocPos to) {
+    const DrawTarget t = drawTarget(dc);
+    int y = 0;
+    LineRef ref = top_;
+    if (!doc_.line(ref)) return;
+    for (;;) {
+        const LaidOutChunk* c = doc_.chunk(ref.chunk);
+        if (!c || ref.line >= c->layout.lines.size()) break;
+        const Line& line = c->layout.lines[ref.line];
+        const int h = std::max(1, line.height / unitsPerPixel_);
+        const DocPos lineStart{ref.chunk, line.start};
+        const DocPos lineEnd{ref.chunk, line.end};
+        if (from < lineEnd && lineStart < to) {
+            const bool row = line.flags & kTableRow;
+            const int left =
+                from <= lineStart || row ? line.x / unitsPerPixel_ : xOfOffset(t, c->bytes, line, from.offset);
+            const int right = lineEnd <= to || row ? (line.x + line.width) / unitsPerPixel_ + (lineEnd <= to ? 4 : 0)
+                                                   : xOfOffset(t, c->bytes, line, to.offset);
+            const RECT r{left - hOffset_, y, std::max(left, right) - hOffset_, y + h};
+            InvertRect(dc, &r);
+        }
+        y += h;
+        if (y >= height_ || !(lineEnd < to) || !doc_.next(ref)) break;
+    }
+}
+
+void View::scrollLines(int lines) {
+    if (!haveTopLine()) return;
+    for (; lines > 0; --lines) {
+        LineRef next = top_;
+        if (!nextLine(next)) break;
+        top_ = next;
+    }
+    for (; lines < 0; ++lines) {
+        if (!doc_.previous(top_)) break;
+    }
+    InvalidateRect(window_, nullptr, 1);
+}
+
+void View::scrollPage(int pages) {
+    if (!haveTopLine()) return;
+    for (; pages != 0; pages += pages > 0 ? -1 : 1) {
+        int moved = 0;
+        int lines = 0;
+        LineRef ref = top_;
+        while (moved < height_) {
+            const int h = lineHeight(ref);
+            LineRef next = ref;
+            if (!(pages > 0 ? nextLine(next) : doc_.previous(next))) break;
+            if (moved + h > height_ && lines > 0) break;
+            moved += pages > 0 ? h : lineHeight(next);
+            ref = next;
+            ++lines;
+        }
+        top_ = ref;
+    }
+    InvalidateRect(window_, nullptr, 1);
+}
+
+void View::scrollToStart() {
+    top_ = {};
+    InvalidateRect(window_, nullptr, 1);
+}
+
+void View::scrollToEnd() {
+    readToEnd();
+    if (doc_.chunkCount() == 0) return;
+    LineRef ref{static_cast<WORD>(doc_.chunkCount() - 1), 0};
+    if (const LaidOutChunk* c = doc_.chunk(ref.chunk); c && !c->layout.lines.empty()) {
+        ref.line = c->layout.lines.size() - 1;
+    } else {
+        doc_.previous(ref);
+    }
+    // Back up by a window's height, so that the last line shows at the bottom.
+    int shown = lineHeight(ref);
+    for (LineRef prev = ref; doc_.previous(prev);) {
+        const int h = lineHeight(prev);
+        if (shown + h > height_) break;
+        shown += h;
+        ref = prev;
+    }
+    top_ = ref;
+    InvalidateRect(window_, nullptr, 1);
+}
+
+std::optional<std::pair<LineRef, int>> View::lineAt(int y) {
+    if (!haveTopLine()) return std::nullopt;
+    int top = 0;
+    LineRef ref = top_;
+    for (;;) {
+        const int h = lineHeight(ref);
+        if (y < top + h) return std::pair(ref, top);
+        LineRef next = ref;
+        if (!nextLine(next)) return std::pair(ref, top);
+        ref = next;
+        top += h;
+        if (top > height_ + 4096) return std::pair(ref, top);
+    }
+}
+
+std::optional<DocPos> View::hit(int x, int y) {
+    if (y < 0) return DocPos{top_.chunk, doc_.line(top_) ? doc_.line(top_)->start : 0};
+    const auto at = lineAt(y);
+    if (!at) return std::nullopt;
+    const LaidOutChunk* c = doc_.chunk(at->first.chunk);
+    if (!c || at->first.line >= c->layout.lines.size()) return std::nullopt;
+    const Line& line = c->layout.lines[at->first.line];
+    const DrawTarget t = drawTarget(screenIC_);
+    if (line.flags & kTableRow) {
+        // A place in a row is a place in the cell under the pointer, in the cell's line under it.
+        const int px = x + hOffset_ - line.x / unitsPerPixel_;
+        for (const Cell& cell : line.cells) {
+            if (px < cell.right / unitsPerPixel_ || &cell == &line.cells.back()) {
+                int top = at->second + line.ascent / unitsPerPixel_;
+                for (const Line& inner : cell.lines) {
+                    const int h = std::max(1, inner.height / unitsPerPixel_);
+                    if (y < top + h || &inner == &cell.lines.back()) {
+                        return DocPos{at->first.chunk,
+                                      offsetAtX(t, c->bytes, inner, x + hOffset_ - line.x / unitsPerPixel_)};
+                    }
+                    top += h;
+                }
+                break;
+            }
+        }
+        return DocPos{at->first.chunk, line.start};
+    }
+    if (y >= at->second + lineHeight(at->first)) return DocPos{at->first.chunk, line.end};
+    return DocPos{at->first.chunk, offsetAtX(t, c->bytes, line, x + hOffset_)};
+}
+
+HDC View::heldDC() {
+    const HDC dc = GetDC(window_);
+    return dc;
+}
+
+void View::releaseDC(HDC dc) {
+    ReleaseDC(window_, dc);
+}
+
+void View::setSelection(DocPos anchor, DocPos end) {
+    const bool had = hasSelection();
+    if (anchor == anchor_ && end == end_) return;
+    const HDC dc = heldDC();
+    if (dc && had) {
+        const auto [from, to] = selection();
+        invertSelection(dc, from, to);
+    }
+    anchor_ = anchor;
+    end_ = end;
+    if (dc && hasSelection()) {
+        const auto [from, to] = selection();
+        invertSelection(dc, from, to);
+    }
+    if (dc) releaseDC(dc);
+    // The holder hears whenever a selection comes or goes, so that it never reports one that has gone.
+    if (notify && had != hasSelection()) notify(kNoticeSelection, hasSelection() ? 1 : 0, 0);
+}
+
+void View::select(DocPos from, DocPos to) {
+    setSelection(from, to);
+}
+
+bool View::readToEnd() {
+    doc_.refresh();
+    if (!notify) return doc_.complete();
+    return vistrel::readToEnd([this] { notify(kNoticeReadAhead, 0, 0); },
+                              [this] {
+                                  doc_.refresh();
+                                  return ReadProgress{doc_.complete(), doc_.chunkCount()};
+                              });
+}
+
+void View::selectAll() {
+    readToEnd();
+    if (doc_.chunkCount() == 0) return;
+    const WORD last = static_cast<WORD>(doc_.chunkCount() - 1);
+    const auto bytes = doc_.bytes(last);
+    setSelection({0, 0}, {last, bytes ? bytes->size() - 2 : 0});
+}
+
+void View::showPosition(DocPos pos) {
+    // Already in the window: nothing moves.
+    int y = 0;
+    LineRef ref = top_;
+    if (doc_.line(ref)) {
+        for (;;) {
+            const Line* line = doc_.line(ref);
+            if (!line) break;
+            const int h = std::max(1, line->height / unitsPerPixel_);
+            if (ref.chunk == pos.chunk && pos.offset >= line->start && pos.offset < line->end) {
+                if (y >= 0 && y + h <= height_) return;
+                break;
+            }
+            y += h;
+            if (y > height_ || !doc_.next(ref)) break;
+        }
+    }
+    const LaidOutChunk* c = doc_.chunk(pos.chunk);
+    if (!c) return;
+    std::size_t k = 0;
+    while (k + 1 < c->layout.lines.size() && c->layout.lines[k].end <= pos.offset) ++k;
+    top_ = {pos.chunk, k};
+    // A few lines of context above the place.
+    for (int n = 0; n < 2; ++n) {
+        if (!doc_.previous(top_)) break;
+    }
+    InvalidateRect(window_, nullptr, 1);
+}
+
+void View::moveCaret(UINT virtualKey, bool control, DocPos& pos) {
+    const auto bytes = doc_.bytes(pos.chunk);
+    if (!bytes) return;
+    const std::size_t end = bytes->size() - 2;
+    switch (virtualKey) {
+        case VK_RIGHT:
+            if (pos.offset < end) {
+                pos.offset += bytes->at(pos.offset).size;
+            } else if (pos.chunk + 1 < doc_.chunkCount()) {
+                pos = {static_cast<WORD>(pos.chunk + 1), 0};
+            }
+            break;
+        case VK_LEFT:
+            if (pos.offset > 0) {
+                // Back to the start of the item before: walk from the chunk's start.
+                std::size_t at = 0;
+                std::size_t before = 0;
+                while (at < pos.offset) {
+                    before = at;
+                    at += bytes->at(at).size;
+                }
+                pos.offset = before;
+            } else if (pos.chunk > 0) {
+                const auto prev = doc_.bytes(static_cast<WORD>(pos.chunk - 1));
+                pos = {static_cast<WORD>(pos.chunk - 1), prev ? prev->size() - 2 : 0};
+            }
+            break;
+        case VK_HOME:
+            pos = control ? DocPos{} : pos;
+            break;
+        case VK_END:
+            if (control) {
+                const WORD last = static_cast<WORD>(std::max(1, int{doc_.chunkCount()}) - 1);
+                const auto b = doc_.bytes(last);
+                pos = {last, b ? b->size() - 2 : 0};
+            }
+            break;
+        default:
+            break;
+    }
+    (void)control;
+}
+
+bool View::key(UINT virtualKey, bool shift, bool control) {
+    switch (virtualKey) {
+        case VK_PRIOR:
+            scrollPage(-1);
+            return true;
+        case VK_NEXT:
+            scrollPage(1);
+            return true;
+        case VK_UP:
+        case VK_DOWN:
+            if (!shift) {
+                setSelection(end_, end_);
+                scrollLines(virtualKey == VK_UP ? -1 : 1);
+                return true;
+            }
+            [[fallthrough]];
+        case VK_LEFT:
+        case VK_RIGHT:
+        case VK_HOME:
+        case VK_END: {
+            DocPos pos = end_;
+            if (virtualKey == VK_UP || virtualKey == VK_DOWN) {
+                // Shift with a line key extends the selection item by item in that direction.
+                moveCaret(virtualKey == VK_UP ? VK_LEFT : VK_RIGHT, false, pos);
+            } else {
+                moveCaret(virtualKey, control, pos);
+            }
+            if (control && virtualKey == VK_HOME) scrollToStart();
+            if (control && virtualKey == VK_END) scrollToEnd();
+            setSelection(shift ? anchor_ : pos, pos);
+            showPosition(pos);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+void View::mouseDown(int x, int y, bool shift) {
+    const auto pos = hit(x, y);
+    if (!pos) return;
+    SetCapture(window_);
+    dragging_ = true;
+    setSelection(shift ? anchor_ : *pos, *pos);
+}
+
+void View::mouseMove(int x, int y) {
+    if (!dragging_) return;
+    dragX_ = x;
+    dragY_ = y;
+    const bool outside = y < 0 || y >= height_;
+    if (outside && !autoScroll_) {
+        autoScroll_ = true;
+        SetTimer(window_, kAutoScrollTimer, kAutoScrollMs, nullptr);
+    } else if (!outside && autoScroll_) {
+        autoScroll_ = false;
+        KillTimer(window_, kAutoScrollTimer);
+    }
+    if (const auto pos = hit(x, std::clamp(y, 0, std::max(0, height_ - 1)))) setSelection(anchor_, *pos);
+}
+
+void View::tick() {
+    if (!dragging_ || !autoScroll_) return;
+    const HDC dc = heldDC();
+    if (dc && hasSelection()) {
+        const auto [from, to] = selection();
+        invertSelection(dc, from, to);
+    }
+    if (dc) releaseDC(dc);
+    const DocPos anchor = anchor_;
+    const DocPos end = end_;
+    anchor_ = end_ = {};
+    scrollLines(dragY_ < 0 ? -1 : 1);
+    UpdateWindow(window_);
+    anchor_ = anchor;
+    end_ = end;
+    // The window was drawn without the selection; it is shown again as it now stands.
+    const HDC again = heldDC();
+    if (again && hasSelection()) {
+        const auto [from, to] = selection();
+        invertSelection(again, from, to);
+    }
+    if (again) releaseDC(again);
+    if (const auto pos = hit(dragX_, dragY_ < 0 ? 0 : std::max(0, height_ - 1))) setSelection(anchor_, *pos);
+}
+
+void View::mouseUp() {
+    if (!dragging_) return;
+    dragging_ = false;
+    if (autoScroll_) KillTimer(window_, kAutoScrollTimer);
+    autoScroll_ = false;
+    ReleaseCapture();
+}
+
+void View::doubleClick(int x, int y) {
+    const auto pos = hit(x, y);
+    if (!pos) return;
+    const auto bytes = doc_.bytes(pos->chunk);
+    if (!bytes) return;
+    const auto isWordByte = [&](std::size_t at) {
+        const Item it = bytes->at(at);
+        return it.kind == Item::Kind::Char && it.ch > ' ';
+    };
+    if (!isWordByte(pos->offset)) {
+        setSelection(*pos, *pos);
+        return;
+    }
+    std::size_t from = pos->offset;
+    while (from > 0 && isWordByte(from - 1) && bytes->byte(from - 1) != kTokenLead) --from;
+    std::size_t to = pos->offset;
+    while (isWordByte(to)) ++to;
+    setSelection({pos->chunk, from}, {pos->chunk, to});
+}
+
+bool View::find(const std::string& pattern, bool forward, bool matchCase) {
+    const PatternSearch search(pattern, matchCase);
+    if (search.empty()) return false;
+    const auto [from, to] = selection();
+    // Chunk by chunk, each with the start of the next so that a match may cross into it.
+    const auto textOf = [&](WORD k) -> std::optional<ChunkText> {
+        const auto bytes = doc_.bytes(k);
+        if (!bytes) return std::nullopt;
+        return chunkText(*bytes, '\r');
+    };
+    const auto tryChunk = [&](WORD k, std::optional<std::size_t> startAfter, std::optional<std::size_t> endBefore) {
+        auto text = textOf(k);
+        if (!text) return false;
+        const std::size_t own = text->text.size();
+        if (k + 1 < doc_.chunkCount()) {
+            if (const auto next = textOf(static_cast<WORD>(k + 1)))
+                text->text += next->text.substr(0, pattern.size() - 1);
+        }
+        const std::span<const BYTE> bytes(reinterpret_cast<const BYTE*>(text->text.data()), text->text.size());
+        std::size_t first = 0;
+        if (startAfter) {
+            while (first < own && text->offsets[first] < *startAfter) ++first;
+        }
+        std::optional<std::size_t> found;
+        if (forward) {
+            found = search.findForward(bytes, first);
+            if (found && *found >= own) found.reset();
+        } else {
+            std::size_t last = own;
+            if (endBefore) {
+                last = 0;
+                while (last < own && text->offsets[last] < *endBefore) ++last;
+            }
+            if (last == 0) return false;
+            found = search.findBackward(bytes, last - 1);
+            if (found && *found + 0 >= last) found.reset();
+        }
+        if (!found) return false;
+        const std::size_t stop = *found + pattern.size();
+        const DocPos begin{k, text->offsets[*found]};
+        DocPos endPos{k, 0};
+        if (stop < own) {
+            endPos.offset = text->offsets[stop];
+        } else {
+            // The match runs into the next chunk or to the end of this one.
+            const std::size_t into = stop - own;
+            const auto next = k + 1 < doc_.chunkCount() ? textOf(static_cast<WORD>(k + 1)) : std::nullopt;
+            if (next && into > 0 && into <= next->offsets.size()) {
+                endPos = {static_cast<WORD>(k + 1), into < next->offsets.size()
+                                                        ? std::size_t{next->offsets[into]}
+                                                        : std::size_t{next->offsets.back()} + 1};
+            } else {
+                const auto b = doc_.bytes(k);
+                endPos.offset = b ? b->size() - 2 : 0;
+            }
+        }
+        setSelection(begin, endPos);
+        showPosition(begin);
+        return true;
+    };
+    if (forward) {
+        const DocPos start = hasSelection() ? DocPos{from.chunk, from.offset + 1} : end_;
+        for (WORD k = start.chunk;; ++k) {
+            if (k >= doc_.chunkCount()) {
+                readAhead();
+                if (k >= doc_.chunkCount()) return false;
+            }
+            if (tryChunk(k, k == start.chunk ? std::optional(start.offset) : std::nullopt, std::nullopt)) return true;
+            if (k == 0xFFFF) return false;
+        }
+    }
+    const DocPos start = hasSelection() ? from : end_;
+    for (int k = start.chunk; k >= 0; --k) {
+        if (tryChunk(static_cast<WORD>(k), std::nullopt,
+                     k == start.chunk ? std::optional(start.offset) : std::nullopt)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace vistrel::doc

@@ -1,0 +1,117 @@
+// One view of a document on a window: the display modes, the lines shown from the top line down, scrolling,
+// the caret and the selection by keyboard and mouse, and the search. Everything the view keeps across calls is
+// a place (chunk and offset, or chunk and line), never a pointer into a chunk or a layout, so that read-ahead
+// arriving in the middle of any call leaves nothing dangling.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engines/document/document.h"
+#include "engines/document/draw.h"
+#include "platform/user/user.h"
+
+namespace vistrel::doc {
+
+enum class DisplayMode : WORD { Draft = 1, Normal = 2, Preview = 3 };
+
+// Messages the view sends to the window that holds it.
+enum ViewNotice : UINT {
+    kNoticeReadAhead = 1430,
+    kNoticeSelection = 2129,  // wParam 1: a selection exists, 0: none
+};
+
+class View {
+public:
+    View(HWND window, HGLOBAL filterBlock, WORD section, HDC screenIC, HWND verticalBar = {});
+    ~View();
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+
+    std::function<LRESULT(UINT, WPARAM, LPARAM)> notify;
+
+    void start();
+    void moreData();
+    void setFont(const std::string& face, WORD halfPoints, COLORREF text, COLORREF background);
+    // Preview needs a printer: without one it falls back to Normal. The answer is the mode now in force.
+    DisplayMode setMode(DisplayMode mode, HDC printerIC = {}, RECT printable = {});
+    DisplayMode mode() const { return mode_; }
+    void resize(int width, int height);
+    void paint(HDC dc, const RECT& area);
+
+    void scrollLines(int lines);
+    void scrollPage(int pages);
+    void scrollToStart();
+    void scrollToEnd();
+    // The thumb of the vertical bar stands for chunks; a position takes the view to that chunk's lines.
+    void scrollTo(int position);
+    LineRef top() const { return top_; }
+
+    bool key(UINT virtualKey, bool shift, bool control);
+    void mouseDown(int x, int y, bool shift);
+    void mouseMove(int x, int y);
+    void mouseUp();
+    void doubleClick(int x, int y);
+    void tick();
+
+    // Asks the holder to read ahead until the section is complete; false when it stopped short.
+    bool readToEnd();
+    void selectAll();
+    bool hasSelection() const { return anchor_ != end_; }
+    std::pair<DocPos, DocPos> selection() const {
+        return anchor_ < end_ ? std::pair(anchor_, end_) : std::pair(end_, anchor_);
+    }
+    void select(DocPos from, DocPos to);
+    // The first match after the selection (or the last before it), selected and shown; false when none.
+    bool find(const std::string& pattern, bool forward, bool matchCase);
+
+    Document& document() { return doc_; }
+    DrawTarget drawTarget(HDC dc);
+
+private:
+    int lineHeight(const LineRef& ref);
+    // The next line, reading ahead while the section has no more lines yet but is not complete.
+    bool nextLine(LineRef& ref);
+    bool haveTopLine();
+    std::optional<DocPos> hit(int x, int y);
+    std::optional<std::pair<LineRef, int>> lineAt(int y);  // the line and its top
+    void invertSelection(HDC dc, DocPos from, DocPos to);
+    void setSelection(DocPos anchor, DocPos end);
+    void showPosition(DocPos pos);
+    void moveCaret(UINT virtualKey, bool control, DocPos& pos);
+    void relayout();
+    void readAhead();
+    HDC heldDC();
+    void releaseDC(HDC dc);
+
+    void setScrollBar();
+    static constexpr int kScrollPerChunk = 16;
+
+    HWND window_;
+    HWND verticalBar_;
+    HDC screenIC_;
+    Document doc_;
+    FontCache layoutFonts_;
+    FontCache screenFonts_;
+    DisplayMode mode_ = DisplayMode::Normal;
+    HDC printerIC_{};
+    RECT printable_{};
+    RunFont displayFont_;
+    COLORREF textColour_ = RGB(0, 0, 0);
+    COLORREF background_ = RGB(255, 255, 255);
+    int width_ = 0;
+    int height_ = 0;
+    int unitsPerPixel_ = 1;
+    int hOffset_ = 0;
+    LineRef top_;
+    DocPos anchor_;
+    DocPos end_;
+    bool started_ = false;
+    bool paintedToEnd_ = false;
+    bool dragging_ = false;
+    bool autoScroll_ = false;
+    int dragX_ = 0;
+    int dragY_ = 0;
+};
+
+}  // namespace vistrel::doc

@@ -1,0 +1,53 @@
+// What the display engines share: the pattern search and the escapes of the writers.
+#include <gtest/gtest.h>
+
+#include "engines/common/escapes.h"
+#include "engines/common/pattern_search.h"
+
+namespace vistrel {
+namespace {
+
+std::span<const BYTE> bytesOf(const std::string& s) {
+    return {reinterpret_cast<const BYTE*>(s.data()), s.size()};
+}
+
+TEST(PatternSearch, WithoutCaseOnlyLettersFold) {
+    const std::string text = "Tab\there, line\rend {brace} [square] \xC9t\xE9 \xD7\xF7";
+    struct Case {
+        const char* pattern;
+        bool found;
+    };
+    const Case cases[] = {
+        {"TAB", true},       {"here,", true},    {"*", false},        {")", false},
+        {"[BRACE]", false},  {"{Brace}", true},  {"\xE9T\xC9", true}, {"\xF7\xF7", false},
+        {"\xD7\xD7", false}, {"\xD7\xF7", true}, {"LINE\rEND", true}, {"line-end", false},
+    };
+    for (const auto& [pattern, found] : cases) {
+        EXPECT_EQ(PatternSearch(pattern, false).findForward(bytesOf(text), 0).has_value(), found) << pattern;
+    }
+    EXPECT_FALSE(PatternSearch("tab", true).findForward(bytesOf(text), 0));
+}
+
+TEST(PatternSearch, FindsForwardAndBackwardFromAPlace) {
+    const std::string text = "one two one two one";
+    const PatternSearch one("one", true);
+    EXPECT_EQ(one.findForward(bytesOf(text), 1), 8u);
+    EXPECT_EQ(one.findBackward(bytesOf(text), 15), 8u);
+    EXPECT_EQ(one.findBackward(bytesOf(text), 100), 16u);
+    EXPECT_FALSE(one.findForward(bytesOf(text), 17));
+    EXPECT_FALSE(PatternSearch("", false).findForward(bytesOf(text), 0));
+    EXPECT_FALSE(PatternSearch("longer than the text itself", false).findBackward(bytesOf(text), 5));
+}
+
+TEST(Escapes, FaceNamesCannotBreakTheMarkup) {
+    EXPECT_EQ(rtfFaceName("Evil;}{\\rtf1 x"), "Evil\\}\\{\\\\rtf1 x");
+    EXPECT_EQ(rtfFaceName("Caf\xE9"), "Caf\\'e9");
+    EXPECT_EQ(tagFaceName("<b>Arial, Bold</b>", false), "bArial, Bold/b");
+    EXPECT_EQ(tagFaceName("<b>Arial, Bold</b>", true), "bArial Bold/b");
+    std::string out;
+    appendRtfText(out, "a\\b{c}\n");
+    EXPECT_EQ(out, "a\\\\b\\{c\\}\\'0a");
+}
+
+}  // namespace
+}  // namespace vistrel

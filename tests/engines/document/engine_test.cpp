@@ -1,0 +1,642 @@
+// The document engine as the view window drives it: its module loaded, its window procedure called with an
+// instance block on a display child, and a parent that reads ahead when asked (sending 1329 back from inside
+// the engine's request), counts the engine's notices and answers page boundaries when printing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "contracts/engine.h"
+#include "core/chunker/chunker_exports.h"
+#include "engines/document/engine_api.h"
+#include "platform/kernel/memory.h"
+#include "platform/kernel/module.h"
+#include "platform/user/dialog.h"
+#include "platform/user/testing.h"
+#include "tests/support/bytes.h"
+#include "tests/support/chunker_run.h"
+#include "tests/support/samples.h"
+#include "vistrel/viewwindow.h"
+
+namespace vistrel::doc {
+namespace {
+
+namespace fs = std::filesystem;
+
+EngineProc engineProc() {
+    static const HINSTANCE module = LoadLibrary("QE70WP.DLL");
+    return module ? reinterpret_cast<EngineProc>(GetProcAddress(module, kEngineProcOrdinal)) : nullptr;
+}
+
+// A stand-in for the view window: a frame holding the display child, with a file open through a filter.
+class Host {
+public:
+    Host(const std::string& module, const std::string& path, WORD options = 0, int width = 480, int height = 320)
+        : run_(module, path) {
+        current() = this;
+        registerClasses();
+        frame = CreateWindow("TestDocFrame", "", WS_POPUP | WS_VISIBLE, 0, 0, width, height, HWND{}, HMENU{},
+                             HINSTANCE{}, 0);
+        display = CreateWindow("TestDocDisplay", "", WS_CHILD | WS_VISIBLE, 0, 0, width, height, frame, HMENU{},
+                               HINSTANCE{}, 0);
+        proc = engineProc();
+        instance.resize(static_cast<std::size_t>(proc(HWND{}, kEngineQuery, 3, 0, nullptr)));
+        auto* h = reinterpret_cast<EngineInstanceHeader*>(instance.data());
+        h->displayChild = display;
+        h->filterBlock = run_.block();
+        h->optionFlags = options;
+        h->screenIC = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+        screenIC = h->screenIC;
+        run_.step();
+        send(kEngineStart);
+        testing::Pump();
+    }
+    ~Host() {
+        send(kEngineRelease);
+        DestroyWindow(frame);
+        DeleteDC(screenIC);
+        current() = nullptr;
+    }
+
+    LRESULT send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+        return SendMessage(display, message, wParam, lParam);
+    }
+    void paint() {
+        InvalidateRect(display, nullptr, 1);
+        UpdateWindow(display);
+        testing::Pump();
+    }
+    std::vector<COLORREF> pixels() {
+        std::vector<COLORREF> all;
+        RECT r;
+        GetClientRect(display, &r);
+        for (int y = 0; y < r.bottom; y += 2) {
+            for (int x = 0; x < r.right; x += 2) all.push_back(testing::PixelAt(display, x, y));
+        }
+        return all;
+    }
+
+    HWND frame{};
+    HWND display{};
+    HDC screenIC{};
+    EngineProc proc = nullptr;
+    std::vector<BYTE> instance;
+    std::vector<WPARAM> selectionNotices;
+    std::vector<int> handedChunks;  // -1 for the end of the text
+    int readAheads = 0;
+    std::vector<DWORD> pictures;
+    std::function<LRESULT(WPARAM, PrintRecord*)> onBand;
+
+    static Host*& current() {
+        static Host* host = nullptr;
+        return host;
+    }
+
+private:
+    static void registerClasses() {
+        static const bool done = [] {
+            WNDCLASS frameClass{};
+            frameClass.lpfnWndProc = frameProc;
+            frameClass.lpszClassName = "TestDocFrame";
+            RegisterClass(&frameClass);
+            WNDCLASS displayClass{};
+            displayClass.lpfnWndProc = displayProc;
+            displayClass.lpszClassName = "TestDocDisplay";
+            displayClass.style = CS_DBLCLKS;
+            RegisterClass(&displayClass);
+            return true;
+        }();
+        (void)done;
+    }
+    static LRESULT displayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        Host* h = current();
+        if (!h || h->instance.empty() || h->display != hwnd) return DefWindowProc(hwnd, message, wParam, lParam);
+        return h->proc(hwnd, message, wParam, lParam, h->instance.data());
+    }
+    static LRESULT frameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        Host* h = current();
+        if (!h) return DefWindowProc(hwnd, message, wParam, lParam);
+        switch (message) {
+            case kEngineReadAhead:
+                ++h->readAheads;
+                // The view window reads a step and tells the engine at once, before this send returns.
+                if (h->run_.step())
+                    h->send(kEngineMoreData);
+                else
+                    h->send(kEngineMoreData);
+                return 0;
+            case TEVVWM_SELECTIONCHANGED:
+                h->selectionNotices.push_back(wParam);
+                return 0;
+            case 2135:
+                if (lParam) {
+                    const auto* r = reinterpret_cast<const ChunkTextRecord*>(lParam);
+                    h->handedChunks.push_back(r->chunk);
+                    GlobalFree(HGLOBAL{r->text});
+                    GlobalFree(HGLOBAL{r->offsets});
+                } else {
+                    h->handedChunks.push_back(-1);
+                }
+                return 0;
+            case 1429:
+                return h->onBand ? h->onBand(wParam, reinterpret_cast<PrintRecord*>(lParam)) : 1;
+            case kEngineDrawEmbedded: {
+                // The picture as the view window would draw it: here, a red block filling its frame.
+                const auto* r = reinterpret_cast<const EmbeddedObjectRecord*>(lParam);
+                h->pictures.push_back(r->objectId);
+                const HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+                FillRect(r->dc, &r->dest, red);
+                DeleteObject(red);
+                return 0;
+            }
+            default:
+                return DefWindowProc(hwnd, message, wParam, lParam);
+        }
+    }
+
+    test::ChunkerRun run_;
+};
+
+std::string paragraphs(int count, const std::string& stem = "Paragraph") {
+    std::string text;
+    for (int k = 0; k < count; ++k) {
+        text += stem + " " + std::to_string(k) +
+                " holds a few words of text that wrap across the window when it is narrow.\r\n";
+    }
+    return text;
+}
+
+bool isText(COLORREF c) {
+    return GetRValue(c) < 128 && GetGValue(c) < 128 && GetBValue(c) < 128;
+}
+
+TEST(DocumentEngine, DescribesItselfToTheViewWindow) {
+    const EngineProc proc = engineProc();
+    ASSERT_TRUE(proc);
+    char name[kEngineNameBytes] = {};
+    EXPECT_EQ(proc(HWND{}, kEngineQuery, 8, reinterpret_cast<LPARAM>(name), nullptr), 0);
+    EXPECT_STREQ(name, "Document");
+    EXPECT_EQ(proc(HWND{}, kEngineQuery, 1, 0, nullptr), 64);
+    EXPECT_EQ(proc(HWND{}, kEngineQuery, 2, 0, nullptr), 80);
+    EXPECT_EQ(proc(HWND{}, kEngineQuery, 4, 0, nullptr), 1);
+    EXPECT_EQ(proc(HWND{}, kEngineQuery, 5, 0, nullptr), 0);
+    EXPECT_GE(proc(HWND{}, kEngineQuery, 3, 0, nullptr), static_cast<LRESULT>(sizeof(EngineInstanceHeader)));
+}
+
+TEST(DocumentEngine, PaintsTheTextAndSelectingTwiceRestoresTheWindow) {
+    const test::TempFile file(paragraphs(40));
+    Host host("RF70ASC8", file.path());
+    host.paint();
+    const std::vector<COLORREF> before = host.pixels();
+    EXPECT_GT(std::count_if(before.begin(), before.end(), isText), 50) << "text is drawn";
+    // Nothing is drawn left of the margin.
+    for (int y = 0; y < 100; ++y) EXPECT_FALSE(isText(testing::PixelAt(host.display, 2, y)));
+    if (const char* dir = std::getenv("VISTREL_SCREENSHOTS"))
+        testing::SaveWindowImage(host.display, std::string(dir) + "/document.png");
+
+    host.send(TEVVWM_SELECTALL);
+    EXPECT_EQ(host.send(2037), 1);
+    EXPECT_NE(host.pixels(), before) << "the selection shows";
+    ASSERT_FALSE(host.selectionNotices.empty());
+    EXPECT_EQ(host.selectionNotices.back(), 1u);
+    // A caret key removes the selection, which the view window hears.
+    host.send(WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_EQ(host.send(2037), 0);
+    EXPECT_EQ(host.selectionNotices.back(), 0u);
+    EXPECT_EQ(host.pixels(), before) << "deselecting restores every pixel";
+}
+
+TEST(DocumentEngine, MouseDragSelectsAndDoubleClickSelectsAWord) {
+    const test::TempFile file(paragraphs(20));
+    Host host("RF70ASC8", file.path());
+    host.paint();
+    testing::Click(host.display, 12, 5);
+    EXPECT_EQ(host.send(2037), 0);
+    host.send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(12, 5));
+    host.send(WM_MOUSEMOVE, MK_LBUTTON, MAKELONG(200, 40));
+    host.send(WM_LBUTTONUP, 0, MAKELONG(200, 40));
+    EXPECT_EQ(host.send(2037), 1);
+    host.send(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELONG(20, 5));
+    EXPECT_EQ(host.send(2037), 1);
+    ASSERT_EQ(OpenClipboard(host.display), 1);
+    CloseClipboard();
+    host.send(TEVVWM_COPY);
+    ASSERT_EQ(OpenClipboard(host.display), 1);
+    const HGLOBAL text = GetClipboardData(CF_TEXT);
+    std::string copied;
+    if (const GlobalLockGuard<char> g(text); g) copied = g.get();
+    CloseClipboard();
+    EXPECT_EQ(copied, "Paragraph");
+}
+
+// Far more chunks than the engine keeps laid out, walked to the end and back: under the sanitizers this shows
+// that no chunk or layout is used after it has gone.
+TEST(DocumentEngine, ScrollsAManyChunkDocumentToItsEndAndBack) {
+    const test::TempFile file(paragraphs(1500));
+    Host host("RF70ASC8", file.path(), 0, 400, 240);
+    host.paint();
+    for (int k = 0; k < 6; ++k) host.send(WM_KEYDOWN, VK_NEXT, 0);
+    host.paint();
+    host.send(WM_VSCROLL, SB_BOTTOM, 0);
+    host.paint();
+    EXPECT_GT(host.readAheads, 8);
+    SectionInfo info{};
+    CHGETSECINFO(reinterpret_cast<EngineInstanceHeader*>(host.instance.data())->filterBlock, 0, &info);
+    EXPECT_GT(info.lastChunk, 30);
+    EXPECT_TRUE(info.flags & kSectionComplete);
+    // Forward from the caret at the start to the last paragraph, then backward from there.
+    TevSearchRecord search{};
+    std::strcpy(search.text, "Paragraph 1499");
+    search.length = static_cast<uint16_t>(std::strlen(search.text));
+    search.direction = 1;
+    EXPECT_EQ(host.send(TEVVWM_FIND, 0, reinterpret_cast<LPARAM>(&search)), 0);
+    std::strcpy(search.text, "Paragraph 1234 ");
+    search.length = static_cast<uint16_t>(std::strlen(search.text));
+    search.direction = 2;
+    EXPECT_EQ(host.send(TEVVWM_FIND, 0, reinterpret_cast<LPARAM>(&search)), 0);
+    EXPECT_NE(host.send(TEVVWM_FIND, 0, reinterpret_cast<LPARAM>(&search)), 0) << "no earlier match";
+    for (int k = 0; k < 400; ++k) host.send(WM_KEYDOWN, VK_PRIOR, 0);
+    host.paint();
+    // A click at the top puts the caret there, and the search goes on from it.
+    host.send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(12, 5));
+    host.send(WM_LBUTTONUP, 0, MAKELONG(12, 5));
+    EXPECT_EQ(host.selectionNotices.back(), 0u);
+    search.direction = 1;
+    std::strcpy(search.text, "paragraph 0 ");
+    search.length = static_cast<uint16_t>(std::strlen(search.text));
+    EXPECT_EQ(host.send(TEVVWM_FIND, 0, reinterpret_cast<LPARAM>(&search)), 0);
+}
+
+TEST(DocumentEngine, SearchFoldsCaseOfLettersOnly) {
+    const test::TempFile file(std::string("a line\r\nx*y\r\n{brace} and [bracket]\r\n"));
+    Host host("RF70ASC8", file.path());
+    const auto find = [&](const char* pattern, uint16_t matchCase = 2) {
+        TevSearchRecord s{};
+        std::strcpy(s.text, pattern);
+        s.length = static_cast<uint16_t>(std::strlen(pattern));
+        s.matchCase = matchCase;
+        s.direction = 1;
+        host.send(WM_KEYDOWN, VK_HOME, 0);
+        return host.send(TEVVWM_FIND, 0, reinterpret_cast<LPARAM>(&s));
+    };
+    EXPECT_EQ(find("A LINE"), 0);
+    EXPECT_NE(find("A LINE", 1), 0);
+    EXPECT_EQ(find("*"), 0);
+    host.send(TEVVWM_COPY);
+    ASSERT_EQ(OpenClipboard(host.display), 1);
+    std::string copied;
+    if (const GlobalLockGuard<char> g(GetClipboardData(CF_TEXT)); g) copied = g.get();
+    CloseClipboard();
+    EXPECT_EQ(copied, "*");
+    EXPECT_NE(find("[brace]"), 0) << "a bracket is not a brace";
+    EXPECT_EQ(find("[bracket]"), 0);
+}
+
+TEST(DocumentEngine, HandsEachChunksTextOverAndTheEndOnce) {
+    const test::TempFile file(paragraphs(300));
+    Host host("RF70ASC8", file.path(), 0x100);
+    ASSERT_FALSE(host.handedChunks.empty());
+    for (int k = 0;
+         k < 2000 && std::find(host.handedChunks.begin(), host.handedChunks.end(), -1) == host.handedChunks.end();
+         ++k) {
+        host.send(kEngineMoreData);
+        SendMessage(host.frame, kEngineReadAhead, 0, 0);
+    }
+    ASSERT_FALSE(host.handedChunks.empty());
+    EXPECT_EQ(host.handedChunks.back(), -1);
+    EXPECT_EQ(std::count(host.handedChunks.begin(), host.handedChunks.end(), -1), 1);
+    for (std::size_t k = 0; k + 1 < host.handedChunks.size(); ++k) EXPECT_EQ(host.handedChunks[k], static_cast<int>(k));
+    host.send(kEngineMoreData);
+    EXPECT_EQ(std::count(host.handedChunks.begin(), host.handedChunks.end(), -1), 1);
+}
+
+// The saved RTF read back through our own RTF filter gives the same text.
+TEST(DocumentEngine, SavesAsRtfThatReadsBackToTheSameText) {
+    const std::string text = paragraphs(200, "Saved {brace} \\slash");
+    const test::TempFile file(text);
+    Host host("RF70ASC8", file.path());
+    const std::string out = file.directory() + "saved.rtf";
+    EXPECT_EQ(host.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(out.c_str())), 0);
+    std::string original, again;
+    {
+        test::ChunkerRun a("RF70ASC8", file.path());
+        ASSERT_TRUE(a.readAll());
+        for (WORD k = 0; k <= a.section(0).lastChunk; ++k) {
+            const auto c = a.chunk(0, k);
+            original += test::chunkText(c, a.entry(0, k).text.length);
+        }
+        test::ChunkerRun b("RF70RTF", out);
+        ASSERT_TRUE(b.ready());
+        ASSERT_TRUE(b.readAll());
+        for (WORD k = 0; k <= b.section(0).lastChunk; ++k) {
+            const auto c = b.chunk(0, k);
+            again += test::chunkText(c, b.entry(0, k).text.length);
+        }
+    }
+    const auto squeeze = [](std::string s) {
+        s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == '\n' || c == '\r'; }), s.end());
+        return s;
+    };
+    EXPECT_FALSE(original.empty());
+    EXPECT_EQ(squeeze(again).substr(0, 2000), squeeze(original).substr(0, 2000));
+    EXPECT_EQ(squeeze(again).size(), squeeze(original).size());
+
+    // A save that cannot be made says so and leaves the file that was there.
+    const std::string kept = file.write("kept.rtf", "earlier");
+    const std::string intoNothing = file.directory() + "no-such-dir/x.rtf";
+    EXPECT_NE(host.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(intoNothing.c_str())), 0);
+    fs::create_directory(file.directory() + "a-directory");
+    EXPECT_NE(host.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>((file.directory() + "a-directory").c_str())), 0);
+    EXPECT_TRUE(fs::is_directory(file.directory() + "a-directory"));
+    std::ifstream in(kept);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier");
+}
+
+TEST(DocumentEngine, PrintsPagesWhoseTextPdftotextFinds) {
+    // A hard page break (a form feed in plain text) starts a new page after the first paragraph.
+    const test::TempFile file("First page alone.\r\n\f" + paragraphs(120));
+    Host host("RF70ASC8", file.path());
+    const std::string out = file.directory() + "printed.pdf";
+    const HDC dc = CreateDC("PDF", "PDF", out.c_str(), nullptr);
+    ASSERT_TRUE(dc);
+    const char job[] = "job";
+    ASSERT_GT(Escape(dc, STARTDOC, 3, job, nullptr), 0);
+    RECT band;
+    Escape(dc, NEXTBAND, 0, nullptr, &band);
+    int pages = 1;
+    host.onBand = [&](WPARAM last, PrintRecord*) -> LRESULT {
+        RECT b;
+        Escape(dc, NEXTBAND, 0, nullptr, &b);  // the page's band ends
+        if (last & 1) return 1;
+        Escape(dc, NEXTBAND, 0, nullptr, &b);
+        ++pages;
+        return 1;
+    };
+    PrintRecord record{};
+    record.dc = dc;
+    record.wholeSection = 1;
+    record.font.halfPoints = 24;
+    std::strcpy(record.font.face, "Times New Roman");
+    record.page = RECT{1440, 1440, 10800, 14400};
+    SetMapMode(dc, MM_TWIPS);
+    EXPECT_EQ(host.send(kEnginePrint, 0, reinterpret_cast<LPARAM>(&record)), 0);
+    EXPECT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
+    DeleteDC(dc);
+    EXPECT_GE(pages, 4) << "a page of its own, then 120 paragraphs of 12 points on several pages";
+    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) {
+        if (std::getenv("CI")) FAIL() << "pdftotext is needed under CI";
+        GTEST_SKIP() << "pdftotext is not installed";
+    }
+    const std::string txt = file.directory() + "printed.txt";
+    ASSERT_EQ(std::system(("pdftotext '" + out + "' '" + txt + "'").c_str()), 0);
+    std::ifstream in(txt);
+    const std::string printed((std::istreambuf_iterator<char>(in)), {});
+    const std::size_t firstPage = printed.find('\f');
+    ASSERT_NE(firstPage, std::string::npos);
+    EXPECT_NE(printed.substr(0, firstPage).find("First page alone."), std::string::npos);
+    EXPECT_EQ(printed.substr(0, firstPage).find("Paragraph"), std::string::npos) << "the break starts a page";
+    EXPECT_NE(printed.find("Paragraph 0 holds"), std::string::npos);
+    EXPECT_NE(printed.find("Paragraph 119 holds"), std::string::npos);
+    if (const char* dir = std::getenv("VISTREL_SCREENSHOTS"))
+        fs::copy_file(out, std::string(dir) + "/printed.pdf", fs::copy_options::overwrite_existing);
+}
+
+}  // namespace
+}  // namespace vistrel::doc
+
+namespace vistrel::doc {
+namespace {
+
+// Every RTF sample, damaged ones among them: shown, scrolled to its end, selected, copied, saved and read back,
+// without a fault. With VISTREL_SCREENSHOTS set, the first screen of each is kept for a look.
+TEST(DocumentEngineSamples, EveryRtfSampleIsShownSavedAndReadBack) {
+    VISTREL_REQUIRE_SAMPLES();
+    const char* shots = std::getenv("VISTREL_SCREENSHOTS");
+    int shown = 0;
+    for (const std::string& rel : test::samplesUnder({"wordproc/rtf/", "hostile/rtf/"})) {
+        Host host("RF70RTF", rel, 0, 560, 400);
+        host.paint();
+        if (shots)
+            testing::SaveWindowImage(host.display, std::string(shots) + "/" + fs::path(rel).stem().string() + ".png");
+        host.send(WM_VSCROLL, SB_BOTTOM, 0);
+        host.paint();
+        host.send(TEVVWM_SELECTALL);
+        host.send(TEVVWM_COPY);
+        const std::string out = test::TempFile("").directory() + "again.rtf";
+        const LRESULT saved = host.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(out.c_str()));
+        if (saved == 0) {
+            test::ChunkerRun again("RF70RTF", out);
+            EXPECT_TRUE(again.ready()) << rel;
+            EXPECT_TRUE(again.readAll()) << rel;
+        }
+        ++shown;
+    }
+    EXPECT_GT(shown, 10);
+}
+
+}  // namespace
+}  // namespace vistrel::doc
+
+namespace vistrel::doc {
+namespace {
+
+// A face name that would close the font table and open markup of its own is written escaped and without ';'.
+TEST(DocumentEngine, SavedFaceNamesAreEscaped) {
+    const test::TempFile file(
+        std::string("VSCRIPT\nsection 0\nread\nfont Evil;}{\\par\nchars plain text\npara\neof\n"));
+    Host host(VISTREL_TEST_MODULE_DIR "/TS70SCRP", file.path());
+    const std::string out = file.directory() + "faces-saved.rtf";
+    ASSERT_EQ(host.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(out.c_str())), 0);
+    std::ifstream in(out);
+    const std::string saved((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(saved.find("{\\f0\\froman Evil\\}\\{\\\\par;}"), std::string::npos) << saved;
+    test::ChunkerRun again("RF70RTF", out);
+    ASSERT_TRUE(again.readAll());
+    const auto c = again.chunk(0, 0);
+    EXPECT_NE(test::chunkText(c, again.entry(0, 0).text.length).find("plain text"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vistrel::doc
+
+namespace vistrel::doc {
+namespace {
+
+// The text after a right tab ends at the stop, whatever the font's shapes: no ink lies right of it, and some
+// lies just left of it.
+TEST(DocumentEngine, TextAfterARightTabEndsAtTheStop) {
+    const test::TempFile file(std::string(R"({\rtf1\ansi\pard\tqr\tx2880 a\tab right end\par})"), "tab.rtf");
+    Host host("RF70RTF", file.path());
+    host.paint();
+    const int dpi = GetDeviceCaps(host.screenIC, LOGPIXELSY);
+    const int stop = 10 + 2880 / (1440 / dpi);
+    int rightmost = -1;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 470; ++x) {
+            if (isText(testing::PixelAt(host.display, x, y))) rightmost = std::max(rightmost, x);
+        }
+    }
+    EXPECT_LE(rightmost, stop);
+    EXPECT_GE(rightmost, stop - 3);
+}
+
+// Our example document, kept as a picture for the README when VISTREL_SCREENSHOTS is set.
+TEST(DocumentEngine, ShowsTheExampleDocument) {
+    Host host("RF70RTF", std::string(VISTREL_SOURCE_DIR) + "/examples/documents/tour.rtf", 0, 640, 420);
+    host.paint();
+    const std::vector<COLORREF> px = host.pixels();
+    EXPECT_GT(std::count_if(px.begin(), px.end(), isText), 500);
+    if (const char* dir = std::getenv("VISTREL_SCREENSHOTS"))
+        testing::SaveWindowImage(host.display, std::string(dir) + "/tour.png");
+}
+
+}  // namespace
+}  // namespace vistrel::doc
+
+namespace vistrel::doc {
+namespace {
+
+// The figures of the benchmark, run on request (--gtest_also_run_disabled_tests) with VISTREL_LARGE naming a
+// folder that the samples' make-large tool filled for 1 MB (large1/) and 8 MB (large/) beside each other.
+double seconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(DocumentEngineSpeed, DISABLED_FiguresOfTheBenchmark) {
+    const char* folder = std::getenv("VISTREL_LARGE");
+    if (!folder) GTEST_SKIP() << "VISTREL_LARGE is not set";
+    const std::string large = std::string(folder) + "/large/large.rtf";
+    const std::string small = std::string(folder) + "/large1/large.rtf";
+    const test::TempFile page(std::string(R"({\rtf1\ansi\f0\fs24 One page of text.\par})"), "page.rtf");
+    const auto firstScreen = [](const std::string& path) {
+        return seconds([&] {
+            Host host("RF70RTF", path);
+            host.paint();
+        });
+    };
+    const double onePage = firstScreen(page.path()), eightMb = firstScreen(large);
+    std::printf("first screen: one page %.4f s, 8 MB %.4f s\n", onePage, eightMb);
+    Host host("RF70RTF", large);
+    host.paint();
+    const double nearStart = seconds([&] {
+        for (int k = 0; k < 50; ++k) host.send(WM_KEYDOWN, VK_NEXT, 0), host.paint();
+    });
+    host.send(WM_VSCROLL, SB_BOTTOM, 0);
+    for (int k = 0; k < 60; ++k) host.send(WM_KEYDOWN, VK_PRIOR, 0);
+    const double nearEnd = seconds([&] {
+        for (int k = 0; k < 50; ++k) host.send(WM_KEYDOWN, VK_NEXT, 0), host.paint();
+    });
+    std::printf("50 pages down: near the start %.4f s, near the end %.4f s\n", nearStart, nearEnd);
+    for (const std::string& path : {small, large}) {
+        Host h("RF70RTF", path);
+        h.send(WM_VSCROLL, SB_BOTTOM, 0);
+        const double copy = seconds([&] {
+            h.send(TEVVWM_SELECTALL);
+            h.send(TEVVWM_COPY);
+        });
+        const std::string out = page.directory() + "speed.rtf";
+        const double save = seconds([&] { h.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(out.c_str())); });
+        const std::string pdf = page.directory() + "speed.pdf";
+        const HDC dc = CreateDC("PDF", "PDF", pdf.c_str(), nullptr);
+        const double print = seconds([&] {
+            Escape(dc, STARTDOC, 3, "job", nullptr);
+            RECT band;
+            Escape(dc, NEXTBAND, 0, nullptr, &band);
+            h.onBand = [&](WPARAM last, PrintRecord*) -> LRESULT {
+                RECT b;
+                Escape(dc, NEXTBAND, 0, nullptr, &b);
+                if (!(last & 1)) Escape(dc, NEXTBAND, 0, nullptr, &b);
+                return 1;
+            };
+            PrintRecord record{};
+            record.dc = dc;
+            record.wholeSection = 1;
+            record.font.halfPoints = 24;
+            record.page = RECT{1440, 1440, 10800, 14400};
+            SetMapMode(dc, MM_TWIPS);
+            h.send(kEnginePrint, 0, reinterpret_cast<LPARAM>(&record));
+            Escape(dc, ENDDOC, 0, nullptr, nullptr);
+        });
+        DeleteDC(dc);
+        std::printf("%s: select all and copy %.3f s, save as RTF %.3f s, print %.3f s\n", path.c_str(), copy, save,
+                    print);
+    }
+}
+
+}  // namespace
+}  // namespace vistrel::doc
+
+namespace vistrel::doc {
+namespace {
+
+// With the tag-markup formats chosen, a bold word copied from the middle of a paragraph comes with its tags.
+TEST(DocumentEngine, CopiesTagMarkupWhenTheOptionsAskForIt) {
+    const EngineProc proc = engineProc();
+    static WORD formats = 0x7F;
+    const auto routine = [](WORD, WORD size, void* block) -> BOOL {
+        if (size < 6) return 0;
+        std::memcpy(static_cast<BYTE*>(block) + 2, &formats, 2);
+        return 1;
+    };
+    ASSERT_EQ(proc(HWND{}, kEngineLoadOptions, 0, reinterpret_cast<LPARAM>(+routine), nullptr), 0);
+    const test::TempFile file(std::string(R"({\rtf1\ansi plain {\b bold} <x> caf\'e9\par})"), "bold.rtf");
+    Host host("RF70RTF", file.path());
+    host.send(TEVVWM_SELECTALL);
+    host.send(TEVVWM_COPY);
+    ASSERT_EQ(OpenClipboard(host.display), 1);
+    const auto block = [](const char* name) {
+        std::string bytes;
+        const HGLOBAL h = GetClipboardData(RegisterClipboardFormat(name));
+        if (const GlobalLockGuard<char> g(h); g) bytes.assign(g.get(), g.bytes());
+        return bytes;
+    };
+    const std::string ami = block("Ami Text Format");
+    const std::string pro = block("ProWrite Plus Text Format");
+    const std::string wswin = block("WSWin Text");
+    const std::string legacy = block("Legacy Text");
+    CloseClipboard();
+    formats = 3;
+    proc(HWND{}, kEngineLoadOptions, 0, reinterpret_cast<LPARAM>(+routine), nullptr);
+    ASSERT_GT(ami.size(), 3u);
+    EXPECT_EQ(ami[0], '\x01');
+    const std::size_t length = static_cast<BYTE>(ami[1]) | (static_cast<BYTE>(ami[2]) << 8);
+    EXPECT_EQ(ami[length], '\0');
+    EXPECT_NE(ami.find("plain <+!>bold<-!> <<x<;> caf<\\i>"), std::string::npos) << ami;
+    EXPECT_NE(ami.find("<:f>\r\n>\r\n>\r\n"), std::string::npos);
+    ASSERT_GT(pro.size(), 5u);
+    EXPECT_EQ(pro.substr(5), ami.substr(3)) << "the variants differ only in the length field";
+    // Opening tags from the options' 10 points, then the filter's own size of 12 points.
+    EXPECT_EQ(wswin.rfind("<AL0><FNHelv><PT100>", 0), 0u) << wswin;
+    EXPECT_NE(wswin.find("<PT120>"), std::string::npos) << wswin;
+    EXPECT_NE(wswin.find("plain <FW700>bold<FW-1> <<x> caf\xE9\r\n\r\n"), std::string::npos) << wswin;
+    EXPECT_EQ(legacy.rfind("<AL0><PT100>", 0), 0u) << legacy;
+    EXPECT_EQ(legacy.find("<FN"), std::string::npos) << "no font tags in Legacy Text";
+}
+
+}  // namespace
+}  // namespace vistrel::doc
+
+namespace vistrel::doc {
+namespace {
+
+// A picture stands in the line at its frame's size, and the holder draws it there.
+TEST(DocumentEngine, PicturesAreDrawnByTheHolderInTheirFrames) {
+    const test::TempFile file(
+        std::string("VSCRIPT\nsection 0\nread\nchars before\ngraphic 1440 720\nchars after\npara\neof\n"));
+    Host host(VISTREL_TEST_MODULE_DIR "/TS70SCRP", file.path());
+    host.paint();
+    ASSERT_FALSE(host.pictures.empty());
+    EXPECT_EQ(host.pictures.front(), 1u);
+    const int dpi = GetDeviceCaps(host.screenIC, LOGPIXELSY);
+    int red = 0;
+    for (int x = 0; x < 300; ++x) red += testing::PixelAt(host.display, x, dpi / 4) == RGB(255, 0, 0) ? 1 : 0;
+    EXPECT_NEAR(red, dpi, 2) << "an inch wide";
+}
+
+}  // namespace
+}  // namespace vistrel::doc
