@@ -4,6 +4,7 @@
 
 #include "core/fileid/identify.h"
 #include "core/fileid/names.h"
+#include "core/fileid/probe.h"
 #include "platform/kernel/file.h"
 #include "platform/kernel/module.h"
 #include "vistrel/fileid.h"
@@ -12,13 +13,17 @@ using vistrel::FormatId;
 
 extern "C" VISTREL_EXPORT int FIIDHANDLE(uint16_t file, const char* path, uint16_t* formatId) {
     if (!formatId) return 0;
-    FormatId id = FormatId::Unknown;
+    *formatId = 0;
     try {
-        id = vistrel::fileid::identify(vistrel::HFILE{file}, vistrel::fileid::Extension::of(path));
+        *formatId = static_cast<uint16_t>(
+            vistrel::fileid::identify(vistrel::HFILE{file}, vistrel::fileid::Extension::of(path)));
+        return 0;
     } catch (const std::bad_alloc&) {
+    } catch (const vistrel::fileid::ReadFailed&) {
     }
-    *formatId = static_cast<uint16_t>(id);
-    return 0;
+    // Answering "unknown" here would have the file read as plain text.
+    vistrel::IORawSeek(vistrel::HFILE{file}, 0, vistrel::SEEK_FROM_START);
+    return -1;
 }
 
 extern "C" VISTREL_EXPORT int FIIDFILE(const char* path, uint16_t* formatId) {

@@ -60,7 +60,7 @@ Answer fax(Probe& probe) {
     std::array<std::uint8_t, kFaxLook> buffer{};
     std::size_t got = 0;
     if (IORawSeek(probe.file(), 0, SEEK_FROM_START) != 0) return {};
-    if (IORawRead(probe.file(), buffer.data(), buffer.size(), &got) != 0) return {};
+    if (IORawRead(probe.file(), buffer.data(), buffer.size(), &got) != 0) readFailed();
     for (std::size_t i = 0; i < got; ++i) buffer[i] = reversed(buffer[i]);
     const BitStream stream(buffer.data(), got);
     const std::size_t first = findLineStart(stream, 0);

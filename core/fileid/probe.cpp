@@ -27,6 +27,11 @@ Probe::Probe(HFILE file, Extension extension) : extension_(extension) {
     IOBind(&block_, file);
 }
 
+void Probe::checkEnd() {
+    const long size = FileSize(block_.file);
+    if (size < 0 || tell() < size) readFailed();
+}
+
 std::uint8_t Probe::u8() {
     const int b = byte();
     if (b < 0) refuse();

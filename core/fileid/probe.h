@@ -19,6 +19,14 @@ struct NotThisFormat {};
     throw NotThisFormat{};
 }
 
+// The file could not be read where it has bytes, or memory ran out: identification as a whole fails, rather
+// than answering that no format matched.
+struct ReadFailed {};
+
+[[noreturn]] inline void readFailed() {
+    throw ReadFailed{};
+}
+
 // The first three characters after the last '.' of the file name, upper-cased; zeros where the name has fewer
 // or no '.' at all. A '.' in a directory name does not count.
 struct Extension {
@@ -37,8 +45,12 @@ public:
     HFILE file() const { return block_.file; }
     const Extension& extension() const { return extension_; }
 
-    // The next byte, or -1 at the end of the file.
-    int byte() { return IOGetByte(&block_); }
+    // The next byte, or -1 at the end of the file; a read that fails before the end is a ReadFailed.
+    int byte() {
+        const int b = IOGetByte(&block_);
+        if (b < 0) checkEnd();
+        return b;
+    }
     // Fixed-width reads: the end of the file refuses.
     std::uint8_t u8();
     std::uint16_t u16le();
@@ -63,6 +75,9 @@ public:
     std::optional<long> length();
 
 private:
+    // Where no byte came: the end of the file, or a failed read.
+    void checkEnd();
+
     IOReadBlock block_;
     Extension extension_;
 };

@@ -113,9 +113,14 @@ HGLOBAL FilterAccess::open(HFILE file, const char* path, WORD formatId, SHORT& f
         VwInstance* const instance = canOpen(r) ? r.VWALLOCPROC() : nullptr;
         if (!instance) return fail(FilterOpenError::NoModule);
 
-        const PathParts parts = splitPath(path);
-        r.VWLOCALUP(file, parts.directory.c_str(), instance);
-        filterResult = r.VWSTREAMOPEN(file, formatId, parts.name.c_str(), &fb->openInfo, instance);
+        try {
+            const PathParts parts = splitPath(path);
+            r.VWLOCALUP(file, parts.directory.c_str(), instance);
+            filterResult = r.VWSTREAMOPEN(file, formatId, parts.name.c_str(), &fb->openInfo, instance);
+        } catch (...) {
+            r.VWFREEPROC(instance);  // memory ran out while the filter opened
+            throw;
+        }
         if (filterResult < 0) {
             r.VWFREEPROC(instance);
             return fail(FilterOpenError::Refused);

@@ -76,7 +76,7 @@ SHORT openFailure(WORD errorClass, SHORT filterResult) {
     }
 }
 
-// The file's format id; 0 when the file cannot be opened.
+// The file's format id; 0 when the file cannot be opened or read through, or memory runs out.
 WORD identify(const std::string& path) {
     uint16_t id = 0;
     FIIDFILE(path.c_str(), &id);
@@ -113,6 +113,7 @@ private:
 
 SHORT TextFile::open() {
     WORD id = identify(path_);
+    if (id == 0) return VISTREL_TEXT_CANNOT_OPEN;
     if (id == static_cast<WORD>(FormatId::Unknown)) {
         id = static_cast<WORD>(FormatId::PlainText);
     } else if (id >= kFirstNonDocumentId) {
@@ -139,6 +140,8 @@ SHORT TextFile::open() {
     sink_.installFixed();
     try {
         declareSection();
+    } catch (const std::bad_alloc&) {
+        throw;  // out of memory, which the caller is told, not a file without text
     } catch (...) {
         // The filter gave up on its first section: the file gives no text.
         closeFilter();

@@ -26,6 +26,8 @@ struct Routines {
                 f.out.bailOut(2);
             } catch (const FileDamaged&) {
                 f.out.bailOut(2);
+            } catch (const InputFailed&) {
+                f.out.bailOut(2);
             }
         } catch (const BailedOut&) {
         }
@@ -51,6 +53,8 @@ struct Routines {
         } catch (const InputExhausted&) {
             result = OpenResult::BadFile;
         } catch (const FileDamaged&) {
+            result = OpenResult::BadFile;
+        } catch (const InputFailed&) {
             result = OpenResult::BadFile;
         } catch (const BailedOut&) {
             result = OpenResult::BadFile;

@@ -5,6 +5,12 @@
 
 namespace vistrel::frame {
 
+void Input::noByte() {
+    const long bytes = FileSize(block_.file);
+    if (bytes < 0 || tell() < bytes) throw InputFailed{};
+    if (++readsAtEnd_ > kMaxReadsAtEnd) throw InputExhausted{};
+}
+
 int Input::peek() {
     const int b = get();
     if (b >= 0) unget();
@@ -71,7 +77,7 @@ std::size_t Input::readSome(std::span<BYTE> out) {
 std::size_t Input::readAt(long offset, std::span<BYTE> out) {
     if (offset < 0 || IORawSeek(block_.file, offset, SEEK_FROM_START) != 0) return 0;
     std::size_t got = 0;
-    if (IORawRead(block_.file, out.data(), out.size(), &got) != 0) return 0;
+    if (IORawRead(block_.file, out.data(), out.size(), &got) != 0) throw InputFailed{};
     return got;
 }
 

@@ -12,6 +12,8 @@ namespace vistrel::frame {
 
 // A fixed-width read ran past the end of the file.
 struct InputExhausted {};
+// The file could not be read where it still has bytes: a failing disk, not the end of the file.
+struct InputFailed {};
 
 class Input {
 public:
@@ -22,10 +24,10 @@ public:
 
     // The next byte, or -1 at the end of the file: the fast path for byte-coded formats. A filter that keeps
     // asking at the end of the file is stopped: after kMaxReadsAtEnd such reads in the life of the instance, the
-    // read throws.
+    // read throws. A read that fails before the end throws InputFailed.
     int get() {
         const int b = IOGetByte(&block_);
-        if (b < 0 && ++readsAtEnd_ > kMaxReadsAtEnd) throw InputExhausted{};
+        if (b < 0) noByte();
         return b;
     }
     std::optional<BYTE> next() {
@@ -52,7 +54,8 @@ public:
     void read(std::span<BYTE> out);
     // Fills what the file still holds; returns the count.
     std::size_t readSome(std::span<BYTE> out);
-    // Raw read at a file offset that leaves the stream position where it was; returns the count read.
+    // Raw read at a file offset that leaves the stream position where it was; returns the count read, and throws
+    // InputFailed when the read fails.
     std::size_t readAt(long offset, std::span<BYTE> out);
 
     // The next read is the byte at position; a position past the end gives the end of the file.
@@ -65,6 +68,9 @@ public:
 
 private:
     static constexpr long kMaxReadsAtEnd = 1 << 16;
+
+    // Where no byte came: counts a read at the end, or throws for a failed read.
+    void noByte();
 
     IOReadBlock block_;
     long readsAtEnd_ = 0;

@@ -23,10 +23,11 @@ typedef struct VistrelFormatEnum {
 } VistrelFormatEnum;
 
 /* Opens the file by path, stores its format id (1999 when nothing recognises it) and closes it. Answers 0, or -1
- * when the file cannot be opened; the id is then 0. Only regular files are opened. */
+ * when the file cannot be opened or read, or memory runs out; the id is then 0. Only regular files are opened. */
 int FIIDFILE(const char* path, uint16_t* formatId);
 
-/* Identifies a file that the caller has opened; the path gives the extension that a few rules test. Always 0. */
+/* Identifies a file that the caller has opened; the path gives the extension that a few rules test. Answers 0,
+ * or -1 with the id 0 when the file cannot be read or memory runs out. */
 int FIIDHANDLE(uint16_t file, const char* path, uint16_t* formatId);
 
 /* The first record of the name list, then each next one; the record with id 0 is the last. */

@@ -34,7 +34,7 @@ enum VistrelTextResult {
     VISTREL_TEXT_ABANDONED = -7,   /* the file is damaged: the read was abandoned and the handle is gone */
     VISTREL_TEXT_NO_FILTER = -8,   /* no installed filter serves the format */
     VISTREL_TEXT_NO_MODULE = -9,   /* the filter module could not be loaded */
-    VISTREL_TEXT_CANNOT_OPEN = -10 /* the file cannot be opened */
+    VISTREL_TEXT_CANNOT_OPEN = -10 /* the file cannot be opened, or identification cannot read it */
 };
 
 /* On VISTREL_TEXT_OK the handle is stored; any other result leaves nothing open. */

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/kernel/fault.h"
 #include "platform/kernel/handle_table.h"
 
 namespace vistrel {
@@ -104,7 +105,7 @@ HFILE _lclose(HFILE file) {
 
 long _lread(HFILE file, void* buffer, std::size_t count) {
     const int fd = descriptor(file);
-    if (fd < 0) return -1;
+    if (fd < 0 || InjectFault(Fault::Read)) return -1;
     std::size_t done = 0;
     while (done < count) {
         const ssize_t n = ::read(fd, static_cast<char*>(buffer) + done, count - done);
@@ -118,7 +119,7 @@ long _lread(HFILE file, void* buffer, std::size_t count) {
 
 long _lwrite(HFILE file, const void* buffer, std::size_t count) {
     const int fd = descriptor(file);
-    if (fd < 0) return -1;
+    if (fd < 0 || InjectFault(Fault::Write)) return -1;
     std::size_t done = 0;
     while (done < count) {
         const ssize_t n = ::write(fd, static_cast<const char*>(buffer) + done, count - done);

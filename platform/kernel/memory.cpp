@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/kernel/fault.h"
 #include "platform/kernel/handle_table.h"
 
 namespace vistrel {
@@ -25,7 +26,7 @@ HandleTable<HGLOBAL, Block>& blocks() {
 }  // namespace
 
 HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) {
-    if (bytes > kMaxGlobalBlock) return {};
+    if (bytes > kMaxGlobalBlock || InjectFault(Fault::Allocation)) return {};
     auto block = std::unique_ptr<Block>(new (std::nothrow) Block);
     if (!block) return {};
     // Zero-sized blocks still get storage, so that a lock always yields a pointer.
@@ -38,7 +39,7 @@ HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) {
 
 HGLOBAL GlobalReAlloc(HGLOBAL handle, std::size_t bytes, UINT flags) {
     Block* block = blocks().find(handle);
-    if (!block || bytes > kMaxGlobalBlock) return {};
+    if (!block || bytes > kMaxGlobalBlock || InjectFault(Fault::Allocation)) return {};
     auto* grown = static_cast<BYTE*>(std::realloc(block->data, bytes ? bytes : 1));
     if (!grown) return {};
     if ((flags & GMEM_ZEROINIT) && bytes > block->size) std::memset(grown + block->size, 0, bytes - block->size);

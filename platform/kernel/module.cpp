@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <new>
 
 #include "platform/kernel/handle_table.h"
 
@@ -69,7 +70,13 @@ HINSTANCE LoadLibrary(const std::string& nameOrPath) {
         dlclose(library);
         return {};
     }
-    r.byPath[path] = handle;
+    try {
+        r.byPath[path] = handle;
+    } catch (const std::bad_alloc&) {
+        r.table.remove(handle);  // not left loaded under no name
+        dlclose(library);
+        throw;
+    }
     return handle;
 }
 

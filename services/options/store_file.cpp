@@ -17,6 +17,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/kernel/fault.h"
+
 namespace vistrel::options {
 namespace {
 
@@ -106,6 +108,7 @@ std::string directoryOf(const std::string& path) {
 bool writeAll(int fd, const std::vector<BYTE>& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
+        if (InjectFault(Fault::Write)) return false;
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
@@ -196,7 +199,7 @@ FileState readStoreFile(const std::string& path, StoredLists& lists) {
     if (whole) {
         bytes.resize(static_cast<std::size_t>(st.st_size));
         std::size_t done = 0;
-        while (done < bytes.size()) {
+        while (done < bytes.size() && !InjectFault(Fault::Read)) {
             const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
