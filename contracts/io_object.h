@@ -30,7 +30,7 @@ inline constexpr DWORD IOFLAG_READ = 0x1;
 inline constexpr DWORD IOFLAG_WRITE = 0x2;
 inline constexpr DWORD IOFLAG_DELETEONCLOSE = 0x4;
 
-// Spec types: the DWORD that says what the spec record is.
+// Spec types: the DWORD that says what kind of IOSpec record follows.
 enum IOSpecType : DWORD {
     IOSPEC_OEMPATH = 1,     // NUL-terminated path in the OEM character set
     IOSPEC_ANSIPATH = 2,    // NUL-terminated path in the ANSI character set

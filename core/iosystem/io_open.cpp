@@ -11,12 +11,12 @@ namespace {
 
 constexpr DWORD kTypeHighWord = 0xFFFF0000;
 
-// Opens by a packed spec; on failure the spec stays the caller's.
+// Opens by a packed IOSpec; on failure the record stays the caller's.
 LONG openBySpec(IOObject** out, HGLOBAL spec, DWORD flags) {
     switch (packedType(spec)) {
         case IOSPEC_OEMPATH:
         case IOSPEC_ANSIPATH: {
-            // Linux paths are bytes as they stand, in whichever character set the spec says.
+            // Linux paths are bytes as they stand, in whichever character set the IOSpec says.
             const std::string path = packedPath(spec);
             if (StgIsStorageFile(path.c_str()) == S_OK) return openStorageFile(out, spec, flags, path);
             return openPlainFile(out, spec, flags, path);
@@ -49,7 +49,7 @@ LONG openSibling(IOObject** out, const void* spec, DWORD flags) {
     return result;
 }
 
-// The spec of a new temporary file, made empty and private, with the prefix given.
+// The IOSpec of a new temporary file, made empty and private, with the prefix given.
 LONG makeTempSpec(const void* spec, DWORD& specType, HGLOBAL& out) {
     IOTempSpec temp{};
     std::memcpy(&temp, spec, sizeof temp);

@@ -70,16 +70,16 @@ DWORD packedType(HGLOBAL spec);
 std::string packedPath(HGLOBAL spec);
 // The record of a child spec, with its name terminated.
 IOChildSpec packedChild(HGLOBAL spec);
-// The spec of the file named by a sibling spec, found beside the named object's file.
+// The IOSpec of the file named by a sibling IOSpec, found beside the named object's file.
 LONG makeSiblingSpec(HGLOBAL siblingSpec, HGLOBAL& out);
-// getinfo IOINFO_FILENAME for an object with the spec.
+// getinfo IOINFO_FILENAME for an object with the IOSpec.
 LONG copySpecFileName(HGLOBAL spec, void* out);
 // IOERR_BADACCESS when the flags ask for neither reading nor writing.
 inline bool readsOrWrites(DWORD flags) {
     return (flags & (IOFLAG_READ | IOFLAG_WRITE)) != 0;
 }
 
-// Opening each kind; the object takes over the spec only on success.
+// Opening each kind; the object takes over the IOSpec only on success.
 LONG openPlainFile(IOObject** out, HGLOBAL spec, DWORD flags, const std::string& path);
 LONG createPlainFile(IOObject** out, HGLOBAL spec, DWORD flags);
 LONG openStorageFile(IOObject** out, HGLOBAL spec, DWORD flags, const std::string& path);
