@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/chunker/chunker.h"
+#include "core/chunker/text.h"
 #include "platform/kernel/memory.h"
 
 namespace vistrel::chunker {
@@ -185,6 +186,8 @@ void installTypeSlots(ChunkerState& s, SectionType type) {
         case SectionType::Text:
             resetTextSection(s);
             setTextMode(s, TextMode::Normal);
+            // The font table may be given at any time; the text modes leave its slots alone.
+            s.setSlot(Slot::StartFontTable, slotRoutine<Slot::StartFontTable>(&routines::startFontTable));
             break;
         case SectionType::Cells:
         case SectionType::Fields:

@@ -588,3 +588,18 @@ TEST(UtilityCatch, OnlyTheOutermostFrameCatches) {
 
 }  // namespace
 }  // namespace vistrel::test
+
+namespace vistrel {
+namespace {
+
+// A font table that a filter gives with the table calls reaches the section, not only fonts given by name.
+TEST(ChunkerFonts, AFontTableGivenWhileReadingReachesTheSection) {
+    const test::TempFile file(std::string_view(
+        "{\\rtf1\\ansi{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\fswiss Arial;}}\\f1 Hello\\par}"));
+    test::ChunkerRun run("RF70RTF", file.path());
+    ASSERT_TRUE(run.readAll());
+    EXPECT_EQ(run.section(0).fontCount, 2);
+}
+
+}  // namespace
+}  // namespace vistrel
