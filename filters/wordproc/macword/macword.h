@@ -49,7 +49,7 @@ struct MacChp {
 };
 
 // A tab stop's type byte: bits 5-7 the alignment, bits 2-4 the leader.
-enum class TabAlign : BYTE { Left = 0, Centre = 1, Right = 2, Decimal = 3, Bar = 4 };
+using word::TabAlign;
 inline TabAlign tabAlign(BYTE type) {
     return static_cast<TabAlign>(type >> 5);
 }

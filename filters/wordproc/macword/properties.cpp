@@ -203,24 +203,7 @@ void decodeChpx(MacChp& chp, const ByteView& x) {
 }
 
 TabStop tabStopOf(const TabEntry& tab) {
-    TabStop stop{TabType::Left, 0, ' ', tab.position};
-    switch (tabAlign(tab.type)) {
-        case TabAlign::Centre:
-            stop.type = TabType::Centre;
-            break;
-        case TabAlign::Right:
-            stop.type = TabType::Right;
-            break;
-        case TabAlign::Decimal:
-            stop.type = TabType::Character;
-            stop.alignChar = '.';
-            break;
-        default:
-            break;
-    }
-    static constexpr WORD kLeaders[8] = {' ', '.', '-', '_', ' ', ' ', ' ', ' '};
-    stop.leaderChar = kLeaders[tabLeader(tab.type)];
-    return stop;
+    return word::tabStopFrom(tabAlign(tab.type), tabLeader(tab.type), tab.position);
 }
 
 }  // namespace

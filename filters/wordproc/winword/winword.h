@@ -52,7 +52,7 @@ struct WinChp {
 };
 
 // A tab stop's type byte: bits 0-2 the alignment, bits 3-5 the leader.
-enum class TabAlign : BYTE { Left = 0, Centre = 1, Right = 2, Decimal = 3, Bar = 4 };
+using word::TabAlign;
 inline TabAlign tabAlign(BYTE type) {
     return static_cast<TabAlign>(type & 7);
 }

@@ -67,4 +67,25 @@ void applyTabChange(std::vector<TabEntry>& tabs, const TabChange& change, bool (
     tabs = std::move(merged);
 }
 
+TabStop tabStopFrom(TabAlign align, BYTE leader, LONG position) {
+    TabStop stop{TabType::Left, 0, ' ', position};
+    switch (align) {
+        case TabAlign::Centre:
+            stop.type = TabType::Centre;
+            break;
+        case TabAlign::Right:
+            stop.type = TabType::Right;
+            break;
+        case TabAlign::Decimal:
+            stop.type = TabType::Character;
+            stop.alignChar = '.';
+            break;
+        default:
+            break;
+    }
+    static constexpr WORD kLeaders[8] = {' ', '.', '-', '_', ' ', ' ', ' ', ' '};
+    stop.leaderChar = kLeaders[leader & 7];
+    return stop;
+}
+
 }  // namespace vistrel::word

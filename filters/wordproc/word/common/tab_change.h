@@ -5,9 +5,17 @@
 
 #include <vector>
 
+#include "contracts/stream_output.h"
 #include "filters/wordproc/word/common/byte_view.h"
 
 namespace vistrel::word {
+
+// A tab stop's alignment, once each format has taken it from its type byte.
+enum class TabAlign : BYTE { Left = 0, Centre = 1, Right = 2, Decimal = 3, Bar = 4 };
+
+// The stream-output tab stop of Word 1 to 5: a decimal stop aligns on '.', and leader 1 to 3 is dots, hyphens
+// or a line.
+TabStop tabStopFrom(TabAlign align, BYTE leader, LONG position);
 
 struct TabEntry {
     LONG position = 0;  // twips
