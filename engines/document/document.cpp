@@ -111,6 +111,7 @@ const LaidOutChunk* Document::chunk(WORD index) {
     const TextState start = startState(index);
     auto b = bytes(index);
     if (!b) return nullptr;
+    params_.chunk = index;
     ChunkLayout layout = layOutChunk(*b, start, params_);
     endStates_[index] = layout.endState;
     while (layouts_.size() >= kKeptLayouts && !recent_.empty()) {

@@ -56,6 +56,8 @@ struct Line {
     std::optional<RowFormat> previousRow;
 };
 
+class HighlightList;
+
 struct GraphicBox {
     int width = 0;  // twips, borders included
     int height = 0;
@@ -73,6 +75,10 @@ struct LayoutParams {
     RunFont baseFont;  // every chunk that begins a paragraph starts in it
     std::function<std::optional<RowFormat>(DWORD table, DWORD row)> rowFormat;
     std::function<std::optional<GraphicBox>(DWORD graphic)> graphic;
+    // Hidden highlights take their text out of the lines, icons take room in them.
+    const HighlightList* highlights = nullptr;
+    WORD chunk = 0;       // the chunk laid out, where highlights are looked up
+    int iconTwips = 480;  // a highlight icon's width: 32 screen pixels
 };
 
 struct ChunkLayout {

@@ -75,6 +75,8 @@ void View::relayout() {
     p.fonts = &layoutFonts_;
     p.baseFont = displayFont_;
     p.draft = mode_ == DisplayMode::Draft;
+    p.highlights = &highlights_;
+    p.iconTwips = 32 * 1440 / pixelsPerInch;
     if (mode_ == DisplayMode::Preview) {
         p.device = printerIC_;
         p.twipsPerUnit = 1;
@@ -143,6 +145,9 @@ DrawTarget View::drawTarget(HDC dc) {
     t.twipsPerUnit = doc_.params().twipsPerUnit;
     t.draft = mode_ == DisplayMode::Draft;
     t.text = textColour_;
+    t.background = background_;
+    t.highlights = &highlights_;
+    t.iconTwips = 32 * 1440 / std::max(1, GetDeviceCaps(screenIC_, LOGPIXELSY));
     t.graphic = [this](DWORD index) { return doc_.graphic(index); };
     // Pictures are drawn by the holder, which runs their filter and engine; only places are kept across it.
     t.drawGraphic = [this, dc](DWORD index, const RECT& frame) {
@@ -179,7 +184,7 @@ int View::lineHeight(const LineRef& ref) {
 }
 
 void View::paint(HDC dc, const RECT& area) {
-    const DrawTarget t = drawTarget(dc);
+    DrawTarget t = drawTarget(dc);
     int y = 0;
     paintedToEnd_ = false;
     LineRef ref = top_;
@@ -189,6 +194,7 @@ void View::paint(HDC dc, const RECT& area) {
             if (!c || ref.line >= c->layout.lines.size()) break;
             const Line& line = c->layout.lines[ref.line];
             const int h = std::max(1, line.height / unitsPerPixel_);
+            t.chunk = ref.chunk;
             if (y + h >= area.top) drawLine(t, c->bytes, line, -hOffset_, y);
             y += h;
             if (y >= area.bottom) break;
@@ -216,7 +222,7 @@ void View::paint(HDC dc, const RECT& area) {
 // The selection is shown by inverting the pixels of each line's selected stretch, so that showing it twice
 // takes it away again.
 void View::invertSelection(HDC dc, DocPos from, DocPos to) {
-    const DrawTarget t = drawTarget(dc);
+    DrawTarget t = drawTarget(dc);
     int y = 0;
     LineRef ref = top_;
     if (!doc_.line(ref)) return;
@@ -225,6 +231,7 @@ void View::invertSelection(HDC dc, DocPos from, DocPos to) {
         if (!c || ref.line >= c->layout.lines.size()) break;
         const Line& line = c->layout.lines[ref.line];
         const int h = std::max(1, line.height / unitsPerPixel_);
+        t.chunk = ref.chunk;
         const DocPos lineStart{ref.chunk, line.start};
         const DocPos lineEnd{ref.chunk, line.end};
         if (from < lineEnd && lineStart < to) {
@@ -322,7 +329,8 @@ std::optional<DocPos> View::hit(int x, int y) {
     const LaidOutChunk* c = doc_.chunk(at->first.chunk);
     if (!c || at->first.line >= c->layout.lines.size()) return std::nullopt;
     const Line& line = c->layout.lines[at->first.line];
-    const DrawTarget t = drawTarget(screenIC_);
+    DrawTarget t = drawTarget(screenIC_);
+    t.chunk = at->first.chunk;
     if (line.flags & kTableRow) {
         // A place in a row is a place in the cell under the pointer, in the cell's line under it.
         const int px = x + hOffset_ - line.x / unitsPerPixel_;
@@ -469,6 +477,7 @@ void View::moveCaret(UINT virtualKey, bool control, DocPos& pos) {
 }
 
 bool View::key(UINT virtualKey, bool shift, bool control) {
+    if (tagMode()) return tagKey(virtualKey);
     switch (virtualKey) {
         case VK_PRIOR:
             scrollPage(-1);

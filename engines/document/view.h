@@ -9,6 +9,8 @@
 
 #include "engines/document/document.h"
 #include "engines/document/draw.h"
+#include "engines/document/highlights.h"
+#include "engines/document/tags.h"
 #include "platform/user/user.h"
 
 namespace vistrel::doc {
@@ -36,6 +38,7 @@ public:
     // Preview needs a printer: without one it falls back to Normal. The answer is the mode now in force.
     DisplayMode setMode(DisplayMode mode, HDC printerIC = {}, RECT printable = {});
     DisplayMode mode() const { return mode_; }
+    COLORREF background() const { return background_; }
     void resize(int width, int height);
     void paint(HDC dc, const RECT& area);
 
@@ -68,6 +71,30 @@ public:
     Document& document() { return doc_; }
     DrawTarget drawTarget(HDC dc);
 
+    // The holder's option flags (ViewOption), read at each use since the host may change them at any time.
+    std::function<WORD()> optionFlags;
+
+    // Highlights the host marks (2066 to 2068), and clicks on them reported back (2136).
+    void addHighlight(WORD kind, const HighlightRecord& record);
+    void clearHighlights();
+    void goToHighlight(WORD how, DWORD id);
+    bool highlightClick(int x, int y, bool doubleClick);
+
+    // Tag mode: tags chosen by keys and clicks, and tags and words reported to the holder (1425, 1426).
+    void selectFirstTag();
+    bool tagKey(UINT virtualKey);
+    void tagPress(int x, int y);
+    void tagDrag(int x, int y);
+    void tagRelease();
+    // The tag under the point made current, selected when asked, and reported; false when there is none.
+    bool reportTagAt(int x, int y, WORD reason, bool select);
+    // The word under the point reported; false when the point is not on a word.
+    bool reportWordAt(int x, int y);
+    bool wordDragging() const { return wordDrag_.on; }
+    void startWordDrag(int x, int y);
+    void moveWordDrag(int x, int y);
+    void dropWordDrag(int x, int y);
+
 private:
     int lineHeight(const LineRef& ref);
     // The next line, reading ahead while the section has no more lines yet but is not complete.
@@ -86,6 +113,47 @@ private:
 
     void setScrollBar();
     static constexpr int kScrollPerChunk = 16;
+
+    bool tagMode() const;
+    std::optional<LayoutTag> tagAt(int x, int y);
+    std::optional<LayoutTag> stepTag(bool forward);
+    std::optional<LayoutTag> currentTag();
+    std::vector<LayoutTag> tagsIn(WORD chunk);
+    void chooseTag(const LayoutTag& tag);
+    LRESULT reportTag(WORD reason);
+    struct PlacedStretch {
+        WordStretch stretch;
+        WORD chunk = 0;
+        RECT box{};  // of the stretch in the window
+    };
+    std::optional<PlacedStretch> stretchUnder(int x, int y, std::size_t most);
+    void keepLinesInChunk();
+
+    struct CurrentTag {
+        WORD chunk = 0;
+        std::size_t index = 0;
+    };
+    struct WordDrag {
+        bool on = false;
+        bool firstMove = true;
+        POINT image{};  // screen place of the image
+        POINT grip{};   // from the word's top left to where the button went down
+        RECT outline{};
+        HDC memory{};
+        HBITMAP bitmap{};
+        HBITMAP oldBitmap{};
+        std::string text;
+        ~WordDrag() {
+            if (memory) DeleteDC(memory);
+            if (bitmap) DeleteObject(bitmap);
+        }
+    };
+
+    HighlightList highlights_;
+    std::optional<CurrentTag> currentTag_;
+    bool tagChosen_ = false;  // the selection was made by choosing a tag with the mouse
+    bool tagTracking_ = false;
+    WordDrag wordDrag_;
 
     HWND window_;
     HWND verticalBar_;
