@@ -144,6 +144,7 @@ private:
         HBITMAP oldBitmap{};
         std::string text;
         ~WordDrag() {
+            if (on) ShowCursor(1);
             if (memory) DeleteDC(memory);
             if (bitmap) DeleteObject(bitmap);
         }

@@ -23,6 +23,16 @@ GraphicNotifyRecord notice(GraphicNotifyReason reason, GraphicNotifyKind kind, c
     return r;
 }
 
+bool endsATag(const ChunkBytes& chunk) {
+    for (std::size_t at = 0; at < chunk.size();) {
+        const Item it = chunk.at(at);
+        if (it.kind == Item::Kind::End) return false;
+        if (it.kind == Item::Kind::Token && it.ch == static_cast<BYTE>(Token::TagEnd)) return true;
+        at += it.size;
+    }
+    return false;
+}
+
 HighlightKey keyOf(DocPos p) {
     return highlightKey(p.chunk, p.offset);
 }
@@ -88,6 +98,9 @@ bool View::tagMode() const {
 }
 
 std::vector<LayoutTag> View::tagsIn(WORD chunk) {
+    // A chunk where no tag ends holds none: stepping through a long untagged stretch lays none of it out.
+    const auto bytes = doc_.bytes(chunk);
+    if (!bytes || !endsATag(*bytes)) return {};
     const LaidOutChunk* c = doc_.chunk(chunk);
     if (!c) return {};
     const DWORD atStart = c->layout.lines.empty() ? kNoTag : c->layout.lines.front().state.tag;
