@@ -86,18 +86,23 @@ Kind kindAt(const std::vector<Entry>& e, std::size_t k) {
 
 }  // namespace
 
-std::vector<LayoutTag> tagsOf(const ChunkBytes& chunk, WORD index, DWORD tagAtStart) {
+std::vector<LayoutTag> tagsOf(const ChunkBytes& chunk, WORD index) {
     std::vector<LayoutTag> tags;
     std::optional<LayoutTag> open;
-    if (tagAtStart != kNoTag) open = LayoutTag{tagAtStart, {index, 0}, {}};
+    bool first = true;
     for (std::size_t at = 0; at < chunk.size();) {
         const Item it = chunk.at(at);
         if (it.kind == Item::Kind::End) break;
         at += it.size;
         if (it.kind != Item::Kind::Token) continue;
         if (it.ch == static_cast<BYTE>(Token::TagBegin)) {
-            open = LayoutTag{chunk.field<DWORD>(it.offset + 2), {index, it.offset + it.size}, {}};
-        } else if (it.ch == static_cast<BYTE>(Token::TagEnd) && open) {
+            open = LayoutTag{chunk.field<DWORD>(it.offset + 2), {index, it.offset + it.size}, {}, false};
+            first = false;
+        } else if (it.ch == static_cast<BYTE>(Token::TagEnd)) {
+            // The first end before any begin closes a tag that an earlier chunk began.
+            if (!open && first) open = LayoutTag{kNoTag, {index, 0}, {}, true};
+            first = false;
+            if (!open) continue;
             open->end = {index, it.offset};
             tags.push_back(*open);
             open.reset();
@@ -106,9 +111,22 @@ std::vector<LayoutTag> tagsOf(const ChunkBytes& chunk, WORD index, DWORD tagAtSt
     return tags;
 }
 
-std::string tagText(const ChunkBytes& chunk, const LayoutTag& tag, std::size_t most) {
-    std::string text;
-    for (std::size_t at = tag.begin.offset; at < tag.end.offset && text.size() < most;) {
+std::optional<std::pair<std::size_t, DWORD>> openTagAtEnd(const ChunkBytes& chunk) {
+    std::optional<std::pair<std::size_t, DWORD>> open;
+    for (std::size_t at = 0; at < chunk.size();) {
+        const Item it = chunk.at(at);
+        if (it.kind == Item::Kind::End) break;
+        at += it.size;
+        if (it.kind != Item::Kind::Token) continue;
+        if (it.ch == static_cast<BYTE>(Token::TagBegin))
+            open = std::pair(it.offset + it.size, chunk.field<DWORD>(it.offset + 2));
+        if (it.ch == static_cast<BYTE>(Token::TagEnd)) open.reset();
+    }
+    return open;
+}
+
+void appendTagText(const ChunkBytes& chunk, std::size_t from, std::size_t to, std::size_t most, std::string& text) {
+    for (std::size_t at = from; at < to && text.size() < most;) {
         const Item it = chunk.at(at);
         if (it.kind == Item::Kind::End) break;
         at += it.size;
@@ -118,7 +136,6 @@ std::string tagText(const ChunkBytes& chunk, const LayoutTag& tag, std::size_t m
             text += static_cast<char>(chunk.byte(it.offset + 3));
         }
     }
-    return text;
 }
 
 WordStretch stretchAt(const ChunkBytes& chunk, const Line& line, std::size_t offset, std::size_t most) {

@@ -101,10 +101,22 @@ std::vector<LayoutTag> View::tagsIn(WORD chunk) {
     // A chunk where no tag ends holds none: stepping through a long untagged stretch lays none of it out.
     const auto bytes = doc_.bytes(chunk);
     if (!bytes || !endsATag(*bytes)) return {};
-    const LaidOutChunk* c = doc_.chunk(chunk);
-    if (!c) return {};
-    const DWORD atStart = c->layout.lines.empty() ? kNoTag : c->layout.lines.front().state.tag;
-    return tagsOf(c->bytes, chunk, atStart);
+    std::vector<LayoutTag> tags = tagsOf(*bytes, chunk);
+    if (!tags.empty() && tags.front().beganBefore) {
+        // Its begin is the last one left open in the chunks before; none found, it begins at this chunk's start.
+        LayoutTag& t = tags.front();
+        for (WORD k = chunk; k > 0; --k) {
+            const auto earlier = doc_.bytes(static_cast<WORD>(k - 1));
+            if (!earlier) break;
+            if (const auto open = openTagAtEnd(*earlier)) {
+                t.begin = {static_cast<WORD>(k - 1), open->first};
+                t.id = open->second;
+                break;
+            }
+            if (endsATag(*earlier)) break;
+        }
+    }
+    return tags;
 }
 
 std::optional<LayoutTag> View::currentTag() {
@@ -170,8 +182,13 @@ LRESULT View::reportTag(WORD reason) {
     if (!tag || !notify) return 0;
     std::string text;
     if (!(optionFlags && (optionFlags() & kOptionTagIdOnly))) {
-        if (const LaidOutChunk* c = doc_.chunk(tag->begin.chunk))
-            text = tagText(c->bytes, *tag, sizeof GraphicNotifyRecord::text - 1);
+        for (WORD k = tag->begin.chunk; k <= tag->end.chunk; ++k) {
+            const auto bytes = doc_.bytes(k);
+            if (!bytes) break;
+            appendTagText(*bytes, k == tag->begin.chunk ? tag->begin.offset : 0,
+                          k == tag->end.chunk ? tag->end.offset : bytes->size(), sizeof GraphicNotifyRecord::text - 1,
+                          text);
+        }
     }
     GraphicNotifyRecord r = notice(static_cast<GraphicNotifyReason>(reason), GraphicNotifyKind::Tag, text, tag->id);
     return notify(kEngineItemReported, 0, reinterpret_cast<LPARAM>(&r));

@@ -853,6 +853,22 @@ TEST(DocumentEngineTags, TagModeStartsOnTheFirstTagAndKeysStepThroughTags) {
     EXPECT_EQ(host.send(2037), 1);
 }
 
+// A tag begun in one chunk and ended chunks later is found in the chunk where it ends, from where it began.
+TEST(DocumentEngineTags, ATagAcrossChunksIsChosenWhereItEnds) {
+    const test::TempFile file("VSCRIPT\nsection 0\nread\ntag 5\n300*para words inside one long tag\nchars last\n"
+                              "endtag\npara\neof\n");
+    Host host(VISTREL_TEST_MODULE_DIR "/TS70SCRP", file.path(), kTagMode);
+    EXPECT_EQ(host.send(2037), 0) << "the first chunk holds no tag that ends in it";
+    host.send(TEVVWM_SELECTALL);  // reads the document to its end
+    host.send(WM_KEYDOWN, VK_RIGHT);
+    ASSERT_EQ(host.reported.size(), 1u);
+    const Report r = reports(host.reported)[0];
+    EXPECT_EQ(r.id, 5u);
+    EXPECT_EQ(r.text.rfind("words inside one long tag", 0), 0u) << "the text from the tag's real begin";
+    EXPECT_EQ(r.text.size(), 254u) << "as much as the record holds";
+    EXPECT_EQ(host.send(2037), 1);
+}
+
 TEST(DocumentEngineTags, ClicksChooseTagsAndReportThem) {
     const test::TempFile file(taggedScript());
     Host host(VISTREL_TEST_MODULE_DIR "/TS70SCRP", file.path(), kTagMode | 0x0040 | 0x0080);
