@@ -66,7 +66,7 @@ COLORREF highlightColour(unsigned index);
 
 struct Highlight {
     HighlightKind kind;
-    HighlightRecord record;
+    alignas(4) HighlightRecord record;
     HighlightKey start() const { return highlightKey(record.startChunk, record.startOffset); }
     HighlightKey end() const { return highlightKey(record.endChunk, record.endOffset); }
 };

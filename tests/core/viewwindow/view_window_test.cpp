@@ -746,15 +746,15 @@ TEST_F(ViewWindow, ReportedItemsReachTheHostWithTheViewNamed) {
     view.send(kEngineItemReported, 0, reinterpret_cast<LPARAM>(&r));
     testing::Pump();
     ASSERT_EQ(graphicNotices.size(), 1u);
-    const GraphicNotifyRecord& got = graphicNotices[0];
-    EXPECT_EQ(got.reason, r.reason);
-    EXPECT_EQ(got.kind, r.kind);
+    const GraphicNotifyRecord& got = graphicNotices[0];  // packed: fields are compared as copies
+    EXPECT_EQ(+got.reason, +r.reason);
+    EXPECT_EQ(+got.kind, +r.kind);
     EXPECT_STREQ(got.text, r.text);
-    EXPECT_EQ(got.id, r.id);
-    EXPECT_EQ(got.dropX, 0);
-    EXPECT_EQ(got.dropY, 0);
-    EXPECT_EQ(got.window, view.window().value());
-    EXPECT_EQ(got.controlId, 1);
+    EXPECT_EQ(+got.id, +r.id);
+    EXPECT_EQ(+got.dropX, 0);
+    EXPECT_EQ(+got.dropY, 0);
+    EXPECT_EQ(+got.window, view.window().value());
+    EXPECT_EQ(+got.controlId, 1);
 }
 
 }  // namespace

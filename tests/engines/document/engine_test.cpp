@@ -833,7 +833,7 @@ std::vector<std::pair<int, DWORD>> tagPlaces(Host& host) {
         const std::size_t before = host.reported.size();
         host.send(WM_LBUTTONDOWN, 0, MAKELONG(x, 4));
         host.send(WM_LBUTTONUP, 0, MAKELONG(x, 4));
-        if (host.reported.size() > before) places.emplace_back(x, host.reported.back().id);
+        if (host.reported.size() > before) places.emplace_back(x, DWORD{host.reported.back().id});
     }
     return places;
 }
@@ -855,8 +855,9 @@ TEST(DocumentEngineTags, TagModeStartsOnTheFirstTagAndKeysStepThroughTags) {
 
 // A tag begun in one chunk and ended chunks later is found in the chunk where it ends, from where it began.
 TEST(DocumentEngineTags, ATagAcrossChunksIsChosenWhereItEnds) {
-    const test::TempFile file("VSCRIPT\nsection 0\nread\ntag 5\n300*para words inside one long tag\nchars last\n"
-                              "endtag\npara\neof\n");
+    const test::TempFile file(
+        "VSCRIPT\nsection 0\nread\ntag 5\n300*para words inside one long tag\nchars last\n"
+        "endtag\npara\neof\n");
     Host host(VISTREL_TEST_MODULE_DIR "/TS70SCRP", file.path(), kTagMode);
     EXPECT_EQ(host.send(2037), 0) << "the first chunk holds no tag that ends in it";
     host.send(TEVVWM_SELECTALL);  // reads the document to its end
@@ -930,7 +931,8 @@ TEST(DocumentEngineTags, RightClicksReportWordsAndTags) {
         rightClick(at, 4, true);
         if (host.reported.size() == 2 && host.reported[1].kind == 2) {
             EXPECT_EQ(reports(host.reported)[1].reason, 4);
-            EXPECT_TRUE(host.reported[1].id == 11 || host.reported[1].id == 22);
+            const DWORD id = host.reported[1].id;
+            EXPECT_TRUE(id == 11 || id == 22);
             EXPECT_EQ(host.send(2037), 1) << "the tag is selected";
             return;
         }
@@ -956,8 +958,9 @@ TEST(DocumentEngineTags, DraggedWordIsDroppedAndLeavesTheWindowAsItWas) {
     POINT screen{120, 80};
     ClientToScreen(host.display, &screen);
     EXPECT_EQ(reports(host.dropped)[0], (Report{1, 1, "Pick", 0}));
-    EXPECT_EQ(host.dropped[0].dropX, screen.x);
-    EXPECT_EQ(host.dropped[0].dropY, screen.y);
+    // The record is packed: its fields are copied out before they are compared.
+    EXPECT_EQ(+host.dropped[0].dropX, screen.x);
+    EXPECT_EQ(+host.dropped[0].dropY, screen.y);
     // Over no word, a drag does nothing.
     host.send(WM_RBUTTONDOWN, 0, MAKELONG(400, 200));
     host.send(WM_MOUSEMOVE, 0, MAKELONG(100, 60));
