@@ -740,6 +740,19 @@ TEST(DocumentEngineHighlights, DrawnAndClearedRestoresTheWindow) {
                 EXPECT_GE(lowestText(host), lowestBefore + 10);
                 break;
         }
+        // Highlights belong to the text: they come back as they were after the lines are laid out again for
+        // another width and after scrolling away and back.
+        const std::vector<COLORREF> shown = host.pixels();
+        host.send(WM_SIZE, 0, MAKELONG(300, 320));
+        host.send(WM_SIZE, 0, MAKELONG(480, 320));
+        host.send(WM_VSCROLL, SB_LINEDOWN);
+        host.send(WM_VSCROLL, SB_LINEDOWN);
+        host.paint();
+        EXPECT_NE(host.pixels(), shown);
+        host.send(WM_VSCROLL, SB_LINEUP);
+        host.send(WM_VSCROLL, SB_LINEUP);
+        host.paint();
+        EXPECT_EQ(host.pixels(), shown);
         host.send(2067);
         testing::Pump();
         EXPECT_EQ(host.pixels(), before) << "clearing repaints the window as it was";
