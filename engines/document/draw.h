@@ -1,5 +1,6 @@
 // Drawing laid-out lines on a device: each run's characters from the run's place, in the fonts the line's
-// tokens choose, with tab leaders, picture frames, and table rows with their shading, cells and borders.
+// tokens choose, with tab leaders, picture frames, and table rows with their shading, cells and borders. The
+// view's highlights colour the text behind and in front, place icons, and leave hidden text out.
 #pragma once
 
 #include "engines/document/highlights.h"

@@ -1,7 +1,8 @@
 // Line layout: the text of a chunk made into lines of runs, in layout units of the device the text is measured
 // on. A line breaks at the last blank or tab that fits; a line without one keeps at least its first three
 // items and otherwise breaks after the last that fits. Each tab starts a run placed by its stop; a table row
-// is one line whose cells each hold the lines of their own text.
+// is one line whose cells each hold the lines of their own text. Hidden highlights take no room, and a
+// highlight icon takes the width of 32 screen pixels where it stands.
 //
 // Layout units: twips divided by T on the reference device; the drawing divides them by S again for pixels.
 #pragma once

@@ -71,7 +71,7 @@ public:
     Document& document() { return doc_; }
     DrawTarget drawTarget(HDC dc);
 
-    // The holder's option flags (ViewOption), read at each use since the host may change them at any time.
+    // The option flags of the view, read at each use since the host may change them at any time.
     std::function<WORD()> optionFlags;
 
     // Highlights the host marks (2066 to 2068), and clicks on them reported back (2136).
@@ -90,7 +90,6 @@ public:
     bool reportTagAt(int x, int y, WORD reason, bool select);
     // The word under the point reported; false when the point is not on a word.
     bool reportWordAt(int x, int y);
-    bool wordDragging() const { return wordDrag_.on; }
     void startWordDrag(int x, int y);
     void moveWordDrag(int x, int y);
     void dropWordDrag(int x, int y);
@@ -136,7 +135,7 @@ private:
     struct WordDrag {
         bool on = false;
         bool firstMove = true;
-        POINT image{};  // screen place of the image
+        POINT image{};  // where the image stands in the window
         POINT grip{};   // from the word's top left to where the button went down
         RECT outline{};
         HDC memory{};
