@@ -520,6 +520,7 @@ void View::mouseDown(int x, int y, bool shift) {
     if (!pos) return;
     SetCapture(window_);
     dragging_ = true;
+    secondRange_.reset();
     setSelection(shift ? anchor_ : *pos, *pos);
 }
 
@@ -535,7 +536,7 @@ void View::mouseMove(int x, int y) {
         autoScroll_ = false;
         KillTimer(window_, kAutoScrollTimer);
     }
-    if (const auto pos = hit(x, std::clamp(y, 0, std::max(0, height_ - 1)))) setSelection(anchor_, *pos);
+    dragTo(x, std::clamp(y, 0, std::max(0, height_ - 1)));
 }
 
 void View::tick() {
@@ -560,7 +561,7 @@ void View::tick() {
         invertSelection(again, from, to);
     }
     if (again) releaseDC(again);
-    if (const auto pos = hit(dragX_, dragY_ < 0 ? 0 : std::max(0, height_ - 1))) setSelection(anchor_, *pos);
+    dragTo(dragX_, dragY_ < 0 ? 0 : std::max(0, height_ - 1));
 }
 
 void View::mouseUp() {
@@ -569,9 +570,11 @@ void View::mouseUp() {
     if (autoScroll_) KillTimer(window_, kAutoScrollTimer);
     autoScroll_ = false;
     ReleaseCapture();
+    if (!hasSelection()) secondRange_.reset();
 }
 
 void View::doubleClick(int x, int y) {
+    if (startWordSelection(x, y)) return;
     const auto pos = hit(x, y);
     if (!pos) return;
     const auto bytes = doc_.bytes(pos->chunk);

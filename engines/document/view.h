@@ -127,6 +127,10 @@ private:
     };
     std::optional<PlacedStretch> stretchUnder(int x, int y, std::size_t most);
     void keepLinesInChunk();
+    // A word selection: begun on a word by a double click, it grows by whole words and always holds that word.
+    bool startWordSelection(int x, int y);
+    // Extends the selection being dragged to the point, by words in a word selection.
+    void dragTo(int x, int y);
 
     struct CurrentTag {
         WORD chunk = 0;
@@ -154,6 +158,7 @@ private:
     bool tagChosen_ = false;  // the selection was made by choosing a tag with the mouse
     bool tagTracking_ = false;
     WordDrag wordDrag_;
+    std::optional<std::pair<DocPos, DocPos>> secondRange_;  // the word a word selection began with
 
     HWND window_;
     HWND verticalBar_;

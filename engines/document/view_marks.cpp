@@ -195,6 +195,7 @@ LRESULT View::reportTag(WORD reason) {
 }
 
 void View::selectFirstTag() {
+    secondRange_.reset();
     currentTag_.reset();
     tagChosen_ = false;
     if (!tagMode() || doc_.chunkCount() == 0) return;
@@ -393,6 +394,39 @@ void View::dropWordDrag(int x, int y) {
     r.dropX = static_cast<SHORT>(drop.x);
     r.dropY = static_cast<SHORT>(drop.y);
     if (notify) notify(kEngineItemDropped, 0, reinterpret_cast<LPARAM>(&r));
+}
+
+bool View::startWordSelection(int x, int y) {
+    const auto placed = stretchUnder(x, y, 0);
+    if (!placed || !placed->stretch.word) return false;
+    const DocPos ws{placed->chunk, placed->stretch.start};
+    const DocPos we{placed->chunk, placed->stretch.end};
+    secondRange_ = std::pair(ws, we);
+    SetCapture(window_);
+    dragging_ = true;
+    setSelection(ws, we);
+    return true;
+}
+
+void View::dragTo(int x, int y) {
+    if (!secondRange_) {
+        if (const auto pos = hit(x, y)) setSelection(anchor_, *pos);
+        return;
+    }
+    const auto placed = stretchUnder(x, y, 0);
+    if (!placed) return;
+    const DocPos ws{placed->chunk, placed->stretch.start};
+    const DocPos we{placed->chunk, placed->stretch.end};
+    const auto [first, last] = *secondRange_;
+    const auto order = [](DocPos a, DocPos b) { return a < b ? -1 : b < a ? 1 : 0; };
+    // Which side of the first word the selection's end is on, and which side the word under the pointer.
+    const int side = order(end_, first);
+    const int towards = order(ws, side == 1 ? last : first);
+    if (towards < 0 || (towards == 0 && side < 0)) {
+        setSelection(last, ws);
+    } else if (towards > 0 || side > 0) {
+        setSelection(first, we);
+    }
 }
 
 }  // namespace vistrel::doc

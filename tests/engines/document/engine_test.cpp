@@ -253,6 +253,43 @@ TEST(DocumentEngine, MouseDragSelectsAndDoubleClickSelectsAWord) {
     EXPECT_EQ(copied, "Paragraph");
 }
 
+std::string copiedText(Host& host) {
+    host.send(TEVVWM_COPY);
+    std::string copied;
+    if (OpenClipboard(host.display)) {
+        if (const GlobalLockGuard<char> g(GetClipboardData(CF_TEXT)); g) copied = g.get();
+        CloseClipboard();
+    }
+    return copied;
+}
+
+// After a double click, dragging grows the selection by whole words and always keeps the first word in it.
+TEST(DocumentEngine, DraggingAfterADoubleClickSelectsWholeWords) {
+    const test::TempFile file(paragraphs(3));
+    Host host("RF70ASC8", file.path());
+    host.paint();
+    const std::string line = "Paragraph 0 holds a few words of text";
+    int x = 60;
+    std::string first;
+    for (; x < 200 && first != "holds"; x += 4) {
+        host.send(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELONG(x, 5));
+        host.send(WM_LBUTTONUP, 0, MAKELONG(x, 5));
+        first = copiedText(host);
+    }
+    ASSERT_EQ(first, "holds");
+    x -= 4;
+    host.send(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELONG(x, 5));
+    host.send(WM_MOUSEMOVE, MK_LBUTTON, MAKELONG(14, 5));
+    EXPECT_EQ(copiedText(host), "Paragraph 0 holds") << "backwards, from the start of the word reached";
+    host.send(WM_MOUSEMOVE, MK_LBUTTON, MAKELONG(x + 40, 5));
+    const std::string forwards = copiedText(host);
+    EXPECT_EQ(forwards.rfind("holds ", 0), 0u) << forwards;
+    EXPECT_NE(line.find(forwards + " "), std::string::npos) << "it ends where a word ends: " << forwards;
+    host.send(WM_MOUSEMOVE, MK_LBUTTON, MAKELONG(x, 5));
+    host.send(WM_LBUTTONUP, 0, MAKELONG(x, 5));
+    EXPECT_EQ(copiedText(host), "holds") << "back on the first word, it alone";
+}
+
 // Far more chunks than the engine keeps laid out, walked to the end and back: under the sanitizers this shows
 // that no chunk or layout is used after it has gone.
 TEST(DocumentEngine, ScrollsAManyChunkDocumentToItsEndAndBack) {
