@@ -5,6 +5,7 @@
 
 #include "filters/frame/filter.h"
 #include "filters/wordproc/word/common/piece_table.h"
+#include "filters/wordproc/word/common/property_codes.h"
 #include "filters/wordproc/word/common/run_cursors.h"
 #include "filters/wordproc/word/common/tab_change.h"
 #include "filters/wordproc/word/common/text_window.h"
@@ -33,8 +34,8 @@ struct Fib {
     static Fib decode(const ByteView& header);
 };
 
-enum class Underline : BYTE { None, Single, Word, Double, Dotted };
-enum class Position : BYTE { Normal, Superscript, Subscript };
+using word::Position;
+using word::Underline;
 
 // Character properties.
 struct MacChp {

@@ -6,6 +6,7 @@
 
 #include "filters/frame/filter.h"
 #include "filters/wordproc/word/common/piece_table.h"
+#include "filters/wordproc/word/common/property_codes.h"
 #include "filters/wordproc/word/common/run_cursors.h"
 #include "filters/wordproc/word/common/tab_change.h"
 #include "filters/wordproc/word/common/text_window.h"
@@ -34,8 +35,8 @@ struct Fib {
     static Fib decode(const ByteView& header, int version);
 };
 
-enum class Underline : BYTE { None, Single, Word, Double, Dotted };
-enum class Position : BYTE { Normal, Superscript, Subscript };
+using word::Position;
+using word::Underline;
 
 // Character properties.
 struct WinChp {
