@@ -8,6 +8,7 @@
 #include "filters/wordproc/word/common/property_codes.h"
 #include "filters/wordproc/word/common/run_cursors.h"
 #include "filters/wordproc/word/common/tab_change.h"
+#include "filters/wordproc/word/common/text_step.h"
 #include "filters/wordproc/word/common/text_window.h"
 
 namespace vistrel::macword {
@@ -108,8 +109,11 @@ private:
     void putTabs();
 
     // Reading (macword_filter.cpp).
+    template <class Filter>
+    friend void word::readTextStep(Filter&);
     bool startStep();
     word::TextBoundary nextBoundary() const;
+    unsigned eventsAtNewPiece(unsigned events);
     void putCharX(BYTE byte);
     bool nextPiece();
     void handleEvents(unsigned events);

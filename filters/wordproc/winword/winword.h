@@ -9,6 +9,7 @@
 #include "filters/wordproc/word/common/property_codes.h"
 #include "filters/wordproc/word/common/run_cursors.h"
 #include "filters/wordproc/word/common/tab_change.h"
+#include "filters/wordproc/word/common/text_step.h"
 #include "filters/wordproc/word/common/text_window.h"
 
 namespace vistrel::winword {
@@ -195,11 +196,15 @@ private:
     const WinChp& paragraphStyleChp() const;
 
     // Reading (winword_filter.cpp).
+    template <class Filter>
+    friend void word::readTextStep(Filter&);
     bool startStep();
     word::TextBoundary nextBoundary() const;
     bool nextPiece();
+    unsigned eventsAtNewPiece(unsigned events);
     void handleEvents(unsigned events);
-    frame::Flow handle(BYTE byte);
+    frame::Flow handle(BYTE byte);  // remembers the byte before
+    frame::Flow handleByte(BYTE byte);
     void textChar(BYTE byte);
     frame::Flow paragraphEnd();
     frame::Flow endDocument();

@@ -133,35 +133,22 @@ void WinWordFilter::seek() {
     text_.forget();
 }
 
-// A read step: the state in force at the saved position is sent in full, then the text runs until a break
-// stops it. A stretch of text ends where a paragraph run, a section, a character run or a piece ends.
 void WinWordFilter::read() {
-    if (!startStep()) {
-        endDocument();
-        return;
-    }
-    for (;;) {
-        const word::TextBoundary next = nextBoundary();
-        while (saved.position < next.position) {
-            const int byte = textByte(saved.position);
-            ++saved.position;
-            const Flow flow = handle(static_cast<BYTE>(byte));
-            previousByte_ = static_cast<BYTE>(byte);
-            if (flow == Flow::Stop) return;
-        }
-        unsigned events = next.events;
-        if (saved.position >= pieceEnd()) {
-            if (!nextPiece()) {
-                endDocument();
-                return;
-            }
-            events = (events & ~kCharRun) | kRefreshChars;
-            // A paragraph whose text lies outside what the bin table covers leaves its cursor behind.
-            runs_.positionPara(saved.piece, saved.position);
-            if (runs_.paraEntry() != runs_.paraPage.lastApplied) events |= kParaRun;
-        }
-        handleEvents(events);
-    }
+    word::readTextStep(*this);
+}
+
+// A paragraph whose text lies outside what the bin table covers leaves its cursor behind.
+unsigned WinWordFilter::eventsAtNewPiece(unsigned events) {
+    events = (events & ~kCharRun) | kRefreshChars;
+    runs_.positionPara(saved.piece, saved.position);
+    if (runs_.paraEntry() != runs_.paraPage.lastApplied) events |= kParaRun;
+    return events;
+}
+
+Flow WinWordFilter::handle(BYTE byte) {
+    const Flow flow = handleByte(byte);
+    previousByte_ = byte;
+    return flow;
 }
 
 bool WinWordFilter::startStep() {
@@ -232,7 +219,7 @@ void WinWordFilter::handleEvents(unsigned events) {
     if (events & kRefreshChars) runChars();
 }
 
-Flow WinWordFilter::handle(BYTE byte) {
+Flow WinWordFilter::handleByte(BYTE byte) {
     const BYTE flags = saved.specialFlags;
     switch (byte) {
         case kPicture:

@@ -137,36 +137,19 @@ void Word6Filter::close() {
     document_.close();
 }
 
-// A read step: the state in force at the saved position is sent in full, then the text runs until a break
-// stops it. A stretch of text ends where a paragraph run, a section, a character run or a piece ends.
 void Word6Filter::read() {
-    if (!startStep()) {
-        endDocument();
-        return;
-    }
-    for (;;) {
-        const word::TextBoundary next = nextBoundary();
-        while (saved.position < next.position) {
-            const int byte = text_.at(source_, static_cast<long>(saved.position));
-            if (byte < 0) {
-                endDocument();  // the text ends where the stream does
-                return;
-            }
-            ++saved.position;
-            if (handle(static_cast<BYTE>(byte)) == Flow::Stop) return;
-        }
-        unsigned events = next.events;
-        if (saved.position >= pieceEnd()) {
-            if (!nextPiece()) {
-                endDocument();
-                return;
-            }
-            // The paragraph is looked for again from the new piece: it finds the same run unless the run
-            // that was found does not reach this far.
-            events = (events & ~kCharRun) | kRefreshChars | kParaRun;
-        }
-        handleEvents(events);
-    }
+    word::readTextStep(*this);
+}
+
+// The paragraph is looked for again from the new piece: it finds the same run unless the run that was found
+// does not reach this far.
+unsigned Word6Filter::eventsAtNewPiece(unsigned events) {
+    return (events & ~kCharRun) | kRefreshChars | kParaRun;
+}
+
+// The text ends where the stream does.
+int Word6Filter::textByte(DWORD position) {
+    return text_.at(source_, static_cast<long>(position));
 }
 
 bool Word6Filter::startStep() {
