@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "filters/frame/exports.h"
+#include "filters/wordproc/word/common/font_table.h"
 
 namespace vistrel::word6 {
 namespace {
@@ -102,23 +103,7 @@ OpenResult Word6Filter::open(FormatId) {
 void Word6Filter::section() {
     out.putSectionType(SectionType::Text);
     out.startFontTable();
-    std::vector<BYTE> table;
-    if (fib_.fontTable.length > 2) {
-        table.resize(std::min<std::size_t>(fib_.fontTable.length, 0xFFFF));
-        table.resize(source_.readAt(static_cast<long>(fib_.fontTable.position), table));
-    }
-    const ByteView fonts(table, word::ByteOrder::Little);
-    DWORD id = 0;
-    for (std::size_t at = 2; fonts.holds(at, 1);) {
-        const std::size_t k = fonts.u8(at);
-        if (k <= 5 || !fonts.holds(at + 1, k)) break;
-        const BYTE family = fonts.u8(at + 1);
-        const ByteView name = fonts.sub(at + 6, std::min(k - 5, kFontNameSize));
-        std::string face(name.bytes().begin(), name.bytes().end());
-        face.resize(std::min(face.find('\0'), face.size()));
-        out.putFontTableEntry(id++, static_cast<WORD>(0x1000 | family), face.c_str());
-        at += k + 1;
-    }
+    word::putFontTable(out, source_, fib_.fontTable.position, fib_.fontTable.length, {6, kFontNameSize}, 0);
     out.endFontTable();
 }
 
