@@ -28,6 +28,24 @@ const char* familyWord(WORD family) {
     }
 }
 
+// A LOGFONT's family, in its high four bits, as a font-table family.
+WORD familyOfLogFont(BYTE pitchAndFamily) {
+    switch (pitchAndFamily & 0xF0) {
+        case FF_ROMAN:
+            return static_cast<WORD>(FontFamily::Roman);
+        case FF_SWISS:
+            return static_cast<WORD>(FontFamily::Swiss);
+        case FF_MODERN:
+            return static_cast<WORD>(FontFamily::Modern);
+        case FF_SCRIPT:
+            return static_cast<WORD>(FontFamily::Script);
+        case FF_DECORATIVE:
+            return static_cast<WORD>(FontFamily::Decorative);
+        default:
+            return static_cast<WORD>(FontFamily::None);
+    }
+}
+
 const char* attrWord(WORD attr) {
     switch (static_cast<CharAttr>(attr)) {
         case CharAttr::Bold:
@@ -62,7 +80,7 @@ const char* attrWord(WORD attr) {
 
 class RtfWriter {
 public:
-    explicit RtfWriter(Document& doc) : doc_(doc) {}
+    RtfWriter(Document& doc, const RtfOptions& options) : doc_(doc), o_(options) {}
 
     std::string write(DocPos from, DocPos to);
 
@@ -73,6 +91,8 @@ private:
     void special(BYTE code);
     void breakToken(BYTE type);
     void startParagraph();
+    void indents(const ParaState& p);
+    void spacing(const ParaState& p);
     void startRow();
     void word(const std::string& w) {
         out_ += w;
@@ -89,7 +109,10 @@ private:
         pendingSpace_ = false;
     }
 
+    bool included(WORD bit) const { return o_.include & bit; }
+
     Document& doc_;
+    const RtfOptions& o_;
     std::string out_;
     TextState state_;
     bool pendingSpace_ = false;
@@ -100,13 +123,17 @@ private:
 
 void RtfWriter::header() {
     out_ = "{\\rtf1\\ansi\\deff0{\\fonttbl";
+    // Without faces the whole text is in the clipboard's default face.
     const auto& entries = doc_.fonts().entries;
-    for (std::size_t k = 0; k < entries.size(); ++k) {
+    for (std::size_t k = 0; included(kIncludeFace) && k < entries.size(); ++k) {
         out_ += "{\\f" + std::to_string(k) + familyWord(entries[k].family) + ' ' +
                 rtfFaceName(GlobalGetAtomName(entries[k].face)) + ";}";
     }
-    if (entries.empty()) out_ += "{\\f0\\fswiss Arial;}";
-    out_ += "}\n\\pard\\plain ";
+    if (entries.empty() || !included(kIncludeFace)) {
+        out_ += "{\\f0" + std::string(familyWord(familyOfLogFont(o_.defaultPitchAndFamily))) + ' ' +
+                rtfFaceName(o_.defaultFace) + ";}";
+    }
+    out_ += "}\n\\pard\\plain\\fs" + std::to_string(std::clamp<WORD>(o_.defaultHalfPoints, 2, 3276)) + ' ';
 }
 
 std::string RtfWriter::write(DocPos from, DocPos to) {
@@ -122,11 +149,7 @@ std::string RtfWriter::write(DocPos from, DocPos to) {
     return std::move(out_);
 }
 
-void RtfWriter::startParagraph() {
-    if (!paraDirty_ && !state_.table.inTable) return;
-    const ParaState& p = state_.para;
-    out_ += "\\pard";
-    if (state_.table.inTable) out_ += "\\intbl";
+void RtfWriter::indents(const ParaState& p) {
     switch (p.align) {
         case ParaAlign::Right:
             out_ += "\\qr";
@@ -144,13 +167,25 @@ void RtfWriter::startParagraph() {
     if (p.rightIndent) out_ += "\\ri" + std::to_string(p.rightIndent);
     // The first-line indent is kept from the left indent's origin; RTF gives it relative to the left indent.
     if (p.firstIndent != p.leftIndent) out_ += "\\fi" + std::to_string(p.firstIndent - p.leftIndent);
+}
+
+void RtfWriter::spacing(const ParaState& p) {
     if (p.spaceBefore) out_ += "\\sb" + std::to_string(p.spaceBefore);
     if (p.spaceAfter) out_ += "\\sa" + std::to_string(p.spaceAfter);
     if (p.spacingKind == static_cast<WORD>(LineSpacing::AtLeast) && p.lineSpacing)
         out_ += "\\sl" + std::to_string(p.lineSpacing);
     if (p.spacingKind == static_cast<WORD>(LineSpacing::Exactly) && p.lineSpacing)
         out_ += "\\sl-" + std::to_string(p.lineSpacing);
-    for (std::size_t k = 0; k < kMaxTabStops; ++k) {
+}
+
+void RtfWriter::startParagraph() {
+    if (!paraDirty_ && !state_.table.inTable) return;
+    const ParaState& p = state_.para;
+    out_ += "\\pard";
+    if (state_.table.inTable) out_ += "\\intbl";
+    if (included(kIncludeIndents)) indents(p);
+    if (included(kIncludeSpacing)) spacing(p);
+    for (std::size_t k = 0; included(kIncludeTabs) && k < kMaxTabStops; ++k) {
         const TabStop& t = p.tabs[k];
         // Stops every 720 twips are what a reader assumes without being told.
         const bool assumed = (t.type == TabType::Left || t.type == TabType::Default) && t.leaderChar == 0 &&
@@ -172,13 +207,18 @@ void RtfWriter::startRow() {
     const auto row = doc_.rowFormat(state_.table.table, state_.table.row);
     out_ += "\\trowd";
     if (row) {
-        out_ += "\\trgaph" + std::to_string(row->gap) + "\\trleft" + std::to_string(row->left);
-        if (row->align == ParaAlign::Centre) out_ += "\\trqc";
-        if (row->align == ParaAlign::Right) out_ += "\\trqr";
-        if (row->height && row->heightKind == static_cast<WORD>(LineSpacing::AtLeast))
-            out_ += "\\trrh" + std::to_string(row->height);
-        if (row->height && row->heightKind == static_cast<WORD>(LineSpacing::Exactly))
-            out_ += "\\trrh-" + std::to_string(row->height);
+        out_ += "\\trgaph" + std::to_string(row->gap);
+        if (included(kIncludeIndents)) {
+            out_ += "\\trleft" + std::to_string(row->left);
+            if (row->align == ParaAlign::Centre) out_ += "\\trqc";
+            if (row->align == ParaAlign::Right) out_ += "\\trqr";
+        }
+        if (included(kIncludeSpacing) && row->height) {
+            if (row->heightKind == static_cast<WORD>(LineSpacing::AtLeast))
+                out_ += "\\trrh" + std::to_string(row->height);
+            if (row->heightKind == static_cast<WORD>(LineSpacing::Exactly))
+                out_ += "\\trrh-" + std::to_string(row->height);
+        }
         LONG edge = row->left;
         for (const TableCellInfo& c : row->cells) {
             if (c.merge & kMergedWithPrevious) out_ += "\\clmrg";
@@ -229,14 +269,17 @@ void RtfWriter::token(const ChunkBytes& bytes, const Item& it) {
     const BYTE b = bytes.byte(it.offset + 3);
     switch (static_cast<Token>(it.ch)) {
         case Token::CharAttr:
+            if (!included(kIncludeAttributes)) return;
             if (const char* w = attrWord(a)) word(std::string(w) + (b ? "" : "0"));
             if (a == static_cast<BYTE>(CharAttr::Underline) && !b) word("\\ulnone");
             return;
         case Token::CharHeight:
-            word("\\fs" + std::to_string(std::clamp<WORD>(bytes.field<WORD>(it.offset + 2), 2, 3276)));
+            if (included(kIncludeSize))
+                word("\\fs" + std::to_string(std::clamp<WORD>(bytes.field<WORD>(it.offset + 2), 2, 3276)));
             return;
         case Token::Font:
-            word("\\f" + std::to_string(doc_.fonts().indexOf(bytes.field<DWORD>(it.offset + 2))));
+            if (included(kIncludeFace))
+                word("\\f" + std::to_string(doc_.fonts().indexOf(bytes.field<DWORD>(it.offset + 2))));
             return;
         case Token::Special:
             if (!(a & kCharInvisible)) special(b);
@@ -280,6 +323,7 @@ void RtfWriter::special(BYTE code) {
             word("\\line");
             break;
         case SpecialChar::HardPageBreak:
+            if (!included(kIncludePageBreaks)) return;
             word("\\page");
             break;
         case SpecialChar::HardSpace:
@@ -341,8 +385,8 @@ DocPos documentEnd(Document& doc) {
     return {last, bytes ? bytes->size() - 2 : 0};
 }
 
-std::string writeRtf(Document& doc, DocPos from, DocPos to) {
-    return RtfWriter(doc).write(from, to);
+std::string writeRtf(Document& doc, DocPos from, DocPos to, const RtfOptions& options) {
+    return RtfWriter(doc, options).write(from, to);
 }
 
 std::string writePlainText(Document& doc, DocPos from, DocPos to) {
