@@ -94,6 +94,7 @@ private:
     void indents(const ParaState& p);
     void spacing(const ParaState& p);
     void startRow();
+    void border(const char* side, const Border& b);
     void word(const std::string& w) {
         out_ += w;
         pendingSpace_ = true;
@@ -203,6 +204,27 @@ void RtfWriter::startParagraph() {
     paraDirty_ = false;
 }
 
+// A cell border: a double border's width is that of each of its three strokes, and a wide one is written
+// thick at half the width.
+void RtfWriter::border(const char* side, const Border& b) {
+    if ((b.kind & kBorderNone) || b.width == 0) return;
+    out_ += side;
+    int width = b.width;
+    if (b.kind & kBorderDouble) {
+        out_ += "\\brdrdb";
+        width /= 3;
+    } else {
+        out_ += "\\brdrs";
+    }
+    if (width >= 60) {
+        out_ += "\\brdrth";
+        width /= 2;
+    }
+    if (b.kind & kBorderShadow) out_ += "\\brdrsh";
+    if (b.kind & kBorderDotted) out_ += "\\brdrdot";
+    out_ += "\\brdrw" + std::to_string(width);
+}
+
 void RtfWriter::startRow() {
     const auto row = doc_.rowFormat(state_.table.table, state_.table.row);
     out_ += "\\trowd";
@@ -224,10 +246,8 @@ void RtfWriter::startRow() {
             if (c.merge & kMergedWithPrevious) out_ += "\\clmrg";
             if (c.merge & kMergedWithNext) out_ += "\\clmgf";
             const std::pair<const char*, const Border*> sides[] = {
-                {"\\clbrdrt", &c.top}, {"\\clbrdrl", &c.left}, {"\\clbrdrb", &c.bottom}, {"\\clbrdrr", &c.right}};
-            for (const auto& [name, b] : sides) {
-                if (b->width) out_ += std::string(name) + "\\brdrs\\brdrw" + std::to_string(b->width);
-            }
+                {"\\clbrdrb", &c.bottom}, {"\\clbrdrt", &c.top}, {"\\clbrdrl", &c.left}, {"\\clbrdrr", &c.right}};
+            for (const auto& [name, b] : sides) border(name, *b);
             if (c.shading) out_ += "\\clshdng" + std::to_string(c.shading * 10000 / 255);
             edge += c.width;
             out_ += "\\cellx" + std::to_string(edge);

@@ -814,3 +814,24 @@ TEST(DocumentEngine, IncludeBitsChooseWhatTheRtfCarries) {
 
 }  // namespace
 }  // namespace vistrel::doc
+
+namespace vistrel::doc {
+namespace {
+
+// A double border is written as three strokes of a third of its width, a wide single one as thick at half.
+TEST(DocumentEngine, SavedCellBordersKeepTheirKind) {
+    const test::TempFile file(std::string(R"({\rtf1\ansi\trowd\clbrdrb\brdrdb\brdrw30\clbrdrt\brdrs\brdrw80)"
+                                          R"(\clbrdrl\brdrs\brdrw10\cellx2000\intbl one\cell\row\pard after\par})"),
+                              "borders.rtf");
+    Host host("RF70RTF", file.path());
+    const std::string out = file.directory() + "borders-saved.rtf";
+    ASSERT_EQ(host.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(out.c_str())), 0);
+    std::ifstream in(out);
+    const std::string saved((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(saved.find("\\clbrdrb\\brdrdb\\brdrw30\\clbrdrt\\brdrs\\brdrth\\brdrw40\\clbrdrl\\brdrs\\brdrw10\\cellx"),
+              std::string::npos)
+        << saved;
+}
+
+}  // namespace
+}  // namespace vistrel::doc
