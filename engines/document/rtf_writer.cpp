@@ -90,10 +90,12 @@ private:
     void token(const ChunkBytes& bytes, const Item& it);
     void special(BYTE code);
     void breakToken(BYTE type);
+    void skippedBreak(BYTE type);
     void startParagraph();
     void indents(const ParaState& p);
     void spacing(const ParaState& p);
     void startRow();
+    void closeRow();
     void border(const char* side, const Border& b);
     void word(const std::string& w) {
         out_ += w;
@@ -120,6 +122,8 @@ private:
     bool atParagraphStart_ = true;
     bool paraDirty_ = true;
     bool rowOpen_ = false;
+    bool lineWritten_ = false;   // a hard line break
+    bool breakWritten_ = false;  // a paragraph, cell or row end
 };
 
 void RtfWriter::header() {
@@ -145,7 +149,9 @@ std::string RtfWriter::write(DocPos from, DocPos to) {
         chunk(*bytes, k == from.chunk ? from.offset : 0, k == to.chunk ? to.offset : bytes->size());
         if (k == 0xFFFF) break;
     }
-    if (rowOpen_) out_ += "\\cell\\row";
+    if (rowOpen_) closeRow();
+    // A stretch that ends inside a paragraph after a line break keeps that last line a line of its own.
+    if (lineWritten_ && !breakWritten_) out_ += "\\par\n";
     out_ += "}\n";
     return std::move(out_);
 }
@@ -225,6 +231,14 @@ void RtfWriter::border(const char* side, const Border& b) {
     out_ += "\\brdrw" + std::to_string(width);
 }
 
+// The row cut by the end of the stretch: its remaining cells, empty, then its end.
+void RtfWriter::closeRow() {
+    const auto row = doc_.rowFormat(state_.table.table, state_.table.row);
+    const std::size_t cells = row ? row->cells.size() : std::size_t{state_.table.cell} + 1;
+    for (std::size_t c = state_.table.cell; c < cells; ++c) out_ += "\\cell";
+    out_ += "\\row";
+}
+
 void RtfWriter::startRow() {
     const auto row = doc_.rowFormat(state_.table.table, state_.table.row);
     out_ += "\\trowd";
@@ -255,6 +269,8 @@ void RtfWriter::startRow() {
     } else {
         out_ += "\\cellx1440";
     }
+    // A stretch that starts in a later cell of the row: the cells before it, empty.
+    for (WORD c = 0; c < state_.table.cell; ++c) out_ += "\\pard\\intbl\\cell";
     pendingSpace_ = true;
     rowOpen_ = true;
     paraDirty_ = true;
@@ -267,6 +283,8 @@ void RtfWriter::chunk(const ChunkBytes& bytes, std::size_t from, std::size_t to)
         const Item it = bytes.at(at);
         if (it.kind == Item::Kind::End) return;
         if (!applyCharToken(bytes, it, state_.font, doc_.fonts(), false)) applyParaToken(bytes, it, state_, false);
+        if (it.kind == Item::Kind::Token && static_cast<Token>(it.ch) == Token::Break)
+            skippedBreak(bytes.byte(it.offset + 2));
         at += it.size;
     }
     while (at < to) {
@@ -337,10 +355,12 @@ void RtfWriter::special(BYTE code) {
     if (atParagraphStart_) startParagraph();
     switch (static_cast<SpecialChar>(code)) {
         case SpecialChar::Tab:
+        case SpecialChar::OtherTab:
             word("\\tab");
             break;
         case SpecialChar::HardLineBreak:
             word("\\line");
+            lineWritten_ = true;
             break;
         case SpecialChar::HardPageBreak:
             if (!included(kIncludePageBreaks)) return;
@@ -361,10 +381,27 @@ void RtfWriter::special(BYTE code) {
         case SpecialChar::PageNumber:
             word("\\chpgn");
             break;
+        case SpecialChar::Date:
+            word("\\chdate");
+            break;
+        case SpecialChar::Time:
+            word("\\chtime");
+            break;
         default:
             return;
     }
     atParagraphStart_ = false;
+}
+
+// A cell or row end before the start still moves the place in the table.
+void RtfWriter::skippedBreak(BYTE type) {
+    if (!state_.table.inTable) return;
+    if (static_cast<BreakType>(type) == BreakType::TableCell)
+        state_.table.cell = static_cast<WORD>(state_.table.cell + 1);
+    if (static_cast<BreakType>(type) == BreakType::TableRow) {
+        state_.table.row = static_cast<WORD>(state_.table.row + 1);
+        state_.table.cell = 0;
+    }
 }
 
 void RtfWriter::breakToken(BYTE type) {
@@ -394,6 +431,7 @@ void RtfWriter::breakToken(BYTE type) {
     out_ += '\n';
     pendingSpace_ = false;
     atParagraphStart_ = true;
+    breakWritten_ = true;
 }
 
 }  // namespace

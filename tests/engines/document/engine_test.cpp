@@ -3,6 +3,7 @@
 // the engine's request), counts the engine's notices and answers page boundaries when printing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "core/chunker/chunker_exports.h"
 #include "engines/document/engine_api.h"
 #include "engines/document/options.h"
+#include "engines/document/rtf_writer.h"
 #include "platform/kernel/memory.h"
 #include "platform/kernel/module.h"
 #include "platform/user/dialog.h"
@@ -831,6 +833,40 @@ TEST(DocumentEngine, SavedCellBordersKeepTheirKind) {
     EXPECT_NE(saved.find("\\clbrdrb\\brdrdb\\brdrw30\\clbrdrt\\brdrs\\brdrth\\brdrw40\\clbrdrl\\brdrs\\brdrw10\\cellx"),
               std::string::npos)
         << saved;
+}
+
+}  // namespace
+}  // namespace vistrel::doc
+
+namespace vistrel::doc {
+namespace {
+
+std::size_t offsetOf(Document& doc, const std::string& text) {
+    const auto bytes = doc.bytes(0);
+    const auto all = bytes->bytes();
+    const auto at = std::search(all.begin(), all.end(), text.begin(), text.end());
+    return static_cast<std::size_t>(at - all.begin());
+}
+
+// A stretch cut out of a table keeps each row's cells in their columns, and a last line ended by a hard line
+// break stays a line of its own.
+TEST(DocumentEngine, RtfOfAStretchKeepsTheCellsAroundItAndItsLastLine) {
+    const test::TempFile file(std::string(R"({\rtf1\ansi\trowd\cellx1000\cellx2000\cellx3000)"
+                                          R"(\intbl aa\cell bb\cell cc\cell\row)"
+                                          R"(\trowd\cellx1000\cellx2000\cellx3000\intbl dd\cell ee\cell ff\cell\row)"
+                                          R"(\pard one\line two\par})"),
+                              "stretch.rtf");
+    test::ChunkerRun run("RF70RTF", file.path());
+    ASSERT_TRUE(run.readAll());
+    Document doc(run.block(), 0);
+    ASSERT_TRUE(doc.refresh());
+    const std::string cells = writeRtf(doc, {0, offsetOf(doc, "cc")}, {0, offsetOf(doc, "ee") + 1});
+    EXPECT_NE(cells.find("\\cellx3000\\pard\\intbl\\cell\\pard\\intbl\\cell"), std::string::npos)
+        << "two empty cells before the first one copied: " << cells;
+    EXPECT_NE(cells.find("\\intbl e\\cell\\cell\\row"), std::string::npos)
+        << "the cut row is closed at its last cell: " << cells;
+    const std::string lines = writeRtf(doc, {0, offsetOf(doc, "one")}, {0, offsetOf(doc, "two") + 3});
+    EXPECT_NE(lines.find("two\\par"), std::string::npos) << lines;
 }
 
 }  // namespace
