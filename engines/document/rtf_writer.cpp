@@ -194,16 +194,22 @@ void RtfWriter::startParagraph() {
     if (included(kIncludeSpacing)) spacing(p);
     for (std::size_t k = 0; included(kIncludeTabs) && k < kMaxTabStops; ++k) {
         const TabStop& t = p.tabs[k];
+        // The default stops that fill the list end what the paragraph sets.
+        if (t.type == TabType::Default) break;
         // Stops every 720 twips are what a reader assumes without being told.
-        const bool assumed = (t.type == TabType::Left || t.type == TabType::Default) && t.leaderChar == 0 &&
-                             t.position == static_cast<LONG>((k + 1) * kDefaultTabTwips);
+        const bool assumed =
+            t.type == TabType::Left && t.leaderChar == 0 && t.position == static_cast<LONG>((k + 1) * kDefaultTabTwips);
         if (assumed || t.position <= 0) continue;
         if (t.type == TabType::Right) out_ += "\\tqr";
         if (t.type == TabType::Centre) out_ += "\\tqc";
         if (t.type == TabType::Character) out_ += "\\tqdec";
-        if (t.leaderChar == '.') out_ += "\\tldot";
-        if (t.leaderChar == '-') out_ += "\\tlhyph";
-        if (t.leaderChar == '_') out_ += "\\tlul";
+        if (t.leaderChar == '-') {
+            out_ += "\\tlhyph";
+        } else if (t.leaderChar == '_') {
+            out_ += "\\tlul";
+        } else if (t.leaderChar != 0 && t.leaderChar != ' ') {
+            out_ += "\\tldot";
+        }
         out_ += "\\tx" + std::to_string(t.position);
     }
     pendingSpace_ = true;
