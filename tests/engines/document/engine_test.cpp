@@ -679,7 +679,7 @@ void press(HWND dialog, WORD id) {
     SendMessage(dialog, WM_COMMAND, id, static_cast<LPARAM>(MAKELONG(GetDlgItem(dialog, id).value(), 0)));
 }
 
-LRESULT runDialog(std::function<void(HWND)> fill) {
+LRESULT runDialog(const std::function<void(HWND)>& fill) {
     testing::OnDialogShown([fill](HWND dialog) {
         testing::Pump();
         if (const char* dir = std::getenv("VISTREL_DIALOG_PICTURES"))
