@@ -197,10 +197,7 @@ void init(HWND faceCombo, HWND sizeCombo, const char* face, int points, HDC devi
 }
 
 void release() {
-    Choice& c = choice();
-    c.faces.clear();
-    c.faces.shrink_to_fit();
-    c = Choice{};
+    choice() = Choice{};
 }
 
 int loadFace(const LOGFONT* font, const TEXTMETRIC*, int fontType, LPARAM) {
