@@ -102,6 +102,16 @@ TEST(Profiles, WriteReadAndMatchWithoutCase) {
     ::unsetenv("XDG_CONFIG_HOME");
 }
 
+TEST(Profiles, KeysOfASectionEachEndedByNul) {
+    const test::TempFile ini(
+        std::string_view("[windows]\ndevice=PDF,PDF,PDF:\n"
+                         "[Devices]\n; a comment\nLaser One = HPPCL,LPT1:,None\n\n"
+                         "PDF=PDF,PDF:\nnot a key\n[ports]\nLPT1:=\n"));
+    EXPECT_EQ(GetPrivateProfileKeys("devices", ini.path()), std::string("Laser One\0PDF\0", 14));
+    EXPECT_EQ(GetPrivateProfileKeys("missing", ini.path()), "");
+    EXPECT_EQ(GetPrivateProfileKeys("devices", ini.path() + ".none"), "");
+}
+
 TEST(Atoms, NamesMatchWithoutCaseAndCountReferences) {
     const ATOM a = GlobalAddAtom("Times New Roman");
     ASSERT_NE(a, 0);
