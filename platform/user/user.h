@@ -369,6 +369,7 @@ inline constexpr WORD EN_CHANGE = 0x0300;
 inline constexpr DWORD LBS_NOTIFY = 0x0001;
 inline constexpr DWORD LBS_SORT = 0x0002;
 inline constexpr DWORD LBS_OWNERDRAWFIXED = 0x0010;
+inline constexpr DWORD LBS_OWNERDRAWVARIABLE = 0x0020;  // each item measured as it is added
 inline constexpr DWORD LBS_HASSTRINGS = 0x0040;
 inline constexpr DWORD LBS_STANDARD = 0x00A00003;
 inline constexpr UINT LB_ADDSTRING = WM_USER + 1;
