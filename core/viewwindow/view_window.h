@@ -144,6 +144,8 @@ struct Module {
     int timerUsers = 0;
     UINT timer = 0;
     int timerSkips = 0;
+    bool started = false;
+    bool redirected = false;  // another module took the viewer's place: nothing was set up
     bool registered = false;
 };
 
