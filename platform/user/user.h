@@ -654,4 +654,14 @@ struct StringEntry {
 VISTREL_EXPORT void RegisterStrings(HINSTANCE module, std::span<const StringEntry> strings);
 VISTREL_EXPORT int LoadString(HINSTANCE module, UINT id, char* buffer, int size);
 
+// Monochrome bitmaps of a module, likewise: rows of bits, most significant first, each row a whole number of
+// WORDs. The table stays the module's; LoadBitmap makes a new bitmap from it, or none for an unknown id.
+struct BitmapEntry {
+    UINT id;
+    int width, height;
+    const BYTE* bits;
+};
+VISTREL_EXPORT void RegisterBitmaps(HINSTANCE module, std::span<const BitmapEntry> bitmaps);
+VISTREL_EXPORT HBITMAP LoadBitmap(HINSTANCE module, UINT id);
+
 }  // namespace vistrel

@@ -559,6 +559,37 @@ TEST_F(ViewWindow, OrdinalsGiveTheWindowProceduresAndTheSleepAndWakePair) {
     FreeLibrary(viewer);
 }
 
+TEST_F(ViewWindow, TheNoFileWindowShowsTheHostsLogoCentredInTheWindowsColours) {
+    // 16 x 8 pixels of 0 bits (the text colour) but for a column of 1 bits (the background) at the left.
+    static const BYTE bits[16] = {0x80, 0, 0x80, 0, 0x80, 0, 0x80, 0, 0x80, 0, 0x80, 0, 0x80, 0, 0x80, 0};
+    static const BitmapEntry logo[] = {{101, 16, 8, bits}};
+    const HINSTANCE host{0x77};
+    RegisterBitmaps(host, logo);
+    const View view;
+    ShowWindow(GetParent(view.window()), SW_SHOW);
+    const HWND display{static_cast<WORD>(view.send(TEVVWM_GETFILTERBLOCK) >> 16)};
+    RECT client;
+    GetClientRect(display, &client);
+    const int left = (client.right - 16) / 2, top = (client.bottom - 8) / 2;
+    testing::Pump();
+    EXPECT_EQ(testing::PixelAt(display, left + 8, top + 4), GetSysColor(COLOR_WINDOW)) << "no logo, nothing drawn";
+
+    view.send(TEVVWM_SETLOGO, 0, MAKELONG(101, host.value()));
+    InvalidateRect(display, nullptr, 1);
+    testing::Pump();
+    EXPECT_EQ(testing::PixelAt(display, left + 8, top + 4), GetSysColor(COLOR_WINDOWTEXT));
+    EXPECT_EQ(testing::PixelAt(display, left, top + 4), GetSysColor(COLOR_WINDOW)) << "1 bits take the background";
+    EXPECT_EQ(testing::PixelAt(display, left + 16, top + 4), GetSysColor(COLOR_WINDOW)) << "the logo ends there";
+    const COLORREF besideBefore = testing::PixelAt(display, left - 3, top - 3);
+    SetFocus(display);
+    testing::Pump();
+    EXPECT_NE(testing::PixelAt(display, left - 3, top - 3), besideBefore) << "a focus rectangle 3 pixels outside";
+    SetFocus(view.window());
+    testing::Pump();
+    EXPECT_EQ(testing::PixelAt(display, left - 3, top - 3), besideBefore) << "and gone with the focus";
+    if (!pictureDir().empty()) testing::SaveWindowImage(display, pictureDir() + "/logo.png");
+}
+
 // Run in a process of its own, in which no view window was loaded before.
 void startRedirected() {
     const HINSTANCE hook = LoadLibrary(std::string(VISTREL_TEST_MODULE_DIR) + "/KX3QX.DLL");
