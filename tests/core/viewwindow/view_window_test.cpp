@@ -590,6 +590,38 @@ TEST_F(ViewWindow, TheNoFileWindowShowsTheHostsLogoCentredInTheWindowsColours) {
     if (!pictureDir().empty()) testing::SaveWindowImage(display, pictureDir() + "/logo.png");
 }
 
+TEST_F(ViewWindow, ASectionWithDataClearsTheEmptyStatusOfTheSectionBefore) {
+    // The script filter serves the picture id too: a section of text, one with nothing, one of text.
+    const View view;
+    view.send(TEVVWM_SETOPTIONFLAGS, TEVVW_OPT_DEFAULT | TEVVW_OPT_TIMER_READ);
+    ShowWindow(GetParent(view.window()), SW_SHOW);
+    const fs::path path = modules().file("sections.scr",
+                                         "VSCRIPT\nsection 0\nname First\nread\npara One\neos\n"
+                                         "section 0\nname Empty\nread\neos\n"
+                                         "section 0\nname Third\nread\npara Three\neof\n");
+    ASSERT_EQ(view.open(path, 0x8000 | 1500), TEVVW_OPEN_OK);
+    for (int tick = 0; tick < 200 && !(view.state() & TEVVW_STATE_READ_TO_END); ++tick) {
+        testing::StepClock(80);
+        testing::Pump();
+    }
+    ASSERT_TRUE(view.state() & TEVVW_STATE_SECTION_BAR) << "more sections were read";
+    RECT client;
+    GetClientRect(view.window(), &client);
+    const int h = GetSystemMetrics(SM_CYHSCROLL), y = client.bottom - h / 2;
+    const auto press = [&](int x) {
+        SendMessage(view.window(), WM_LBUTTONDOWN, 0, MAKELONG(x, y));
+        SendMessage(view.window(), WM_LBUTTONUP, 0, MAKELONG(x, y));
+        return view.status();
+    };
+    const int previous = h / 2, next = h + 1 + h / 2;
+    const std::pair<unsigned, unsigned> ok{4000, 0}, empty{4002, 5008};
+    EXPECT_EQ(press(next), empty);
+    EXPECT_EQ(press(next), ok) << "a section with data and an engine clears the empty status";
+    EXPECT_TRUE(view.state() & TEVVW_STATE_ENGINE);
+    EXPECT_EQ(press(previous), empty);
+    EXPECT_EQ(press(previous), ok);
+}
+
 // Run in a process of its own, in which no view window was loaded before.
 void startRedirected() {
     const HINSTANCE hook = LoadLibrary(std::string(VISTREL_TEST_MODULE_DIR) + "/KX3QX.DLL");
