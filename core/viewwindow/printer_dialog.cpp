@@ -2,6 +2,7 @@
 // device, and the choice of one as the view's printer and the default of views made later.
 #include <strings.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,10 +61,13 @@ bool winIniExists() {
     return static_cast<bool>(OpenFile(GetWindowsDirectory() + "WIN.INI", &reopen, OF_EXIST));
 }
 
-// Without a WIN.INI the built-in PDF printer is the one printer, so that printing works from the start.
-std::vector<PrinterChoice> listedPrinters() {
-    if (!winIniExists()) return {{"PDF", "PDF", "PDF:"}};
-    return devicesOf(GetProfileKeys(kDevicesSection));
+// The printers WIN.INI lists, or none when it lists no device at all. Without a WIN.INI the built-in PDF
+// printer is the one printer, so that printing works from the start.
+std::optional<std::vector<PrinterChoice>> listedPrinters() {
+    if (!winIniExists()) return std::vector<PrinterChoice>{{"PDF", "PDF", "PDF:"}};
+    const std::string devices = GetProfileKeys(kDevicesSection);
+    if (devices.empty()) return std::nullopt;
+    return devicesOf(devices);
 }
 
 struct PrinterDialogState {
@@ -77,14 +81,15 @@ void enableChoice(HWND dialog, bool enable) {
     EnableWindow(GetDlgItem(dialog, kSetup), enable);
 }
 
-// Fills the list afresh from WIN.INI and selects the current printer; false when none is listed.
+// Fills the list afresh from WIN.INI and selects the current printer; false when WIN.INI lists no device.
 bool fillPrinters(HWND dialog, PrinterDialogState& s) {
     SendDlgItemMessage(dialog, kPrinterList, LB_RESETCONTENT, 0, 0);
-    s.choices = listedPrinters();
-    if (s.choices.empty()) {
+    auto listed = listedPrinters();
+    if (!listed) {
         MessageBox(dialog, "There are no printers listed in WIN.INI", "SelectPrinter", MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
+    s.choices = std::move(*listed);
     int current = -1;
     for (std::size_t i = 0; i < s.choices.size(); ++i) {
         const std::string shown = s.choices[i].shown();

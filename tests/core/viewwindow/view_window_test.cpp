@@ -465,6 +465,13 @@ TEST_F(ViewWindow, PrinterDialogListsEveryPortOfTheDevicesInWinIni) {
         << "a port \"None\" is no printer, and a device with two ports is there twice";
     EXPECT_EQ(view.send(TEVVWM_PRINTFILE, 0, 1), 1);
     EXPECT_TRUE(fs::exists(chosen)) << "the chosen port is the view's printer";
+    fs::remove(chosen);
+    {
+        const View later;
+        ASSERT_EQ(later.open(modules().file("later.txt", "Later\r\n")), TEVVW_OPEN_OK);
+        EXPECT_EQ(later.send(TEVVWM_PRINTFILE, 0, 1), 1);
+        EXPECT_TRUE(fs::exists(chosen)) << "and the printer of views made after";
+    }
 
     const WinIni none("[windows]\ndevice=PDF,PDF,PDF:\n");
     std::string said;
