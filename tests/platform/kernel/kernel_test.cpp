@@ -147,10 +147,13 @@ TEST(Modules, LoadByNameAndAskForOrdinals) {
     EXPECT_EQ(GetProcAddress(filter, WORD{77}), nullptr);
     EXPECT_NE(GetProcAddress(filter, "VWGETRTNS"), nullptr);
     EXPECT_EQ(LoadLibrary("RF70ASC8.DLL"), filter);  // counted, not loaded twice
+    for (const char* name : {"RF70ASC8", "rf70asc8.dll"}) EXPECT_EQ(GetModuleHandle(name), filter) << name;
+    EXPECT_FALSE(GetModuleHandle("RF70ASC"));
     FreeLibrary(filter);
     EXPECT_NE(GetModuleFileName(filter), "");
     FreeLibrary(filter);
     EXPECT_EQ(GetModuleFileName(filter), "");
+    EXPECT_FALSE(GetModuleHandle("RF70ASC8")) << "a freed module is not loaded";
     EXPECT_FALSE(LoadLibrary("NOSUCH.DLL"));
 }
 
