@@ -162,6 +162,8 @@ void changeSection(ViewContext& v, WORD section);
 void handleCaughtError(ViewContext& v, int code);
 void filterSleep(HGLOBAL block);
 void filterWake(HGLOBAL block);
+// The routine of the timer that all views share.
+void timerTick(HWND, UINT, UINT, DWORD);
 void startTimer(ViewContext& v);
 void stopTimer(ViewContext& v);
 

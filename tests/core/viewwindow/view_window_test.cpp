@@ -551,7 +551,7 @@ TEST_F(ViewWindow, OrdinalsGiveTheWindowProceduresAndTheSleepAndWakePair) {
     const auto sleep = ProcAs<WakeSleep>(GetProcAddress(viewer, WORD{12}));
     const auto wake = ProcAs<WakeSleep>(GetProcAddress(viewer, WORD{13}));
     ASSERT_TRUE(sleep && wake);
-    for (WORD procedure : {1, 3, 16}) EXPECT_TRUE(GetProcAddress(viewer, procedure)) << procedure;
+    for (WORD procedure : {1, 3, 14, 16}) EXPECT_TRUE(GetProcAddress(viewer, procedure)) << procedure;
     EXPECT_EQ(ProcAs<int (*)(int)>(GetProcAddress(viewer, WORD{999}))(0), 1);
     EXPECT_FALSE(GetProcAddress(viewer, WORD{4}));
 
