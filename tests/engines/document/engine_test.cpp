@@ -811,6 +811,11 @@ TEST(DocumentEngine, IncludeBitsChooseWhatTheRtfCarries) {
         for (const char* text : {"plain ", "bold", "arial", "big", "after"})
             EXPECT_NE(without.find(text), std::string::npos) << "the text stays: " << without;
     }
+    const std::string noPages = saved(static_cast<WORD>(0x7F & ~kIncludePageBreaks));
+    const std::size_t tab = noPages.find("\\tab"), after = noPages.find("after");
+    ASSERT_LT(tab, after);
+    EXPECT_NE(noPages.substr(tab, after - tab).find("\\line"), std::string::npos)
+        << "a page break left out still parts the text on either side: " << noPages;
     loadOptions(EngineOptions{});
 }
 
