@@ -139,7 +139,7 @@ void handOverText(DocInstance& d) {
 void start(DocInstance& d) {
     if (!d.view) {
         d.view = new View(d.header.displayChild, d.header.filterBlock, d.header.currentSection, d.header.screenIC,
-                          d.header.verticalScrollBar);
+                          d.header.verticalScrollBar, d.header.horizontalScrollBar);
         d.view->setFont(options.face, static_cast<WORD>(options.points * 2), RGB(0, 0, 0), RGB(255, 255, 255));
     }
     const HWND display = d.header.displayChild;
@@ -293,6 +293,8 @@ LRESULT documentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void
     if (!instance) return classCall(message, wParam, lParam);
     DocInstance& d = *static_cast<DocInstance*>(instance);
     View* v = d.view;
+    // The host may change the view's options at any time.
+    if (v) v->setOptions(d.header.optionFlags);
     switch (message) {
         case kEngineStart:
             start(d);
@@ -363,6 +365,13 @@ LRESULT documentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void
                     v->scrollTo(static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam))));
                 }
             }
+            return 0;
+        case WM_HSCROLL:
+            if (v) v->scrollHorizontally(wParam, static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam))));
+            return 0;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            if (v) v->focusChanged(message == WM_SETFOCUS);
             return 0;
         case WM_LBUTTONDOWN:
             if (v)

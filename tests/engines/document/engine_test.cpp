@@ -188,7 +188,7 @@ TEST(DocumentEngine, DescribesItselfToTheViewWindow) {
 
 TEST(DocumentEngine, PaintsTheTextAndSelectingTwiceRestoresTheWindow) {
     const test::TempFile file(paragraphs(40));
-    Host host("RF70ASC8", file.path());
+    Host host("RF70ASC8", file.path(), TEVVW_OPT_DEFAULT);
     host.paint();
     const std::vector<COLORREF> before = host.pixels();
     EXPECT_GT(std::count_if(before.begin(), before.end(), isText), 50) << "text is drawn";
@@ -272,7 +272,7 @@ TEST(DocumentEngine, ScrollsAManyChunkDocumentToItsEndAndBack) {
 
 TEST(DocumentEngine, SearchFoldsCaseOfLettersOnly) {
     const test::TempFile file(std::string("a line\r\nx*y\r\n{brace} and [bracket]\r\n"));
-    Host host("RF70ASC8", file.path());
+    Host host("RF70ASC8", file.path(), TEVVW_OPT_DEFAULT);
     const auto find = [&](const char* pattern, uint16_t matchCase = 2) {
         TevSearchRecord s{};
         std::strcpy(s.text, pattern);
