@@ -261,8 +261,9 @@ void View::showHorizontally(DocPos pos) {
     if (h != hOffset_) moveHorizontally(h - hOffset_);
 }
 
+// One pixel beyond the widest reach, where a caret at the end of the widest line stands.
 int View::horizontalRange() const {
-    return std::max(0, doc_.widest() / std::max(1, unitsPerPixel_) - width_);
+    return std::max(0, doc_.widest() / std::max(1, unitsPerPixel_) + 1 - width_);
 }
 
 void View::setHorizontalBar() {

@@ -193,6 +193,11 @@ int View::lineHeight(const LineRef& ref) {
 
 void View::paint(HDC dc, const RECT& area) {
     const DrawTarget t = drawTarget(dc);
+    // Text is drawn transparently: what was there before, scrolled in or painted over, goes first.
+    const HBRUSH brush = CreateSolidBrush(background_);
+    const RECT whole{area.left, area.top, std::max<int>(width_, area.right), area.bottom};
+    FillRect(dc, &whole, brush);
+    DeleteObject(brush);
     int y = 0;
     paintedToEnd_ = false;
     LineRef ref = top_;
@@ -212,12 +217,6 @@ void View::paint(HDC dc, const RECT& area) {
         }
     } else {
         paintedToEnd_ = true;
-    }
-    if (y < area.bottom) {
-        const HBRUSH brush = CreateSolidBrush(background_);
-        const RECT rest{0, y, std::max<int>(width_, area.right), area.bottom};
-        FillRect(dc, &rest, brush);
-        DeleteObject(brush);
     }
     if (hasSelection()) {
         const auto [from, to] = selection();

@@ -15,6 +15,7 @@
 #include "platform/kernel/memory.h"
 #include "platform/kernel/module.h"
 #include "platform/user/dialog.h"
+#include "platform/user/display.h"
 #include "platform/user/testing.h"
 #include "tests/support/bytes.h"
 #include "tests/support/chunker_run.h"
@@ -42,10 +43,14 @@ public:
                              HINSTANCE{}, 0);
         display = CreateWindow("TestDocDisplay", "", WS_CHILD | WS_VISIBLE, 0, 0, width, height, frame, HMENU{},
                                HINSTANCE{}, 0);
+        // The horizontal bar is kept out of sight below the frame; its range and position are what count.
+        horizontalBar =
+            CreateWindow("SCROLLBAR", "", WS_CHILD | SBS_HORZ, 0, height, width, 16, frame, HMENU{}, HINSTANCE{}, 0);
         proc = engineProc();
         instance.resize(static_cast<std::size_t>(proc(HWND{}, kEngineQuery, 3, 0, nullptr)));
         auto* h = reinterpret_cast<EngineInstanceHeader*>(instance.data());
         h->displayChild = display;
+        h->horizontalScrollBar = horizontalBar;
         h->filterBlock = run_.block();
         h->optionFlags = options;
         h->screenIC = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
@@ -69,6 +74,19 @@ public:
         UpdateWindow(display);
         testing::Pump();
     }
+    // A key as the user presses it, with the focus in the display child.
+    void press(UINT key, UINT modifiers = 0) {
+        testing::Key(display, key, 0, modifiers);
+        testing::Pump();
+    }
+    std::string copied() {
+        send(TEVVWM_COPY);
+        std::string text;
+        if (!OpenClipboard(display)) return text;
+        if (const GlobalLockGuard<char> g(GetClipboardData(CF_TEXT)); g) text = g.get();
+        CloseClipboard();
+        return text;
+    }
     std::vector<COLORREF> pixels() {
         std::vector<COLORREF> all;
         RECT r;
@@ -81,6 +99,7 @@ public:
 
     HWND frame{};
     HWND display{};
+    HWND horizontalBar{};
     HDC screenIC{};
     EngineProc proc = nullptr;
     std::vector<BYTE> instance;
@@ -636,6 +655,135 @@ TEST(DocumentEngine, PicturesAreDrawnByTheHolderInTheirFrames) {
     int red = 0;
     for (int x = 0; x < 300; ++x) red += testing::PixelAt(host.display, x, dpi / 4) == RGB(255, 0, 0) ? 1 : 0;
     EXPECT_NEAR(red, dpi, 2) << "an inch wide";
+}
+
+}  // namespace
+}  // namespace vistrel::doc
+
+namespace vistrel::doc {
+namespace {
+
+POINT caretPos() {
+    POINT p{};
+    GetCaretPos(&p);
+    return p;
+}
+
+TEST(DocumentCaret, ShowsWithTheFocusAndMovesByColumnAndLine) {
+    const test::TempFile file(std::string("abcdefghijklmnop\r\nabc\r\nabcdefghijklmnop\r\n"));
+    Host host("RF70ASC8", file.path(), TEVVW_OPT_DEFAULT);
+    host.paint();
+    const COLORREF unfocused = testing::PixelAt(host.display, 10, 1);
+    SetFocus(host.display);
+    testing::Pump();
+    EXPECT_EQ(caretPos().x, 10) << "at the left margin";
+    EXPECT_EQ(caretPos().y, 0);
+    EXPECT_NE(testing::PixelAt(host.display, 10, 1), unfocused) << "the caret shows";
+
+    host.press(VK_HOME);
+    for (int k = 0; k < 12; ++k) host.press(VK_RIGHT);
+    const POINT twelve = caretPos();
+    host.press(VK_DOWN);
+    const POINT shortEnd = caretPos();
+    EXPECT_GT(shortEnd.y, twelve.y);
+    EXPECT_LT(shortEnd.x, twelve.x) << "a shorter line's last column";
+    host.press(VK_DOWN);
+    EXPECT_GT(caretPos().y, shortEnd.y);
+    EXPECT_EQ(caretPos().x, shortEnd.x) << "the shorter column is kept";
+    host.press(VK_END);
+    const POINT end = caretPos();
+    EXPECT_GT(end.x, twelve.x);
+    host.press(VK_UP);
+    EXPECT_EQ(caretPos().x, shortEnd.x);
+    host.press(VK_DOWN);
+    EXPECT_EQ(caretPos().x, shortEnd.x) << "and back down, the shorter column again";
+
+    // Shift with Up selects by line, back to the same column; Shift with Down returns to the anchor, and the
+    // selection is gone as the view window hears.
+    host.press(VK_HOME);
+    host.press(VK_RIGHT);
+    host.press(VK_UP, user::kShift);
+    EXPECT_EQ(host.send(2037), 1);
+    EXPECT_EQ(host.copied(), "bc\r\na");
+    host.press(VK_DOWN, user::kShift);
+    EXPECT_EQ(host.send(2037), 0);
+    EXPECT_EQ(host.selectionNotices.back(), 0u);
+
+    SetFocus(host.frame);
+    testing::Pump();
+    EXPECT_EQ(testing::PixelAt(host.display, 10, 1), unfocused) << "the caret goes with the focus";
+}
+
+// Without the caret option the keys scroll, sideways by 20 pixels, and the picture moves with them.
+TEST(DocumentCaret, TheWindowScrollsSidewaysWithinTheDocumentsWidth) {
+    const test::TempFile file(paragraphs(20));
+    Host host("RF70ASC8", file.path(), 0, 480, 320);
+    host.paint();
+    SetFocus(host.display);
+    int low = -1, high = -1;
+    GetScrollRange(host.horizontalBar, SB_CTL, &low, &high);
+    // A quarter more than the text area, which ends 10 pixels short of the window's edge, and the caret's pixel.
+    EXPECT_EQ(high, (480 - 10) * 5 / 4 + 1 - 480);
+    const auto row = [&](int y) {
+        std::vector<COLORREF> r;
+        for (int x = 0; x < 480; ++x) r.push_back(testing::PixelAt(host.display, x, y));
+        return r;
+    };
+    const int y = 8;
+    const std::vector<COLORREF> before = row(y);
+    host.press(VK_RIGHT);
+    const std::vector<COLORREF> after = row(y);
+    EXPECT_EQ(GetScrollPos(host.horizontalBar, SB_CTL), 20);
+    const auto differ = std::mismatch(after.begin(), after.begin() + 460, before.begin() + 20);
+    EXPECT_EQ(differ.first - after.begin(), 460) << "moved 20 pixels left";
+    host.paint();
+    EXPECT_EQ(row(y), after) << "the strip that scrolled in is painted as the whole window is";
+
+    struct Case {
+        WPARAM code;
+        int thumb;
+        int expected;
+    };
+    const Case cases[] = {
+        {SB_THUMBPOSITION, 10, 10}, {SB_LINEUP, 0, 0}, {SB_LINEUP, 0, 0},      {SB_THUMBPOSITION, 9999, high},
+        {SB_LINEDOWN, 0, high},     {SB_PAGEUP, 0, 0}, {SB_PAGEDOWN, 0, high},
+    };
+    for (const Case& c : cases) {
+        host.send(WM_HSCROLL, c.code, MAKELONG(c.thumb, 0));
+        EXPECT_EQ(GetScrollPos(host.horizontalBar, SB_CTL), c.expected) << c.code << " " << c.thumb;
+    }
+    host.press(VK_LEFT);
+    EXPECT_EQ(GetScrollPos(host.horizontalBar, SB_CTL), high - 20);
+}
+
+// A line that cannot wrap (hard spaces break nowhere) reaches past the window: the caret's column is brought
+// into view at its end and back at its start.
+TEST(DocumentCaret, TheCaretIsBroughtIntoViewSideways) {
+    std::string rtf = R"({\rtf1\ansi x)";
+    for (int k = 0; k < 300; ++k) rtf += R"(\~)";
+    rtf += R"(y\par next\par})";
+    const test::TempFile file(rtf, "wide.rtf");
+    Host host("RF70RTF", file.path(), TEVVW_OPT_DEFAULT, 480, 320);
+    host.paint();
+    SetFocus(host.display);
+    testing::Pump();
+    int low = -1, high = -1;
+    GetScrollRange(host.horizontalBar, SB_CTL, &low, &high);
+    EXPECT_GT(high, 480) << "the wide line widens the document";
+    host.press(VK_END);
+    host.paint();
+    const int offset = GetScrollPos(host.horizontalBar, SB_CTL);
+    EXPECT_GT(offset, 0);
+    EXPECT_EQ(offset % 20 == 0 || offset == high, true);
+    EXPECT_GE(caretPos().x, 480 - 20);
+    EXPECT_LT(caretPos().x, 480) << "the line's end shows in the last 20 pixels";
+    host.press(VK_HOME);
+    EXPECT_EQ(GetScrollPos(host.horizontalBar, SB_CTL), 0);
+    EXPECT_EQ(caretPos().x, 10);
+    // Down to the next, short line keeps the view where the column is.
+    host.press(VK_END);
+    host.press(VK_DOWN);
+    EXPECT_EQ(GetScrollPos(host.horizontalBar, SB_CTL), 0);
 }
 
 }  // namespace
