@@ -423,6 +423,52 @@ TEST(DocumentEngine, PrintsPagesWhoseTextPdftotextFinds) {
         fs::copy_file(out, std::string(dir) + "/printed.pdf", fs::copy_options::overwrite_existing);
 }
 
+// A vertical position before a paragraph puts its line that far below the page's top edge on paper.
+TEST(DocumentEngine, APrintedLineStandsWhereItsPositionPutsIt) {
+    const test::TempFile file(
+        std::string("VSCRIPT\nsection 0\nread\nchars Top line\npara\nvgoto 4320\nchars Placed line\npara\neof\n"));
+    Host host(VISTREL_TEST_MODULE_DIR "/TS70SCRP", file.path());
+    const std::string out = file.directory() + "placed.pdf";
+    const HDC dc = CreateDC("PDF", "PDF", out.c_str(), nullptr);
+    ASSERT_TRUE(dc);
+    const char job[] = "job";
+    ASSERT_GT(Escape(dc, STARTDOC, 3, job, nullptr), 0);
+    RECT band;
+    Escape(dc, NEXTBAND, 0, nullptr, &band);
+    host.onBand = [&](WPARAM, PrintRecord*) -> LRESULT {
+        RECT b;
+        Escape(dc, NEXTBAND, 0, nullptr, &b);
+        return 1;
+    };
+    PrintRecord record{};
+    record.dc = dc;
+    record.wholeSection = 1;
+    record.font.halfPoints = 24;
+    std::strcpy(record.font.face, "Times New Roman");
+    record.page = RECT{1440, 1440, 10800, 14400};
+    SetMapMode(dc, MM_TWIPS);
+    EXPECT_EQ(host.send(kEnginePrint, 0, reinterpret_cast<LPARAM>(&record)), 0);
+    EXPECT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
+    DeleteDC(dc);
+    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) {
+        if (std::getenv("CI")) FAIL() << "pdftotext is needed under CI";
+        GTEST_SKIP() << "pdftotext is not installed";
+    }
+    const std::string boxes = file.directory() + "placed.html";
+    ASSERT_EQ(std::system(("pdftotext -bbox '" + out + "' '" + boxes + "'").c_str()), 0);
+    std::ifstream in(boxes);
+    const std::string words((std::istreambuf_iterator<char>(in)), {});
+    // The word's box: yMin in points from the paper's top.
+    const auto top = [&](const std::string& word) {
+        const std::size_t at = words.find(">" + word + "<");
+        const std::size_t y = words.rfind("yMin=\"", at);
+        return at == std::string::npos || y == std::string::npos ? -1.0 : std::atof(words.c_str() + y + 6);
+    };
+    // The first line stands at the page's top edge; the placed one 4320 twips (216 points) below it.
+    ASSERT_GT(top("Top"), 0) << words;
+    EXPECT_NEAR(top("Placed") - top("Top"), 4320 / 20.0, 0.5) << words;
+}
+
 }  // namespace
 }  // namespace vistrel::doc
 
