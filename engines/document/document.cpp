@@ -39,13 +39,13 @@ bool Document::refresh() {
     return true;
 }
 
-void Document::setParams(const LayoutParams& params) {
+void Document::setParams(const LayoutParams& params, int widest) {
     params_ = params;
     params_.fontTable = &fonts_;
     params_.rowFormat = [this](DWORD table, DWORD row) { return rowFormat(table, row); };
     params_.graphic = [this](DWORD index) { return graphic(index); };
-    widest_ = 0;
     invalidate();
+    widest_ = widest;
 }
 
 void Document::invalidate() {

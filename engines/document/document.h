@@ -46,7 +46,9 @@ public:
     const FontTable& fonts() const { return fonts_; }
 
     // The layout parameters every layout uses; changing them drops every layout.
-    void setParams(const LayoutParams& params);
+    // widest: how far the document is known to reach with these parameters (when they come back after a
+    // change, as after printing).
+    void setParams(const LayoutParams& params, int widest = 0);
     const LayoutParams& params() const { return params_; }
     void invalidate();
     // The widest reach of the chunks laid out since the parameters were set, in layout units.

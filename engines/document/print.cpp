@@ -22,7 +22,7 @@ class Printer {
 public:
     Printer(View& view, PrintRecord& r) : view_(view), doc_(view.document()), r_(r) {}
     ~Printer() {
-        doc_.setParams(saved_);
+        doc_.setParams(saved_, savedWidest_);
         fonts_.clear();
         if (face_) GlobalDeleteAtom(face_);
     }
@@ -44,6 +44,7 @@ private:
     Document& doc_;
     PrintRecord& r_;
     LayoutParams saved_ = doc_.params();
+    int savedWidest_ = doc_.widest();
     FontCache fonts_;
     ATOM face_{};
     DocPos from_;
