@@ -800,6 +800,18 @@ TEST(DocumentCaret, TheWindowScrollsSidewaysWithinTheDocumentsWidth) {
     }
     host.press(VK_LEFT);
     EXPECT_EQ(GetScrollPos(host.horizontalBar, SB_CTL), high - 20);
+
+    // A drag held past the right edge goes on scrolling at each tick.
+    host.send(WM_HSCROLL, SB_THUMBPOSITION, 0);
+    host.send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(100, 8));
+    host.send(WM_MOUSEMOVE, MK_LBUTTON, MAKELONG(520, 8));
+    for (int k = 0; k < 2; ++k) {
+        testing::StepClock(100);
+        testing::Pump();
+    }
+    EXPECT_EQ(GetScrollPos(host.horizontalBar, SB_CTL), 40);
+    host.send(WM_LBUTTONUP, 0, MAKELONG(520, 8));
+    EXPECT_EQ(host.send(2037), 1) << "the drag selected";
 }
 
 // A line that cannot wrap (hard spaces break nowhere) reaches past the window: the caret's column is brought
