@@ -142,6 +142,7 @@ void start(DocInstance& d) {
                           d.header.verticalScrollBar, d.header.horizontalScrollBar);
         d.view->setFont(options.face, static_cast<WORD>(options.points * 2), RGB(0, 0, 0), RGB(255, 255, 255));
     }
+    d.view->setOptions(d.header.optionFlags);
     const HWND display = d.header.displayChild;
     d.view->notify = [display](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
         const HWND parent = GetParent(display);
