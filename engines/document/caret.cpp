@@ -60,7 +60,8 @@ std::optional<View::Spot> View::spotOf(DocPos pos) {
     const LineRef target = lineOf(pos);
     if (target < top_ || !doc_.line(top_)) return std::nullopt;
     int y = 0;
-    for (LineRef ref = top_; ref != target; y += lineHeight(ref)) {
+    for (LineRef ref = top_; ref != target;) {
+        y += lineHeight(ref);
         if (y >= height_ || !doc_.next(ref)) return std::nullopt;
     }
     if (y >= height_) return std::nullopt;

@@ -760,6 +760,23 @@ TEST(DocumentCaret, ShowsWithTheFocusAndMovesByColumnAndLine) {
     EXPECT_EQ(testing::PixelAt(host.display, 10, 1), unfocused) << "the caret goes with the focus";
 }
 
+// Below a tall line the caret stands where a click on its line puts it.
+TEST(DocumentCaret, StandsOnItsLineBelowATallerOne) {
+    const test::TempFile file(std::string(R"({\rtf1\ansi\fs72 Tall\par\fs20 small\par third\par})"), "tall.rtf");
+    Host host("RF70RTF", file.path(), TEVVW_OPT_DEFAULT);
+    host.paint();
+    SetFocus(host.display);
+    testing::Pump();
+    for (const int lines : {1, 2}) {
+        host.press(VK_DOWN);
+        const POINT down = caretPos();
+        EXPECT_GT(down.y, 0);
+        testing::Click(host.display, 12, down.y + 1);
+        testing::Pump();
+        EXPECT_EQ(caretPos().y, down.y) << lines;
+    }
+}
+
 // Without the caret option the keys scroll, sideways by 20 pixels, and the picture moves with them.
 TEST(DocumentCaret, TheWindowScrollsSidewaysWithinTheDocumentsWidth) {
     const test::TempFile file(paragraphs(20));
