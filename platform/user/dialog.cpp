@@ -248,9 +248,13 @@ namespace {
 
 LRESULT dialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     user::DialogState* d = user::dialogOf(hwnd);
-    if (d && d->proc && message != WM_NCCREATE && d->proc(hwnd, message, wParam, lParam)) {
-        if (message == WM_CTLCOLOR || message == WM_COMPAREITEM) return 1;
-        return message == WM_GETDLGCODE ? 0 : 1;
+    if (d && d->proc && message != WM_NCCREATE) {
+        // The order of two owner-drawn items is the procedure's answer itself, -1 included.
+        if (const BOOL answer = d->proc(hwnd, message, wParam, lParam)) {
+            if (message == WM_COMPAREITEM) return answer;
+            if (message == WM_CTLCOLOR) return 1;
+            return message == WM_GETDLGCODE ? 0 : 1;
+        }
     }
     return DefDlgProc(hwnd, message, wParam, lParam);
 }

@@ -324,9 +324,18 @@ TEST_F(ViewWindow, DisplayOptionsReachTheEngineAndAreStored) {
     const View view;
     ASSERT_EQ(view.open(modules().file("options.txt", "Options\r\n")), TEVVW_OPEN_OK);
     engineLog().clear();
-    onDialogs({[](HWND d) {
+    const auto chosen = modules().viewer<void (*)(char*, WORD*)>("TEVFontCombosGetSelection");
+    ASSERT_TRUE(chosen);
+    onDialogs({[chosen](HWND d) {
                   CheckRadioButton(d, 111, 120, 120);
-                  SendDlgItemMessage(d, 112, CB_SETCURSEL, 2, 0);  // Courier New
+                  // The faces are owner-drawn items in name order: choose the one that reads back as wanted.
+                  const LRESULT faces = SendDlgItemMessage(d, 112, CB_GETCOUNT, 0, 0);
+                  char face[32] = {};
+                  for (LRESULT k = 0; k < faces && std::strcmp(face, "Courier New") != 0; ++k) {
+                      SendDlgItemMessage(d, 112, CB_SETCURSEL, static_cast<WPARAM>(k), 0);
+                      chosen(face, nullptr);
+                  }
+                  SendMessage(d, WM_COMMAND, 112, MAKELONG(GetDlgItem(d, 112).value(), CBN_SELCHANGE));
                   SendDlgItemMessage(d, 114, CB_SETCURSEL, 14 - 4, 0);
                   press(d, 1);
               }},
