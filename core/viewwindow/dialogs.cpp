@@ -159,7 +159,8 @@ constexpr DialogItem kPrinterItems[] = {
 constexpr DialogTemplate kPrinterDialog{"Print Setup", kDialogStyle, 0, 0, 232, 82, nullptr, 8, kPrinterItems};
 
 constexpr DialogItem kInfoItems[] = {
-    {"LISTBOX", "", kInfoList, LBS_NOTIFY | LBS_HASSTRINGS | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 6, 6, 150, 110},
+    {"LISTBOX", "", kInfoList, LBS_NOTIFY | LBS_OWNERDRAWVARIABLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 6, 6, 150,
+     110},
     {"BUTTON", "Extended Information", kInfoGroup, BS_GROUPBOX, 6, 120, 206, 44},
     {"STATIC", "Select a viewer", kInfoText, SS_LEFT | SS_NOPREFIX, 12, 132, 194, 28},
     {"BUTTON", "OK", kInfoOk, BS_DEFPUSHBUTTON | kGroup, 162, 6, 50, 14},

@@ -242,6 +242,29 @@ int LoadString(HINSTANCE module, UINT id, char* buffer, int size) {
     return static_cast<int>(n);
 }
 
+namespace {
+
+std::map<WORD, std::map<UINT, BitmapEntry>>& bitmaps() {
+    static std::map<WORD, std::map<UINT, BitmapEntry>> b;
+    return b;
+}
+
+}  // namespace
+
+void RegisterBitmaps(HINSTANCE module, std::span<const BitmapEntry> entries) {
+    auto& table = bitmaps()[module.value()];
+    for (const BitmapEntry& e : entries) table[e.id] = e;
+}
+
+HBITMAP LoadBitmap(HINSTANCE module, UINT id) {
+    const auto table = bitmaps().find(module.value());
+    if (table == bitmaps().end()) return HBITMAP{};
+    const auto found = table->second.find(id);
+    if (found == table->second.end() || !found->second.bits) return HBITMAP{};
+    const BitmapEntry& e = found->second;
+    return CreateBitmap(e.width, e.height, 1, 1, e.bits);
+}
+
 // Dialogs.
 
 namespace {
