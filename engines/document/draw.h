@@ -22,7 +22,9 @@ struct DrawTarget {
     // The highlights of the view and the chunk the drawn lines come from.
     const HighlightList* highlights = nullptr;
     WORD chunk = 0;
-    int iconTwips = 480;                                      // a highlight icon's width: 32 screen pixels
+    int iconTwips = 480;  // a highlight icon's width: 32 screen pixels
+    // While printing, the page's left and top edge: drawn lines are placed from it, and shown only on paper.
+    std::optional<POINT> page;
     std::function<std::optional<GraphicBox>(DWORD)> graphic;  // frames of pictures, when known
     // Draws a picture into its frame (device units); absent, the frame alone is drawn.
     std::function<void(DWORD graphic, const RECT& frame)> drawGraphic;

@@ -82,8 +82,7 @@ bool View::highlightClick(int x, int y, bool doubleClick) {
     if (!c || at->first.line >= c->layout.lines.size()) return false;
     const Line& line = c->layout.lines[at->first.line];
     if (line.flags & kTableRow) return false;
-    DrawTarget t = drawTarget(screenIC_);
-    t.chunk = at->first.chunk;
+    const DrawTarget t = drawTarget(screenIC_, at->first.chunk);
     const ItemUnder under = itemAtX(t, c->bytes, line, x + hOffset_);
     if (under.highlight < 0 || static_cast<std::size_t>(under.highlight) >= highlights_.size()) return false;
     const HighlightRecord& r = highlights_[static_cast<std::size_t>(under.highlight)].record;
@@ -94,7 +93,7 @@ bool View::highlightClick(int x, int y, bool doubleClick) {
 }
 
 bool View::tagMode() const {
-    return optionFlags && (optionFlags() & kOptionTagMode);
+    return options_ & kOptionTagMode;
 }
 
 std::vector<LayoutTag> View::tagsIn(WORD chunk) {
@@ -181,7 +180,7 @@ LRESULT View::reportTag(WORD reason) {
     const auto tag = currentTag();
     if (!tag || !notify) return 0;
     std::string text;
-    if (!(optionFlags && (optionFlags() & kOptionTagIdOnly))) {
+    if (!(options_ & kOptionTagIdOnly)) {
         for (WORD k = tag->begin.chunk; k <= tag->end.chunk; ++k) {
             const auto bytes = doc_.bytes(k);
             if (!bytes) break;
@@ -275,8 +274,7 @@ std::optional<View::PlacedStretch> View::stretchUnder(int x, int y, std::size_t 
     if (!c || at->first.line >= c->layout.lines.size()) return std::nullopt;
     const Line& line = c->layout.lines[at->first.line];
     if (line.flags & kTableRow) return std::nullopt;
-    DrawTarget t = drawTarget(screenIC_);
-    t.chunk = at->first.chunk;
+    const DrawTarget t = drawTarget(screenIC_, at->first.chunk);
     const int px = x + hOffset_;
     PlacedStretch placed;
     placed.chunk = at->first.chunk;
