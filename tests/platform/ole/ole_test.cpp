@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
 
 #include "platform/gdi/gdi.h"
 #include "platform/ole/ole.h"
 #include "tests/support/ole_builder.h"
+#include "tests/support/samples.h"
 
 namespace vistrel {
 namespace {
@@ -208,6 +213,31 @@ TEST_F(OleClient, ProtocolsServersAndTheStreamPosition) {
     EXPECT_EQ(OleRelease(picture), OLE_OK);
     EXPECT_EQ(OleRelease(picture), OLE_ERROR_OBJECT) << "a released object is no longer known";
     EXPECT_EQ(OleDraw(picture, HDC{}, &r, nullptr, HDC{}), OLE_ERROR_OBJECT);
+}
+
+// Objects that documents and sheets of other programs hold in one piece: each loads, and its metafile
+// presentation is the one thing it has to show.
+TEST_F(OleClient, ObjectsOfRealFilesLoadWithTheirPresentations) {
+    VISTREL_REQUIRE_SAMPLES();
+    const Bytes header = {0x01, 0x05, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00};
+    std::map<std::string, OLESTATUS> drawnByClass;
+    for (const std::string& path : test::samplesUnder({"wordproc/wordperfect-6", "sheet/quattro-pro-wb1"})) {
+        std::ifstream in(path, std::ios::binary);
+        const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (auto at = std::search(file.begin(), file.end(), header.begin(), header.end()); at != file.end();
+             at = std::search(at + 1, file.end(), header.begin(), header.end())) {
+            MemoryStream stream(Bytes(at, file.end()));
+            OLEOBJECT* object = nullptr;
+            if (load(stream, kStdFileEditing, object) != OLE_OK) continue;
+            const std::string className(reinterpret_cast<const char*>(&*(at + 12)));
+            const Canvas canvas;
+            const RECT bounds{0, 0, 40, 40};
+            drawnByClass[className] = OleDraw(object, canvas.dc, &bounds, nullptr, canvas.dc);
+            EXPECT_EQ(OleRelease(object), OLE_OK);
+        }
+    }
+    EXPECT_EQ(drawnByClass, (std::map<std::string, OLESTATUS>{{"WPDraw30.Drawing", OLE_ERROR_METAFILE},
+                                                              {"WangImage.Document", OLE_ERROR_METAFILE}}));
 }
 
 }  // namespace
