@@ -1072,5 +1072,26 @@ TEST_F(ViewWindow, OleObjectsAreDrawnFromTheViewedFileAndWhatCannotBeDrawnIsTheP
     EXPECT_EQ(GdiObjectCount(), gdiBefore) << "the objects' bitmaps go with the view";
 }
 
+TEST_F(ViewWindow, AnObjectReadFromAFileAsleepLeavesItAsleep) {
+    const View view;
+    view.send(TEVVWM_SETOPTIONFLAGS, TEVVW_OPT_DEFAULT | TEVVW_OPT_SLEEP_AND_WAKE);
+    const test::Bytes dib = test::embeddedObject("DIB", test::quadDib());
+    const std::string lead = "An object\r\n";
+    ASSERT_EQ(view.open(modules().file("sleeping.txt", lead + std::string(dib.begin(), dib.end()))), TEVVW_OPEN_OK);
+    const auto block = static_cast<DWORD>(view.send(TEVVWM_GETFILTERBLOCK));
+    const HWND display{static_cast<WORD>(block >> 16)};
+    ShowWindow(GetParent(view.window()), SW_SHOW);
+    testing::Pump();
+    const GlobalLockGuard<FilterBlock> fb(HGLOBAL{static_cast<WORD>(block & 0xFFFF)});
+    ASSERT_TRUE(fb && fb->fileOpen == 0) << "the file sleeps between reads";
+    const HDC dc = GetDC(display);
+    EmbeddedObjectRecord r = oleObject(dc, static_cast<DWORD>(lead.size()), 1, 20);
+    view.send(1431, 0, reinterpret_cast<LPARAM>(&r));
+    ReleaseDC(display, dc);
+    EXPECT_EQ(testing::PixelAt(display, 22, 22), RGB(255, 0, 0));
+    EXPECT_EQ(fb->fileOpen, 0) << "and is asleep again after the object is read";
+    EXPECT_EQ(view.status(), (std::pair<unsigned, unsigned>{4000, 0}));
+}
+
 }  // namespace
 }  // namespace vistrel
