@@ -1041,6 +1041,45 @@ TEST_F(ViewWindow, OleObjectsAreDrawnFromTheViewedFileAndWhatCannotBeDrawnIsTheP
         EXPECT_EQ(fb->fileOpen, 1) << "a file that was awake stays awake";
         EXPECT_EQ(_llseek(fb->file, 0, SEEK_FROM_CURRENT), position) << "and its position is kept";
 
+        // Crops fall outside the destination; the aspect ratio is kept about the start, then centred.
+        struct Placed {
+            const char* name;
+            LONG width, height, cropLeft;
+            WORD placement;
+            POINT at;  // from the destination's top left
+            COLORREF colour;
+            bool drawn;  // false: anything but that colour
+        };
+        const Placed placed[] = {
+            {"left half cropped", 1000, 1000, 500, 0, {2, 2}, RGB(0, 255, 0), true},
+            {"twice as wide, kept", 1000, 500, 0, kKeepAspect, {2, 15}, RGB(0, 0, 255), true},
+            {"twice as wide, kept and centred",
+             1000,
+             500,
+             0,
+             kKeepAspect | kCentreInFrame,
+             {2, 5},
+             RGB(255, 0, 0),
+             false},
+        };
+        DWORD placedId = 200;  // ids of their own: an id names one object of the cache
+        for (const Placed& p : placed) {
+            SCOPED_TRACE(p.name);
+            EmbeddedObjectRecord r = oleObject(dc, dibAt, placedId++, 20);
+            r.dest = RECT{20, 80, 60, 120};
+            r.object.width = p.width;
+            r.object.height = p.height;
+            r.object.cropLeft = p.cropLeft;
+            r.object.placement = p.placement;
+            const RECT clear{20, 80, 60, 120};
+            FillRect(dc, &clear, GetStockObject(WHITE_BRUSH));
+            view.send(1431, 0, reinterpret_cast<LPARAM>(&r));
+            if (p.drawn)
+                EXPECT_EQ(testing::PixelAt(display, 20 + p.at.x, 80 + p.at.y), p.colour);
+            else
+                EXPECT_NE(testing::PixelAt(display, 20 + p.at.x, 80 + p.at.y), p.colour);
+        }
+
         // A metafile presentation, a stream that is no object and one past the end are the placeholder.
         int left = 80;
         for (const DWORD offset : {metafileAt, DWORD{0}, DWORD{0x7FFFFFF0}}) {
