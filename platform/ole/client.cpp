@@ -99,9 +99,13 @@ OLESTATUS loadObject(OLESTREAM* stream, const char* protocol, OLECLIENT* client,
     Registry& r = registry();
     OLEOBJECT* made = object.get();
     r.objects.insert(made);
-    r.documents.at(document).objects.insert(made);
-    object.release();
-    *out = made;
+    try {
+        r.documents.at(document).objects.insert(made);
+    } catch (const std::bad_alloc&) {
+        r.objects.erase(made);
+        throw;
+    }
+    *out = object.release();
     return OLE_OK;
 }
 
