@@ -410,6 +410,17 @@ TEST(DocumentEngine, PrintsPagesWhoseTextPdftotextFinds) {
 namespace vistrel::doc {
 namespace {
 
+// A shaded cell from an RTF file is filled with its grey below the text; the unshaded cell beside it stays white.
+TEST(DocumentEngine, ShadedCellsShowTheirGrey) {
+    const test::TempFile file(std::string_view(R"({\rtf1\ansi \trowd\trrh600\clshdng5000\cellx3000\cellx6000)"
+                                               R"(\pard\intbl a\cell b\cell\row\pard after\par})"));
+    Host host("RF70RTF", file.path());
+    host.paint();
+    const int dpi = GetDeviceCaps(host.screenIC, LOGPIXELSY);
+    EXPECT_EQ(testing::PixelAt(host.display, dpi * 3 / 2, dpi / 3), RGB(127, 127, 127));
+    EXPECT_EQ(testing::PixelAt(host.display, dpi * 7 / 2, dpi / 3), RGB(255, 255, 255));
+}
+
 // Every RTF sample, damaged ones among them: shown, scrolled to its end, selected, copied, saved and read back,
 // without a fault. With VISTREL_SCREENSHOTS set, the first screen of each is kept for a look.
 TEST(DocumentEngineSamples, EveryRtfSampleIsShownSavedAndReadBack) {
