@@ -22,7 +22,7 @@ WORD RowFormat::widestBorder(bool top) const {
     return widest;
 }
 
-std::optional<RowFormat> findRow(HGLOBAL rowStore, HGLOBAL tableIndex, DWORD table, DWORD row) {
+std::optional<RowFormat> findRow(HGLOBAL rowStore, HGLOBAL tableIndex, DWORD table, DWORD row, RowLookupCache* cache) {
     const GlobalLockGuard<BYTE> store(rowStore);
     const GlobalLockGuard<BYTE> index(tableIndex);
     if (!store || !index) return std::nullopt;
@@ -33,6 +33,12 @@ std::optional<RowFormat> findRow(HGLOBAL rowStore, HGLOBAL tableIndex, DWORD tab
 
     std::size_t at = entry.firstRow;
     DWORD first = 0;
+    // Records only ever grow their row counts and are added after the last, so a record once found stays where it
+    // was with the same first row.
+    if (cache && cache->valid && cache->rowStore == rowStore && cache->table == table && row >= cache->firstRow) {
+        at = cache->offset;
+        first = cache->firstRow;
+    }
     // Each record is at least its head long, so the walk ends within the store.
     while (at + sizeof(TableRowRecord) <= storeBytes) {
         TableRowRecord head;
@@ -44,6 +50,7 @@ std::optional<RowFormat> findRow(HGLOBAL rowStore, HGLOBAL tableIndex, DWORD tab
         TableRowRecord nextHead{};
         if (nextUsable) std::memcpy(&nextHead, store.get() + next, sizeof nextHead);
         if (covers || last || !nextUsable || nextHead.rowsUsing == 0 || !(head.moreFollows & kAnotherRowFollows)) {
+            if (covers && cache) *cache = RowLookupCache{rowStore, table, first, at, true};
             RowFormat f{head.left, head.height, head.heightKind, head.gap, static_cast<ParaAlign>(head.align), last,
                         false,     {}};
             f.lastRow = last && (first + head.rowsUsing <= row + 1);
