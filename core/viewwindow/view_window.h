@@ -144,6 +144,8 @@ struct Module {
     int timerUsers = 0;
     UINT timer = 0;
     int timerSkips = 0;
+    bool started = false;
+    bool redirected = false;  // another module took the viewer's place: nothing was set up
     bool registered = false;
 };
 
@@ -160,6 +162,8 @@ void changeSection(ViewContext& v, WORD section);
 void handleCaughtError(ViewContext& v, int code);
 void filterSleep(HGLOBAL block);
 void filterWake(HGLOBAL block);
+// The routine of the timer that all views share.
+void timerTick(HWND, UINT, UINT, DWORD);
 void startTimer(ViewContext& v);
 void stopTimer(ViewContext& v);
 

@@ -11,6 +11,7 @@
 #include "contracts/engine.h"
 #include "core/chunker/chunker_exports.h"
 #include "engines/document/engine_api.h"
+#include "engines/document/options.h"
 #include "engines/document/print.h"
 #include "engines/document/rtf_writer.h"
 #include "engines/document/tag_writer.h"
@@ -38,20 +39,17 @@ struct DocInstance {
 };
 
 // The option block, one for all views; its layout is stored by the view window.
-#pragma pack(push, 1)
-struct EngineOptions {
-    WORD size = sizeof(EngineOptions);
-    WORD clipboardFormats = 3;
-    WORD includeBits = 0x3F;
-    char face[32] = "Helv";
-    WORD points = 10;
-    WORD displayMode = static_cast<WORD>(DisplayMode::Normal);
-    BYTE fontRecord[81] = {};
-};
-#pragma pack(pop)
-static_assert(sizeof(EngineOptions) == 123);
-
 EngineOptions options;
+
+// What the clipboard options give the writers.
+RtfOptions rtfOptions() {
+    RtfOptions o;
+    o.include = options.includeBits;
+    o.defaultFace = std::string(options.face, strnlen(options.face, sizeof options.face));
+    o.defaultPitchAndFamily = options.font.logFont.pitchAndFamily;
+    o.defaultHalfPoints = static_cast<WORD>(options.points * 2);
+    return o;
+}
 
 const char* const kModeNames[] = {"Draft", "Normal", "Preview"};
 
@@ -75,6 +73,11 @@ LRESULT classCall(UINT message, WPARAM wParam, LPARAM lParam) {
                 default:
                     return wParam == 1 ? 64 : wParam == 2 ? 80 : 0;
             }
+        case kEngineOptionsDialog: {
+            const auto* block = reinterpret_cast<const EngineOptionBlock*>(lParam);
+            if (!block || block->dialog != EngineDialog::Clipboard) return 0;
+            return runClipboardOptions(block->owner, options) ? 1 : 0;
+        }
         case kEngineAddMenuItems:
             for (WORD k = 0; k < 3; ++k) {
                 AppendMenu(HMENU{static_cast<WORD>(wParam)}, MF_STRING, static_cast<UINT>(lParam + k + 1),
@@ -137,6 +140,7 @@ void handOverText(DocInstance& d) {
 }
 
 void start(DocInstance& d) {
+    fontcombos::fontInfo(HDC{}, options.face, options.points, &options.font);
     if (!d.view) {
         d.view = new View(d.header.displayChild, d.header.filterBlock, d.header.currentSection, d.header.screenIC,
                           d.header.verticalScrollBar);
@@ -200,7 +204,7 @@ LRESULT copy(DocInstance& d) {
         if (!SetClipboardData(format, block)) GlobalFree(block);
     };
     if (formats & 0x01) put(CF_TEXT, writePlainText(doc, from, to));
-    if (formats & 0x02) put(RegisterClipboardFormat("Rich Text Format"), writeRtf(doc, from, to));
+    if (formats & 0x02) put(RegisterClipboardFormat("Rich Text Format"), writeRtf(doc, from, to, rtfOptions()));
     static const std::pair<WORD, TagVariant> kTagFormats[] = {
         {0x04, TagVariant::Ami}, {0x08, TagVariant::AmiOld}, {0x10, TagVariant::ProWrite}};
     // The second name has an i with an acute accent, the way the older version of the format was registered.
@@ -254,7 +258,7 @@ LRESULT saveAsRtf(View& view, const char* path) {
     if (!view.readToEnd()) return 4;
     std::string rtf;
     try {
-        rtf = writeRtf(doc, {}, documentEnd(doc));
+        rtf = writeRtf(doc, {}, documentEnd(doc), rtfOptions());
     } catch (const std::bad_alloc&) {
         return 2;
     }
@@ -397,8 +401,11 @@ LRESULT QXWORDWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, voi
     return doc::documentProc(hwnd, message, wParam, lParam, instance);
 }
 
+constexpr WORD kClipboardOptionsProcOrdinal = 2;
+
 extern "C" VISTREL_EXPORT const OrdinalEntry vistrel_ordinals[] = {
     {kEngineProcOrdinal, reinterpret_cast<FARPROC>(&QXWORDWNDPROC)},
+    {kClipboardOptionsProcOrdinal, reinterpret_cast<FARPROC>(&doc::QXWPOPDLGPROC)},
     {0, nullptr},
 };
 

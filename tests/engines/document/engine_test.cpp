@@ -3,15 +3,20 @@
 // the engine's request), counts the engine's notices and answers page boundaries when printing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 
 #include "contracts/engine.h"
 #include "core/chunker/chunker_exports.h"
 #include "engines/document/engine_api.h"
+#include "engines/document/options.h"
+#include "engines/document/rtf_writer.h"
 #include "platform/kernel/memory.h"
 #include "platform/kernel/module.h"
 #include "platform/user/dialog.h"
@@ -691,6 +696,232 @@ TEST(DocumentEngine, PicturesAreDrawnByTheHolderInTheirFrames) {
     int red = 0;
     for (int x = 0; x < 300; ++x) red += testing::PixelAt(host.display, x, dpi / 4) == RGB(255, 0, 0) ? 1 : 0;
     EXPECT_NEAR(red, dpi, 2) << "an inch wide";
+}
+
+}  // namespace
+}  // namespace vistrel::doc
+
+namespace vistrel::doc {
+namespace {
+
+// The engine's option block as the view window loads and saves it through 1339 and 1340.
+EngineOptions& givenOptions() {
+    static EngineOptions o;
+    return o;
+}
+
+void loadOptions(const EngineOptions& o) {
+    givenOptions() = o;
+    const auto routine = [](WORD, WORD size, void* block) -> BOOL {
+        if (size != sizeof(EngineOptions)) return 0;
+        std::memcpy(block, &givenOptions(), sizeof(EngineOptions));
+        return 1;
+    };
+    engineProc()(HWND{}, kEngineLoadOptions, 0, reinterpret_cast<LPARAM>(+routine), nullptr);
+}
+
+EngineOptions savedOptions() {
+    const auto routine = [](WORD, WORD size, void* block) -> BOOL {
+        if (size != sizeof(EngineOptions)) return 0;
+        std::memcpy(&givenOptions(), block, sizeof(EngineOptions));
+        return 1;
+    };
+    engineProc()(HWND{}, kEngineSaveOptions, 0, reinterpret_cast<LPARAM>(+routine), nullptr);
+    return givenOptions();
+}
+
+void press(HWND dialog, WORD id) {
+    SendMessage(dialog, WM_COMMAND, id, static_cast<LPARAM>(MAKELONG(GetDlgItem(dialog, id).value(), 0)));
+}
+
+LRESULT runDialog(const std::function<void(HWND)>& fill) {
+    testing::OnDialogShown([fill](HWND dialog) {
+        testing::Pump();
+        if (const char* dir = std::getenv("VISTREL_DIALOG_PICTURES"))
+            testing::SaveWindowImage(dialog, std::string(dir) + "/clipboard-options.png");
+        fill(dialog);
+    });
+    EngineOptionBlock block{EngineDialog::Clipboard, 0, HWND{}, HSTORE{}};
+    const LRESULT answer = engineProc()(HWND{}, kEngineOptionsDialog, 0, reinterpret_cast<LPARAM>(&block), nullptr);
+    testing::OnDialogShown(nullptr);
+    return answer;
+}
+
+// The faces the dialog lists, in its order.
+std::vector<std::string> screenFaces() {
+    const HDC screen = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+    static std::set<std::string> faces;
+    faces.clear();
+    EnumFonts(
+        screen, nullptr,
+        [](const LOGFONT* f, const TEXTMETRIC*, int, LPARAM) {
+            faces.insert(f->lfFaceName);
+            return 1;
+        },
+        0);
+    DeleteDC(screen);
+    return {faces.begin(), faces.end()};
+}
+
+std::string clipboardBlock(HWND owner, UINT format) {
+    std::string bytes;
+    if (!OpenClipboard(owner)) return bytes;
+    if (const GlobalLockGuard<char> g(GetClipboardData(format)); g) bytes.assign(g.get(), g.bytes());
+    CloseClipboard();
+    return bytes;
+}
+
+TEST(DocumentEngine, ClipboardOptionsDialogChangesWhatTheNextCopyPlaces) {
+    loadOptions(EngineOptions{});
+    const auto faces = screenFaces();
+    const auto courier = std::find(faces.begin(), faces.end(), "Courier New");
+    ASSERT_NE(courier, faces.end());
+    bool helpKeptItOpen = false;
+    const LRESULT confirmed = runDialog([&](HWND d) {
+        EXPECT_EQ(IsDlgButtonChecked(d, 117), 1u) << "Text is on by default";
+        EXPECT_EQ(IsDlgButtonChecked(d, 129), 0u) << "hard page breaks are off by default";
+        CheckDlgButton(d, 117, 0);  // no plain text
+        CheckDlgButton(d, 116, 1);  // Ami Text Format
+        CheckDlgButton(d, 124, 0);  // no character attributes
+        CheckDlgButton(d, 121, 0);  // no faces: the default face for everything
+        SendDlgItemMessage(d, 112, CB_SETCURSEL, static_cast<WPARAM>(courier - faces.begin()), 0);
+        SendMessage(d, WM_COMMAND, 112, MAKELONG(GetDlgItem(d, 112).value(), CBN_SELCHANGE));
+        SendDlgItemMessage(d, 114, CB_SETCURSEL, 14 - 4, 0);
+        press(d, 3);
+        helpKeptItOpen = IsWindow(d);
+        press(d, 1);
+    });
+    EXPECT_EQ(confirmed, 1);
+    EXPECT_TRUE(helpKeptItOpen);
+    const EngineOptions o = savedOptions();
+    EXPECT_EQ(o.clipboardFormats, kCopyRtf | kCopyAmi);
+    EXPECT_EQ(o.includeBits, 0x3F & ~(kIncludeAttributes | kIncludeFace));
+    EXPECT_STREQ(o.face, "Courier New");
+    EXPECT_EQ(o.points, 14);
+    EXPECT_STREQ(o.font.logFont.faceName, "Courier New") << "the font record follows the choice";
+    EXPECT_LT(o.font.logFont.height, 0);
+
+    const test::TempFile file(
+        std::string(R"({\rtf1\ansi{\fonttbl{\f0\froman Times New Roman;}{\f1\fswiss Arial;}}plain {\b bold} )"
+                    R"({\f1 arial}\par})"),
+        "copied.rtf");
+    {
+        Host host("RF70RTF", file.path());
+        host.send(TEVVWM_SELECTALL);
+        host.send(TEVVWM_COPY);
+        EXPECT_TRUE(clipboardBlock(host.display, CF_TEXT).empty()) << "plain text was not chosen";
+        const std::string rtf = clipboardBlock(host.display, RegisterClipboardFormat("Rich Text Format"));
+        EXPECT_NE(rtf.find("{\\fonttbl{\\f0\\fmodern Courier New;}}"), std::string::npos) << rtf;
+        EXPECT_NE(rtf.find("\\fs28 "), std::string::npos) << "the default size starts the text: " << rtf;
+        EXPECT_EQ(rtf.find("\\b"), std::string::npos) << rtf;
+        EXPECT_EQ(rtf.find("\\f1"), std::string::npos) << rtf;
+        const std::string ami = clipboardBlock(host.display, RegisterClipboardFormat("Ami Text Format"));
+        EXPECT_NE(ami.find("plain bold arial"), std::string::npos) << ami;
+        EXPECT_EQ(ami.find("!>"), std::string::npos) << "no bold tag is switched on or off: " << ami;
+    }
+
+    // Cancel leaves the block as it was, and a block read back after a restart is the one saved.
+    EXPECT_EQ(runDialog([](HWND d) {
+                  CheckDlgButton(d, 122, 0);
+                  press(d, 2);
+              }),
+              0);
+    EXPECT_EQ(savedOptions().clipboardFormats, kCopyRtf | kCopyAmi);
+    const EngineOptions before = savedOptions();
+    loadOptions(EngineOptions{});
+    loadOptions(before);
+    const EngineOptions after = savedOptions();
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+    loadOptions(EngineOptions{});
+}
+
+// Each include bit lets its part of the formatting into the written RTF, and only then.
+TEST(DocumentEngine, IncludeBitsChooseWhatTheRtfCarries) {
+    const test::TempFile file(
+        std::string(R"({\rtf1\ansi{\fonttbl{\f0\froman Times New Roman;}{\f1\fswiss Arial;}})"
+                    R"(\pard\qc\li720\sb240\tx1000 plain {\b bold} {\f1 arial} {\fs28 big}\tab x\page after\par})"),
+        "include.rtf");
+    struct Case {
+        WORD bit;
+        const char* word;
+    };
+    const Case cases[] = {{kIncludeAttributes, "\\b"}, {kIncludeSize, "\\fs28"},      {kIncludeFace, "\\f1"},
+                          {kIncludeIndents, "\\qc"},   {kIncludeIndents, "\\li720"},  {kIncludeSpacing, "\\sb240"},
+                          {kIncludeTabs, "\\tx1000"},  {kIncludePageBreaks, "\\page"}};
+    const auto saved = [&](WORD include) {
+        EngineOptions o;
+        o.includeBits = include;
+        loadOptions(o);
+        Host host("RF70RTF", file.path());
+        const std::string out = file.directory() + "include-saved.rtf";
+        EXPECT_EQ(host.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(out.c_str())), 0);
+        std::ifstream in(out);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::string all = saved(0x7F);
+    for (const Case& c : cases) {
+        EXPECT_NE(all.find(c.word), std::string::npos) << c.word << " with every bit: " << all;
+        const std::string without = saved(static_cast<WORD>(0x7F & ~c.bit));
+        EXPECT_EQ(without.find(c.word), std::string::npos) << c.word << " without its bit: " << without;
+        for (const char* text : {"plain ", "bold", "arial", "big", "after"})
+            EXPECT_NE(without.find(text), std::string::npos) << "the text stays: " << without;
+    }
+    loadOptions(EngineOptions{});
+}
+
+}  // namespace
+}  // namespace vistrel::doc
+
+namespace vistrel::doc {
+namespace {
+
+// A double border is written as three strokes of a third of its width, a wide single one as thick at half.
+TEST(DocumentEngine, SavedCellBordersKeepTheirKind) {
+    const test::TempFile file(std::string(R"({\rtf1\ansi\trowd\clbrdrb\brdrdb\brdrw30\clbrdrt\brdrs\brdrw80)"
+                                          R"(\clbrdrl\brdrs\brdrw10\cellx2000\intbl one\cell\row\pard after\par})"),
+                              "borders.rtf");
+    Host host("RF70RTF", file.path());
+    const std::string out = file.directory() + "borders-saved.rtf";
+    ASSERT_EQ(host.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(out.c_str())), 0);
+    std::ifstream in(out);
+    const std::string saved((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(saved.find("\\clbrdrb\\brdrdb\\brdrw30\\clbrdrt\\brdrs\\brdrth\\brdrw40\\clbrdrl\\brdrs\\brdrw10\\cellx"),
+              std::string::npos)
+        << saved;
+}
+
+}  // namespace
+}  // namespace vistrel::doc
+
+namespace vistrel::doc {
+namespace {
+
+std::size_t offsetOf(Document& doc, const std::string& text) {
+    const auto bytes = doc.bytes(0);
+    const auto all = bytes->bytes();
+    const auto at = std::search(all.begin(), all.end(), text.begin(), text.end());
+    return static_cast<std::size_t>(at - all.begin());
+}
+
+// A stretch cut out of a table keeps each row's cells in their columns, and a last line ended by a hard line
+// break stays a line of its own.
+TEST(DocumentEngine, RtfOfAStretchKeepsTheCellsAroundItAndItsLastLine) {
+    const test::TempFile file(std::string(R"({\rtf1\ansi\trowd\cellx1000\cellx2000\cellx3000)"
+                                          R"(\intbl aa\cell bb\cell cc\cell\row)"
+                                          R"(\trowd\cellx1000\cellx2000\cellx3000\intbl dd\cell ee\cell ff\cell\row)"
+                                          R"(\pard one\line two\par})"),
+                              "stretch.rtf");
+    test::ChunkerRun run("RF70RTF", file.path());
+    ASSERT_TRUE(run.readAll());
+    Document doc(run.block(), 0);
+    ASSERT_TRUE(doc.refresh());
+    const std::string cells = writeRtf(doc, {0, offsetOf(doc, "cc")}, {0, offsetOf(doc, "ee") + 1});
+    EXPECT_NE(cells.find("\\cellx3000\\pard\\intbl\\cell\\pard\\intbl\\cell"), std::string::npos)
+        << "two empty cells before the first one copied: " << cells;
+    EXPECT_NE(cells.find("\\intbl e\\cell\\cell\\row"), std::string::npos)
+        << "the cut row is closed at its last cell: " << cells;
+    const std::string lines = writeRtf(doc, {0, offsetOf(doc, "one")}, {0, offsetOf(doc, "two") + 3});
+    EXPECT_NE(lines.find("two\\par"), std::string::npos) << lines;
 }
 
 }  // namespace

@@ -388,6 +388,12 @@ LRESULT parentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         const auto* c = reinterpret_cast<const COMPAREITEMSTRUCT*>(lParam);
         return c->itemData1 < c->itemData2 ? -1 : c->itemData1 > c->itemData2 ? 1 : 0;
     }
+    if (message == WM_MEASUREITEM) {
+        // A variable list's item data is its height.
+        auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        m->itemHeight = static_cast<UINT>(m->itemData);
+        return 1;
+    }
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
@@ -433,6 +439,28 @@ TEST(Controls, OwnerDrawnListWithoutStringsSortsThroughItsOwner) {
     EXPECT_EQ(order, (std::vector<LPARAM>{4, 8, 10, 12, 127}));
     EXPECT_EQ(SendMessage(list, LB_FINDSTRING, static_cast<WPARAM>(-1), 10), 2) << "found by its data";
     EXPECT_EQ(SendMessage(list, LB_GETITEMDATA, 9, 0), LB_ERR);
+    DestroyWindow(parent);
+}
+
+TEST(Controls, VariableOwnerDrawnListPlacesHitsAndScrollsByEachItemsHeight) {
+    const HWND parent = parentWindow();
+    const HWND list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWVARIABLE | LBS_NOTIFY, 0, 0, 100,
+                                   60, parent, HMENU{8}, HINSTANCE{}, 0);
+    for (LPARAM height : {10, 30, 20, 40}) SendMessage(list, LB_ADDSTRING, 0, height);
+    RECT r{};
+    SendMessage(list, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&r));
+    EXPECT_EQ(r.top, 40);
+    EXPECT_EQ(r.bottom, 60);
+    testing::Click(list, 10, 45);
+    testing::Pump();
+    EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 2) << "the third item covers 40 to 60";
+    testing::Click(list, 10, 12);
+    testing::Pump();
+    EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 1);
+    SendMessage(list, LB_SETCURSEL, 3, 0);
+    EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 2) << "the last item shown whole, below the one before it";
+    for (int i = 0; i < 3; ++i) SendMessage(list, WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 2) << "no further than the last items that fit";
     DestroyWindow(parent);
 }
 
