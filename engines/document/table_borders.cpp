@@ -1,6 +1,7 @@
 #include "engines/document/table_borders.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace vistrel::doc {
 
@@ -138,10 +139,10 @@ std::vector<int> boundaries(const BorderDevice& d, const PlacedRow& row) {
     const int T = std::max(1, d.twipsPerUnit);
     const int S = std::max(1, d.unitsPerPixel);
     std::vector<int> at{row.x};
-    LONG sum = 0;
+    std::int64_t sum = 0;  // a row of many wide cells passes what 32 bits hold
     for (const TableCellInfo& c : row.format->cells) {
         sum += c.width;
-        at.push_back(row.x + static_cast<int>(sum / T / S));
+        at.push_back(row.x + static_cast<int>(std::min<std::int64_t>(sum / T / S, 1 << 24)));
     }
     return at;
 }

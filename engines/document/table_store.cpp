@@ -1,5 +1,7 @@
 #include "engines/document/table_store.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/kernel/memory.h"
@@ -7,13 +9,15 @@
 namespace vistrel::doc {
 
 std::pair<LONG, LONG> RowFormat::edges(std::size_t cell) const {
-    LONG from = 0;
+    // Summed wide: a row of many wide cells passes what 32 bits hold.
+    const auto clamped = [](std::int64_t twips) { return static_cast<LONG>(std::min<std::int64_t>(twips, 1 << 30)); };
+    std::int64_t from = 0;
     for (std::size_t k = 0; k < cell && k < cells.size(); ++k) from += cells[k].width;
-    if (cell >= cells.size()) return {from, from + 720};
-    LONG to = from + cells[cell].width;
+    if (cell >= cells.size()) return {clamped(from), clamped(from + 720)};
+    std::int64_t to = from + cells[cell].width;
     for (std::size_t k = cell; k + 1 < cells.size() && (cells[k].merge & kMergedWithNext); ++k)
         to += cells[k + 1].width;
-    return {from, to};
+    return {clamped(from), clamped(to)};
 }
 
 WORD RowFormat::widestBorder(bool top) const {
