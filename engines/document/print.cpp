@@ -111,7 +111,7 @@ LRESULT Printer::print() {
     bool firstOnPage = true;
     bool pending = false;
     int bands = 0;
-    std::optional<Line> lastPrinted;
+    std::optional<LineRef> lastPrinted;
     int lastPrintedBottom = 0;
     for (;;) {
         const LaidOutChunk* c = doc_.chunk(ref.chunk);
@@ -144,13 +144,14 @@ LRESULT Printer::print() {
             if (!c) break;
             drawLine(t, c->bytes, line, 0, y, firstOnPage ? kDrawStartsPage : 0);
             firstOnPage = false;
-            lastPrinted = line;
+            lastPrinted = ref;
             lastPrintedBottom = y - line.height;
             if ((line.flags & kBreakFollows) && !(line.flags & kTableRow)) pending = true;
             y -= line.height;
         }
         if (!doc_.next(ref)) {
-            if (lastPrinted) closeCutTable(t, *lastPrinted, lastPrintedBottom, 1);
+            if (const Line* last = lastPrinted ? doc_.line(*lastPrinted) : nullptr)
+                closeCutTable(t, *last, lastPrintedBottom, 1);
             const LRESULT answer = boundary(1);
             if (answer < 0) return 1;
             if (answer == 0 && ++bands < kMaxBandsPerPage) {
