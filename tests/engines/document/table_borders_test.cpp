@@ -32,14 +32,20 @@ struct Canvas {
         DeleteDC(dc);
         DeleteObject(bitmap);
     }
-    // The colours down a column, as letters: R red, B blue, K black, G grid grey, W white, ? anything else.
+    // The colours down a column or along a row, as letters: R red, B blue, K black, G grid grey, W white, ?
+    // anything else.
     std::string column(int x, int fromY, int toY) const {
         std::string s;
-        for (int y = fromY; y < toY; ++y) {
-            const COLORREF c = GetPixel(dc, x, y);
-            s += c == kRed ? 'R' : c == kBlue ? 'B' : c == kBlack ? 'K' : c == kGrid ? 'G' : c == kWhite ? 'W' : '?';
-        }
+        for (int y = fromY; y < toY; ++y) s += letter(GetPixel(dc, x, y));
         return s;
+    }
+    std::string row(int y, int fromX, int toX) const {
+        std::string s;
+        for (int x = fromX; x < toX; ++x) s += letter(GetPixel(dc, x, y));
+        return s;
+    }
+    static char letter(COLORREF c) {
+        return c == kRed ? 'R' : c == kBlue ? 'B' : c == kBlack ? 'K' : c == kGrid ? 'G' : c == kWhite ? 'W' : '?';
     }
     bool allWhite(int width = 240, int height = 100) const {
         for (int y = 0; y < height; ++y)
@@ -72,26 +78,35 @@ BorderDevice on(const Canvas& c, BorderDevice d = kScreen) {
     return d;
 }
 
-TEST(TableBorders, TheEdgeTwoRowsShareIsDrawnOnceInTheWinningBorder) {
+// An edge shared by two cells, one above the other or side by side, is drawn once, in the border that wins.
+TEST(TableBorders, AnEdgeTwoCellsShareIsDrawnOnceInTheWinningBorder) {
     struct Case {
-        Border previousBottom, top;
-        const char* expected;  // the column across the shared edge, from one pixel above it
+        Border before, after;  // the previous row's bottom and the row's top; the left cell's right and the next's left
+        const char* down;      // the column across the edge between two rows, from one pixel above it
+        const char* across;    // the row across the edge between two cells, from 4 pixels left of it
     };
     const Case cases[] = {
-        // The wider wins; a border marked to win beats a wider one; the row's own top wins when it is wider.
-        {line(60, kRed), line(15, kBlue), "WRRRRW"},
-        {line(60, kRed), line(15, kBlue, kBorderWins), "WBWWWW"},
-        {line(15, kRed), line(60, kBlue), "WBBBBW"},
+        // The wider wins; a border marked to win beats a wider one; the second border wins when it is wider.
+        {line(60, kRed), line(15, kBlue), "WRRRRW", "WWRRRRWW"},
+        {line(60, kRed), line(15, kBlue, kBorderWins), "WBWWWW", "WWWWBWWW"},
+        {line(15, kRed), line(60, kBlue), "WBBBBW", "WWBBBBWW"},
     };
     for (const auto& c : cases) {
-        Canvas canvas;
+        Canvas rows;
         RowFormat previous = rowOf(1), row = rowOf(1);
-        previous.cells[0].bottom = c.previousBottom;
-        row.cells[0].top = c.top;
+        previous.cells[0].bottom = c.before;
+        row.cells[0].top = c.after;
         const PlacedRow p{&previous, 10}, r{&row, 10};
-        drawRowBorders(on(canvas), p, nullptr, 10, 20, false, false);
-        drawRowBorders(on(canvas), r, &p, 30, 20, false, false);
-        EXPECT_EQ(canvas.column(60, 29, 35), c.expected);
+        drawRowBorders(on(rows), p, nullptr, 10, 20, false, false);
+        drawRowBorders(on(rows), r, &p, 30, 20, false, false);
+        EXPECT_EQ(rows.column(60, 29, 35), c.down);
+
+        Canvas cells;
+        RowFormat pair = rowOf(2);
+        pair.cells[0].right = c.before;
+        pair.cells[1].left = c.after;
+        drawRowBorders(on(cells), PlacedRow{&pair, 10}, nullptr, 10, 30, false, false);
+        EXPECT_EQ(cells.row(25, 106, 114), c.across);
     }
 }
 
