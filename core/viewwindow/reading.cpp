@@ -74,7 +74,7 @@ void filterWake(HGLOBAL block) {
 }
 
 void readAheadStep(ViewContext& v) {
-    if (v.readToEnd || v.kind != ViewKind::Filtered || !v.chunkerRunning) {
+    if (v.readToEnd || !v.chunkerRunning) {
         BKUNREGISTER(v.window);
         return;
     }

@@ -117,6 +117,42 @@ void drawGraphic(const DrawTarget& t, DWORD index, const GraphicBox& box, int x,
     t.drawGraphic(index, RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y});
 }
 
+// The colour of a drawn line: a colour darkened by its shade, or for black the grey of the shade.
+COLORREF shadedColour(COLORREF colour, WORD shade) {
+    const int s = std::min<int>(shade, 255);
+    if ((colour & 0xFFFFFF) == 0) {
+        const BYTE grey = static_cast<BYTE>(255 - s);
+        return RGB(grey, grey, grey);
+    }
+    const auto scale = [s](BYTE channel) { return static_cast<BYTE>(channel * s / 255); };
+    return RGB(scale(GetRValue(colour)), scale(GetGValue(colour)), scale(GetBValue(colour)));
+}
+
+// A line the document draws (a rule or a box edge), on paper only: from the page's top when its kind has bit
+// 0x02, else standing on the baseline, and from the page's left edge across.
+void drawRule(const DrawTarget& t, const ChunkBytes& chunk, const Item& it, int x, int baseline) {
+    if (!t.page) return;
+    const std::size_t p = it.offset + 2;
+    const Position where = chunk.field<Position>(p);
+    const DWORD colour = chunk.field<DWORD>(p + sizeof(Position));
+    const WORD shade = chunk.field<WORD>(p + sizeof(Position) + 4);
+    const LONG width = chunk.field<LONG>(p + sizeof(Position) + 6);
+    const LONG height = chunk.field<LONG>(p + sizeof(Position) + 10);
+    const int units = std::max(1, t.twipsPerUnit) * std::max(1, t.unitsPerPixel);
+    static constexpr LONG kLargest = 22 * 1440;  // no page is larger
+    const auto scaled = [units](LONG v) { return static_cast<int>(std::clamp<LONG>(v, 0, kLargest) / units); };
+    const int w = scaled(width);
+    const int h = std::max(1, scaled(height));
+    if (w == 0) return;
+    const int left = t.page->x + scaled(where.horizontal) + x;
+    const int top = (where.kind & 0x02) ? t.page->y - scaled(where.vertical) : baseline + h - scaled(where.vertical);
+    const HBRUSH brush = CreateSolidBrush(shadedColour(colour, shade));
+    const HBRUSH old = SelectObject(t.dc, brush);
+    PatBlt(t.dc, left, top, w, -h, PATCOPY);
+    SelectObject(t.dc, old);
+    DeleteObject(brush);
+}
+
 void drawRun(const DrawTarget& t, const ChunkBytes& chunk, const Line& line, std::size_t runIndex, int x, int baseline,
              int& textEnd) {
     const Run& run = line.runs[runIndex];
@@ -144,6 +180,10 @@ void drawRun(const DrawTarget& t, const ChunkBytes& chunk, const Line& line, std
                 px += box->width / std::max(1, t.twipsPerUnit) / std::max(1, t.unitsPerPixel);
             }
             pendingX = px;
+            continue;
+        }
+        if (it.kind == Item::Kind::Token && it.ch == static_cast<BYTE>(Token::DrawLine)) {
+            drawRule(t, chunk, it, x, baseline);
             continue;
         }
         if (isFontToken(it)) {

@@ -16,6 +16,8 @@ struct DrawTarget {
     int down = 1;           // 1 where y grows downwards, -1 on a page in twips
     bool draft = false;
     COLORREF text = RGB(0, 0, 0);
+    // While printing, the page's left and top edge: drawn lines are placed from it, and shown only on paper.
+    std::optional<POINT> page;
     std::function<std::optional<GraphicBox>(DWORD)> graphic;  // frames of pictures, when known
     // Draws a picture into its frame (device units); absent, the frame alone is drawn.
     std::function<void(DWORD graphic, const RECT& frame)> drawGraphic;

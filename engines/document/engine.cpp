@@ -143,9 +143,10 @@ void start(DocInstance& d) {
     fontcombos::fontInfo(HDC{}, options.face, options.points, &options.font);
     if (!d.view) {
         d.view = new View(d.header.displayChild, d.header.filterBlock, d.header.currentSection, d.header.screenIC,
-                          d.header.verticalScrollBar);
+                          d.header.verticalScrollBar, d.header.horizontalScrollBar);
         d.view->setFont(options.face, static_cast<WORD>(options.points * 2), RGB(0, 0, 0), RGB(255, 255, 255));
     }
+    d.view->setOptions(d.header.optionFlags);
     const HWND display = d.header.displayChild;
     d.view->notify = [display](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
         const HWND parent = GetParent(display);
@@ -297,6 +298,8 @@ LRESULT documentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void
     if (!instance) return classCall(message, wParam, lParam);
     DocInstance& d = *static_cast<DocInstance*>(instance);
     View* v = d.view;
+    // The host may change the view's options at any time.
+    if (v) v->setOptions(d.header.optionFlags);
     switch (message) {
         case kEngineStart:
             start(d);
@@ -367,6 +370,13 @@ LRESULT documentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void
                     v->scrollTo(static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam))));
                 }
             }
+            return 0;
+        case WM_HSCROLL:
+            if (v) v->scrollHorizontally(wParam, static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam))));
+            return 0;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            if (v) v->focusChanged(message == WM_SETFOCUS);
             return 0;
         case WM_LBUTTONDOWN:
             if (v)

@@ -389,12 +389,30 @@ ParaState rowParagraph(const RowFormat& row) {
     return para;
 }
 
+// Where a position token places the line of its paragraph: a vertical position from the page's top (kind bit
+// 0x02) or from the current place (0x04). A position without either, such as a horizontal one, leaves the
+// line where an earlier token put it.
+struct Placement {
+    WORD flags = 0;
+    int y = 0;
+};
+
+void takePosition(const ChunkBytes& chunk, const Item& it, int T, Placement& placed) {
+    const Position p = chunk.field<Position>(it.offset + 2);
+    const WORD kind = static_cast<WORD>(p.kind);
+    const WORD flags = (kind & 0x02) ? kPlacedOnPage : (kind & 0x04) ? kPlacedFromHere : 0;
+    if (!flags) return;
+    placed.flags = flags;
+    // The low word of the twips, as the place is kept: a page is far shorter than 65535 twips.
+    placed.y = static_cast<WORD>(p.vertical) / std::max(1, T);
+}
+
 class ChunkLayoutBuilder {
 public:
     ChunkLayoutBuilder(const ChunkBytes& chunk, const LayoutParams& params) : chunk_(chunk), p_(params) {}
 
     // The paragraph's leading tokens; false at the end of the chunk.
-    bool readParagraphStart(std::size_t& at, TextState& state) const;
+    bool readParagraphStart(std::size_t& at, TextState& state, Placement& placed) const;
     // One line (or table row) from at; false when the chunk has ended.
     bool nextLine(std::size_t& at, TextState& state, std::vector<Line>& lines, BYTE& lastBreak) const;
     Line row(std::size_t& at, TextState& state) const;
@@ -406,7 +424,7 @@ private:
     const LayoutParams& p_;
 };
 
-bool ChunkLayoutBuilder::readParagraphStart(std::size_t& at, TextState& state) const {
+bool ChunkLayoutBuilder::readParagraphStart(std::size_t& at, TextState& state, Placement& placed) const {
     for (;;) {
         const Item it = chunk_.at(at);
         if (it.kind == Item::Kind::End) return false;
@@ -426,6 +444,7 @@ bool ChunkLayoutBuilder::readParagraphStart(std::size_t& at, TextState& state) c
                 break;
         }
         if (it.size == 1) return true;  // an unknown code: its code byte is text
+        if (static_cast<Token>(it.ch) == Token::GotoPosition) takePosition(chunk_, it, p_.twipsPerUnit, placed);
         if (!applyCharToken(chunk_, it, state.font, *p_.fontTable, p_.draft))
             applyParaToken(chunk_, it, state, p_.draft);
         at += it.size;
@@ -434,7 +453,8 @@ bool ChunkLayoutBuilder::readParagraphStart(std::size_t& at, TextState& state) c
 
 bool ChunkLayoutBuilder::nextLine(std::size_t& at, TextState& state, std::vector<Line>& lines, BYTE& lastBreak) const {
     lastBreak = kBreakNone;
-    if (state.firstLine && !readParagraphStart(at, state)) return false;
+    Placement placed;
+    if (state.firstLine && !readParagraphStart(at, state, placed)) return false;
     if (chunk_.at(at).kind == Item::Kind::End) return false;
     if (state.table.inTable && !p_.rowFormat) state.table.inTable = false;
     Line line;
@@ -454,6 +474,8 @@ bool ChunkLayoutBuilder::nextLine(std::size_t& at, TextState& state, std::vector
         state.firstLine = true;
         return true;
     }
+    line.flags |= placed.flags;
+    line.y = placed.y;
     at = line.end;
     lines.push_back(std::move(line));
     return true;
@@ -567,7 +589,13 @@ ChunkLayout layOutChunk(const ChunkBytes& chunk, const TextState& start, const L
     while (at < chunk.size() && builder.nextLine(at, state, layout.lines, lastBreak)) {
     }
     layout.endState = state;
-    for (const Line& line : layout.lines) layout.height += line.height;
+    const int T = std::max(1, params.twipsPerUnit);
+    for (const Line& line : layout.lines) {
+        layout.height += line.height;
+        const LONG rightIndent = (line.flags & kTableRow) ? 0 : line.state.para.rightIndent;
+        const int rightEdge = params.rightLimit - static_cast<int>(rightIndent / T);
+        layout.widest = std::max({layout.widest, rightEdge * 5 / 4, line.x + line.width});
+    }
     return layout;
 }
 

@@ -21,6 +21,10 @@ enum LineFlags : WORD {
     kLastLine = 0x02,
     kTableRow = 0x04,
     kBreakFollows = 0x08,  // a page break, or the data ended inside a table row
+    // Placed by a position token before the paragraph, when printed: from the page's top, or down from where
+    // the line would otherwise stand.
+    kPlacedOnPage = 0x10,
+    kPlacedFromHere = 0x20,
 };
 
 struct Run {
@@ -46,6 +50,7 @@ struct Line {
     std::size_t start = 0;
     std::size_t end = 0;  // where the next line starts
     int x = 0;            // from the layout area's left edge
+    int y = 0;            // how far down a position token places the line (kPlacedOnPage, kPlacedFromHere)
     int width = 0;
     int height = 0;
     int ascent = 0;
@@ -80,6 +85,9 @@ struct ChunkLayout {
     std::vector<Line> lines;
     TextState endState;  // where a continuation of the chunk starts
     int height = 0;
+    // How far right the document reaches: a quarter more than the text area's right edge, or the widest line
+    // when that goes further (a wide table, a word that does not fit).
+    int widest = 0;
 };
 
 // Lays out a whole chunk from the state in force at its start.

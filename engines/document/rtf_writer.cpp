@@ -364,13 +364,15 @@ void RtfWriter::special(BYTE code) {
         case SpecialChar::OtherTab:
             word("\\tab");
             break;
+        case SpecialChar::HardPageBreak:
+            if (included(kIncludePageBreaks)) {
+                word("\\page");
+                break;
+            }
+            [[fallthrough]];  // without pages the break still parts the text on either side
         case SpecialChar::HardLineBreak:
             word("\\line");
             lineWritten_ = true;
-            break;
-        case SpecialChar::HardPageBreak:
-            if (!included(kIncludePageBreaks)) return;
-            word("\\page");
             break;
         case SpecialChar::HardSpace:
             flushSpace();

@@ -214,8 +214,11 @@ void TagWriter::token(const ChunkBytes& bytes, const Item& it, bool write) {
                     character('\t');
                     return;
                 case SpecialChar::HardPageBreak:
-                    if (included(kIncludePageBreaks)) out_ += "<:p>";
-                    return;
+                    if (included(kIncludePageBreaks)) {
+                        out_ += "<:p>";
+                        return;
+                    }
+                    [[fallthrough]];  // without pages the break still parts the text on either side
                 case SpecialChar::HardLineBreak:
                     paragraphEnd();
                     return;
@@ -404,8 +407,11 @@ private:
                         out_ += '\t';
                         return;
                     case SpecialChar::HardPageBreak:
-                        if (!legacy_ && included(kIncludePageBreaks)) out_ += "<:p>";
-                        return;
+                        if (!legacy_ && included(kIncludePageBreaks)) {
+                            out_ += "<:p>";
+                            return;
+                        }
+                        [[fallthrough]];  // without pages the break still parts the text on either side
                     case SpecialChar::HardLineBreak:
                         out_ += "\r\n\r\n";
                         return;

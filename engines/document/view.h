@@ -23,12 +23,17 @@ enum ViewNotice : UINT {
 
 class View {
 public:
-    View(HWND window, HGLOBAL filterBlock, WORD section, HDC screenIC, HWND verticalBar = {});
+    View(HWND window, HGLOBAL filterBlock, WORD section, HDC screenIC, HWND verticalBar = {}, HWND horizontalBar = {});
     ~View();
     View(const View&) = delete;
     View& operator=(const View&) = delete;
 
     std::function<LRESULT(UINT, WPARAM, LPARAM)> notify;
+
+    // The view's option flags: with kOptionCaret the keys move a caret and extend the selection, without it
+    // they scroll.
+    static constexpr WORD kOptionCaret = 0x0001;
+    void setOptions(WORD flags) { options_ = flags; }
 
     void start();
     void moreData();
@@ -46,6 +51,12 @@ public:
     // The thumb of the vertical bar stands for chunks; a position takes the view to that chunk's lines.
     void scrollTo(int position);
     LineRef top() const { return top_; }
+    // The horizontal scroll bar's codes: 20 pixels, a window's width, or the thumb's position.
+    void scrollHorizontally(WPARAM code, int position);
+    int horizontalOffset() const { return hOffset_; }
+
+    // The caret lives while the window has the focus, at the anchor while nothing is selected.
+    void focusChanged(bool gained);
 
     bool key(UINT virtualKey, bool shift, bool control);
     void mouseDown(int x, int y, bool shift);
@@ -76,9 +87,30 @@ private:
     std::optional<DocPos> hit(int x, int y);
     std::optional<std::pair<LineRef, int>> lineAt(int y);  // the line and its top
     void invertSelection(HDC dc, DocPos from, DocPos to);
-    void setSelection(DocPos anchor, DocPos end);
+    void setSelection(DocPos anchor, DocPos end, std::optional<LineRef> endLine = std::nullopt);
     void showPosition(DocPos pos);
+    void showHorizontally(DocPos pos);
     void moveCaret(UINT virtualKey, bool control, DocPos& pos);
+
+    // Keys, caret and columns (caret.cpp).
+    struct Spot {
+        int x = 0;  // document pixels, before the horizontal offset
+        int y = 0;  // window pixels
+        int height = 0;
+    };
+    LineRef lineOf(DocPos pos);
+    // Where a position is drawn, when its line begins within the window.
+    std::optional<Spot> spotOf(DocPos pos);
+    std::optional<int> xOf(DocPos pos, const LineRef& ref);
+    void caretKey(UINT virtualKey, bool shift, bool control);
+    void scrollKey(UINT virtualKey, bool control);
+    void moveByLine(UINT virtualKey, DocPos& pos, LineRef& ref);
+    void moveByWindow(UINT virtualKey, DocPos& pos, LineRef& ref);
+    void updateCaret();
+    void hideCaret();
+    void moveHorizontally(int pixels);
+    void setHorizontalBar();
+    int horizontalRange() const;
     void relayout();
     void readAhead();
     HDC heldDC();
@@ -89,6 +121,7 @@ private:
 
     HWND window_;
     HWND verticalBar_;
+    HWND horizontalBar_;
     HDC screenIC_;
     Document doc_;
     FontCache layoutFonts_;
@@ -106,6 +139,13 @@ private:
     LineRef top_;
     DocPos anchor_;
     DocPos end_;
+    // The line of the end when it stands at the end of a wrapped line, whose offset is also the next line's
+    // start: moving up and down keeps to the line it came to.
+    std::optional<LineRef> endLine_;
+    WORD options_ = 0;
+    int caretHeight_ = 0;  // of the caret now made, 0 for none
+    bool caretShown_ = false;
+    bool caretHeld_ = false;  // while the selection is taken off and put back around a scroll
     bool started_ = false;
     bool paintedToEnd_ = false;
     bool dragging_ = false;

@@ -638,6 +638,30 @@ TEST_F(ViewWindow, ASectionWithDataClearsTheEmptyStatusOfTheSectionBefore) {
     EXPECT_EQ(press(previous), ok);
 }
 
+TEST_F(ViewWindow, SectionsBehindAnEmptyFirstOneAreReadAndShown) {
+    const View view;
+    view.send(TEVVWM_SETOPTIONFLAGS, TEVVW_OPT_DEFAULT | TEVVW_OPT_TIMER_READ);
+    ShowWindow(GetParent(view.window()), SW_SHOW);
+    const fs::path path = modules().file("empty-first.scr",
+                                         "VSCRIPT\nsection 0\nname Empty\nread\neos\n"
+                                         "section 0\nname Text\nread\npara Two\neof\n");
+    ASSERT_EQ(view.open(path, 0x8000 | 1500), TEVVW_OPEN_OK);
+    EXPECT_EQ(view.status(), (std::pair<unsigned, unsigned>{4002, 5008}));
+    for (int tick = 0; tick < 200 && !(view.state() & TEVVW_STATE_READ_TO_END); ++tick) {
+        testing::StepClock(80);
+        testing::Pump();
+    }
+    ASSERT_TRUE(view.state() & TEVVW_STATE_READ_TO_END) << "reading went on behind the empty section";
+    ASSERT_TRUE(view.state() & TEVVW_STATE_SECTION_BAR);
+    RECT client;
+    GetClientRect(view.window(), &client);
+    const int h = GetSystemMetrics(SM_CYHSCROLL), y = client.bottom - h / 2, next = h + 1 + h / 2;
+    SendMessage(view.window(), WM_LBUTTONDOWN, 0, MAKELONG(next, y));
+    SendMessage(view.window(), WM_LBUTTONUP, 0, MAKELONG(next, y));
+    EXPECT_EQ(view.status(), (std::pair<unsigned, unsigned>{4000, 0}));
+    EXPECT_TRUE(view.state() & TEVVW_STATE_ENGINE) << "the second section is shown";
+}
+
 // Run in a process of its own, in which no view window was loaded before.
 void startRedirected() {
     const HINSTANCE hook = LoadLibrary(std::string(VISTREL_TEST_MODULE_DIR) + "/KX3QX.DLL");

@@ -20,6 +20,7 @@
 #include "platform/kernel/memory.h"
 #include "platform/kernel/module.h"
 #include "platform/user/dialog.h"
+#include "platform/user/display.h"
 #include "platform/user/testing.h"
 #include "tests/support/bytes.h"
 #include "tests/support/chunker_run.h"
@@ -47,10 +48,14 @@ public:
                              HINSTANCE{}, 0);
         display = CreateWindow("TestDocDisplay", "", WS_CHILD | WS_VISIBLE, 0, 0, width, height, frame, HMENU{},
                                HINSTANCE{}, 0);
+        // The horizontal bar is kept out of sight below the frame; its range and position are what count.
+        horizontalBar =
+            CreateWindow("SCROLLBAR", "", WS_CHILD | SBS_HORZ, 0, height, width, 16, frame, HMENU{}, HINSTANCE{}, 0);
         proc = engineProc();
         instance.resize(static_cast<std::size_t>(proc(HWND{}, kEngineQuery, 3, 0, nullptr)));
         auto* h = reinterpret_cast<EngineInstanceHeader*>(instance.data());
         h->displayChild = display;
+        h->horizontalScrollBar = horizontalBar;
         h->filterBlock = run_.block();
         h->optionFlags = options;
         h->screenIC = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
@@ -74,6 +79,19 @@ public:
         UpdateWindow(display);
         testing::Pump();
     }
+    // A key as the user presses it, with the focus in the display child.
+    void press(UINT key, UINT modifiers = 0) {
+        testing::Key(display, key, 0, modifiers);
+        testing::Pump();
+    }
+    std::string copied() {
+        send(TEVVWM_COPY);
+        std::string text;
+        if (!OpenClipboard(display)) return text;
+        if (const GlobalLockGuard<char> g(GetClipboardData(CF_TEXT)); g) text = g.get();
+        CloseClipboard();
+        return text;
+    }
     std::vector<COLORREF> pixels() {
         std::vector<COLORREF> all;
         RECT r;
@@ -86,6 +104,7 @@ public:
 
     HWND frame{};
     HWND display{};
+    HWND horizontalBar{};
     HDC screenIC{};
     EngineProc proc = nullptr;
     std::vector<BYTE> instance;
@@ -193,7 +212,7 @@ TEST(DocumentEngine, DescribesItselfToTheViewWindow) {
 
 TEST(DocumentEngine, PaintsTheTextAndSelectingTwiceRestoresTheWindow) {
     const test::TempFile file(paragraphs(40));
-    Host host("RF70ASC8", file.path());
+    Host host("RF70ASC8", file.path(), TEVVW_OPT_DEFAULT);
     host.paint();
     const std::vector<COLORREF> before = host.pixels();
     EXPECT_GT(std::count_if(before.begin(), before.end(), isText), 50) << "text is drawn";
@@ -277,7 +296,7 @@ TEST(DocumentEngine, ScrollsAManyChunkDocumentToItsEndAndBack) {
 
 TEST(DocumentEngine, SearchFoldsCaseOfLettersOnly) {
     const test::TempFile file(std::string("a line\r\nx*y\r\n{brace} and [bracket]\r\n"));
-    Host host("RF70ASC8", file.path());
+    Host host("RF70ASC8", file.path(), TEVVW_OPT_DEFAULT);
     const auto find = [&](const char* pattern, uint16_t matchCase = 2) {
         TevSearchRecord s{};
         std::strcpy(s.text, pattern);
@@ -407,6 +426,52 @@ TEST(DocumentEngine, PrintsPagesWhoseTextPdftotextFinds) {
     EXPECT_NE(printed.find("Paragraph 119 holds"), std::string::npos);
     if (const char* dir = std::getenv("VISTREL_SCREENSHOTS"))
         fs::copy_file(out, std::string(dir) + "/printed.pdf", fs::copy_options::overwrite_existing);
+}
+
+// A vertical position before a paragraph puts its line that far below the page's top edge on paper.
+TEST(DocumentEngine, APrintedLineStandsWhereItsPositionPutsIt) {
+    const test::TempFile file(
+        std::string("VSCRIPT\nsection 0\nread\nchars Top line\npara\nvgoto 4320\nchars Placed line\npara\neof\n"));
+    Host host(VISTREL_TEST_MODULE_DIR "/TS70SCRP", file.path());
+    const std::string out = file.directory() + "placed.pdf";
+    const HDC dc = CreateDC("PDF", "PDF", out.c_str(), nullptr);
+    ASSERT_TRUE(dc);
+    const char job[] = "job";
+    ASSERT_GT(Escape(dc, STARTDOC, 3, job, nullptr), 0);
+    RECT band;
+    Escape(dc, NEXTBAND, 0, nullptr, &band);
+    host.onBand = [&](WPARAM, PrintRecord*) -> LRESULT {
+        RECT b;
+        Escape(dc, NEXTBAND, 0, nullptr, &b);
+        return 1;
+    };
+    PrintRecord record{};
+    record.dc = dc;
+    record.wholeSection = 1;
+    record.font.halfPoints = 24;
+    std::strcpy(record.font.face, "Times New Roman");
+    record.page = RECT{1440, 1440, 10800, 14400};
+    SetMapMode(dc, MM_TWIPS);
+    EXPECT_EQ(host.send(kEnginePrint, 0, reinterpret_cast<LPARAM>(&record)), 0);
+    EXPECT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
+    DeleteDC(dc);
+    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) {
+        if (std::getenv("CI")) FAIL() << "pdftotext is needed under CI";
+        GTEST_SKIP() << "pdftotext is not installed";
+    }
+    const std::string boxes = file.directory() + "placed.html";
+    ASSERT_EQ(std::system(("pdftotext -bbox '" + out + "' '" + boxes + "'").c_str()), 0);
+    std::ifstream in(boxes);
+    const std::string words((std::istreambuf_iterator<char>(in)), {});
+    // The word's box: yMin in points from the paper's top.
+    const auto top = [&](const std::string& word) {
+        const std::size_t at = words.find(">" + word + "<");
+        const std::size_t y = words.rfind("yMin=\"", at);
+        return at == std::string::npos || y == std::string::npos ? -1.0 : std::atof(words.c_str() + y + 6);
+    };
+    // The first line stands at the page's top edge; the placed one 4320 twips (216 points) below it.
+    ASSERT_GT(top("Top"), 0) << words;
+    EXPECT_NEAR(top("Placed") - top("Top"), 4320 / 20.0, 0.5) << words;
 }
 
 }  // namespace
@@ -704,6 +769,158 @@ TEST(DocumentEngine, PicturesAreDrawnByTheHolderInTheirFrames) {
 namespace vistrel::doc {
 namespace {
 
+POINT caretPos() {
+    POINT p{};
+    GetCaretPos(&p);
+    return p;
+}
+
+TEST(DocumentCaret, ShowsWithTheFocusAndMovesByColumnAndLine) {
+    const test::TempFile file(std::string("abcdefghijklmnop\r\nabc\r\nabcdefghijklmnop\r\n"));
+    Host host("RF70ASC8", file.path(), TEVVW_OPT_DEFAULT);
+    host.paint();
+    const COLORREF unfocused = testing::PixelAt(host.display, 10, 1);
+    SetFocus(host.display);
+    testing::Pump();
+    EXPECT_EQ(caretPos().x, 10) << "at the left margin";
+    EXPECT_EQ(caretPos().y, 0);
+    EXPECT_NE(testing::PixelAt(host.display, 10, 1), unfocused) << "the caret shows";
+
+    host.press(VK_HOME);
+    for (int k = 0; k < 12; ++k) host.press(VK_RIGHT);
+    const POINT twelve = caretPos();
+    host.press(VK_DOWN);
+    const POINT shortEnd = caretPos();
+    EXPECT_GT(shortEnd.y, twelve.y);
+    EXPECT_LT(shortEnd.x, twelve.x) << "a shorter line's last column";
+    host.press(VK_DOWN);
+    EXPECT_GT(caretPos().y, shortEnd.y);
+    EXPECT_EQ(caretPos().x, shortEnd.x) << "the shorter column is kept";
+    host.press(VK_END);
+    const POINT end = caretPos();
+    EXPECT_GT(end.x, twelve.x);
+    host.press(VK_UP);
+    EXPECT_EQ(caretPos().x, shortEnd.x);
+    host.press(VK_DOWN);
+    EXPECT_EQ(caretPos().x, shortEnd.x) << "and back down, the shorter column again";
+
+    // Shift with Up selects by line, back to the same column; Shift with Down returns to the anchor, and the
+    // selection is gone as the view window hears.
+    host.press(VK_HOME);
+    host.press(VK_RIGHT);
+    host.press(VK_UP, user::kShift);
+    EXPECT_EQ(host.send(2037), 1);
+    EXPECT_EQ(host.copied(), "bc\r\na");
+    host.press(VK_DOWN, user::kShift);
+    EXPECT_EQ(host.send(2037), 0);
+    EXPECT_EQ(host.selectionNotices.back(), 0u);
+
+    SetFocus(host.frame);
+    testing::Pump();
+    EXPECT_EQ(testing::PixelAt(host.display, 10, 1), unfocused) << "the caret goes with the focus";
+}
+
+// Below a tall line the caret stands where a click on its line puts it.
+TEST(DocumentCaret, StandsOnItsLineBelowATallerOne) {
+    const test::TempFile file(std::string(R"({\rtf1\ansi\fs72 Tall\par\fs20 small\par third\par})"), "tall.rtf");
+    Host host("RF70RTF", file.path(), TEVVW_OPT_DEFAULT);
+    host.paint();
+    SetFocus(host.display);
+    testing::Pump();
+    for (const int lines : {1, 2}) {
+        host.press(VK_DOWN);
+        const POINT down = caretPos();
+        EXPECT_GT(down.y, 0);
+        testing::Click(host.display, 12, down.y + 1);
+        testing::Pump();
+        EXPECT_EQ(caretPos().y, down.y) << lines;
+    }
+}
+
+// Without the caret option the keys scroll, sideways by 20 pixels, and the picture moves with them.
+TEST(DocumentCaret, TheWindowScrollsSidewaysWithinTheDocumentsWidth) {
+    const test::TempFile file(paragraphs(20));
+    Host host("RF70ASC8", file.path(), 0, 480, 320);
+    host.paint();
+    SetFocus(host.display);
+    int low = -1, high = -1;
+    GetScrollRange(host.horizontalBar, SB_CTL, &low, &high);
+    // A quarter more than the text area, which ends 10 pixels short of the window's edge, and the caret's pixel.
+    EXPECT_EQ(high, (480 - 10) * 5 / 4 + 1 - 480);
+    const auto row = [&](int y) {
+        std::vector<COLORREF> r;
+        for (int x = 0; x < 480; ++x) r.push_back(testing::PixelAt(host.display, x, y));
+        return r;
+    };
+    const int y = 8;
+    const std::vector<COLORREF> before = row(y);
+    host.press(VK_RIGHT);
+    const std::vector<COLORREF> after = row(y);
+    EXPECT_EQ(GetScrollPos(host.horizontalBar, SB_CTL), 20);
+    const auto differ = std::mismatch(after.begin(), after.begin() + 460, before.begin() + 20);
+    EXPECT_EQ(differ.first - after.begin(), 460) << "moved 20 pixels left";
+    host.paint();
+    EXPECT_EQ(row(y), after) << "the strip that scrolled in is painted as the whole window is";
+
+    struct Case {
+        WPARAM code;
+        int thumb;
+        int expected;
+    };
+    const Case cases[] = {
+        {SB_THUMBPOSITION, 10, 10}, {SB_LINEUP, 0, 0}, {SB_LINEUP, 0, 0},      {SB_THUMBPOSITION, 9999, high},
+        {SB_LINEDOWN, 0, high},     {SB_PAGEUP, 0, 0}, {SB_PAGEDOWN, 0, high},
+    };
+    for (const Case& c : cases) {
+        host.send(WM_HSCROLL, c.code, MAKELONG(c.thumb, 0));
+        EXPECT_EQ(GetScrollPos(host.horizontalBar, SB_CTL), c.expected) << c.code << " " << c.thumb;
+    }
+    host.press(VK_LEFT);
+    EXPECT_EQ(GetScrollPos(host.horizontalBar, SB_CTL), high - 20);
+
+    // A drag held past the right edge goes on scrolling at each tick.
+    host.send(WM_HSCROLL, SB_THUMBPOSITION, 0);
+    host.send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(100, 8));
+    host.send(WM_MOUSEMOVE, MK_LBUTTON, MAKELONG(520, 8));
+    for (int k = 0; k < 2; ++k) {
+        testing::StepClock(100);
+        testing::Pump();
+    }
+    EXPECT_EQ(GetScrollPos(host.horizontalBar, SB_CTL), 40);
+    host.send(WM_LBUTTONUP, 0, MAKELONG(520, 8));
+    EXPECT_EQ(host.send(2037), 1) << "the drag selected";
+}
+
+// A line that cannot wrap (hard spaces break nowhere) reaches past the window: the caret's column is brought
+// into view at its end and back at its start.
+TEST(DocumentCaret, TheCaretIsBroughtIntoViewSideways) {
+    std::string rtf = R"({\rtf1\ansi x)";
+    for (int k = 0; k < 300; ++k) rtf += R"(\~)";
+    rtf += R"(y\par next\par})";
+    const test::TempFile file(rtf, "wide.rtf");
+    Host host("RF70RTF", file.path(), TEVVW_OPT_DEFAULT, 480, 320);
+    host.paint();
+    SetFocus(host.display);
+    testing::Pump();
+    int low = -1, high = -1;
+    GetScrollRange(host.horizontalBar, SB_CTL, &low, &high);
+    EXPECT_GT(high, 480) << "the wide line widens the document";
+    host.press(VK_END);
+    host.paint();
+    const int offset = GetScrollPos(host.horizontalBar, SB_CTL);
+    EXPECT_GT(offset, 0);
+    EXPECT_EQ(offset % 20 == 0 || offset == high, true);
+    EXPECT_GE(caretPos().x, 480 - 20);
+    EXPECT_LT(caretPos().x, 480) << "the line's end shows in the last 20 pixels";
+    host.press(VK_HOME);
+    EXPECT_EQ(GetScrollPos(host.horizontalBar, SB_CTL), 0);
+    EXPECT_EQ(caretPos().x, 10);
+    // Down to the next, short line keeps the view where the column is.
+    host.press(VK_END);
+    host.press(VK_DOWN);
+    EXPECT_EQ(GetScrollPos(host.horizontalBar, SB_CTL), 0);
+}
+
 // The engine's option block as the view window loads and saves it through 1339 and 1340.
 EngineOptions& givenOptions() {
     static EngineOptions o;
@@ -866,6 +1083,11 @@ TEST(DocumentEngine, IncludeBitsChooseWhatTheRtfCarries) {
         for (const char* text : {"plain ", "bold", "arial", "big", "after"})
             EXPECT_NE(without.find(text), std::string::npos) << "the text stays: " << without;
     }
+    const std::string noPages = saved(static_cast<WORD>(0x7F & ~kIncludePageBreaks));
+    const std::size_t tab = noPages.find("\\tab"), after = noPages.find("after");
+    ASSERT_LT(tab, after);
+    EXPECT_NE(noPages.substr(tab, after - tab).find("\\line"), std::string::npos)
+        << "a page break left out still parts the text on either side: " << noPages;
     loadOptions(EngineOptions{});
 }
 

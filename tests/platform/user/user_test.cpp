@@ -270,6 +270,33 @@ HWND commandWindow(HMENU menu) {
     return w;
 }
 
+LRESULT sizeRecorder(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SIZE) SetWindowLong(hwnd, 0, static_cast<LONG_PTR>(lParam));
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// A window resized from outside learns its new client area, which its menu bar does not belong to.
+TEST(Menus, AResizeFromOutsideGivesTheClientAreaBelowTheMenuBar) {
+    WNDCLASS wc;
+    wc.lpfnWndProc = sizeRecorder;
+    wc.cbWndExtra = sizeof(LONG_PTR);
+    wc.lpszClassName = "TestSizes";
+    ASSERT_TRUE(RegisterClass(&wc));
+    const HMENU bar = CreateMenu();
+    AppendMenu(bar, MF_STRING, 101, "&File");
+    const HWND w = CreateWindow("TestSizes", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150, HWND{}, bar, HINSTANCE{}, 0);
+    testing::Pump();
+    testing::ResizeFromOutside(w, 300, 240);
+    testing::Pump();
+    const auto size = static_cast<LPARAM>(GetWindowLong(w, 0));
+    EXPECT_EQ(size & 0xFFFF, 300);
+    EXPECT_EQ((size >> 16) & 0xFFFF, 240 - GetSystemMetrics(SM_CYMENU));
+    RECT client;
+    GetClientRect(w, &client);
+    EXPECT_EQ(client.bottom, 240 - GetSystemMetrics(SM_CYMENU));
+    DestroyWindow(w);
+}
+
 TEST(Menus, KeysAndClicksChooseItemsAndTheCoveredPixelsComeBack) {
     const HMENU file = CreatePopupMenu();
     AppendMenu(file, MF_STRING, 101, "&Print...\tCtrl+P");
