@@ -2,6 +2,7 @@
 // the view its messages, and printing a file into a PDF with no window shown and no dialog.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/viewwindow/view_window.h"
 #include "platform/user/dialog.h"
@@ -20,10 +21,11 @@ enum Command : WORD {
     kSelectAll,
     kFind,
     kFindAgain,
-    kDisplayOptions,
-    kPrintOptions,
     kViewInfo,
 };
+
+constexpr WORD kViewCommands = 5000;           // the view's own commands and its engine's, run by the view
+constexpr int kViewMenu = 2, kEngineMenu = 3;  // positions in the menu bar
 
 constexpr ACCEL kShortcuts[] = {
     {FVIRTKEY | FCONTROL, 'P', kPrint},     {FVIRTKEY | FCONTROL, 'Q', kExit}, {FVIRTKEY | FCONTROL, 'C', kCopy},
@@ -44,10 +46,6 @@ HMENU makeMenus() {
     AppendMenu(edit, MF_STRING, kFind, "&Find...\tCtrl+F");
     AppendMenu(edit, MF_STRING, kFindAgain, "Find &again\tF3");
     const HMENU viewMenu = CreatePopupMenu();
-    AppendMenu(viewMenu, MF_STRING, kDisplayOptions, "&Display options...");
-    AppendMenu(viewMenu, MF_STRING, kPrintOptions, "P&rint options...");
-    AppendMenu(viewMenu, MF_SEPARATOR, 0, nullptr);
-    AppendMenu(viewMenu, MF_STRING, kViewInfo, "View &information...");
     AppendMenu(bar, MF_POPUP, file.value(), "&File");
     AppendMenu(bar, MF_POPUP, edit.value(), "&Edit");
     AppendMenu(bar, MF_POPUP, viewMenu.value(), "&View");
@@ -82,18 +80,38 @@ void runCommand(HWND frame, WORD command) {
         case kFindAgain:
             SendMessage(view, TEVVWM_FINDAGAIN, 0, 0);
             break;
-        case kDisplayOptions:
-            SendMessage(view, TEVVWM_DOCOMMAND, 5000 + 100, 0);
-            break;
-        case kPrintOptions:
-            SendMessage(view, TEVVWM_DOCOMMAND, 5000 + 200, 0);
-            break;
         case kViewInfo:
             SendMessage(view, TEVVWM_VIEWINFO, 0, 0);
             break;
         default:
+            if (command >= kViewCommands) SendMessage(view, TEVVWM_DOCOMMAND, command, 0);
             break;
     }
+}
+
+// The View menu: the view's option commands as the view gives them, then the view information.
+void fillViewMenu(HWND frame, HWND view) {
+    const HMENU menu = GetSubMenu(GetMenu(frame), kViewMenu);
+    SendMessage(view, TEVVWM_ADDOPTIONITEMS, menu.value(), 0);
+    if (GetMenuItemCount(menu) > 0) AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(menu, MF_STRING, kViewInfo, "View &information...");
+}
+
+// The engine's menu (its display modes, say) stands in the bar, under the engine's name, while the view shows it.
+// The view owns the menu: it is only taken out of the bar, never destroyed here.
+void showEngineMenu(HWND frame, HWND view) {
+    const HMENU bar = GetMenu(frame);
+    TevEngineInfoRecord info{};
+    SendMessage(view, TEVVWM_GETENGINEINFO, 0, reinterpret_cast<LPARAM>(&info));
+    const HMENU engine{info.popupMenu};
+    const bool shown = GetMenuItemCount(bar) > kEngineMenu;
+    if (shown && GetSubMenu(bar, kEngineMenu) == engine) return;
+    if (shown) RemoveMenu(bar, kEngineMenu, MF_BYPOSITION);
+    if (engine) {
+        const std::string name = "&" + std::string(info.name, strnlen(info.name, sizeof info.name));
+        AppendMenu(bar, MF_POPUP, engine.value(), name.c_str());
+    }
+    DrawMenuBar(frame);
 }
 
 LRESULT frameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -103,8 +121,12 @@ LRESULT frameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                                            module().instance, 0);
             if (!view) return -1;
             SetWindowLong(hwnd, 0, view.value());
+            fillViewMenu(hwnd, view);
             return 0;
         }
+        case TEVVWM_VIEWCHANGED:
+            showEngineMenu(hwnd, viewOf(hwnd));
+            return 0;
         case WM_SIZE:
             MoveWindow(viewOf(hwnd), 0, 0, static_cast<int>(lParam & 0xFFFF), static_cast<int>((lParam >> 16) & 0xFFFF),
                        1);

@@ -156,6 +156,23 @@ void handOverText(DocInstance& d) {
     }
 }
 
+// The item of the mode shown is checked in the view's menu, the others not.
+void checkModeItem(const DocInstance& d, DisplayMode shown) {
+    if (!d.header.popupMenu) return;
+    for (WORD k = 1; k <= 3; ++k) {
+        CheckMenuItem(d.header.popupMenu, d.header.firstCommand + k,
+                      k == static_cast<WORD>(shown) ? MF_CHECKED : MF_UNCHECKED);
+    }
+}
+
+void setMode(DocInstance& d, WORD mode) {
+    if (!d.view) return;
+    const DisplayMode now = d.view->setMode(static_cast<DisplayMode>(mode), d.header.printerIC, d.header.printable);
+    options.displayMode = static_cast<WORD>(now);
+    checkModeItem(d, now);
+    UpdateWindow(d.header.displayChild);
+}
+
 void start(DocInstance& d) {
     fontcombos::fontInfo(HDC{}, options.face, options.points, &options.font);
     if (!d.view) {
@@ -169,7 +186,8 @@ void start(DocInstance& d) {
         const HWND parent = GetParent(display);
         return parent ? SendMessage(parent, message, wParam, lParam) : 0;
     };
-    d.view->setMode(static_cast<DisplayMode>(options.displayMode), d.header.printerIC, d.header.printable);
+    checkModeItem(
+        d, d.view->setMode(static_cast<DisplayMode>(options.displayMode), d.header.printerIC, d.header.printable));
     d.mouse = 0;
     d.view->start();
     d.view->selectFirstTag();
@@ -181,19 +199,6 @@ void start(DocInstance& d) {
 void release(DocInstance& d) {
     delete d.view;
     d.view = nullptr;
-}
-
-void setMode(DocInstance& d, WORD mode) {
-    if (!d.view) return;
-    const DisplayMode now = d.view->setMode(static_cast<DisplayMode>(mode), d.header.printerIC, d.header.printable);
-    options.displayMode = static_cast<WORD>(now);
-    if (d.header.popupMenu) {
-        for (WORD k = 1; k <= 3; ++k) {
-            CheckMenuItem(d.header.popupMenu, d.header.firstCommand + k,
-                          k == static_cast<WORD>(now) ? MF_CHECKED : MF_UNCHECKED);
-        }
-    }
-    UpdateWindow(d.header.displayChild);
 }
 
 void fontChange(DocInstance& d, const FontSpec* spec, bool display) {

@@ -60,6 +60,17 @@ if [ -n "${VISTREL_SCREENSHOT:-}" ] && command -v import >/dev/null; then
 fi
 
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus "$window"
+
+# The View menu holds the view window's own option commands: its clipboard command, for an engine without
+# clipboard options, says so in a message box.
+xdotool key --window "$window" alt+v c
+box=$(timeout 10 xdotool search --sync --name "Clipboard options" | head -1)
+[ -n "$box" ] || fail "View > Clipboard... showed no message box"
+xdotool windowactivate --sync "$box" >/dev/null 2>&1 || xdotool windowfocus "$box"
+xdotool key --window "$box" Return
+for _ in $(seq 50); do xdotool search --name "Clipboard options" >/dev/null 2>&1 || break; sleep 0.1; done
+
+xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus "$window"
 xdotool key --window "$window" ctrl+q
 for _ in $(seq 50); do kill -0 "$viewer" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$viewer" 2>/dev/null && fail "Ctrl+Q did not close the window"
