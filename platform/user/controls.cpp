@@ -1200,6 +1200,22 @@ void scrollGeometry(HWND hwnd, const ScrollState& s, int* arrow, int* thumbAt, i
     *thumbAt = *arrow + (range > 0 ? static_cast<int>(static_cast<long long>(s.pos - s.min) * track / range) : 0);
 }
 
+// A triangle in an arrow button, pointing the way the button scrolls.
+void scrollArrow(HDC dc, const RECT& button, bool verticalBar, bool towardsEnd, COLORREF colour) {
+    const int cx = (button.left + button.right) / 2, cy = (button.top + button.bottom) / 2;
+    const int size = std::max(1, std::min(button.right - button.left, button.bottom - button.top) / 4);
+    for (int i = 0; i < size; ++i) {
+        const int step = towardsEnd ? size - 1 - i : i;  // the row's distance from the point
+        const int across = cy - size / 2 + i;
+        if (verticalBar) {
+            line(dc, cx - step, across, cx + step + 1, across, colour);
+        } else {
+            const int down = cx - size / 2 + i;
+            line(dc, down, cy - step, down, cy + step + 1, colour);
+        }
+    }
+}
+
 void paintScroll(HWND hwnd) {
     Paint p(hwnd);
     ScrollState& s = stateOf<ScrollState>(hwnd);
@@ -1210,11 +1226,14 @@ void paintScroll(HWND hwnd) {
     const RECT first = v ? RECT{0, 0, p.client.right, arrow} : RECT{0, 0, arrow, p.client.bottom};
     const RECT last = v ? RECT{0, p.client.bottom - arrow, p.client.right, p.client.bottom}
                         : RECT{p.client.right - arrow, 0, p.client.right, p.client.bottom};
-    for (const RECT& b : {first, last}) {
+    const bool active = s.enabled && s.max > s.min && IsWindowEnabled(hwnd);
+    const COLORREF glyph = GetSysColor(active ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+    for (const bool towardsEnd : {false, true}) {
+        const RECT& b = towardsEnd ? last : first;
         fillColour(p.dc, b, COLOR_BTNFACE);
         FrameRect(p.dc, &b, HBRUSH{COLOR_WINDOWFRAME + 1});
+        scrollArrow(p.dc, b, v, towardsEnd, glyph);
     }
-    const bool active = s.enabled && s.max > s.min && IsWindowEnabled(hwnd);
     if (active) {
         const RECT t = v ? RECT{0, at, p.client.right, at + thumb} : RECT{at, 0, at + thumb, p.client.bottom};
         fillColour(p.dc, t, COLOR_BTNFACE);
