@@ -71,13 +71,13 @@ def main():
         samples = args.shared / "samples" / "wordproc"
         print("work | vistrel text | peers (peer time / ours) | must reach")
         rtf = work / "large.rtf"
-        t = mean_seconds([f"{v} text {rtf}", f"catdoc {rtf}", f"iconv -f cp1252 -t utf-8 {rtf}"], args.runs)
+        t = mean_seconds([f"{v} text {rtf}", f"catdoc {rtf}", f"iconv -c -f cp1252 -t utf-8 {rtf}"], args.runs)
         row("text of the large RTF file (8 MB)", t[0], [("catdoc", t[1]), ("iconv", t[2])], "3x catdoc")
         for name in ("large-5.wp", "large-6.wpd"):
             path = work / name
             if path.exists() and shutil.which("wpd2text"):
-                t = mean_seconds([f"{v} text {path}", f"wpd2text {path}", f"iconv -f cp1252 -t utf-8 {path}"],
-                                 args.runs)
+                t = mean_seconds([f"{v} text {path}", f"wpd2text {path}",
+                                  f"iconv -c -f cp1252 -t utf-8 {path}"], args.runs)
                 row(f"text of {name} (8 MB)", t[0], [("wpd2text", t[1]), ("iconv", t[2])], "10x wpd2text")
         doc = samples / "word-6" / "poi-Bug50955.doc"
         if doc.exists():
