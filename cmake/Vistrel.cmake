@@ -94,7 +94,8 @@ function(vistrel_test name)
         add_dependencies(${name} ${ARG_DEPENDS})
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                         PROPERTIES ENVIRONMENT "VISTREL_MODULE_DIR=${VISTREL_MODULE_DIR}")
+                         PROPERTIES ENVIRONMENT "VISTREL_MODULE_DIR=${VISTREL_MODULE_DIR}"
+                                    ENVIRONMENT_MODIFICATION "XDG_CONFIG_HOME=set:${VISTREL_TEST_CONFIG_DIR}")
 endfunction()
 
 # Adds every child folder of the current one that has a CMakeLists.txt, in name order, so that a new module is
@@ -132,7 +133,7 @@ function(vistrel_fuzz_target name)
         target_link_libraries(${name}_replay PRIVATE vistrel_options ${ARG_LINKS})
         add_test(NAME ${name}_replay
                  COMMAND ${name}_replay "${PROJECT_SOURCE_DIR}/tests/fuzz-regressions/${name}")
-        set_tests_properties(${name}_replay PROPERTIES ENVIRONMENT "VISTREL_MODULE_DIR=${VISTREL_MODULE_DIR}")
+        set_tests_properties(${name}_replay PROPERTIES ENVIRONMENT "${VISTREL_TEST_ENVIRONMENT}")
     endif()
 endfunction()
 
@@ -150,5 +151,5 @@ function(vistrel_agreement_test name)
     add_test(NAME ${name}
              COMMAND sh "${PROJECT_SOURCE_DIR}/tests/support/agreement_test.sh" "${PROJECT_SOURCE_DIR}/../shared"
                      $<TARGET_FILE:vistrel> ${ARG_LEAST} ${ARG_FOLDERS})
-    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT "VISTREL_MODULE_DIR=${VISTREL_MODULE_DIR}")
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 ENVIRONMENT "${VISTREL_TEST_ENVIRONMENT}")
 endfunction()

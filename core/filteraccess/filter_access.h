@@ -75,6 +75,9 @@ struct FormatNameSource {
 
 // Called with each format name and filter file name while the lists are built.
 using RebuildProgress = std::function<void(const char* what)>;
+// Shows the lists being built: runs the rebuild it is given, with a progress of its own, while its window shows.
+// Without one (the text reader) the lists are built unseen.
+using RebuildPresenter = std::function<void(const std::function<void(const RebuildProgress&)>& rebuild)>;
 
 // The state of filter access, one for the module; tests make their own over a directory of their choosing.
 class VISTREL_EXPORT FilterAccess {
@@ -85,10 +88,17 @@ public:
         std::string name;
         std::string filter;  // the module's file name
     };
+    // A record of the filter list: an installed filter module and the ids it serves.
+    struct Installed {
+        std::string filter;
+        std::vector<WORD> ids;
+    };
 
     // directory ends in '/'. Without a name source, the identification module found there gives the names.
     explicit FilterAccess(std::string directory, FormatNameSource names = {});
 
+    // Set before init, so that a rebuild that init finds needed is shown.
+    void setRebuildPresenter(RebuildPresenter presenter) { presenter_ = std::move(presenter); }
     bool init(HSTORE store);
     bool rebuild(const RebuildProgress& progress = {});
     // Whether the last init or rebuild built the lists.
@@ -96,6 +106,8 @@ public:
 
     const Served* find(WORD formatId) const;
     const std::vector<Served>& table() const { return table_; }
+    // The filter list as the store holds it; empty without a store.
+    std::vector<Installed> installed() const;
     const std::string& directory() const { return directory_; }
 
     bool getInfo(const std::string& fileName, FilterInfoBlock& info) const;
@@ -108,6 +120,7 @@ private:
     std::string directory_;
     FormatNameSource names_;
     HSTORE store_;
+    RebuildPresenter presenter_;
     bool initialised_ = false;
     bool rebuilt_ = false;
     std::vector<Served> table_;

@@ -240,7 +240,13 @@ bool FilterAccess::init(HSTORE store) {
         writeHeader(idList.get(), idHeader);
         fresh = true;
     }
-    rebuilt_ = fresh && rebuildLists(idList.get(), filterList.get(), {});
+    if (fresh && presenter_) {
+        presenter_([&](const RebuildProgress& progress) {
+            rebuilt_ = rebuildLists(idList.get(), filterList.get(), progress);
+        });
+    } else {
+        rebuilt_ = fresh && rebuildLists(idList.get(), filterList.get(), {});
+    }
     return loadTable(idList.get());
 }
 
@@ -302,6 +308,27 @@ bool FilterAccess::loadTable(HLIST idList) {
         }
     }
     return true;
+}
+
+std::vector<FilterAccess::Installed> FilterAccess::installed() const {
+    std::vector<Installed> filters;
+    if (!store_) return filters;
+    const ListHandle list(CAOPENLIST(store_, kFilterListName));
+    FilterListHeader header{};
+    if (!list || !readHeader(list.get(), header) || header.recordSize != sizeof(FilterListRecord)) return filters;
+    for (WORD n = 0; n * kFiltersPerBlock < header.count; ++n) {
+        GlobalBlock block(CAGETBLOCK(list.get(), n));
+        const GlobalLockGuard<BYTE> bytes(block.get());
+        if (!bytes || bytes.bytes() < kListBlockSize) break;
+        const std::size_t inBlock = std::min<std::size_t>(kFiltersPerBlock, header.count - n * kFiltersPerBlock);
+        for (std::size_t k = 0; k < inBlock; ++k) {
+            FilterListRecord record;
+            std::memcpy(&record, bytes.get() + k * sizeof record, sizeof record);
+            const WORD count = std::min<WORD>(record.idCount, kMaxFormatsPerFilter);
+            filters.push_back({nameOf(record.filter), std::vector<WORD>(record.ids, record.ids + count)});
+        }
+    }
+    return filters;
 }
 
 const FilterAccess::Served* FilterAccess::find(WORD formatId) const {

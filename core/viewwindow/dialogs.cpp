@@ -10,6 +10,7 @@
 #include "platform/kernel/module.h"
 #include "platform/kernel/profile.h"
 #include "platform/user/dialog.h"
+#include "services/fontcombos/font_combos.h"
 #include "services/utility/utility.h"
 
 namespace vistrel::view {
@@ -17,7 +18,8 @@ namespace {
 
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER;
 constexpr DWORD kGroup = WS_GROUP | WS_TABSTOP;
-constexpr DWORD kCombo = CBS_DROPDOWNLIST | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP;
+constexpr DWORD kSizeList = CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | WS_VSCROLL | WS_TABSTOP;
+constexpr DWORD kFaceList = kSizeList | CBS_SORT;
 
 // Controls.
 enum : WORD {
@@ -64,9 +66,9 @@ enum : WORD {
 constexpr DialogItem kDisplayItems[] = {
     {"BUTTON", "Default font", 101, BS_GROUPBOX, 6, 4, 150, 50},
     {"STATIC", "&Face", 113, SS_LEFT, 12, 18, 40, 8},
-    {"COMBOBOX", "", kFaceCombo, kCombo, 12, 28, 90, 80},
+    {"COMBOBOX", "", kFaceCombo, kFaceList, 12, 28, 90, 80},
     {"STATIC", "&Size", 115, SS_LEFT, 108, 18, 40, 8},
-    {"COMBOBOX", "", kSizeCombo, kCombo, 108, 28, 40, 80},
+    {"COMBOBOX", "", kSizeCombo, kSizeList, 108, 28, 40, 80},
     {"BUTTON", "View unknown files with", 110, BS_GROUPBOX, 6, 58, 150, 52},
     {"BUTTON", "&ASCII viewer", kAsciiViewer, BS_AUTORADIOBUTTON | kGroup, 12, 70, 130, 10},
     {"BUTTON", "&HEX viewer", kHexViewer, BS_AUTORADIOBUTTON, 12, 82, 130, 10},
@@ -82,9 +84,9 @@ constexpr DialogTemplate kDisplayDialog{
 constexpr DialogItem kPrintOptionItems[] = {
     {"BUTTON", "Default font", 103, BS_GROUPBOX, 6, 4, 150, 50},
     {"STATIC", "&Face", 113, SS_LEFT, 12, 18, 40, 8},
-    {"COMBOBOX", "", kFaceCombo, kCombo, 12, 28, 90, 80},
+    {"COMBOBOX", "", kFaceCombo, kFaceList, 12, 28, 90, 80},
     {"STATIC", "&Size", 115, SS_LEFT, 108, 18, 40, 8},
-    {"COMBOBOX", "", kSizeCombo, kCombo, 108, 28, 40, 80},
+    {"COMBOBOX", "", kSizeCombo, kSizeList, 108, 28, 40, 80},
     {"BUTTON", "Page layout", 509, BS_GROUPBOX, 6, 58, 150, 86},
     {"STATIC", "Top:", 502, SS_LEFT, 12, 72, 34, 8},
     {"EDIT", "", kTopField, ES_LEFT | ES_READONLY | WS_BORDER, 48, 70, 36, 12},
@@ -157,7 +159,8 @@ constexpr DialogItem kPrinterItems[] = {
 constexpr DialogTemplate kPrinterDialog{"Print Setup", kDialogStyle, 0, 0, 232, 82, nullptr, 8, kPrinterItems};
 
 constexpr DialogItem kInfoItems[] = {
-    {"LISTBOX", "", kInfoList, LBS_NOTIFY | LBS_HASSTRINGS | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 6, 6, 150, 110},
+    {"LISTBOX", "", kInfoList, LBS_NOTIFY | LBS_OWNERDRAWVARIABLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 6, 6, 150,
+     110},
     {"BUTTON", "Extended Information", kInfoGroup, BS_GROUPBOX, 6, 120, 206, 44},
     {"STATIC", "Select a viewer", kInfoText, SS_LEFT | SS_NOPREFIX, 12, 132, 194, 28},
     {"BUTTON", "OK", kInfoOk, BS_DEFPUSHBUTTON | kGroup, 162, 6, 50, 14},
@@ -165,33 +168,41 @@ constexpr DialogItem kInfoItems[] = {
 };
 constexpr DialogTemplate kInfoDialog{"View information", kDialogStyle, 0, 0, 220, 170, nullptr, 8, kInfoItems};
 
-constexpr const char* kFaces[] = {"Arial", "Times New Roman", "Courier New", "MS Sans Serif", "Helv", "Tms Rmn"};
-constexpr int kSmallestSize = 4;
-constexpr int kLargestSize = 127;
 constexpr LONG kMarginStep = 360;
 
-// Face and size combos with strings: the faces the platform draws, and the sizes 4 to 127.
-void fillFontCombos(HWND dialog, const char* face, int points) {
-    LRESULT chosen = 0;
-    for (const char* f : kFaces) {
-        const LRESULT at = SendDlgItemMessage(dialog, kFaceCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f));
-        if (std::strcmp(f, face) == 0) chosen = at;
-    }
-    SendDlgItemMessage(dialog, kFaceCombo, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
-    for (int size = kSmallestSize; size <= kLargestSize; ++size) {
-        char text[8];
-        std::snprintf(text, sizeof text, "%i", size);
-        SendDlgItemMessage(dialog, kSizeCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-    }
-    const int index = (points >= kSmallestSize && points <= kLargestSize ? points : 10) - kSmallestSize;
-    SendDlgItemMessage(dialog, kSizeCombo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+// The face and size combos, filled from the fonts of the device.
+void fillFontCombos(HWND dialog, const char* face, int points, HDC device) {
+    fontcombos::init(GetDlgItem(dialog, kFaceCombo), GetDlgItem(dialog, kSizeCombo), face, points, device);
 }
 
-void readFontCombos(HWND dialog, char (&face)[32], WORD& points) {
-    const LRESULT f = SendDlgItemMessage(dialog, kFaceCombo, CB_GETCURSEL, 0, 0);
-    if (f >= 0 && static_cast<std::size_t>(f) < std::size(kFaces)) copyFace(face, kFaces[f]);
-    const LRESULT s = SendDlgItemMessage(dialog, kSizeCombo, CB_GETCURSEL, 0, 0);
-    if (s >= 0) points = static_cast<WORD>(s + kSmallestSize);
+void readFontCombos(char (&face)[32], WORD& points) {
+    fontcombos::selection(face, &points);
+    face[sizeof face - 1] = 0;
+}
+
+// The owner-draw messages of the font combos, which come before WM_INITDIALOG too; true when handled, with
+// the dialog's answer.
+bool fontComboMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, BOOL& answer) {
+    switch (message) {
+        case WM_MEASUREITEM:
+            fontcombos::measureItem(dialog, reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+            answer = 1;
+            return true;
+        case WM_DRAWITEM:
+            answer = fontcombos::drawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)) ? 1 : 0;
+            return true;
+        case WM_COMPAREITEM: {
+            int order = 0;
+            if (!fontcombos::compareItem(reinterpret_cast<const COMPAREITEMSTRUCT*>(lParam), &order)) return false;
+            answer = order;
+            return true;
+        }
+        case WM_COMMAND:
+            answer = 1;
+            return fontcombos::command(LOWORD(wParam), lParam);
+        default:
+            return false;
+    }
 }
 
 void hideHelpAndMore(HWND dialog, const ViewContext& v, DWORD moreFlag) {
@@ -208,6 +219,7 @@ bool engineMore(HWND dialog, const ViewContext& v, EngineDialog which) {
 
 BOOL displayOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* v = reinterpret_cast<ViewContext*>(GetProp(dialog, "view"));
+    if (BOOL answer = 0; fontComboMessage(dialog, message, wParam, lParam, answer)) return answer;
     if (message == WM_INITDIALOG) {
         v = reinterpret_cast<ViewContext*>(lParam);
         SetProp(dialog, "view", lParam);
@@ -216,7 +228,7 @@ BOOL displayOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
                          mode == 2   ? kHexViewer
                          : mode == 3 ? kDoNotView
                                      : kAsciiViewer);
-        fillFontCombos(dialog, v->options.displayFace, v->options.displayPoints);
+        fillFontCombos(dialog, v->options.displayFace, v->options.displayPoints, v->screenIC);
         hideHelpAndMore(dialog, *v, kEngineAddsDisplayOptions);
         return 1;
     }
@@ -226,11 +238,13 @@ BOOL displayOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             v->options.unknownFileMode = IsDlgButtonChecked(dialog, kHexViewer)   ? 2
                                          : IsDlgButtonChecked(dialog, kDoNotView) ? 3
                                                                                   : 1;
-            readFontCombos(dialog, v->options.displayFace, v->options.displayPoints);
+            readFontCombos(v->options.displayFace, v->options.displayPoints);
+            fontcombos::release();
             RemoveProp(dialog, "view");
             EndDialog(dialog, 1);
             return 1;
         case kCancel:
+            fontcombos::release();
             RemoveProp(dialog, "view");
             EndDialog(dialog, 0);
             return 1;
@@ -308,12 +322,14 @@ void drawSample(HWND dialog, const MarginEdit& e) {
 
 BOOL printOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* e = reinterpret_cast<MarginEdit*>(GetProp(dialog, "margins"));
+    if (BOOL answer = 0; fontComboMessage(dialog, message, wParam, lParam, answer)) return answer;
     switch (message) {
         case WM_INITDIALOG: {
             e = reinterpret_cast<MarginEdit*>(lParam);
             SetProp(dialog, "margins", lParam);
             const ViewOptions& o = e->view->options;
-            fillFontCombos(dialog, o.printFace, o.printPoints);
+            fillFontCombos(dialog, o.printFace, o.printPoints,
+                           e->view->printerIC ? e->view->printerIC : e->view->screenIC);
             CheckDlgButton(dialog, kPrintHeader, o.printHeader ? 1 : 0);
             for (int i = 0; i < 4; ++i) showMargin(dialog, i, e->margins[i]);
             hideHelpAndMore(dialog, *e->view, kEngineAddsPrintOptions);
@@ -346,7 +362,8 @@ BOOL printOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (LOWORD(wParam)) {
         case kOk:
             o.printHeader = IsDlgButtonChecked(dialog, kPrintHeader) ? 1 : 0;
-            readFontCombos(dialog, o.printFace, o.printPoints);
+            readFontCombos(o.printFace, o.printPoints);
+            fontcombos::release();
             o.topMargin = static_cast<DWORD>(e->margins[0]);
             o.bottomMargin = static_cast<DWORD>(e->margins[1]);
             o.leftMargin = static_cast<DWORD>(e->margins[2]);
@@ -355,6 +372,7 @@ BOOL printOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             EndDialog(dialog, 1);
             return 1;
         case kCancel:
+            fontcombos::release();
             RemoveProp(dialog, "margins");
             EndDialog(dialog, 0);
             return 1;

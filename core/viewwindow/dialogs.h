@@ -1,6 +1,9 @@
 // The view window's dialogs and the disabling of the task's windows around them.
 #pragma once
 
+#include <functional>
+
+#include "core/filteraccess/filter_access.h"
 #include "core/viewwindow/view_window.h"
 #include "platform/user/dialog.h"
 
@@ -32,6 +35,8 @@ int runPrintDialog(ViewContext& v, HWND owner, bool printerFixed, bool& selectio
 int selectPrinter(ViewContext& v, HWND owner);
 // The installed filters and what they serve; 0 without a store.
 BOOL viewInfoDialog(HWND owner);
+// Shows the filter lists being built while the rebuild runs.
+void showFilterListRebuild(const std::function<void(const RebuildProgress&)>& rebuild);
 
 // The status dialog of a running job, and whether its Cancel was pressed.
 HWND openStatusDialog(ViewContext& v);

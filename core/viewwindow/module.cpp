@@ -6,6 +6,7 @@
 
 #include "core/filteraccess/filter_access.h"
 #include "core/userdir/user_dir.h"
+#include "core/viewwindow/dialogs.h"
 #include "core/viewwindow/view_window.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/profile.h"
@@ -58,6 +59,8 @@ constexpr StringEntry kStrings[] = {
 constexpr char kProfileSection[] = TEVVW_VIEW_CLASS;
 constexpr char kStoreName[] = "KX70VW.CA";
 constexpr char kHelpFile[] = "QX.HLP";
+constexpr char kRedirectModule[] = "KX3QX";
+constexpr WORD kInterfaceLevel = 70;
 
 std::string ownDirectory() {
     const std::string path = GetModuleFileName(ModuleOfAddress(reinterpret_cast<const void*>(&startModule)));
@@ -116,6 +119,15 @@ void readDefaultPrinter(Module& m) {
     m.printerAvailable = true;
 }
 
+// A module of the makers, when it is already loaded, may take the viewer's place: it is asked with the
+// interface level and the view class name, and a non-zero answer leaves this module without classes.
+bool redirected() {
+    using Redirect = WORD (*)(WORD level, const char* viewClass);
+    const HINSTANCE hook = GetModuleHandle(kRedirectModule);
+    const auto ask = ProcAs<Redirect>(GetProcAddress(hook, "TevViewerRedirect"));
+    return ask && ask(kInterfaceLevel, TEVVW_VIEW_CLASS) != 0;
+}
+
 }  // namespace
 
 Module& module() {
@@ -139,15 +151,19 @@ bool writeRecord(const char* name, const void* record, WORD size) {
 
 void startModule() {
     Module& m = module();
-    if (m.registered) return;
+    if (m.started) return;
+    m.started = true;
     m.instance = ModuleOfAddress(reinterpret_cast<const void*>(&startModule));
     RegisterStrings(m.instance, kStrings);
+    m.redirected = redirected();
+    if (m.redirected) return;
     m.registered = registerClasses(m.instance);
     m.directory = ownDirectory();
     m.userDirectory = UserDirectory(m.directory, kProfileSection, canKeepStoreIn);
     const std::string storePath = m.userDirectory + kStoreName;
     m.store = CAOPENSTORE(storePath.c_str());
     if (!m.store) m.store = CACREATESTORE(storePath.c_str());
+    ModuleFilterAccess().setRebuildPresenter(showFilterListRebuild);
     QXIDINIT(m.store);
     OFSTRUCT reopen{};
     if (OpenFile(m.directory + kHelpFile, &reopen, OF_EXIST)) UTSETHELPFILE((m.directory + kHelpFile).c_str(), 0);

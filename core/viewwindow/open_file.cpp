@@ -147,6 +147,8 @@ void openFilter(ViewContext& v, OpenRun& run) {
         run.kind = ViewKind::None;
         run.sectionType = 0;
         setStatus(v, {TEVVW_STATUS_EMPTY, 5008});
+        // Reading goes on, so that the sections behind an empty first one reach the section bar.
+        if (!v.readToEnd) BKREGISTER(v.window, 1000);
         return;
     }
     run.sectionType = static_cast<DWORD>(info.type);

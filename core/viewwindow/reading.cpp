@@ -15,6 +15,8 @@ namespace {
 
 constexpr UINT kTimerMs = 80;
 
+}  // namespace
+
 // The shared timer: one background step per tick, but a tick with input waiting yields to it once.
 void timerTick(HWND, UINT, UINT, DWORD) {
     Module& m = module();
@@ -32,8 +34,6 @@ void timerTick(HWND, UINT, UINT, DWORD) {
     BKSTEP(0);
     m.timerSkips = 0;
 }
-
-}  // namespace
 
 void startTimer(ViewContext& v) {
     Module& m = module();
@@ -74,7 +74,7 @@ void filterWake(HGLOBAL block) {
 }
 
 void readAheadStep(ViewContext& v) {
-    if (v.readToEnd || v.kind != ViewKind::Filtered || !v.chunkerRunning) {
+    if (v.readToEnd || !v.chunkerRunning) {
         BKUNREGISTER(v.window);
         return;
     }

@@ -267,6 +267,55 @@ LRESULT viewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     });
 }
 
+namespace {
+
+// The host's logo: a bitmap of its module, by the id in the low word and the module in the high word.
+HBITMAP loadLogo(HWND noFile, RECT& at) {
+    const auto logo = static_cast<DWORD>(SendMessage(GetParent(noFile), TEVVWM_GETLOGO, 0, 0));
+    const HINSTANCE module{HIWORD(logo)};
+    if (!module || !LOWORD(logo)) return HBITMAP{};
+    const HBITMAP bitmap = LoadBitmap(module, LOWORD(logo));
+    BITMAP size{};
+    if (!bitmap || !GetObject(bitmap, sizeof size, &size)) return bitmap;
+    RECT client;
+    GetClientRect(noFile, &client);
+    at.left = (client.right - size.bmWidth) / 2;
+    at.top = (client.bottom - size.bmHeight) / 2;
+    at.right = at.left + size.bmWidth;
+    at.bottom = at.top + size.bmHeight;
+    return bitmap;
+}
+
+// The focus rectangle 3 pixels outside the logo, inverted: drawing it twice takes it away.
+void logoFocus(HWND noFile, HDC dc) {
+    RECT at{};
+    const HBITMAP bitmap = loadLogo(noFile, at);
+    if (!bitmap) return;
+    DeleteObject(bitmap);
+    const RECT around{at.left - 3, at.top - 3, at.right + 3, at.bottom + 3};
+    DrawFocusRect(dc, &around);
+}
+
+// A monochrome logo takes the window's colours.
+void paintLogo(HWND noFile, HDC dc) {
+    RECT at{};
+    const HBITMAP bitmap = loadLogo(noFile, at);
+    if (!bitmap) return;
+    const HDC source = CreateCompatibleDC(dc);
+    const HBITMAP old = SelectObject(source, bitmap);
+    for (const HDC each : {dc, source}) {
+        SetBkColor(each, GetSysColor(COLOR_WINDOW));
+        SetTextColor(each, GetSysColor(COLOR_WINDOWTEXT));
+    }
+    BitBlt(dc, at.left, at.top, at.right - at.left, at.bottom - at.top, source, 0, 0, SRCCOPY);
+    SelectObject(source, old);
+    DeleteDC(source);
+    DeleteObject(bitmap);
+    if (GetFocus() == noFile) logoFocus(noFile, dc);
+}
+
+}  // namespace
+
 LRESULT noFileProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_SIZE:
@@ -276,8 +325,21 @@ LRESULT noFileProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             const ViewContext* v = contextOf(GetParent(hwnd));
             PAINTSTRUCT ps;
             const HDC dc = BeginPaint(hwnd, &ps);
-            if (v) paintStatus(hwnd, dc, *v);
+            if (v && v->status.status == TEVVW_STATUS_OK) {
+                paintLogo(hwnd, dc);
+            } else if (v) {
+                paintStatus(hwnd, dc, *v);
+            }
             EndPaint(hwnd, &ps);
+            return 0;
+        }
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS: {
+            const ViewContext* v = contextOf(GetParent(hwnd));
+            if (!v || v->status.status != TEVVW_STATUS_OK) return 0;
+            const HDC dc = GetDC(hwnd);
+            logoFocus(hwnd, dc);
+            ReleaseDC(hwnd, dc);
             return 0;
         }
         case WM_LBUTTONDOWN:

@@ -39,12 +39,13 @@ bool Document::refresh() {
     return true;
 }
 
-void Document::setParams(const LayoutParams& params) {
+void Document::setParams(const LayoutParams& params, int widest) {
     params_ = params;
     params_.fontTable = &fonts_;
     params_.rowFormat = [this](DWORD table, DWORD row) { return rowFormat(table, row); };
     params_.graphic = [this](DWORD index) { return graphic(index); };
     invalidate();
+    widest_ = widest;
 }
 
 void Document::invalidate() {
@@ -111,8 +112,10 @@ const LaidOutChunk* Document::chunk(WORD index) {
     const TextState start = startState(index);
     auto b = bytes(index);
     if (!b) return nullptr;
+    params_.chunk = index;
     ChunkLayout layout = layOutChunk(*b, start, params_);
     endStates_[index] = layout.endState;
+    widest_ = std::max(widest_, layout.widest);
     while (layouts_.size() >= kKeptLayouts && !recent_.empty()) {
         layouts_.erase(recent_.back());
         recent_.pop_back();

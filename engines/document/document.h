@@ -46,9 +46,13 @@ public:
     const FontTable& fonts() const { return fonts_; }
 
     // The layout parameters every layout uses; changing them drops every layout.
-    void setParams(const LayoutParams& params);
+    // widest: how far the document is known to reach with these parameters (when they come back after a
+    // change, as after printing).
+    void setParams(const LayoutParams& params, int widest = 0);
     const LayoutParams& params() const { return params_; }
     void invalidate();
+    // The widest reach of the chunks laid out since the parameters were set, in layout units.
+    int widest() const { return widest_; }
 
     // The chunk's bytes and layout; null when the chunk cannot be had. Valid until the next call of chunk().
     const LaidOutChunk* chunk(WORD index);
@@ -76,6 +80,7 @@ private:
     WORD chunkCount_ = 0;
     FontTable fonts_;
     LayoutParams params_;
+    int widest_ = 0;
     std::map<WORD, LaidOutChunk> layouts_;
     std::list<WORD> recent_;  // most recent first
     std::map<WORD, TextState> endStates_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/user/user.h"
+
 namespace vistrel::doc {
 
 namespace {
@@ -10,7 +12,21 @@ namespace {
 // Walks a run's items as they are drawn: what a character is shown as, and the font in force.
 class RunWalker {
 public:
-    RunWalker(const DrawTarget& t, const ChunkBytes& chunk, RunFont font) : t_(t), chunk_(chunk), font_(font) {}
+    RunWalker(const DrawTarget& t, const ChunkBytes& chunk, RunFont font, std::size_t from)
+        : t_(t), chunk_(chunk), font_(font) {
+        if (t.highlights) marks_.start(t.highlights, highlightKey(t.chunk, from));
+    }
+
+    // Steps the highlights to an item: what it crossed (HighlightStep bits).
+    unsigned mark(const Item& it) {
+        if (!marks_.active()) return 0;
+        const unsigned crossed = marks_.step(highlightKey(t_.chunk, it.offset));
+        if (crossed & kCrossedHidden) hidden_ = marks_.hidden;
+        return crossed;
+    }
+    const HighlightWalk& marks() const { return marks_; }
+    bool hidden() const { return hidden_; }
+    int iconWidth() const { return t_.iconTwips / std::max(1, t_.twipsPerUnit) / std::max(1, t_.unitsPerPixel); }
 
     const FontMetrics& metrics() const { return t_.fonts->metrics(font_, t_.measure); }
     const RunFont& font() const { return font_; }
@@ -18,7 +34,9 @@ public:
     // The text an item shows (empty for none); changes the font for font tokens.
     std::string shown(const Item& it, bool& fontChanged) {
         fontChanged = false;
-        if (it.kind == Item::Kind::Char) return it.ch ? std::string(1, static_cast<char>(it.ch)) : std::string();
+        if (it.kind == Item::Kind::Char) {
+            return it.ch && !hidden_ ? std::string(1, static_cast<char>(it.ch)) : std::string();
+        }
         if (it.kind != Item::Kind::Token) return {};
         const BYTE flags = chunk_.byte(it.offset + 2);
         const BYTE value = chunk_.byte(it.offset + 3);
@@ -28,6 +46,11 @@ public:
             case Token::Font:
                 fontChanged = applyCharToken(chunk_, it, font_, *t_.fontTable, t_.draft);
                 return {};
+            default:
+                break;
+        }
+        if (hidden_) return {};
+        switch (static_cast<Token>(it.ch)) {
             case Token::FlaggedChar:
                 return (flags & kCharInvisible) ? std::string() : std::string(1, static_cast<char>(value));
             case Token::Special:
@@ -60,6 +83,8 @@ private:
     const DrawTarget& t_;
     const ChunkBytes& chunk_;
     RunFont font_;
+    HighlightWalk marks_;
+    bool hidden_ = false;
 };
 
 bool isFontToken(const Item& it) {
@@ -115,10 +140,61 @@ void drawGraphic(const DrawTarget& t, DWORD index, const GraphicBox& box, int x,
     t.drawGraphic(index, RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y});
 }
 
+// Colours and icons where a highlight walk crossed them: colours stay opaque for the rest of the line, and an
+// icon takes its width in the line (on paper, where it is not drawn, as well).
+void markItem(const DrawTarget& t, const RunWalker& w, unsigned crossed, int& px, int baseline) {
+    const HighlightWalk& m = w.marks();
+    if (crossed & kCrossedColour) {
+        SetTextColor(t.dc, m.textOn ? m.text : t.text);
+        SetBkColor(t.dc, m.backgroundOn ? m.background : t.background);
+        SetBkMode(t.dc, OPAQUE);
+    }
+    if (crossed & kIconHere) {
+        if (t.down > 0) DrawIcon(t.dc, px, baseline - 32, HICON{m.icon});
+        px += w.iconWidth();
+    }
+}
+
+// The colour of a drawn line: a colour darkened by its shade, or for black the grey of the shade.
+COLORREF shadedColour(COLORREF colour, WORD shade) {
+    const int s = std::min<int>(shade, 255);
+    if ((colour & 0xFFFFFF) == 0) {
+        const BYTE grey = static_cast<BYTE>(255 - s);
+        return RGB(grey, grey, grey);
+    }
+    const auto scale = [s](BYTE channel) { return static_cast<BYTE>(channel * s / 255); };
+    return RGB(scale(GetRValue(colour)), scale(GetGValue(colour)), scale(GetBValue(colour)));
+}
+
+// A line the document draws (a rule or a box edge), on paper only: from the page's top when its kind has bit
+// 0x02, else standing on the baseline, and from the page's left edge across.
+void drawRule(const DrawTarget& t, const ChunkBytes& chunk, const Item& it, int x, int baseline) {
+    if (!t.page) return;
+    const std::size_t p = it.offset + 2;
+    const Position where = chunk.field<Position>(p);
+    const DWORD colour = chunk.field<DWORD>(p + sizeof(Position));
+    const WORD shade = chunk.field<WORD>(p + sizeof(Position) + 4);
+    const LONG width = chunk.field<LONG>(p + sizeof(Position) + 6);
+    const LONG height = chunk.field<LONG>(p + sizeof(Position) + 10);
+    const int units = std::max(1, t.twipsPerUnit) * std::max(1, t.unitsPerPixel);
+    static constexpr LONG kLargest = 22 * 1440;  // no page is larger
+    const auto scaled = [units](LONG v) { return static_cast<int>(std::clamp<LONG>(v, 0, kLargest) / units); };
+    const int w = scaled(width);
+    const int h = std::max(1, scaled(height));
+    if (w == 0) return;
+    const int left = t.page->x + scaled(where.horizontal) + x;
+    const int top = (where.kind & 0x02) ? t.page->y - scaled(where.vertical) : baseline + h - scaled(where.vertical);
+    const HBRUSH brush = CreateSolidBrush(shadedColour(colour, shade));
+    const HBRUSH old = SelectObject(t.dc, brush);
+    PatBlt(t.dc, left, top, w, -h, PATCOPY);
+    SelectObject(t.dc, old);
+    DeleteObject(brush);
+}
+
 void drawRun(const DrawTarget& t, const ChunkBytes& chunk, const Line& line, std::size_t runIndex, int x, int baseline,
              int& textEnd) {
     const Run& run = line.runs[runIndex];
-    RunWalker w(t, chunk, fontAtRun(t, chunk, line, runIndex));
+    RunWalker w(t, chunk, fontAtRun(t, chunk, line, runIndex), run.start);
     int px = x + runLeft(t, line, run);
     if (run.leader > ' ' && runIndex > 0 && px > textEnd) {
         const std::string one(1, static_cast<char>(run.leader));
@@ -133,7 +209,14 @@ void drawRun(const DrawTarget& t, const ChunkBytes& chunk, const Line& line, std
         const Item it = chunk.at(at);
         if (it.kind == Item::Kind::End) break;
         at += it.size;
+        if (const unsigned crossed = w.mark(it)) {
+            drawText(t, w, pendingX, baseline, pending);
+            pending.clear();
+            markItem(t, w, crossed, px, baseline);
+            pendingX = px;
+        }
         if (it.kind == Item::Kind::Token && it.ch == static_cast<BYTE>(Token::Graphic)) {
+            if (w.hidden()) continue;
             drawText(t, w, pendingX, baseline, pending);
             pending.clear();
             const DWORD index = chunk.field<DWORD>(it.offset + 2);
@@ -142,6 +225,10 @@ void drawRun(const DrawTarget& t, const ChunkBytes& chunk, const Line& line, std
                 px += box->width / std::max(1, t.twipsPerUnit) / std::max(1, t.unitsPerPixel);
             }
             pendingX = px;
+            continue;
+        }
+        if (it.kind == Item::Kind::Token && it.ch == static_cast<BYTE>(Token::DrawLine)) {
+            drawRule(t, chunk, it, x, baseline);
             continue;
         }
         if (isFontToken(it)) {
@@ -213,6 +300,7 @@ void drawLine(const DrawTarget& t, const ChunkBytes& chunk, const Line& line, in
     const int baseline = y + t.down * (line.ascent / S);
     SetTextAlign(t.dc, TA_BASELINE | TA_LEFT);
     SetTextColor(t.dc, t.text);
+    SetBkColor(t.dc, t.background);
     SetBkMode(t.dc, TRANSPARENT);
     int textEnd = x + line.x / S;
     for (std::size_t k = 0; k < line.runs.size(); ++k) drawRun(t, chunk, line, k, x, baseline, textEnd);
@@ -223,12 +311,13 @@ int xOfOffset(const DrawTarget& t, const ChunkBytes& chunk, const Line& line, st
     std::size_t k = 0;
     while (k + 1 < line.runs.size() && line.runs[k + 1].start <= offset) ++k;
     const Run& run = line.runs[k];
-    RunWalker w(t, chunk, fontAtRun(t, chunk, line, k));
+    RunWalker w(t, chunk, fontAtRun(t, chunk, line, k), run.start);
     int px = runLeft(t, line, run);
     for (std::size_t at = run.start; at < std::min(offset, run.end);) {
         const Item it = chunk.at(at);
         if (it.kind == Item::Kind::End) break;
         at += it.size;
+        if (w.mark(it) & kIconHere) px += w.iconWidth();
         bool changed = false;
         px += w.width(w.shown(it, changed));
     }
@@ -240,11 +329,17 @@ std::size_t offsetAtX(const DrawTarget& t, const ChunkBytes& chunk, const Line& 
     std::size_t k = 0;
     while (k + 1 < line.runs.size() && runLeft(t, line, line.runs[k + 1]) <= x) ++k;
     const Run& run = line.runs[k];
-    RunWalker w(t, chunk, fontAtRun(t, chunk, line, k));
+    RunWalker w(t, chunk, fontAtRun(t, chunk, line, k), run.start);
     int px = runLeft(t, line, run);
     for (std::size_t at = run.start; at < run.end;) {
         const Item it = chunk.at(at);
         if (it.kind == Item::Kind::End) return at;
+        // A click on an icon lands before or after it, never inside the text it stands in front of.
+        if (w.mark(it) & kIconHere) {
+            const int iw = w.iconWidth();
+            if (px + iw / 2 > x) return at;
+            px += iw;
+        }
         bool changed = false;
         const int cw = w.width(w.shown(it, changed));
         if (cw > 0 && px + cw / 2 > x) return at;
@@ -252,6 +347,30 @@ std::size_t offsetAtX(const DrawTarget& t, const ChunkBytes& chunk, const Line& 
         at += it.size;
     }
     return run.end;
+}
+
+ItemUnder itemAtX(const DrawTarget& t, const ChunkBytes& chunk, const Line& line, int x) {
+    ItemUnder under{line.end, -1};
+    if (line.runs.empty()) return under;
+    std::size_t k = 0;
+    while (k + 1 < line.runs.size() && runLeft(t, line, line.runs[k + 1]) <= x) ++k;
+    const Run& run = line.runs[k];
+    RunWalker w(t, chunk, fontAtRun(t, chunk, line, k), run.start);
+    int px = runLeft(t, line, run);
+    for (std::size_t at = run.start; at < run.end;) {
+        const Item it = chunk.at(at);
+        if (it.kind == Item::Kind::End) break;
+        at += it.size;
+        if (w.mark(it) & kIconHere) {
+            px += w.iconWidth();
+            if (px > x) return {it.offset, w.marks().iconSlot};
+        }
+        bool changed = false;
+        px += w.width(w.shown(it, changed));
+        if (px > x) return {it.offset, w.marks().colourSlot};
+    }
+    under.highlight = w.marks().colourSlot;
+    return under;
 }
 
 }  // namespace vistrel::doc

@@ -12,6 +12,7 @@
 #include "contracts/engine.h"
 #include "core/chunker/chunker_exports.h"
 #include "engines/document/engine_api.h"
+#include "engines/document/options.h"
 #include "engines/document/print.h"
 #include "engines/document/rtf_writer.h"
 #include "engines/document/tag_writer.h"
@@ -25,34 +26,48 @@ namespace vistrel::doc {
 
 namespace {
 
+constexpr WORD kOptionWordDrag = 0x0002;
+constexpr WORD kOptionTagMode = 0x0020;
+constexpr WORD kOptionDoubleClickReportsTag = 0x0040;
 constexpr WORD kOptionTextHandOver = 0x100;
 constexpr UINT kChunkTextMessage = 2135;
 constexpr UINT kCanCopy = 2037;
 constexpr UINT kFindAgain = 2042;
 constexpr UINT kTick = 3024;
+constexpr UINT kAddHighlight = 2066;
+constexpr UINT kClearHighlights = 2067;
+constexpr UINT kGoToHighlight = 2068;
+
+// What the mouse buttons are doing, from a press to its release.
+enum MouseState : BYTE {
+    kLeftDown = 0x01,
+    kRightDown = 0x02,
+    kLeftDouble = 0x04,
+    kRightDouble = 0x08,
+    kLeftTracking = 0x10,
+    kRightTracking = 0x20,
+};
 
 struct DocInstance {
     EngineInstanceHeader header;
     View* view;
     WORD handedOver;  // chunks whose text the host has had
     bool endHandedOver;
+    BYTE mouse;  // MouseState
 };
 
 // The option block, one for all views; its layout is stored by the view window.
-#pragma pack(push, 1)
-struct EngineOptions {
-    WORD size = sizeof(EngineOptions);
-    WORD clipboardFormats = 3;
-    WORD includeBits = 0x3F;
-    char face[32] = "Helv";
-    WORD points = 10;
-    WORD displayMode = static_cast<WORD>(DisplayMode::Normal);
-    BYTE fontRecord[81] = {};
-};
-#pragma pack(pop)
-static_assert(sizeof(EngineOptions) == 123);
-
 EngineOptions options;
+
+// What the clipboard options give the writers.
+RtfOptions rtfOptions() {
+    RtfOptions o;
+    o.include = options.includeBits;
+    o.defaultFace = std::string(options.face, strnlen(options.face, sizeof options.face));
+    o.defaultPitchAndFamily = options.font.logFont.pitchAndFamily;
+    o.defaultHalfPoints = static_cast<WORD>(options.points * 2);
+    return o;
+}
 
 const char* const kModeNames[] = {"Draft", "Normal", "Preview"};
 
@@ -76,6 +91,11 @@ LRESULT classCall(UINT message, WPARAM wParam, LPARAM lParam) {
                 default:
                     return wParam == 1 ? 64 : wParam == 2 ? 80 : 0;
             }
+        case kEngineOptionsDialog: {
+            const auto* block = reinterpret_cast<const EngineOptionBlock*>(lParam);
+            if (!block || block->dialog != EngineDialog::Clipboard) return 0;
+            return runClipboardOptions(block->owner, options) ? 1 : 0;
+        }
         case kEngineAddMenuItems:
             for (WORD k = 0; k < 3; ++k) {
                 AppendMenu(HMENU{static_cast<WORD>(wParam)}, MF_STRING, static_cast<UINT>(lParam + k + 1),
@@ -138,18 +158,22 @@ void handOverText(DocInstance& d) {
 }
 
 void start(DocInstance& d) {
+    fontcombos::fontInfo(HDC{}, options.face, options.points, &options.font);
     if (!d.view) {
         d.view = new View(d.header.displayChild, d.header.filterBlock, d.header.currentSection, d.header.screenIC,
-                          d.header.verticalScrollBar);
+                          d.header.verticalScrollBar, d.header.horizontalScrollBar);
         d.view->setFont(options.face, static_cast<WORD>(options.points * 2), RGB(0, 0, 0), RGB(255, 255, 255));
     }
+    d.view->setOptions(d.header.optionFlags);
     const HWND display = d.header.displayChild;
     d.view->notify = [display](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
         const HWND parent = GetParent(display);
         return parent ? SendMessage(parent, message, wParam, lParam) : 0;
     };
     d.view->setMode(static_cast<DisplayMode>(options.displayMode), d.header.printerIC, d.header.printable);
+    d.mouse = 0;
     d.view->start();
+    d.view->selectFirstTag();
     d.handedOver = 0;
     d.endHandedOver = false;
     handOverText(d);
@@ -217,7 +241,7 @@ LRESULT copy(DocInstance& d) {
         }
     };
     if (formats & 0x01) put(CF_TEXT, writePlainText(doc, from, to));
-    if (formats & 0x02) put(RegisterClipboardFormat("Rich Text Format"), writeRtf(doc, from, to));
+    if (formats & 0x02) put(RegisterClipboardFormat("Rich Text Format"), writeRtf(doc, from, to, rtfOptions()));
     static const std::pair<WORD, TagVariant> kTagFormats[] = {
         {0x04, TagVariant::Ami}, {0x08, TagVariant::AmiOld}, {0x10, TagVariant::ProWrite}};
     // The second name has an i with an acute accent, the way the older version of the format was registered.
@@ -246,6 +270,88 @@ LRESULT copy(DocInstance& d) {
     return 0;
 }
 
+// The buttons: the left one selects (or chooses tags in tag mode), the right one reports the word or tag under
+// it, or drags a word out of the view.
+void mouse(DocInstance& d, HWND hwnd, UINT message, WPARAM keys, LPARAM lParam) {
+    View& v = *d.view;
+    const int x = static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam)));
+    const int y = static_cast<SHORT>(HIWORD(static_cast<DWORD>(lParam)));
+    const WORD flags = d.header.optionFlags;
+    const bool tagMode = flags & kOptionTagMode;
+    switch (message) {
+        case WM_LBUTTONDOWN:
+            d.mouse = static_cast<BYTE>((d.mouse | kLeftDown) & ~kLeftDouble);
+            if (d.mouse & kRightTracking) return;
+            d.mouse |= kLeftTracking;
+            if (tagMode)
+                v.tagPress(x, y);
+            else
+                v.mouseDown(x, y, keys & MK_SHIFT);
+            return;
+        case WM_LBUTTONDBLCLK:
+            d.mouse = static_cast<BYTE>((d.mouse | kLeftDouble) & ~kLeftDown);
+            if (d.mouse & kRightTracking) return;
+            d.mouse |= kLeftTracking;
+            // A double click that reports a tag takes no capture: the release reports it.
+            if (flags & kOptionDoubleClickReportsTag) return;
+            if (tagMode)
+                v.tagPress(x, y);
+            else
+                v.doubleClick(x, y);
+            return;
+        case WM_MOUSEMOVE:
+            if (d.mouse & kLeftTracking) {
+                if (tagMode)
+                    v.tagDrag(x, y);
+                else
+                    v.mouseMove(x, y);
+            } else if ((d.mouse & kRightTracking) && (d.mouse & kRightDown) && (flags & kOptionWordDrag)) {
+                v.moveWordDrag(x, y);
+            }
+            return;
+        case WM_LBUTTONUP: {
+            if (!(d.mouse & kLeftTracking)) return;
+            const bool twice = d.mouse & kLeftDouble;
+            d.mouse = static_cast<BYTE>(d.mouse & ~(kLeftDown | kLeftDouble | kLeftTracking));
+            v.highlightClick(x, y, twice);
+            if (tagMode)
+                v.tagRelease();
+            else
+                v.mouseUp();
+            if (twice && (flags & kOptionDoubleClickReportsTag))
+                v.reportTagAt(x, y, static_cast<WORD>(GraphicNotifyReason::TagDoubleClicked), false);
+            return;
+        }
+        case WM_RBUTTONDOWN:
+            d.mouse = static_cast<BYTE>((d.mouse | kRightDown) & ~kRightDouble);
+            if (d.mouse & kLeftTracking) return;
+            d.mouse |= kRightTracking;
+            if (flags & kOptionWordDrag) {
+                if (GetFocus() != hwnd) SetFocus(hwnd);
+                SetCapture(hwnd);
+                v.startWordDrag(x, y);
+            }
+            return;
+        case WM_RBUTTONUP:
+            if (!(d.mouse & kRightTracking)) return;
+            if ((d.mouse & kRightDown) && (flags & kOptionWordDrag)) {
+                v.dropWordDrag(x, y);
+                ReleaseCapture();
+            } else if (!(d.mouse & kRightDouble) ||
+                       !v.reportTagAt(x, y, static_cast<WORD>(GraphicNotifyReason::Reported), true)) {
+                v.reportWordAt(x, y);
+            }
+            d.mouse = static_cast<BYTE>(d.mouse & ~(kRightDown | kRightDouble | kRightTracking));
+            return;
+        case WM_RBUTTONDBLCLK:
+            d.mouse = static_cast<BYTE>((d.mouse | kRightDouble) & ~kRightDown);
+            if (!(d.mouse & kLeftTracking)) d.mouse |= kRightTracking;
+            return;
+        default:
+            return;
+    }
+}
+
 LRESULT find(DocInstance& d, const TevSearchRecord* search, bool again) {
     static std::string lastPattern;
     static bool lastCase = false;
@@ -270,7 +376,7 @@ LRESULT saveAsRtf(View& view, const char* path) {
     if (!view.readToEnd()) return 4;
     std::string rtf;
     try {
-        rtf = writeRtf(doc, {}, documentEnd(doc));
+        rtf = writeRtf(doc, {}, documentEnd(doc), rtfOptions());
     } catch (const std::bad_alloc&) {
         return 2;
     }
@@ -309,6 +415,8 @@ LRESULT documentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void
     if (!instance) return classCall(message, wParam, lParam);
     DocInstance& d = *static_cast<DocInstance*>(instance);
     View* v = d.view;
+    // The host may change the view's options at any time.
+    if (v) v->setOptions(d.header.optionFlags);
     switch (message) {
         case kEngineStart:
             start(d);
@@ -385,18 +493,31 @@ LRESULT documentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void
                 }
             }
             return 0;
+        case WM_HSCROLL:
+            if (v) v->scrollHorizontally(wParam, static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam))));
+            return 0;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            if (v) v->focusChanged(message == WM_SETFOCUS);
+            return 0;
         case WM_LBUTTONDOWN:
-            if (v)
-                v->mouseDown(static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)), wParam & MK_SHIFT);
-            return 0;
         case WM_MOUSEMOVE:
-            if (v) v->mouseMove(static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)));
-            return 0;
         case WM_LBUTTONUP:
-            if (v) v->mouseUp();
-            return 0;
         case WM_LBUTTONDBLCLK:
-            if (v) v->doubleClick(static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)));
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP:
+        case WM_RBUTTONDBLCLK:
+            if (v) mouse(d, hwnd, message, wParam, lParam);
+            return 0;
+        case kAddHighlight:
+            if (v && lParam)
+                v->addHighlight(static_cast<WORD>(wParam), *reinterpret_cast<const HighlightRecord*>(lParam));
+            return 0;
+        case kClearHighlights:
+            if (v) v->clearHighlights();
+            return 0;
+        case kGoToHighlight:
+            if (v) v->goToHighlight(static_cast<WORD>(wParam), static_cast<DWORD>(lParam));
             return 0;
         case WM_TIMER:
         case kTick:
@@ -418,8 +539,11 @@ LRESULT QXWORDWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, voi
     return doc::documentProc(hwnd, message, wParam, lParam, instance);
 }
 
+constexpr WORD kClipboardOptionsProcOrdinal = 2;
+
 extern "C" VISTREL_EXPORT const OrdinalEntry vistrel_ordinals[] = {
     {kEngineProcOrdinal, reinterpret_cast<FARPROC>(&QXWORDWNDPROC)},
+    {kClipboardOptionsProcOrdinal, reinterpret_cast<FARPROC>(&doc::QXWPOPDLGPROC)},
     {0, nullptr},
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engines/document/highlights.h"
+
 namespace vistrel::doc {
 
 const char* placeholderOf(SpecialChar c) {
@@ -20,6 +22,19 @@ const char* placeholderOf(SpecialChar c) {
 namespace {
 
 enum class TabKind { None, Left, Right, Centre, Character };
+
+// What hidden text leaves out: everything that takes room in a line.
+bool hideable(const Item& it) {
+    if (it.kind == Item::Kind::Char) return true;
+    switch (static_cast<Token>(it.ch)) {
+        case Token::Special:
+        case Token::FlaggedChar:
+        case Token::Graphic:
+            return true;
+        default:
+            return false;
+    }
+}
 
 constexpr BYTE kBreakNone = 0;
 
@@ -87,6 +102,8 @@ private:
     int emergencyCount_ = 0;
     BYTE lastBreak_ = kBreakNone;
     bool paragraphEnds_ = false;
+    HighlightWalk marks_;
+    bool hidden_ = false;
 };
 
 void LineBuilder::useFont(bool raise) {
@@ -111,9 +128,19 @@ Line LineBuilder::build(BYTE& lastBreak) {
     ascent_ = m.ascent;
     descent_ = m.descent();
     line_.runs.push_back({at_, at_, 0, 0});
+    if (p_.highlights) marks_.start(p_.highlights, highlightKey(p_.chunk, at_));
 
     for (;;) {
         const Item it = chunk_.at(at_);
+        if (marks_.active()) {
+            const unsigned crossed = marks_.step(highlightKey(p_.chunk, it.offset));
+            if (crossed & kCrossedHidden) hidden_ = marks_.hidden;
+            if (crossed & kIconHere) {
+                const int width = p_.iconTwips / T();
+                x_ += width;
+                ascent_ = std::max(ascent_, width);
+            }
+        }
         const Step step = item(it);
         if (step == Step::End) break;
         if (step == Step::Wrap) {
@@ -140,6 +167,7 @@ LineBuilder::Step LineBuilder::item(const Item& it) {
         endLine(it.offset);
         return Step::End;
     }
+    if (hidden_ && hideable(it)) return Step::Go;
     if (it.kind == Item::Kind::Char) {
         if (it.ch == 0) return Step::Go;
         return it.ch == ' ' ? blank(it) : character(it.ch, true);
@@ -376,12 +404,30 @@ void finishLine(Line& line, const ParaState& para, const LayoutParams& p, bool r
     }
 }
 
+// Where a position token places the line of its paragraph: a vertical position from the page's top (kind bit
+// 0x02) or from the current place (0x04). A position without either, such as a horizontal one, leaves the
+// line where an earlier token put it.
+struct Placement {
+    WORD flags = 0;
+    int y = 0;
+};
+
+void takePosition(const ChunkBytes& chunk, const Item& it, int T, Placement& placed) {
+    const Position p = chunk.field<Position>(it.offset + 2);
+    const WORD kind = static_cast<WORD>(p.kind);
+    const WORD flags = (kind & 0x02) ? kPlacedOnPage : (kind & 0x04) ? kPlacedFromHere : 0;
+    if (!flags) return;
+    placed.flags = flags;
+    // The low word of the twips, as the place is kept: a page is far shorter than 65535 twips.
+    placed.y = static_cast<WORD>(p.vertical) / std::max(1, T);
+}
+
 class ChunkLayoutBuilder {
 public:
     ChunkLayoutBuilder(const ChunkBytes& chunk, const LayoutParams& params) : chunk_(chunk), p_(params) {}
 
     // The paragraph's leading tokens; false at the end of the chunk.
-    bool readParagraphStart(std::size_t& at, TextState& state) const;
+    bool readParagraphStart(std::size_t& at, TextState& state, Placement& placed) const;
     // One line (or table row) from at; false when the chunk has ended.
     bool nextLine(std::size_t& at, TextState& state, std::vector<Line>& lines, BYTE& lastBreak) const;
     Line row(std::size_t& at, TextState& state) const;
@@ -393,7 +439,7 @@ private:
     const LayoutParams& p_;
 };
 
-bool ChunkLayoutBuilder::readParagraphStart(std::size_t& at, TextState& state) const {
+bool ChunkLayoutBuilder::readParagraphStart(std::size_t& at, TextState& state, Placement& placed) const {
     for (;;) {
         const Item it = chunk_.at(at);
         if (it.kind == Item::Kind::End) return false;
@@ -413,6 +459,7 @@ bool ChunkLayoutBuilder::readParagraphStart(std::size_t& at, TextState& state) c
                 break;
         }
         if (it.size == 1) return true;  // an unknown code: its code byte is text
+        if (static_cast<Token>(it.ch) == Token::GotoPosition) takePosition(chunk_, it, p_.twipsPerUnit, placed);
         if (!applyCharToken(chunk_, it, state.font, *p_.fontTable, p_.draft))
             applyParaToken(chunk_, it, state, p_.draft);
         at += it.size;
@@ -421,7 +468,8 @@ bool ChunkLayoutBuilder::readParagraphStart(std::size_t& at, TextState& state) c
 
 bool ChunkLayoutBuilder::nextLine(std::size_t& at, TextState& state, std::vector<Line>& lines, BYTE& lastBreak) const {
     lastBreak = kBreakNone;
-    if (state.firstLine && !readParagraphStart(at, state)) return false;
+    Placement placed;
+    if (state.firstLine && !readParagraphStart(at, state, placed)) return false;
     if (chunk_.at(at).kind == Item::Kind::End) return false;
     if (state.table.inTable && !p_.rowFormat) state.table.inTable = false;
     Line line;
@@ -441,6 +489,8 @@ bool ChunkLayoutBuilder::nextLine(std::size_t& at, TextState& state, std::vector
         state.firstLine = true;
         return true;
     }
+    line.flags |= placed.flags;
+    line.y = placed.y;
     at = line.end;
     lines.push_back(std::move(line));
     return true;
@@ -554,7 +604,13 @@ ChunkLayout layOutChunk(const ChunkBytes& chunk, const TextState& start, const L
     while (at < chunk.size() && builder.nextLine(at, state, layout.lines, lastBreak)) {
     }
     layout.endState = state;
-    for (const Line& line : layout.lines) layout.height += line.height;
+    const int T = std::max(1, params.twipsPerUnit);
+    for (const Line& line : layout.lines) {
+        layout.height += line.height;
+        const LONG rightIndent = (line.flags & kTableRow) ? 0 : line.state.para.rightIndent;
+        const int rightEdge = params.rightLimit - static_cast<int>(rightIndent / T);
+        layout.widest = std::max({layout.widest, rightEdge * 5 / 4, line.x + line.width});
+    }
     return layout;
 }
 

@@ -10,11 +10,19 @@ namespace {
 
 constexpr int kMaxBandsPerPage = 256;
 
+// The top of a line that a position token placed: down from the page's start, or down from where it would
+// stand. y grows upwards on the page.
+int placedTop(const Line& line, int y, int pageStartY) {
+    if (line.flags & kPlacedOnPage) return pageStartY - line.y;
+    if (line.flags & kPlacedFromHere) return y - line.y;
+    return y;
+}
+
 class Printer {
 public:
     Printer(View& view, PrintRecord& r) : view_(view), doc_(view.document()), r_(r) {}
     ~Printer() {
-        doc_.setParams(saved_);
+        doc_.setParams(saved_, savedWidest_);
         fonts_.clear();
         if (face_) GlobalDeleteAtom(face_);
     }
@@ -36,6 +44,7 @@ private:
     Document& doc_;
     PrintRecord& r_;
     LayoutParams saved_ = doc_.params();
+    int savedWidest_ = doc_.widest();
     FontCache fonts_;
     ATOM face_{};
     DocPos from_;
@@ -77,6 +86,7 @@ LRESULT Printer::print() {
     t.down = -1;
     t.draft = false;
     t.text = RGB(0, 0, 0);
+    t.page = POINT{r_.page.left, -r_.page.top};
 
     const int pageTop = -r_.page.top;
     const int pageBottom = -r_.page.bottom;
@@ -91,12 +101,14 @@ LRESULT Printer::print() {
     int pageStartY = y;
     bool firstOnPage = true;
     bool pending = false;
+    bool pageBegunAtLine = false;  // the page began at its first line: that line stands at its top
     int bands = 0;
     for (;;) {
         const LaidOutChunk* c = doc_.chunk(ref.chunk);
         if (!c || ref.line >= c->layout.lines.size()) break;
         const Line line = c->layout.lines[ref.line];
         if (inRange(ref, line)) {
+            if (!(pageBegunAtLine && ref == pageStart)) y = placedTop(line, y, pageStartY);
             const int below = y - line.height;
             if ((below < pageBottom || pending) && !firstOnPage) {
                 const LRESULT answer = boundary(0);
@@ -113,6 +125,7 @@ LRESULT Printer::print() {
                 y = pageTop;
                 pageStart = ref;
                 pageStartY = y;
+                pageBegunAtLine = true;
                 pending = false;
                 firstOnPage = true;
                 continue;
@@ -120,6 +133,7 @@ LRESULT Printer::print() {
             // The chunk may have been laid out again while the view window answered; it is fetched afresh.
             c = doc_.chunk(ref.chunk);
             if (!c) break;
+            t.chunk = ref.chunk;
             drawLine(t, c->bytes, line, 0, y);
             firstOnPage = false;
             if ((line.flags & kBreakFollows) && !(line.flags & kTableRow)) pending = true;

@@ -5,11 +5,20 @@
 #include <string>
 
 #include "engines/document/document.h"
+#include "engines/document/options.h"
 
 namespace vistrel::doc {
 
+// What the clipboard options let the RTF writer include, and the font of text that names none.
+struct RtfOptions {
+    WORD include = 0x3F;  // IncludeBits
+    std::string defaultFace = "Helv";
+    BYTE defaultPitchAndFamily = 0;  // of the default face's LOGFONT
+    WORD defaultHalfPoints = 20;
+};
+
 // The text from one place to another (the end excluded), as a whole RTF document.
-std::string writeRtf(Document& doc, DocPos from, DocPos to);
+std::string writeRtf(Document& doc, DocPos from, DocPos to, const RtfOptions& options = {});
 
 // The same stretch as plain text with CR LF line ends.
 std::string writePlainText(Document& doc, DocPos from, DocPos to);

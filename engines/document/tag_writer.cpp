@@ -83,10 +83,10 @@ void TagWriter::escape(BYTE c) {
 }
 
 void TagWriter::attributes(WORD now) {
-    if (included(kIncludeAttributes) || now == 0) {
-        for (const AttrTag& t : kAttrTags) {
-            if ((now ^ written_) & t.bit) out_ += (now & t.bit) ? t.on : t.off;
-        }
+    // Without attributes no tag is ever in force, so none is switched off either.
+    if (!included(kIncludeAttributes)) return;
+    for (const AttrTag& t : kAttrTags) {
+        if ((now ^ written_) & t.bit) out_ += (now & t.bit) ? t.on : t.off;
     }
     written_ = now;
 }
@@ -214,8 +214,11 @@ void TagWriter::token(const ChunkBytes& bytes, const Item& it, bool write) {
                     character('\t');
                     return;
                 case SpecialChar::HardPageBreak:
-                    if (included(kIncludePageBreaks)) out_ += "<:p>";
-                    return;
+                    if (included(kIncludePageBreaks)) {
+                        out_ += "<:p>";
+                        return;
+                    }
+                    [[fallthrough]];  // without pages the break still parts the text on either side
                 case SpecialChar::HardLineBreak:
                     paragraphEnd();
                     return;
@@ -349,17 +352,16 @@ private:
     }
     void sizeTag() { out_ += "<PT" + std::to_string(int{size_} * 5) + ">"; }
     void attributes(WORD now) {
+        if (!included(kIncludeAttributes)) return;  // then no tag is in force, and none is switched off
         const WORD d = now ^ written_;
-        if (included(kIncludeAttributes) || now == 0) {
-            if (d & 0x0004) out_ += (now & 0x0004) ? "<FW700>" : "<FW-1>";
-            if (d & 0x0002) out_ += (now & 0x0002) ? "<IT2>" : "<IT0>";
-            if ((d & 0x0001) && !(now & 0x0001)) out_ += "<UL0>";
-            if ((d & 0x0400) && !(now & 0x0400)) out_ += "<UL0>";
-            if ((d & 0x0001) && (now & 0x0001)) out_ += "<UL2>";
-            if ((d & 0x0400) && (now & 0x0400)) out_ += "<UL3>";
-            if (d & 0x0100) out_ += (now & 0x0100) ? "<SS1>" : "<SS128>";
-            if (d & 0x0200) out_ += (now & 0x0200) ? "<SS0>" : "<SS129>";
-        }
+        if (d & 0x0004) out_ += (now & 0x0004) ? "<FW700>" : "<FW-1>";
+        if (d & 0x0002) out_ += (now & 0x0002) ? "<IT2>" : "<IT0>";
+        if ((d & 0x0001) && !(now & 0x0001)) out_ += "<UL0>";
+        if ((d & 0x0400) && !(now & 0x0400)) out_ += "<UL0>";
+        if ((d & 0x0001) && (now & 0x0001)) out_ += "<UL2>";
+        if ((d & 0x0400) && (now & 0x0400)) out_ += "<UL3>";
+        if (d & 0x0100) out_ += (now & 0x0100) ? "<SS1>" : "<SS128>";
+        if (d & 0x0200) out_ += (now & 0x0200) ? "<SS0>" : "<SS129>";
         written_ = now;
     }
     void open() {
@@ -405,8 +407,11 @@ private:
                         out_ += '\t';
                         return;
                     case SpecialChar::HardPageBreak:
-                        if (!legacy_ && included(kIncludePageBreaks)) out_ += "<:p>";
-                        return;
+                        if (!legacy_ && included(kIncludePageBreaks)) {
+                            out_ += "<:p>";
+                            return;
+                        }
+                        [[fallthrough]];  // without pages the break still parts the text on either side
                     case SpecialChar::HardLineBreak:
                         out_ += "\r\n\r\n";
                         return;

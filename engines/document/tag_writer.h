@@ -6,20 +6,11 @@
 #include <string>
 
 #include "engines/document/document.h"
+#include "engines/document/options.h"
 
 namespace vistrel::doc {
 
 enum class TagVariant { Ami = 0, AmiOld = 1, ProWrite = 2 };
-
-enum IncludeBits : WORD {
-    kIncludeAttributes = 0x01,
-    kIncludeSize = 0x02,
-    kIncludeFace = 0x04,
-    kIncludeIndents = 0x08,
-    kIncludeSpacing = 0x10,
-    kIncludeTabs = 0x20,
-    kIncludePageBreaks = 0x40,
-};
 
 struct TagWriterOptions {
     TagVariant variant = TagVariant::Ami;

@@ -16,8 +16,12 @@ constexpr UINT kAutoScrollMs = 60;
 
 }  // namespace
 
-View::View(HWND window, HGLOBAL filterBlock, WORD section, HDC screenIC, HWND verticalBar)
-    : window_(window), verticalBar_(verticalBar), screenIC_(screenIC), doc_(filterBlock, section) {}
+View::View(HWND window, HGLOBAL filterBlock, WORD section, HDC screenIC, HWND verticalBar, HWND horizontalBar)
+    : window_(window),
+      verticalBar_(verticalBar),
+      horizontalBar_(horizontalBar),
+      screenIC_(screenIC),
+      doc_(filterBlock, section) {}
 
 void View::setScrollBar() {
     if (!verticalBar_) return;
@@ -39,10 +43,15 @@ void View::scrollTo(int position) {
     top_ = {static_cast<WORD>(chunk),
             std::min(lines - 1, static_cast<std::size_t>(position % kScrollPerChunk) * lines / kScrollPerChunk)};
     InvalidateRect(window_, nullptr, 1);
+    updateCaret();
 }
 
 View::~View() {
     if (autoScroll_) KillTimer(window_, kAutoScrollTimer);
+    if (caretHeight_ && GetFocus() == window_) {
+        hideCaret();
+        DestroyCaret();
+    }
     if (displayFont_.face) GlobalDeleteAtom(displayFont_.face);
     layoutFonts_.clear();
     screenFonts_.clear();
@@ -75,6 +84,8 @@ void View::relayout() {
     p.fonts = &layoutFonts_;
     p.baseFont = displayFont_;
     p.draft = mode_ == DisplayMode::Draft;
+    p.highlights = &highlights_;
+    p.iconTwips = 32 * 1440 / pixelsPerInch;
     if (mode_ == DisplayMode::Preview) {
         p.device = printerIC_;
         p.twipsPerUnit = 1;
@@ -94,6 +105,7 @@ void View::relayout() {
     // that holds its old first offset.
     top_.line = 0;
     if (started_) InvalidateRect(window_, nullptr, 1);
+    updateCaret();
 }
 
 void View::start() {
@@ -108,6 +120,7 @@ void View::start() {
     top_ = {};
     anchor_ = end_ = {};
     if (notify) notify(kNoticeSelection, 0, 0);
+    updateCaret();
 }
 
 void View::moreData() {
@@ -131,9 +144,11 @@ void View::resize(int width, int height) {
         hOffset_ = 0;
         relayout();
     }
+    setHorizontalBar();
+    updateCaret();
 }
 
-DrawTarget View::drawTarget(HDC dc) {
+DrawTarget View::drawTarget(HDC dc, WORD chunk) {
     DrawTarget t;
     t.dc = dc;
     t.fonts = mode_ == DisplayMode::Preview ? &screenFonts_ : &layoutFonts_;
@@ -143,6 +158,10 @@ DrawTarget View::drawTarget(HDC dc) {
     t.twipsPerUnit = doc_.params().twipsPerUnit;
     t.draft = mode_ == DisplayMode::Draft;
     t.text = textColour_;
+    t.background = background_;
+    t.highlights = &highlights_;
+    t.chunk = chunk;
+    t.iconTwips = 32 * 1440 / std::max(1, GetDeviceCaps(screenIC_, LOGPIXELSY));
     t.graphic = [this](DWORD index) { return doc_.graphic(index); };
     // Pictures are drawn by the holder, which runs their filter and engine; only places are kept across it.
     t.drawGraphic = [this, dc](DWORD index, const RECT& frame) {
@@ -179,7 +198,12 @@ int View::lineHeight(const LineRef& ref) {
 }
 
 void View::paint(HDC dc, const RECT& area) {
-    const DrawTarget t = drawTarget(dc);
+    DrawTarget t = drawTarget(dc);
+    // Text is drawn transparently: what was there before, scrolled in or painted over, goes first.
+    const HBRUSH brush = CreateSolidBrush(background_);
+    const RECT whole{area.left, area.top, std::max<int>(width_, area.right), area.bottom};
+    FillRect(dc, &whole, brush);
+    DeleteObject(brush);
     int y = 0;
     paintedToEnd_ = false;
     LineRef ref = top_;
@@ -189,6 +213,7 @@ void View::paint(HDC dc, const RECT& area) {
             if (!c || ref.line >= c->layout.lines.size()) break;
             const Line& line = c->layout.lines[ref.line];
             const int h = std::max(1, line.height / unitsPerPixel_);
+            t.chunk = ref.chunk;
             if (y + h >= area.top) drawLine(t, c->bytes, line, -hOffset_, y);
             y += h;
             if (y >= area.bottom) break;
@@ -200,23 +225,18 @@ void View::paint(HDC dc, const RECT& area) {
     } else {
         paintedToEnd_ = true;
     }
-    if (y < area.bottom) {
-        const HBRUSH brush = CreateSolidBrush(background_);
-        const RECT rest{0, y, std::max<int>(width_, area.right), area.bottom};
-        FillRect(dc, &rest, brush);
-        DeleteObject(brush);
-    }
     if (hasSelection()) {
         const auto [from, to] = selection();
         invertSelection(dc, from, to);
     }
     setScrollBar();
+    setHorizontalBar();
 }
 
 // The selection is shown by inverting the pixels of each line's selected stretch, so that showing it twice
 // takes it away again.
 void View::invertSelection(HDC dc, DocPos from, DocPos to) {
-    const DrawTarget t = drawTarget(dc);
+    DrawTarget t = drawTarget(dc);
     int y = 0;
     LineRef ref = top_;
     if (!doc_.line(ref)) return;
@@ -225,6 +245,7 @@ void View::invertSelection(HDC dc, DocPos from, DocPos to) {
         if (!c || ref.line >= c->layout.lines.size()) break;
         const Line& line = c->layout.lines[ref.line];
         const int h = std::max(1, line.height / unitsPerPixel_);
+        t.chunk = ref.chunk;
         const DocPos lineStart{ref.chunk, line.start};
         const DocPos lineEnd{ref.chunk, line.end};
         if (from < lineEnd && lineStart < to) {
@@ -252,6 +273,7 @@ void View::scrollLines(int lines) {
         if (!doc_.previous(top_)) break;
     }
     InvalidateRect(window_, nullptr, 1);
+    updateCaret();
 }
 
 void View::scrollPage(int pages) {
@@ -272,11 +294,13 @@ void View::scrollPage(int pages) {
         top_ = ref;
     }
     InvalidateRect(window_, nullptr, 1);
+    updateCaret();
 }
 
 void View::scrollToStart() {
     top_ = {};
     InvalidateRect(window_, nullptr, 1);
+    updateCaret();
 }
 
 void View::scrollToEnd() {
@@ -298,6 +322,7 @@ void View::scrollToEnd() {
     }
     top_ = ref;
     InvalidateRect(window_, nullptr, 1);
+    updateCaret();
 }
 
 std::optional<std::pair<LineRef, int>> View::lineAt(int y) {
@@ -322,7 +347,7 @@ std::optional<DocPos> View::hit(int x, int y) {
     const LaidOutChunk* c = doc_.chunk(at->first.chunk);
     if (!c || at->first.line >= c->layout.lines.size()) return std::nullopt;
     const Line& line = c->layout.lines[at->first.line];
-    const DrawTarget t = drawTarget(screenIC_);
+    const DrawTarget t = drawTarget(screenIC_, at->first.chunk);
     if (line.flags & kTableRow) {
         // A place in a row is a place in the cell under the pointer, in the cell's line under it.
         const int px = x + hOffset_ - line.x / unitsPerPixel_;
@@ -346,18 +371,25 @@ std::optional<DocPos> View::hit(int x, int y) {
     return DocPos{at->first.chunk, offsetAtX(t, c->bytes, line, x + hOffset_)};
 }
 
+// Drawing outside painting keeps the caret off the pixels it inverts.
 HDC View::heldDC() {
+    HideCaret(window_);
     const HDC dc = GetDC(window_);
     return dc;
 }
 
 void View::releaseDC(HDC dc) {
     ReleaseDC(window_, dc);
+    ShowCaret(window_);
 }
 
-void View::setSelection(DocPos anchor, DocPos end) {
+void View::setSelection(DocPos anchor, DocPos end, std::optional<LineRef> endLine) {
+    endLine_ = endLine;
     const bool had = hasSelection();
-    if (anchor == anchor_ && end == end_) return;
+    if (anchor == anchor_ && end == end_) {
+        updateCaret();
+        return;
+    }
     const HDC dc = heldDC();
     if (dc && had) {
         const auto [from, to] = selection();
@@ -372,6 +404,7 @@ void View::setSelection(DocPos anchor, DocPos end) {
     if (dc) releaseDC(dc);
     // The holder hears whenever a selection comes or goes, so that it never reports one that has gone.
     if (notify && had != hasSelection()) notify(kNoticeSelection, hasSelection() ? 1 : 0, 0);
+    updateCaret();
 }
 
 void View::select(DocPos from, DocPos to) {
@@ -394,35 +427,6 @@ void View::selectAll() {
     const WORD last = static_cast<WORD>(doc_.chunkCount() - 1);
     const auto bytes = doc_.bytes(last);
     setSelection({0, 0}, {last, bytes ? bytes->size() - 2 : 0});
-}
-
-void View::showPosition(DocPos pos) {
-    // Already in the window: nothing moves.
-    int y = 0;
-    LineRef ref = top_;
-    if (doc_.line(ref)) {
-        for (;;) {
-            const Line* line = doc_.line(ref);
-            if (!line) break;
-            const int h = std::max(1, line->height / unitsPerPixel_);
-            if (ref.chunk == pos.chunk && pos.offset >= line->start && pos.offset < line->end) {
-                if (y >= 0 && y + h <= height_) return;
-                break;
-            }
-            y += h;
-            if (y > height_ || !doc_.next(ref)) break;
-        }
-    }
-    const LaidOutChunk* c = doc_.chunk(pos.chunk);
-    if (!c) return;
-    std::size_t k = 0;
-    while (k + 1 < c->layout.lines.size() && c->layout.lines[k].end <= pos.offset) ++k;
-    top_ = {pos.chunk, k};
-    // A few lines of context above the place.
-    for (int n = 0; n < 2; ++n) {
-        if (!doc_.previous(top_)) break;
-    }
-    InvalidateRect(window_, nullptr, 1);
 }
 
 void View::moveCaret(UINT virtualKey, bool control, DocPos& pos) {
@@ -469,48 +473,35 @@ void View::moveCaret(UINT virtualKey, bool control, DocPos& pos) {
 }
 
 bool View::key(UINT virtualKey, bool shift, bool control) {
+    if (tagMode()) return tagKey(virtualKey);
     switch (virtualKey) {
         case VK_PRIOR:
-            scrollPage(-1);
-            return true;
         case VK_NEXT:
-            scrollPage(1);
-            return true;
         case VK_UP:
         case VK_DOWN:
-            if (!shift) {
-                setSelection(end_, end_);
-                scrollLines(virtualKey == VK_UP ? -1 : 1);
-                return true;
-            }
-            [[fallthrough]];
         case VK_LEFT:
         case VK_RIGHT:
         case VK_HOME:
-        case VK_END: {
-            DocPos pos = end_;
-            if (virtualKey == VK_UP || virtualKey == VK_DOWN) {
-                // Shift with a line key extends the selection item by item in that direction.
-                moveCaret(virtualKey == VK_UP ? VK_LEFT : VK_RIGHT, false, pos);
-            } else {
-                moveCaret(virtualKey, control, pos);
-            }
-            if (control && virtualKey == VK_HOME) scrollToStart();
-            if (control && virtualKey == VK_END) scrollToEnd();
-            setSelection(shift ? anchor_ : pos, pos);
-            showPosition(pos);
-            return true;
-        }
+        case VK_END:
+            break;
         default:
             return false;
     }
+    if (options_ & kOptionCaret) {
+        caretKey(virtualKey, shift, control);
+    } else {
+        scrollKey(virtualKey, control);
+    }
+    return true;
 }
 
 void View::mouseDown(int x, int y, bool shift) {
+    if ((options_ & kOptionCaret) && GetFocus() != window_) SetFocus(window_);
     const auto pos = hit(x, y);
     if (!pos) return;
     SetCapture(window_);
     dragging_ = true;
+    secondRange_.reset();
     setSelection(shift ? anchor_ : *pos, *pos);
 }
 
@@ -518,7 +509,7 @@ void View::mouseMove(int x, int y) {
     if (!dragging_) return;
     dragX_ = x;
     dragY_ = y;
-    const bool outside = y < 0 || y >= height_;
+    const bool outside = y < 0 || y >= height_ || x < 0 || x >= width_;
     if (outside && !autoScroll_) {
         autoScroll_ = true;
         SetTimer(window_, kAutoScrollTimer, kAutoScrollMs, nullptr);
@@ -526,7 +517,7 @@ void View::mouseMove(int x, int y) {
         autoScroll_ = false;
         KillTimer(window_, kAutoScrollTimer);
     }
-    if (const auto pos = hit(x, std::clamp(y, 0, std::max(0, height_ - 1)))) setSelection(anchor_, *pos);
+    dragTo(x, std::clamp(y, 0, std::max(0, height_ - 1)));
 }
 
 void View::tick() {
@@ -540,8 +531,11 @@ void View::tick() {
     const DocPos anchor = anchor_;
     const DocPos end = end_;
     anchor_ = end_ = {};
-    scrollLines(dragY_ < 0 ? -1 : 1);
+    caretHeld_ = true;
+    if (dragY_ < 0 || dragY_ >= height_) scrollLines(dragY_ < 0 ? -1 : 1);
+    if (dragX_ < 0 || dragX_ >= width_) moveHorizontally(dragX_ < 0 ? -20 : 20);
     UpdateWindow(window_);
+    caretHeld_ = false;
     anchor_ = anchor;
     end_ = end;
     // The window was drawn without the selection; it is shown again as it now stands.
@@ -551,7 +545,9 @@ void View::tick() {
         invertSelection(again, from, to);
     }
     if (again) releaseDC(again);
-    if (const auto pos = hit(dragX_, dragY_ < 0 ? 0 : std::max(0, height_ - 1))) setSelection(anchor_, *pos);
+    const int x = std::clamp(dragX_, 0, std::max(0, width_ - 1));
+    const int y = std::clamp(dragY_, 0, std::max(0, height_ - 1));
+    dragTo(x, y);
 }
 
 void View::mouseUp() {
@@ -560,9 +556,11 @@ void View::mouseUp() {
     if (autoScroll_) KillTimer(window_, kAutoScrollTimer);
     autoScroll_ = false;
     ReleaseCapture();
+    if (!hasSelection()) secondRange_.reset();
 }
 
 void View::doubleClick(int x, int y) {
+    if (startWordSelection(x, y)) return;
     const auto pos = hit(x, y);
     if (!pos) return;
     const auto bytes = doc_.bytes(pos->chunk);

@@ -9,6 +9,8 @@
 
 #include "engines/document/document.h"
 #include "engines/document/draw.h"
+#include "engines/document/highlights.h"
+#include "engines/document/tags.h"
 #include "platform/user/user.h"
 
 namespace vistrel::doc {
@@ -23,12 +25,17 @@ enum ViewNotice : UINT {
 
 class View {
 public:
-    View(HWND window, HGLOBAL filterBlock, WORD section, HDC screenIC, HWND verticalBar = {});
+    View(HWND window, HGLOBAL filterBlock, WORD section, HDC screenIC, HWND verticalBar = {}, HWND horizontalBar = {});
     ~View();
     View(const View&) = delete;
     View& operator=(const View&) = delete;
 
     std::function<LRESULT(UINT, WPARAM, LPARAM)> notify;
+
+    // The view's option flags: with kOptionCaret the keys move a caret and extend the selection, without it
+    // they scroll.
+    static constexpr WORD kOptionCaret = 0x0001;
+    void setOptions(WORD flags) { options_ = flags; }
 
     void start();
     void moreData();
@@ -46,6 +53,12 @@ public:
     // The thumb of the vertical bar stands for chunks; a position takes the view to that chunk's lines.
     void scrollTo(int position);
     LineRef top() const { return top_; }
+    // The horizontal scroll bar's codes: 20 pixels, a window's width, or the thumb's position.
+    void scrollHorizontally(WPARAM code, int position);
+    int horizontalOffset() const { return hOffset_; }
+
+    // The caret lives while the window has the focus, at the anchor while nothing is selected.
+    void focusChanged(bool gained);
 
     bool key(UINT virtualKey, bool shift, bool control);
     void mouseDown(int x, int y, bool shift);
@@ -66,7 +79,28 @@ public:
     bool find(const std::string& pattern, bool forward, bool matchCase);
 
     Document& document() { return doc_; }
-    DrawTarget drawTarget(HDC dc);
+    // For lines of a chunk: highlights are looked up in it.
+    DrawTarget drawTarget(HDC dc, WORD chunk = 0);
+
+    // Highlights the host marks (2066 to 2068), and clicks on them reported back (2136).
+    void addHighlight(WORD kind, const HighlightRecord& record);
+    void clearHighlights();
+    void goToHighlight(WORD how, DWORD id);
+    bool highlightClick(int x, int y, bool doubleClick);
+
+    // Tag mode: tags chosen by keys and clicks, and tags and words reported to the holder (1425, 1426).
+    void selectFirstTag();
+    bool tagKey(UINT virtualKey);
+    void tagPress(int x, int y);
+    void tagDrag(int x, int y);
+    void tagRelease();
+    // The tag under the point made current, selected when asked, and reported; false when there is none.
+    bool reportTagAt(int x, int y, WORD reason, bool select);
+    // The word under the point reported; false when the point is not on a word.
+    bool reportWordAt(int x, int y);
+    void startWordDrag(int x, int y);
+    void moveWordDrag(int x, int y);
+    void dropWordDrag(int x, int y);
 
 private:
     int lineHeight(const LineRef& ref);
@@ -76,9 +110,30 @@ private:
     std::optional<DocPos> hit(int x, int y);
     std::optional<std::pair<LineRef, int>> lineAt(int y);  // the line and its top
     void invertSelection(HDC dc, DocPos from, DocPos to);
-    void setSelection(DocPos anchor, DocPos end);
+    void setSelection(DocPos anchor, DocPos end, std::optional<LineRef> endLine = std::nullopt);
     void showPosition(DocPos pos);
+    void showHorizontally(DocPos pos);
     void moveCaret(UINT virtualKey, bool control, DocPos& pos);
+
+    // Keys, caret and columns (caret.cpp).
+    struct Spot {
+        int x = 0;  // document pixels, before the horizontal offset
+        int y = 0;  // window pixels
+        int height = 0;
+    };
+    LineRef lineOf(DocPos pos);
+    // Where a position is drawn, when its line begins within the window.
+    std::optional<Spot> spotOf(DocPos pos);
+    std::optional<int> xOf(DocPos pos, const LineRef& ref);
+    void caretKey(UINT virtualKey, bool shift, bool control);
+    void scrollKey(UINT virtualKey, bool control);
+    void moveByLine(UINT virtualKey, DocPos& pos, LineRef& ref);
+    void moveByWindow(UINT virtualKey, DocPos& pos, LineRef& ref);
+    void updateCaret();
+    void hideCaret();
+    void moveHorizontally(int pixels);
+    void setHorizontalBar();
+    int horizontalRange() const;
     void relayout();
     void readAhead();
     HDC heldDC();
@@ -87,8 +142,56 @@ private:
     void setScrollBar();
     static constexpr int kScrollPerChunk = 16;
 
+    bool tagMode() const;
+    std::optional<LayoutTag> tagAt(int x, int y);
+    std::optional<LayoutTag> stepTag(bool forward);
+    std::optional<LayoutTag> currentTag();
+    std::vector<LayoutTag> tagsIn(WORD chunk);
+    void chooseTag(const LayoutTag& tag);
+    LRESULT reportTag(WORD reason);
+    struct PlacedStretch {
+        WordStretch stretch;
+        WORD chunk = 0;
+        RECT box{};  // of the stretch in the window
+    };
+    std::optional<PlacedStretch> stretchUnder(int x, int y, std::size_t most);
+    void keepLinesInChunk();
+    // A word selection: begun on a word by a double click, it grows by whole words and always holds that word.
+    bool startWordSelection(int x, int y);
+    // Extends the selection being dragged to the point, by words in a word selection.
+    void dragTo(int x, int y);
+
+    struct CurrentTag {
+        WORD chunk = 0;
+        std::size_t index = 0;
+    };
+    struct WordDrag {
+        bool on = false;
+        bool firstMove = true;
+        POINT image{};  // where the image stands in the window
+        POINT grip{};   // from the word's top left to where the button went down
+        RECT outline{};
+        HDC memory{};
+        HBITMAP bitmap{};
+        HBITMAP oldBitmap{};
+        std::string text;
+        ~WordDrag() {
+            if (on) ShowCursor(1);
+            if (memory) DeleteDC(memory);
+            if (bitmap) DeleteObject(bitmap);
+        }
+    };
+
+    HighlightList highlights_;
+    std::optional<CurrentTag> currentTag_;
+    bool tagChosen_ = false;  // the selection was made by choosing a tag with the mouse
+    bool tagTracking_ = false;
+    WordDrag wordDrag_;
+    std::optional<std::pair<DocPos, DocPos>> secondRange_;  // the word a word selection began with
+
     HWND window_;
     HWND verticalBar_;
+    HWND horizontalBar_;
     HDC screenIC_;
     Document doc_;
     FontCache layoutFonts_;
@@ -106,6 +209,13 @@ private:
     LineRef top_;
     DocPos anchor_;
     DocPos end_;
+    // The line of the end when it stands at the end of a wrapped line, whose offset is also the next line's
+    // start: moving up and down keeps to the line it came to.
+    std::optional<LineRef> endLine_;
+    WORD options_ = 0;
+    int caretHeight_ = 0;  // of the caret now made, 0 for none
+    bool caretShown_ = false;
+    bool caretHeld_ = false;  // while the selection is taken off and put back around a scroll
     bool started_ = false;
     bool paintedToEnd_ = false;
     bool dragging_ = false;

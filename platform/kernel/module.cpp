@@ -2,6 +2,7 @@
 #include "platform/kernel/module.h"
 
 #include <dlfcn.h>
+#include <strings.h>
 
 #include <cstdlib>
 #include <map>
@@ -104,6 +105,16 @@ FARPROC GetProcAddress(HINSTANCE handle, WORD ordinal) {
         if (table->ordinal == ordinal) return table->routine;
     }
     return nullptr;
+}
+
+HINSTANCE GetModuleHandle(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos) return {};
+    for (const auto& [path, handle] : registry().byPath) {
+        const std::string file = path.substr(path.rfind('/') + 1);
+        if (strcasecmp(file.c_str(), name.c_str()) == 0 || strcasecmp(file.c_str(), (name + ".DLL").c_str()) == 0)
+            return handle;
+    }
+    return {};
 }
 
 std::string GetModuleFileName(HINSTANCE handle) {

@@ -23,6 +23,9 @@ VISTREL_EXPORT HINSTANCE LoadLibrary(const std::string& nameOrPath);
 VISTREL_EXPORT void FreeLibrary(HINSTANCE module);
 VISTREL_EXPORT FARPROC GetProcAddress(HINSTANCE module, const char* name);
 VISTREL_EXPORT FARPROC GetProcAddress(HINSTANCE module, WORD ordinal);
+// A module already loaded under the name ("KX3QX" or "KX3QX.DLL", without case), not loaded by this call; a null
+// handle when none is.
+VISTREL_EXPORT HINSTANCE GetModuleHandle(const std::string& name);
 // The module's full path; empty for an unknown handle.
 VISTREL_EXPORT std::string GetModuleFileName(HINSTANCE module);
 

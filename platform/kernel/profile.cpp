@@ -98,6 +98,19 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
     return fallback;
 }
 
+std::string GetPrivateProfileKeys(const std::string& section, const std::string& file) {
+    std::string current, keys;
+    for (const std::string& line : linesOf(pathOf(file))) {
+        if (isSection(line, &current) || !sameName(current, section)) continue;
+        const auto eq = line.find('=');
+        const std::string key = trimmed(line.substr(0, eq));
+        if (eq == std::string::npos || key.empty() || key.front() == ';') continue;
+        keys += key;
+        keys += '\0';
+    }
+    return keys;
+}
+
 int GetPrivateProfileInt(const std::string& section, const std::string& key, int fallback, const std::string& file) {
     const std::string text = GetPrivateProfileString(section, key, "", file);
     if (text.empty()) return fallback;
@@ -153,6 +166,10 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
 
 std::string GetProfileString(const std::string& section, const std::string& key, const std::string& fallback) {
     return GetPrivateProfileString(section, key, fallback, "WIN.INI");
+}
+
+std::string GetProfileKeys(const std::string& section) {
+    return GetPrivateProfileKeys(section, "WIN.INI");
 }
 
 bool WriteProfileString(const std::string& section, const std::string& key, const std::string& value) {

@@ -547,12 +547,14 @@ struct ListItems {
     struct Item {
         std::string text;
         LPARAM data = 0;
+        int height = 0;  // of a variable owner-drawn list, as its owner measured it
     };
     std::vector<Item> items;
     int selected = -1;
     int top = 0;
     int itemHeight = 0;
     bool ownerDraw = false;
+    bool variable = false;
     bool hasStrings = true;
     bool sorted = false;
     UINT controlType = ODT_LISTBOX;
@@ -607,10 +609,66 @@ int itemHeight(HWND hwnd, ListState& s) {
     return s.list.itemHeight;
 }
 
+int heightOf(HWND hwnd, ListState& s, int index) {
+    if (!s.list.variable || index < 0 || index >= static_cast<int>(s.list.items.size())) return itemHeight(hwnd, s);
+    return std::max(1, s.list.items[static_cast<std::size_t>(index)].height);
+}
+
+// Asks the owner of a variable list for the height of the item just added.
+void measureItem(HWND hwnd, ListState& s, int index) {
+    if (!s.list.variable || index < 0 || index >= static_cast<int>(s.list.items.size())) return;
+    ListItems::Item& item = s.list.items[static_cast<std::size_t>(index)];
+    MEASUREITEMSTRUCT m;
+    m.CtlType = s.list.controlType;
+    m.CtlID = idOf(hwnd, s);
+    m.itemID = static_cast<UINT>(index);
+    m.itemHeight = static_cast<UINT>(itemHeight(hwnd, s));
+    m.itemData = item.data;
+    SendMessage(ownerOf(hwnd, s), WM_MEASUREITEM, m.CtlID, reinterpret_cast<LPARAM>(&m));
+    item.height = static_cast<int>(std::clamp<UINT>(m.itemHeight, 1, 255));
+}
+
+// The distance from the top of the client area to the top of the item (negative above the first shown).
+int itemTop(HWND hwnd, ListState& s, int index) {
+    if (!s.list.variable) return (index - s.list.top) * itemHeight(hwnd, s);
+    int y = 0;
+    for (int i = s.list.top; i < index; ++i) y += heightOf(hwnd, s, i);
+    for (int i = index; i < s.list.top; ++i) y -= heightOf(hwnd, s, i);
+    return y;
+}
+
+// The item under a point of the client area, or the count when it is below the last.
+int itemAt(HWND hwnd, ListState& s, int y) {
+    const int count = static_cast<int>(s.list.items.size());
+    if (!s.list.variable) return std::min(count, y / std::max(1, itemHeight(hwnd, s)) + s.list.top);
+    int i = s.list.top;
+    for (int bottom = heightOf(hwnd, s, i); i < count && y >= bottom; bottom += heightOf(hwnd, s, ++i)) {
+    }
+    return std::min(i, count);
+}
+
+// How many whole items fit from the top item down (at least one).
 int visibleRows(HWND hwnd, ListState& s) {
     RECT r;
     GetClientRect(hwnd, &r);
-    return std::max(1, r.bottom / std::max(1, itemHeight(hwnd, s)));
+    if (!s.list.variable) return std::max(1, r.bottom / std::max(1, itemHeight(hwnd, s)));
+    int rows = 0;
+    for (int i = s.list.top, y = 0; i < static_cast<int>(s.list.items.size()); ++i, ++rows) {
+        y += heightOf(hwnd, s, i);
+        if (y > r.bottom) break;
+    }
+    return std::max(1, rows);
+}
+
+// The highest top item: the one from which the last items just fit.
+int lastTop(HWND hwnd, ListState& s) {
+    const int count = static_cast<int>(s.list.items.size());
+    if (!s.list.variable) return std::max(0, count - visibleRows(hwnd, s));
+    RECT r;
+    GetClientRect(hwnd, &r);
+    int top = count, y = 0;
+    while (top > 0 && y + heightOf(hwnd, s, top - 1) <= r.bottom) y += heightOf(hwnd, s, --top);
+    return std::min(top, std::max(0, count - 1));
 }
 
 // How an item shows: as the list's selection, or (a combo's field) lit only while the combo has the focus.
@@ -644,7 +702,9 @@ void drawItem(HWND, ListState& s, HDC dc, int index, const RECT& r, HWND owner, 
 
 // Width of the scroll gutter at the right, shown while the items do not all fit.
 int gutterOf(HWND hwnd, ListState& s) {
-    return static_cast<int>(s.list.items.size()) > visibleRows(hwnd, s) ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+    const bool all = s.list.variable ? lastTop(hwnd, s) == 0 && s.list.top == 0
+                                     : static_cast<int>(s.list.items.size()) <= visibleRows(hwnd, s);
+    return all ? 0 : GetSystemMetrics(SM_CXVSCROLL);
 }
 
 void paintGutter(HDC dc, const RECT& client, int gutter, const ListState& s, int rows) {
@@ -674,10 +734,10 @@ void paintList(HWND hwnd) {
     Paint p(hwnd);
     ListState& s = stateOf<ListState>(hwnd);
     fillColour(p.dc, p.client, COLOR_WINDOW);
-    const int h = itemHeight(hwnd, s);
     const int gutter = gutterOf(hwnd, s);
-    for (int i = s.list.top, y = 0; i < static_cast<int>(s.list.items.size()) && y < p.client.bottom; ++i, y += h) {
-        const RECT r{0, y, p.client.right - gutter, y + h};
+    for (int i = s.list.top, y = 0; i < static_cast<int>(s.list.items.size()) && y < p.client.bottom;
+         y += heightOf(hwnd, s, i), ++i) {
+        const RECT r{0, y, p.client.right - gutter, y + heightOf(hwnd, s, i)};
         drawItem(hwnd, s, p.dc, i, r, ownerOf(hwnd, s), s.combo ? s.combo : hwnd, idOf(hwnd, s),
                  GetFocus() == hwnd && i == s.list.selected);
     }
@@ -698,6 +758,16 @@ bool gutterPress(HWND hwnd, ListState& s, POINT p) {
 }
 
 void showSelection(HWND hwnd, ListState& s) {
+    if (s.list.variable) {
+        RECT client;
+        GetClientRect(hwnd, &client);
+        if (s.list.selected >= 0 && s.list.selected < s.list.top) s.list.top = s.list.selected;
+        while (s.list.top < s.list.selected &&
+               itemTop(hwnd, s, s.list.selected) + heightOf(hwnd, s, s.list.selected) > client.bottom)
+            ++s.list.top;
+        s.list.top = std::max(0, std::min(s.list.top, lastTop(hwnd, s)));
+        return;
+    }
     const int rows = visibleRows(hwnd, s);
     if (s.list.selected >= 0 && s.list.selected < s.list.top) s.list.top = s.list.selected;
     if (s.list.selected >= s.list.top + rows) s.list.top = s.list.selected - rows + 1;
@@ -816,7 +886,8 @@ LRESULT listProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE: {
             const DWORD style = styleOf(hwnd);
-            s.list.ownerDraw = style & LBS_OWNERDRAWFIXED;
+            s.list.ownerDraw = style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE);
+            s.list.variable = style & LBS_OWNERDRAWVARIABLE;
             s.list.hasStrings = !s.list.ownerDraw || (style & LBS_HASSTRINGS);
             s.list.sorted = style & LBS_SORT;
             return 0;
@@ -846,9 +917,9 @@ LRESULT listProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             if (static_cast<int>(wParam) < 0 || static_cast<int>(wParam) >= count || !lParam) return LB_ERR;
             RECT client;
             GetClientRect(hwnd, &client);
-            const int h = itemHeight(hwnd, s);
-            *reinterpret_cast<RECT*>(lParam) = RECT{0, (static_cast<int>(wParam) - s.list.top) * h, client.right,
-                                                    (static_cast<int>(wParam) - s.list.top + 1) * h};
+            const int index = static_cast<int>(wParam);
+            const int top = itemTop(hwnd, s, index);
+            *reinterpret_cast<RECT*>(lParam) = RECT{0, top, client.right, top + heightOf(hwnd, s, index)};
             return 0;
         }
         case WM_SETFOCUS:
@@ -867,7 +938,7 @@ LRESULT listProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                 if (s.combo) SendMessage(s.combo, WM_USER + 0x101, 0, 0);
                 return 0;
             }
-            const int row = at.y / std::max(1, itemHeight(hwnd, s)) + s.list.top;
+            const int row = itemAt(hwnd, s, at.y);
             if (row < count) selectItem(hwnd, s, row, true);
             if (message == WM_LBUTTONDBLCLK && !s.combo && (styleOf(hwnd) & LBS_NOTIFY)) notify(hwnd, LBN_DBLCLK);
             if (s.combo) SendMessage(s.combo, WM_USER + 0x101, 0, 0);  // close the drop-down
@@ -916,7 +987,7 @@ LRESULT listProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             if (wParam == SB_LINEDOWN) top++;
             if (wParam == SB_PAGEUP) top -= rows;
             if (wParam == SB_PAGEDOWN) top += rows;
-            top = std::max(0, std::min(top, count - rows));
+            top = std::max(0, std::min(top, lastTop(hwnd, s)));
             if (top != s.list.top) {
                 s.list.top = top;
                 InvalidateRect(hwnd, nullptr, true);
@@ -925,7 +996,10 @@ LRESULT listProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         default:
             if (message >= LB_ADDSTRING && message <= LB_FINDSTRINGEXACT) {
-                return listMessage(hwnd, s.list, message, wParam, lParam, compare);
+                const LRESULT answer = listMessage(hwnd, s.list, message, wParam, lParam, compare);
+                if ((message == LB_ADDSTRING || message == LB_INSERTSTRING) && answer >= 0)
+                    measureItem(hwnd, s, static_cast<int>(answer));
+                return answer;
             }
             return DefWindowProc(hwnd, message, wParam, lParam);
     }

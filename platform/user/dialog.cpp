@@ -242,15 +242,42 @@ int LoadString(HINSTANCE module, UINT id, char* buffer, int size) {
     return static_cast<int>(n);
 }
 
+namespace {
+
+std::map<WORD, std::map<UINT, BitmapEntry>>& bitmaps() {
+    static std::map<WORD, std::map<UINT, BitmapEntry>> b;
+    return b;
+}
+
+}  // namespace
+
+void RegisterBitmaps(HINSTANCE module, std::span<const BitmapEntry> entries) {
+    auto& table = bitmaps()[module.value()];
+    for (const BitmapEntry& e : entries) table[e.id] = e;
+}
+
+HBITMAP LoadBitmap(HINSTANCE module, UINT id) {
+    const auto table = bitmaps().find(module.value());
+    if (table == bitmaps().end()) return HBITMAP{};
+    const auto found = table->second.find(id);
+    if (found == table->second.end() || !found->second.bits) return HBITMAP{};
+    const BitmapEntry& e = found->second;
+    return CreateBitmap(e.width, e.height, 1, 1, e.bits);
+}
+
 // Dialogs.
 
 namespace {
 
 LRESULT dialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     user::DialogState* d = user::dialogOf(hwnd);
-    if (d && d->proc && message != WM_NCCREATE && d->proc(hwnd, message, wParam, lParam)) {
-        if (message == WM_CTLCOLOR || message == WM_COMPAREITEM) return 1;
-        return message == WM_GETDLGCODE ? 0 : 1;
+    if (d && d->proc && message != WM_NCCREATE) {
+        // The order of two owner-drawn items is the procedure's answer itself, -1 included.
+        if (const BOOL answer = d->proc(hwnd, message, wParam, lParam)) {
+            if (message == WM_COMPAREITEM) return answer;
+            if (message == WM_CTLCOLOR) return 1;
+            return message == WM_GETDLGCODE ? 0 : 1;
+        }
     }
     return DefDlgProc(hwnd, message, wParam, lParam);
 }

@@ -733,8 +733,10 @@ void convertEvent(const InputEvent& e) {
                 top->rect.right = top->rect.left + e.x;
                 top->rect.bottom = top->rect.top + e.y;
                 top->surface->resize(e.x, e.y);
+                // WM_SIZE gives the client area: the window less its caption, borders and menu bar.
+                const RECT c = user::clientRect(*top);
                 SendMessage(top->handle, WM_SIZE, SIZE_RESTORED,
-                            MAKELONG(static_cast<WORD>(e.x), static_cast<WORD>(e.y)));
+                            MAKELONG(static_cast<WORD>(c.right), static_cast<WORD>(c.bottom)));
                 InvalidateRect(top->handle, nullptr, true);
             }
             break;

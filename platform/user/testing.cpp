@@ -39,6 +39,16 @@ void Click(HWND hwnd, int x, int y, int button) {
     inject(hwnd, e, x, y);
 }
 
+void ResizeFromOutside(HWND hwnd, int width, int height) {
+    user::Window* top = user::topLevelOf(user::findWindow(hwnd));
+    if (!top || !top->surface) return;
+    user::InputEvent e{user::EventType::Resize};
+    e.window = top->surface->id();
+    e.x = width;
+    e.y = height;
+    user::display().inject(e);
+}
+
 void MoveMouse(HWND hwnd, int x, int y) {
     inject(hwnd, user::InputEvent{user::EventType::MouseMove}, x, y);
 }

@@ -16,6 +16,8 @@ VISTREL_EXPORT void MoveMouse(HWND hwnd, int x, int y);
 VISTREL_EXPORT void Wheel(HWND hwnd, int x, int y, int notches);
 VISTREL_EXPORT void Key(HWND hwnd, UINT virtualKey, char character = 0, UINT modifiers = 0);
 VISTREL_EXPORT void TypeText(HWND hwnd, const std::string& text);
+// The top-level window of hwnd resized from outside, as a window manager does, to width by height pixels.
+VISTREL_EXPORT void ResizeFromOutside(HWND hwnd, int width, int height);
 // Takes every message that is waiting and dispatches it (dialogs' keys through IsDialogMessage).
 VISTREL_EXPORT void Pump();
 VISTREL_EXPORT void StepClock(DWORD ms);

@@ -369,6 +369,7 @@ inline constexpr WORD EN_CHANGE = 0x0300;
 inline constexpr DWORD LBS_NOTIFY = 0x0001;
 inline constexpr DWORD LBS_SORT = 0x0002;
 inline constexpr DWORD LBS_OWNERDRAWFIXED = 0x0010;
+inline constexpr DWORD LBS_OWNERDRAWVARIABLE = 0x0020;  // each item measured as it is added
 inline constexpr DWORD LBS_HASSTRINGS = 0x0040;
 inline constexpr DWORD LBS_STANDARD = 0x00A00003;
 inline constexpr UINT LB_ADDSTRING = WM_USER + 1;
@@ -652,5 +653,15 @@ struct StringEntry {
 };
 VISTREL_EXPORT void RegisterStrings(HINSTANCE module, std::span<const StringEntry> strings);
 VISTREL_EXPORT int LoadString(HINSTANCE module, UINT id, char* buffer, int size);
+
+// Monochrome bitmaps of a module, likewise: rows of bits, most significant first, each row a whole number of
+// WORDs. The table stays the module's; LoadBitmap makes a new bitmap from it, or none for an unknown id.
+struct BitmapEntry {
+    UINT id;
+    int width, height;
+    const BYTE* bits;
+};
+VISTREL_EXPORT void RegisterBitmaps(HINSTANCE module, std::span<const BitmapEntry> bitmaps);
+VISTREL_EXPORT HBITMAP LoadBitmap(HINSTANCE module, UINT id);
 
 }  // namespace vistrel

@@ -48,6 +48,9 @@ constexpr HelpTopic kHelpTopics[] = {
     {kHelpPrinterSetup,
      "Choose the printer to use. The PDF printer writes each job to a file, whose name and paper size its "
      "setup dialog sets."},
+    {kHelpClipboardOptions,
+     "Clipboard options choose the formats a copy places on the clipboard, which formatting they carry and the "
+     "font that text without a font of its own is given."},
     {kHelpViewInfo,
      "View information names the file's format and the filter that reads it. Rebuild lists the installed "
      "filters again."},

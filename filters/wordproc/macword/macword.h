@@ -5,8 +5,10 @@
 
 #include "filters/frame/filter.h"
 #include "filters/wordproc/word/common/piece_table.h"
+#include "filters/wordproc/word/common/property_codes.h"
 #include "filters/wordproc/word/common/run_cursors.h"
 #include "filters/wordproc/word/common/tab_change.h"
+#include "filters/wordproc/word/common/text_step.h"
 #include "filters/wordproc/word/common/text_window.h"
 
 namespace vistrel::macword {
@@ -33,8 +35,8 @@ struct Fib {
     static Fib decode(const ByteView& header);
 };
 
-enum class Underline : BYTE { None, Single, Word, Double, Dotted };
-enum class Position : BYTE { Normal, Superscript, Subscript };
+using word::Position;
+using word::Underline;
 
 // Character properties.
 struct MacChp {
@@ -107,8 +109,11 @@ private:
     void putTabs();
 
     // Reading (macword_filter.cpp).
+    template <class Filter>
+    friend void word::readTextStep(Filter&);
     bool startStep();
     word::TextBoundary nextBoundary() const;
+    unsigned eventsAtNewPiece(unsigned events);
     void putCharX(BYTE byte);
     bool nextPiece();
     void handleEvents(unsigned events);

@@ -98,33 +98,16 @@ void MacWordFilter::seek() {
     text_.forget();
 }
 
-// A read step: the state in force at the saved position is sent in full, then the text runs until a paragraph
-// break stops it. A stretch of text ends where a paragraph run, a character run or a piece ends.
 void MacWordFilter::read() {
-    if (!startStep()) {
-        endDocument();
-        return;
-    }
-    for (;;) {
-        const word::TextBoundary next = nextBoundary();
-        while (saved.position < next.position) {
-            const int byte = textByte(saved.position);
-            ++saved.position;
-            if (handle(static_cast<BYTE>(byte)) == Flow::Stop) return;
-        }
-        unsigned events = next.events;
-        if (saved.position >= pieceEnd()) {
-            if (!nextPiece()) {
-                endDocument();
-                return;
-            }
-            events = (events & ~kCharRun) | kPieceModifier;
-            // A paragraph whose text lies outside what the bin table covers leaves its cursor behind.
-            runs_.positionPara(saved.piece, saved.position);
-            if (runs_.paraEntry() != runs_.paraPage.lastApplied) events |= kParaRun;
-        }
-        handleEvents(events);
-    }
+    word::readTextStep(*this);
+}
+
+// A paragraph whose text lies outside what the bin table covers leaves its cursor behind.
+unsigned MacWordFilter::eventsAtNewPiece(unsigned events) {
+    events = (events & ~kCharRun) | kPieceModifier;
+    runs_.positionPara(saved.piece, saved.position);
+    if (runs_.paraEntry() != runs_.paraPage.lastApplied) events |= kParaRun;
+    return events;
 }
 
 bool MacWordFilter::startStep() {

@@ -42,43 +42,29 @@ enum class Sprm : BYTE {
     HeightStep = 80,
 };
 
-enum class Operand : BYTE { Fixed, CountByte, TabChange, LengthWord };
+using word::Operand;
+using word::OperandSize;
 
-struct OperandSize {
-    Operand kind = Operand::Fixed;
-    BYTE size = 0;
-};
-
-constexpr std::array<OperandSize, 256> operandSizes() {
-    std::array<OperandSize, 256> t{};
-    const auto fixed = [&t](std::initializer_list<int> codes, BYTE size) {
-        for (int c : codes) t[static_cast<std::size_t>(c)] = {Operand::Fixed, size};
-    };
-    const auto range = [&t](int first, int last, BYTE size) {
-        for (int c = first; c <= last; ++c) t[static_cast<std::size_t>(c)] = {Operand::Fixed, size};
-    };
-    fixed({2, 4, 5, 14, 24, 25, 29, 57, 58, 69, 73, 74, 75, 76, 77, 94, 117, 118, 121, 122}, 1);
-    range(6, 11, 1);
-    range(60, 67, 1);
-    range(125, 128, 1);
-    range(16, 17, 2);
-    range(19, 22, 2);
-    range(26, 28, 2);
-    range(30, 36, 2);
-    fixed({68, 71, 119, 120, 123, 124, 153, 159, 161, 162}, 2);
-    range(129, 132, 2);
-    range(146, 148, 2);
-    fixed({56, 70, 79, 80}, 3);
-    fixed({158, 160}, 4);
-    fixed({157, 163}, 5);
-    fixed({78, 83, 95}, 9);
-    t[3] = {Operand::CountByte, 0};
-    t[15] = t[23] = {Operand::TabChange, 0};
-    t[152] = t[154] = {Operand::LengthWord, 0};
-    return t;
-}
-
-constexpr std::array<OperandSize, 256> kOperandSizes = operandSizes();
+constexpr word::OperandTable kOperandSizes =
+    word::OperandTable{}
+        .fixed({2, 4, 5, 14, 24, 25, 29, 57, 58, 69, 73, 74, 75, 76, 77, 94, 117, 118, 121, 122}, 1)
+        .range(6, 11, 1)
+        .range(60, 67, 1)
+        .range(125, 128, 1)
+        .range(16, 17, 2)
+        .range(19, 22, 2)
+        .range(26, 28, 2)
+        .range(30, 36, 2)
+        .fixed({68, 71, 119, 120, 123, 124, 153, 159, 161, 162}, 2)
+        .range(129, 132, 2)
+        .range(146, 148, 2)
+        .fixed({56, 70, 79, 80}, 3)
+        .fixed({158, 160}, 4)
+        .fixed({157, 163}, 5)
+        .fixed({78, 83, 95}, 9)
+        .counted({3}, Operand::CountByte)
+        .counted({15, 23}, Operand::TabChange)
+        .counted({152, 154}, Operand::LengthWord);
 
 ByteReader operandOf(BYTE code, ByteReader& list) {
     const OperandSize size = kOperandSizes[code];
@@ -94,26 +80,6 @@ ByteReader operandOf(BYTE code, ByteReader& list) {
         default:
             return ByteReader(list.take(size.size));
     }
-}
-
-Underline underlineOf(BYTE v) {
-    switch (v) {
-        case 0:
-            return Underline::None;
-        case 2:
-            return Underline::Word;
-        case 3:
-            return Underline::Double;
-        case 4:
-            return Underline::Dotted;
-        default:
-            return Underline::Single;
-    }
-}
-
-Position positionOf(BYTE v) {
-    if (v == 0) return Position::Normal;
-    return v < 128 ? Position::Superscript : Position::Subscript;
 }
 
 bool isBar(BYTE type) {
@@ -180,7 +146,7 @@ void decodeChpx(MacChp& chp, const ByteView& x) {
     if (k <= 4) return;
     if (has & kHasHeight) chp.height = x.u8(4);
     if (k == 5) return;
-    if (has & kHasPosition && x.u8(5) != 0) chp.position = positionOf(x.u8(5));
+    if (has & kHasPosition && x.u8(5) != 0) chp.position = word::positionOf(x.u8(5));
     if (k <= 7) return;
     if (has & kHasUnderline) {
         switch (x.u8(7) & 0x0E) {
@@ -318,13 +284,13 @@ bool MacWordFilter::applyCharSprm(BYTE code, ByteReader& o, ListMode mode) {
             chp.hidden = bit();
             return true;
         case Sprm::Underline:
-            chp.underline = underlineOf(o.u8());
+            chp.underline = word::underlineOf(o.u8());
             return true;
         case Sprm::Height:
             chp.height = o.u8();
             return true;
         case Sprm::Position:
-            chp.position = positionOf(o.u8());
+            chp.position = word::positionOf(o.u8());
             return true;
         default:
             return false;

@@ -36,11 +36,6 @@ Underline underlineKind(unsigned value) {
     }
 }
 
-Position positionOf(BYTE value) {
-    if (value == 0) return Position::Normal;
-    return value < 128 ? Position::Superscript : Position::Subscript;
-}
-
 void toggleAttributes(WinChp& chp, BYTE bits, int version) {
     chp.bold ^= (bits & kToggleBold) != 0;
     chp.italic ^= (bits & kToggleItalic) != 0;
@@ -88,7 +83,7 @@ std::optional<DWORD> decodeWord2(WinChp& chp, const ByteView& x) {
     if (has & kHasColour) chp.colour = x.u8(9) & 0x1F;
     if (has & kHasUnderline) chp.underline = underlineKind(x.u8(9) >> 5);
     if (k <= 10) return std::nullopt;
-    if (has & kHasPosition) chp.position = positionOf(x.u8(10));
+    if (has & kHasPosition) chp.position = word::positionOf(x.u8(10));
     if (k <= 14 || !chp.special) return std::nullopt;
     return picturePosition(x, 14);
 }
@@ -111,7 +106,7 @@ std::optional<DWORD> decodeWord1(WinChp& chp, const ByteView& x) {
     if (k <= 4) return std::nullopt;
     if (has & kW1HasHeight) chp.height = x.u8(4);
     if (k <= 5) return std::nullopt;
-    if (has & kW1HasPosition) chp.position = positionOf(x.u8(5));
+    if (has & kW1HasPosition) chp.position = word::positionOf(x.u8(5));
     if (k <= 7) return std::nullopt;
     if (has & kW1HasColour) chp.colour = static_cast<BYTE>((x.u8(7) & 0x0F) + 1);
     chp.underline = (has & kW1HasUnderline) ? underlineKind((x.u8(7) >> 4) & 7) : Underline::None;

@@ -74,51 +74,36 @@ enum class Sprm : BYTE {
     CellRangeShading = 164,
 };
 
-// How the size of a code's operand is known.
-enum class Operand : BYTE { Fixed, CountByte, TabChange, LengthWord, ShadingList };
+using word::Operand;
+using word::OperandSize;
 
-struct OperandSize {
-    Operand kind = Operand::Fixed;
-    BYTE size = 0;
-};
-
-constexpr std::array<OperandSize, 256> operandSizes() {
-    std::array<OperandSize, 256> t{};
-    const auto fixed = [&t](std::initializer_list<int> codes, BYTE size) {
-        for (int c : codes) t[static_cast<std::size_t>(c)] = {Operand::Fixed, size};
-    };
-    const auto range = [&t](int first, int last, BYTE size) {
-        for (int c = first; c <= last; ++c) t[static_cast<std::size_t>(c)] = {Operand::Fixed, size};
-    };
-    fixed({2, 4, 5, 24, 25, 29, 58, 73, 74, 75, 76, 77, 94, 117, 118, 121, 122, 133, 134, 137, 138}, 1);
-    range(6, 14, 1);
-    range(60, 67, 1);
-    fixed({69}, 1);
-    range(125, 128, 1);
-    range(16, 22, 2);
-    range(26, 28, 2);
-    range(30, 36, 2);
-    range(38, 43, 2);
-    fixed({45, 68, 71, 72, 115, 116, 119, 120, 123, 124, 135, 136, 139, 140, 141, 142}, 2);
-    range(47, 49, 2);
-    range(52, 55, 2);
-    range(96, 99, 2);
-    range(129, 132, 2);
-    range(143, 148, 2);
-    fixed({153, 159, 161, 162}, 2);
-    fixed({70}, 3);
-    fixed({158, 160, 164, 165}, 4);
-    fixed({157, 163}, 5);
-    fixed({78}, 9);
-    fixed({95}, 15);
-    t[3] = {Operand::CountByte, 0};
-    t[15] = t[23] = {Operand::TabChange, 0};
-    t[152] = t[154] = {Operand::LengthWord, 0};
-    t[155] = {Operand::ShadingList, 0};
-    return t;
-}
-
-constexpr std::array<OperandSize, 256> kOperandSizes = operandSizes();
+constexpr word::OperandTable kOperandSizes =
+    word::OperandTable{}
+        .fixed({2, 4, 5, 24, 25, 29, 58, 73, 74, 75, 76, 77, 94, 117, 118, 121, 122, 133, 134, 137, 138}, 1)
+        .range(6, 14, 1)
+        .range(60, 67, 1)
+        .fixed({69}, 1)
+        .range(125, 128, 1)
+        .range(16, 22, 2)
+        .range(26, 28, 2)
+        .range(30, 36, 2)
+        .range(38, 43, 2)
+        .fixed({45, 68, 71, 72, 115, 116, 119, 120, 123, 124, 135, 136, 139, 140, 141, 142}, 2)
+        .range(47, 49, 2)
+        .range(52, 55, 2)
+        .range(96, 99, 2)
+        .range(129, 132, 2)
+        .range(143, 148, 2)
+        .fixed({153, 159, 161, 162}, 2)
+        .fixed({70}, 3)
+        .fixed({158, 160, 164, 165}, 4)
+        .fixed({157, 163}, 5)
+        .fixed({78}, 9)
+        .fixed({95}, 15)
+        .counted({3}, Operand::CountByte)
+        .counted({15, 23}, Operand::TabChange)
+        .counted({152, 154}, Operand::LengthWord)
+        .counted({155}, Operand::ShadingList);
 
 // The operand of the code at the reader, as a reader of its own; the list reader moves past it.
 ByteReader operandOf(BYTE code, ByteReader& list) {
@@ -147,21 +132,6 @@ ByteReader operandOf(BYTE code, ByteReader& list) {
 bool toggle(bool styleValue, BYTE operand) {
     const bool bit = (operand & 1) != 0;
     return (operand & 0x80) ? bit != styleValue : bit;
-}
-
-Underline underlineOf(BYTE v) {
-    switch (v) {
-        case 0:
-            return Underline::None;
-        case 2:
-            return Underline::Word;
-        case 3:
-            return Underline::Double;
-        case 4:
-            return Underline::Dotted;
-        default:
-            return Underline::Single;
-    }
 }
 
 bool isBar(BYTE type) {
@@ -355,7 +325,7 @@ bool WinWordFilter::applyCharSprm(BYTE code, ByteReader& o, SprmTarget& t) {
             chp.font = o.u16();
             return true;
         case Sprm::Underline:
-            chp.underline = underlineOf(o.u8());
+            chp.underline = word::underlineOf(o.u8());
             return true;
         case Sprm::Colour:
             chp.colour = static_cast<BYTE>(o.u8() + (version_ == 1 ? 1 : 0));
@@ -365,7 +335,7 @@ bool WinWordFilter::applyCharSprm(BYTE code, ByteReader& o, SprmTarget& t) {
             return true;
         case Sprm::Position: {
             const BYTE v = o.u8();
-            chp.position = v == 0 ? Position::Normal : v < 128 ? Position::Superscript : Position::Subscript;
+            chp.position = word::positionOf(v);
             return true;
         }
         case Sprm::Majority:

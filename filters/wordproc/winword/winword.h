@@ -6,8 +6,10 @@
 
 #include "filters/frame/filter.h"
 #include "filters/wordproc/word/common/piece_table.h"
+#include "filters/wordproc/word/common/property_codes.h"
 #include "filters/wordproc/word/common/run_cursors.h"
 #include "filters/wordproc/word/common/tab_change.h"
+#include "filters/wordproc/word/common/text_step.h"
 #include "filters/wordproc/word/common/text_window.h"
 
 namespace vistrel::winword {
@@ -34,8 +36,8 @@ struct Fib {
     static Fib decode(const ByteView& header, int version);
 };
 
-enum class Underline : BYTE { None, Single, Word, Double, Dotted };
-enum class Position : BYTE { Normal, Superscript, Subscript };
+using word::Position;
+using word::Underline;
 
 // Character properties.
 struct WinChp {
@@ -194,11 +196,15 @@ private:
     const WinChp& paragraphStyleChp() const;
 
     // Reading (winword_filter.cpp).
+    template <class Filter>
+    friend void word::readTextStep(Filter&);
     bool startStep();
     word::TextBoundary nextBoundary() const;
     bool nextPiece();
+    unsigned eventsAtNewPiece(unsigned events);
     void handleEvents(unsigned events);
-    frame::Flow handle(BYTE byte);
+    frame::Flow handle(BYTE byte);  // remembers the byte before
+    frame::Flow handleByte(BYTE byte);
     void textChar(BYTE byte);
     frame::Flow paragraphEnd();
     frame::Flow endDocument();

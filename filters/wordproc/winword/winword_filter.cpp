@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "filters/frame/exports.h"
+#include "filters/wordproc/word/common/font_table.h"
 
 namespace vistrel::winword {
 namespace {
@@ -103,22 +104,8 @@ void WinWordFilter::section() {
         out.putFontTableEntry(id++, static_cast<WORD>(FontFamily::Technical), "Symbol");
         out.putFontTableEntry(id++, static_cast<WORD>(FontFamily::Swiss), "Helv");
     }
-    if (fib_.fontTable.length > 2) {
-        std::vector<BYTE> table(fib_.fontTable.length);
-        table.resize(source_.readAt(static_cast<long>(fib_.fontTable.position), table));  // as much as there is
-        const ByteView fonts(table, word::ByteOrder::Little);
-        const std::size_t familySize = version_ == 1 ? 1 : 2;
-        for (std::size_t at = 2; at < fonts.size();) {
-            const std::size_t count = fonts.u8(at);
-            if (count < familySize || !fonts.holds(at + 1, count)) break;
-            const BYTE family = fonts.u8(at + 1);
-            const ByteView name = fonts.sub(at + 1 + familySize, std::min(count - familySize, kFaceBytes));
-            std::string face(name.bytes().begin(), name.bytes().end());
-            face.resize(std::min(face.find('\0'), face.size()));
-            out.putFontTableEntry(id++, static_cast<WORD>(kWindowsFamily | family), face.c_str());
-            at += count + 1;
-        }
-    }
+    const word::FontTableLayout layout{version_ == 1 ? 2u : 3u, kFaceBytes};
+    word::putFontTable(out, source_, fib_.fontTable.position, fib_.fontTable.length, layout, id);
     out.endFontTable();
 }
 
@@ -133,35 +120,22 @@ void WinWordFilter::seek() {
     text_.forget();
 }
 
-// A read step: the state in force at the saved position is sent in full, then the text runs until a break
-// stops it. A stretch of text ends where a paragraph run, a section, a character run or a piece ends.
 void WinWordFilter::read() {
-    if (!startStep()) {
-        endDocument();
-        return;
-    }
-    for (;;) {
-        const word::TextBoundary next = nextBoundary();
-        while (saved.position < next.position) {
-            const int byte = textByte(saved.position);
-            ++saved.position;
-            const Flow flow = handle(static_cast<BYTE>(byte));
-            previousByte_ = static_cast<BYTE>(byte);
-            if (flow == Flow::Stop) return;
-        }
-        unsigned events = next.events;
-        if (saved.position >= pieceEnd()) {
-            if (!nextPiece()) {
-                endDocument();
-                return;
-            }
-            events = (events & ~kCharRun) | kRefreshChars;
-            // A paragraph whose text lies outside what the bin table covers leaves its cursor behind.
-            runs_.positionPara(saved.piece, saved.position);
-            if (runs_.paraEntry() != runs_.paraPage.lastApplied) events |= kParaRun;
-        }
-        handleEvents(events);
-    }
+    word::readTextStep(*this);
+}
+
+// A paragraph whose text lies outside what the bin table covers leaves its cursor behind.
+unsigned WinWordFilter::eventsAtNewPiece(unsigned events) {
+    events = (events & ~kCharRun) | kRefreshChars;
+    runs_.positionPara(saved.piece, saved.position);
+    if (runs_.paraEntry() != runs_.paraPage.lastApplied) events |= kParaRun;
+    return events;
+}
+
+Flow WinWordFilter::handle(BYTE byte) {
+    const Flow flow = handleByte(byte);
+    previousByte_ = byte;
+    return flow;
 }
 
 bool WinWordFilter::startStep() {
@@ -232,7 +206,7 @@ void WinWordFilter::handleEvents(unsigned events) {
     if (events & kRefreshChars) runChars();
 }
 
-Flow WinWordFilter::handle(BYTE byte) {
+Flow WinWordFilter::handleByte(BYTE byte) {
     const BYTE flags = saved.specialFlags;
     switch (byte) {
         case kPicture:

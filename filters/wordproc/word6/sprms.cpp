@@ -4,56 +4,42 @@
 #include <algorithm>
 #include <array>
 
+#include "filters/wordproc/word/common/property_codes.h"
 #include "filters/wordproc/word6/sprm.h"
 #include "filters/wordproc/word6/word6.h"
 
 namespace vistrel::word6 {
 namespace {
 
-// How the size of a code's operand is known.
-enum class Operand : BYTE { Fixed, CountByte, LengthWord };
+using word::Operand;
+using word::OperandSize;
 
-struct OperandSize {
-    Operand kind = Operand::Fixed;
-    BYTE size = 0;
-};
-
-constexpr std::array<OperandSize, 256> operandSizes() {
-    std::array<OperandSize, 256> t{};
-    const auto fixed = [&t](std::initializer_list<int> codes, BYTE size) {
-        for (int c : codes) t[static_cast<std::size_t>(c)] = {Operand::Fixed, size};
-    };
-    const auto range = [&t](int first, int last, BYTE size) {
-        for (int c = first; c <= last; ++c) t[static_cast<std::size_t>(c)] = {Operand::Fixed, size};
-    };
-    range(4, 11, 1);
-    fixed({13,  14,  24,  25,  29,  37,  44,  50,  51,  71,  75,  94,  98,  100, 104, 117,
-           118, 119, 131, 132, 138, 139, 142, 143, 146, 147, 158, 159, 162, 185, 186},
-          1);
-    range(65, 67, 1);
-    range(85, 92, 1);
-    range(150, 153, 1);
-    fixed({2,   26,  27,  28,  42,  43,  69,  72,  80,  93,  96,  97,  99,  101, 102, 107, 109, 110, 140,
-           141, 144, 145, 148, 149, 160, 161, 164, 165, 166, 167, 182, 183, 184, 189, 195, 197, 198},
-          2);
-    range(16, 19, 2);
-    range(21, 22, 2);
-    range(30, 36, 2);
-    range(38, 41, 2);
-    range(45, 49, 2);
-    range(154, 157, 2);
-    range(168, 171, 2);
-    fixed({73, 136, 137}, 3);
-    fixed({20, 70, 74, 84, 95, 105, 106, 192, 194, 196, 200}, 4);
-    fixed({68, 193, 199}, 5);
-    fixed({187}, 12);
-    fixed({120}, 13);
-    for (int c : {3, 12, 15, 23, 81, 103, 108, 133, 191}) t[static_cast<std::size_t>(c)] = {Operand::CountByte, 0};
-    t[188] = t[190] = {Operand::LengthWord, 0};
-    return t;
-}
-
-constexpr std::array<OperandSize, 256> kOperandSizes = operandSizes();
+constexpr word::OperandTable kOperandSizes =
+    word::OperandTable{}
+        .range(4, 11, 1)
+        .fixed({13,  14,  24,  25,  29,  37,  44,  50,  51,  71,  75,  94,  98,  100, 104, 117,
+                118, 119, 131, 132, 138, 139, 142, 143, 146, 147, 158, 159, 162, 185, 186},
+               1)
+        .range(65, 67, 1)
+        .range(85, 92, 1)
+        .range(150, 153, 1)
+        .fixed({2,   26,  27,  28,  42,  43,  69,  72,  80,  93,  96,  97,  99,  101, 102, 107, 109, 110, 140,
+                141, 144, 145, 148, 149, 160, 161, 164, 165, 166, 167, 182, 183, 184, 189, 195, 197, 198},
+               2)
+        .range(16, 19, 2)
+        .range(21, 22, 2)
+        .range(30, 36, 2)
+        .range(38, 41, 2)
+        .range(45, 49, 2)
+        .range(154, 157, 2)
+        .range(168, 171, 2)
+        .fixed({73, 136, 137}, 3)
+        .fixed({20, 70, 74, 84, 95, 105, 106, 192, 194, 196, 200}, 4)
+        .fixed({68, 193, 199}, 5)
+        .fixed({187}, 12)
+        .fixed({120}, 13)
+        .counted({3, 12, 15, 23, 81, 103, 108, 133, 191}, Operand::CountByte)
+        .counted({188, 190}, Operand::LengthWord);
 
 // The operand of the code at the reader, as a reader of its own; the list reader moves past it. The counted
 // forms keep their count byte, since some codes read it again.
@@ -70,7 +56,7 @@ ByteReader operandOf(BYTE code, ByteReader& list) {
             const std::size_t length = std::max<std::size_t>(peek.u16(), 2);
             return ByteReader(list.take(length));
         }
-        case Operand::Fixed:
+        default:  // Word 6 has only fixed and counted operands
             break;
     }
     return ByteReader(list.take(size.size));

@@ -11,6 +11,7 @@
 #include "filters/wordproc/word/common/piece_table.h"
 #include "filters/wordproc/word/common/property_page.h"
 #include "filters/wordproc/word/common/run_cursors.h"
+#include "filters/wordproc/word/common/text_step.h"
 #include "filters/wordproc/word/common/text_window.h"
 #include "filters/wordproc/word6/stream_source.h"
 
@@ -204,8 +205,12 @@ private:
     bool toggle(BYTE operand, bool styleValue) const;
 
     // Reading (word6_filter.cpp).
+    template <class Filter>
+    friend void word::readTextStep(Filter&);
     bool startStep();
     word::TextBoundary nextBoundary() const;
+    unsigned eventsAtNewPiece(unsigned events);
+    int textByte(DWORD position);
     bool nextPiece();
     void handleEvents(unsigned events);
     frame::Flow handle(BYTE byte);

@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "filters/frame/exports.h"
+#include "filters/wordproc/word/common/font_table.h"
 
 namespace vistrel::word6 {
 namespace {
@@ -102,23 +103,7 @@ OpenResult Word6Filter::open(FormatId) {
 void Word6Filter::section() {
     out.putSectionType(SectionType::Text);
     out.startFontTable();
-    std::vector<BYTE> table;
-    if (fib_.fontTable.length > 2) {
-        table.resize(std::min<std::size_t>(fib_.fontTable.length, 0xFFFF));
-        table.resize(source_.readAt(static_cast<long>(fib_.fontTable.position), table));
-    }
-    const ByteView fonts(table, word::ByteOrder::Little);
-    DWORD id = 0;
-    for (std::size_t at = 2; fonts.holds(at, 1);) {
-        const std::size_t k = fonts.u8(at);
-        if (k <= 5 || !fonts.holds(at + 1, k)) break;
-        const BYTE family = fonts.u8(at + 1);
-        const ByteView name = fonts.sub(at + 6, std::min(k - 5, kFontNameSize));
-        std::string face(name.bytes().begin(), name.bytes().end());
-        face.resize(std::min(face.find('\0'), face.size()));
-        out.putFontTableEntry(id++, static_cast<WORD>(0x1000 | family), face.c_str());
-        at += k + 1;
-    }
+    word::putFontTable(out, source_, fib_.fontTable.position, fib_.fontTable.length, {6, kFontNameSize}, 0);
     out.endFontTable();
 }
 
@@ -137,36 +122,19 @@ void Word6Filter::close() {
     document_.close();
 }
 
-// A read step: the state in force at the saved position is sent in full, then the text runs until a break
-// stops it. A stretch of text ends where a paragraph run, a section, a character run or a piece ends.
 void Word6Filter::read() {
-    if (!startStep()) {
-        endDocument();
-        return;
-    }
-    for (;;) {
-        const word::TextBoundary next = nextBoundary();
-        while (saved.position < next.position) {
-            const int byte = text_.at(source_, static_cast<long>(saved.position));
-            if (byte < 0) {
-                endDocument();  // the text ends where the stream does
-                return;
-            }
-            ++saved.position;
-            if (handle(static_cast<BYTE>(byte)) == Flow::Stop) return;
-        }
-        unsigned events = next.events;
-        if (saved.position >= pieceEnd()) {
-            if (!nextPiece()) {
-                endDocument();
-                return;
-            }
-            // The paragraph is looked for again from the new piece: it finds the same run unless the run
-            // that was found does not reach this far.
-            events = (events & ~kCharRun) | kRefreshChars | kParaRun;
-        }
-        handleEvents(events);
-    }
+    word::readTextStep(*this);
+}
+
+// The paragraph is looked for again from the new piece: it finds the same run unless the run that was found
+// does not reach this far.
+unsigned Word6Filter::eventsAtNewPiece(unsigned events) {
+    return (events & ~kCharRun) | kRefreshChars | kParaRun;
+}
+
+// The text ends where the stream does.
+int Word6Filter::textByte(DWORD position) {
+    return text_.at(source_, static_cast<long>(position));
 }
 
 bool Word6Filter::startStep() {

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "filters/frame/exports.h"
+#include "filters/wordproc/wordperfect/common/prefix.h"
 #include "filters/wordproc/wordperfect/common/row_export.h"
 
 namespace vistrel::wp5 {
@@ -27,9 +28,6 @@ namespace {
 using wordperfect::Attribute;
 using wordperfect::toTwips;
 
-constexpr long kDocumentOffset = 4;
-constexpr long kEncryptionOffset = 12;
-constexpr long kFirstIndexBlock = 16;
 constexpr WORD kIndexBlock = 0xFFFB;
 constexpr int kEntriesPerBlock = 4;
 constexpr std::size_t kFontRecordSize = 86;
@@ -127,11 +125,7 @@ std::string fontName(const std::string& raw) {
 
 OpenResult Wp5Filter::open(FormatId) {
     saved = {};
-    in.seek(kDocumentOffset);
-    saved.position = static_cast<long>(in.u32le());
-    in.seek(kEncryptionOffset);
-    if (in.u16le() != 0) return OpenResult::Protected;
-    return OpenResult::Ok;
+    return wordperfect::readPrefix(in, saved.position);
 }
 
 void Wp5Filter::section() {
@@ -147,7 +141,7 @@ void Wp5Filter::readIndex() {
     std::set<long> visited;
     const long fileSize = in.size();
     try {
-        for (long block = kFirstIndexBlock; block != 0 && block < fileSize && visited.insert(block).second;) {
+        for (long block = wordperfect::kPrefixSize; block != 0 && block < fileSize && visited.insert(block).second;) {
             in.seek(block);
             if (in.u16le() != kIndexBlock) break;
             in.skip(4);

@@ -15,6 +15,7 @@
 #include "filters/wordproc/wordperfect6/wp6_filter.h"
 
 #include "filters/frame/exports.h"
+#include "filters/wordproc/wordperfect/common/prefix.h"
 #include "filters/wordproc/wordperfect/common/row_export.h"
 
 namespace vistrel::wp6 {
@@ -22,8 +23,6 @@ namespace {
 
 using wordperfect::Attribute;
 
-constexpr long kDocumentOffset = 4;
-constexpr long kEncryptionOffset = 12;
 constexpr OpenResult kWrongFormat = static_cast<OpenResult>(-1);
 constexpr WORD kHiddenFlags = kHiddenChar | 0x02;
 constexpr BYTE kAttributeIgnored = 0x80, kAttributeMask = 0x3F;
@@ -41,11 +40,7 @@ constexpr Attribute kAnnounced[] = {
 OpenResult Wp6Filter::open(FormatId id) {
     if (id != FormatId::WordPerfect60 && id != FormatId::Empty) return kWrongFormat;
     saved = {};
-    in.seek(kDocumentOffset);
-    saved.position = static_cast<long>(in.u32le());
-    in.seek(kEncryptionOffset);
-    if (in.u16le() != 0) return OpenResult::Protected;
-    return OpenResult::Ok;
+    return wordperfect::readPrefix(in, saved.position);
 }
 
 void Wp6Filter::section() {

@@ -190,7 +190,10 @@ public:
         const int w = std::max(1, static_cast<int>(r.right - r.left)),
                   h = std::max(1, static_cast<int>(r.bottom - r.top));
         XSetWindowAttributes a{};
-        a.override_redirect = False;  // popups too are left to the window manager
+        // Never override-redirect: popup menus and drop-down lists are drawn inside their window's surface, so
+        // every X window made here is a frame, a dialog or a message box, which the window manager places,
+        // decorates and gives the keyboard focus.
+        a.override_redirect = False;
         a.background_pixmap = None;
         a.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                        ExposureMask | StructureNotifyMask | FocusChangeMask;

@@ -230,6 +230,7 @@ Flow ScriptFilter::text(const std::vector<std::string>& w, const std::string& co
     if (c == "tag") out.tagBegin(static_cast<DWORD>(number(w, 1)));
     if (c == "endtag") out.tagEnd();
     if (c == "goto") out.gotoPosition(Position{1, static_cast<LONG>(number(w, 1)), 0});
+    if (c == "vgoto") out.gotoPosition(Position{2, 0, static_cast<LONG>(number(w, 1))});
     if (c == "table") out.beginTable();
     if (c == "endtable") out.endTable();
     if (c == "trow") {

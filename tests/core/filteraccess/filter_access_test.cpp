@@ -6,7 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "core/filteraccess/filter_access.h"
 #include "filters/frame/filter.h"
@@ -98,8 +102,21 @@ TEST(FilterAccess, FirstStartBuildsTheListsAndLaterStartsReadThem) {
     const ModuleDir dir({"RF70ASC8.DLL"});
     const HSTORE store = dir.store();
     FilterAccess first(dir.path(), kNameSource);
+    int shown = 0;
+    std::vector<std::string> progress;
+    const auto presenter = [&](const std::function<void(const RebuildProgress&)>& rebuild) {
+        ++shown;
+        rebuild([&](const char* what) { progress.emplace_back(what); });
+    };
+    first.setRebuildPresenter(presenter);
     ASSERT_TRUE(first.init(store));
     EXPECT_TRUE(first.rebuilt());
+    EXPECT_EQ(shown, 1) << "a first start shows the lists being built";
+    EXPECT_EQ(progress.back(), "RF70ASC8.DLL") << "the format names, then each filter";
+    ASSERT_EQ(first.installed().size(), 1u);
+    EXPECT_EQ(first.installed()[0].filter, "RF70ASC8.DLL");
+    EXPECT_NE(std::find(first.installed()[0].ids.begin(), first.installed()[0].ids.end(), 4000),
+              first.installed()[0].ids.end());
     EXPECT_EQ(servedBy(first, 4000), "RF70ASC8.DLL");
     EXPECT_EQ(servedBy(first, 1000), "unserved");
     EXPECT_EQ(servedBy(first, 2000), "not listed");
@@ -109,8 +126,10 @@ TEST(FilterAccess, FirstStartBuildsTheListsAndLaterStartsReadThem) {
     dir.add("RF99TEST.DLL");  // a new filter alone does not rebuild the lists
     const HSTORE again = dir.reopen();
     FilterAccess second(dir.path(), kNameSource);
+    second.setRebuildPresenter(presenter);
     ASSERT_TRUE(second.init(again));
     EXPECT_FALSE(second.rebuilt());
+    EXPECT_EQ(shown, 1) << "lists that are up to date are read unseen";
     EXPECT_EQ(servedBy(second, 1001), "unserved");
     ASSERT_TRUE(second.rebuild());  // "Rebuild All" finds it, and it takes 4000 as the later name
     EXPECT_EQ(servedBy(second, 1001), "RF99TEST.DLL");

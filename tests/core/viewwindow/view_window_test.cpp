@@ -16,12 +16,17 @@
 #include <vector>
 
 #include "contracts/engine.h"
+#include "contracts/filter_block.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/file.h"
+#include "platform/kernel/memory.h"
+#include "platform/kernel/module.h"
 #include "platform/user/dialog.h"
 #include "platform/user/testing.h"
 #include "platform/user/user.h"
 #include "services/options/options_store.h"
 #include "services/utility/utility.h"
+#include "tests/support/ole_builder.h"
 #include "vistrel/viewwindow.h"
 
 namespace vistrel {
@@ -42,7 +47,18 @@ public:
         }
         for (const char* name : {"QE70TEST.DLL", "QE70TPIC.DLL", "RF99PICT.DLL"})
             fs::create_symlink(fs::path(VISTREL_TEST_MODULE_DIR) / name, dir_ / name);
+        // A store of its own: the first start builds the filter lists and shows that it does.
+        testing::OnDialogShown([this](HWND d) {
+            char line[80] = {};
+            GetDlgItemText(d, 102, line, sizeof line);
+            firstStartDialogs_.emplace_back(line);
+            if (const char* pictures = std::getenv("VISTREL_DIALOG_PICTURES")) {
+                UpdateWindow(d);  // painted before the rebuild it has asked itself for begins
+                testing::SaveWindowImage(d, std::string(pictures) + "/rebuild.png");
+            }
+        });
         viewer_ = ::dlopen((dir_ / "KX70VW.DLL").c_str(), RTLD_NOW | RTLD_GLOBAL);
+        testing::OnDialogShown(nullptr);
         engine_ = ::dlopen((dir_ / "QE70TEST.DLL").c_str(), RTLD_NOW | RTLD_GLOBAL);
         pictures_ = ::dlopen((dir_ / "QE70TPIC.DLL").c_str(), RTLD_NOW | RTLD_GLOBAL);
     }
@@ -69,9 +85,11 @@ public:
         return p;
     }
     const fs::path& dir() const { return dir_; }
+    const std::vector<std::string>& firstStartDialogs() const { return firstStartDialogs_; }
 
 private:
     fs::path dir_;
+    std::vector<std::string> firstStartDialogs_;
     void* viewer_ = nullptr;
     void* engine_ = nullptr;
     void* pictures_ = nullptr;
@@ -92,8 +110,15 @@ void engineBehaves(int throwOnStart = -1, bool noInstance = false, bool failPrin
 // The host: a top-level window that keeps the notifications its view sends.
 std::vector<UINT> notifications;
 
+std::vector<GraphicNotifyRecord> graphicNotices;  // the blocks of 2127, which the host frees
+
 LRESULT hostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message >= TEVVWM_GRAPHICNOTIFY && message <= TEVVWM_MDIACTIVATE) notifications.push_back(message);
+    if (message == TEVVWM_GRAPHICNOTIFY) {
+        const HGLOBAL block{static_cast<WORD>(wParam)};
+        if (const GlobalLockGuard<GraphicNotifyRecord> r(block); r) graphicNotices.push_back(*r);
+        GlobalFree(block);
+    }
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
@@ -324,9 +349,18 @@ TEST_F(ViewWindow, DisplayOptionsReachTheEngineAndAreStored) {
     const View view;
     ASSERT_EQ(view.open(modules().file("options.txt", "Options\r\n")), TEVVW_OPEN_OK);
     engineLog().clear();
-    onDialogs({[](HWND d) {
+    const auto chosen = modules().viewer<void (*)(char*, WORD*)>("TEVFontCombosGetSelection");
+    ASSERT_TRUE(chosen);
+    onDialogs({[chosen](HWND d) {
                   CheckRadioButton(d, 111, 120, 120);
-                  SendDlgItemMessage(d, 112, CB_SETCURSEL, 2, 0);  // Courier New
+                  // The faces are owner-drawn items in name order: choose the one that reads back as wanted.
+                  const LRESULT faces = SendDlgItemMessage(d, 112, CB_GETCOUNT, 0, 0);
+                  char face[32] = {};
+                  for (LRESULT k = 0; k < faces && std::strcmp(face, "Courier New") != 0; ++k) {
+                      SendDlgItemMessage(d, 112, CB_SETCURSEL, static_cast<WPARAM>(k), 0);
+                      chosen(face, nullptr);
+                  }
+                  SendMessage(d, WM_COMMAND, 112, MAKELONG(GetDlgItem(d, 112).value(), CBN_SELCHANGE));
                   SendDlgItemMessage(d, 114, CB_SETCURSEL, 14 - 4, 0);
                   press(d, 1);
               }},
@@ -404,6 +438,253 @@ TEST_F(ViewWindow, EveryDialogOpensAndCloses) {
     view.send(TEVVWM_SELECTPRINTER);
     view.send(TEVVWM_VIEWINFO);
     testing::OnDialogShown(nullptr);
+}
+
+// WIN.INI in a Windows directory of the test's own while it lives.
+class WinIni {
+public:
+    explicit WinIni(const std::string& text) {
+        fs::create_directories(modules().dir() / "config" / "vistrel");
+        std::ofstream(modules().dir() / "config" / "vistrel" / "WIN.INI") << text;
+        ::setenv("XDG_CONFIG_HOME", (modules().dir() / "config").c_str(), 1);
+    }
+    ~WinIni() {
+        ::unsetenv("XDG_CONFIG_HOME");
+        fs::remove_all(modules().dir() / "config");
+    }
+};
+
+std::vector<std::string> listed(HWND dialog, int list) {
+    std::vector<std::string> items;
+    for (LRESULT i = 0; i < SendDlgItemMessage(dialog, list, LB_GETCOUNT, 0, 0); ++i) {
+        char text[300] = {};
+        SendDlgItemMessage(dialog, list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        items.emplace_back(text);
+    }
+    return items;
+}
+
+TEST_F(ViewWindow, PrinterDialogListsEveryPortOfTheDevicesInWinIni) {
+    const fs::path chosen = modules().dir() / "chosen.pdf";
+    const WinIni ini("[windows]\ndevice=PDF,PDF,PDF:\n[devices]\nLaser=HPPCL,None\nPDF=PDF,PDF:," + chosen.string() +
+                     "\n[ports]\nLPT1:=\n");
+    const View view;
+    ASSERT_EQ(view.open(modules().file("printers.txt", "Printers\r\n")), TEVVW_OPEN_OK);
+    std::vector<std::string> shown;
+    const std::string on = "PDF (PDF) on ";
+    onDialogs({[&](HWND d) {
+                  shown = listed(d, 100);
+                  SendDlgItemMessage(d, 100, LB_SETCURSEL, 1, 0);
+                  press(d, 1);
+              }},
+              pictureDir().empty() ? "" : pictureDir() + "/printers");
+    view.send(TEVVWM_SELECTPRINTER);
+    EXPECT_EQ(shown, (std::vector<std::string>{on + "PDF:", on + chosen.string()}))
+        << "a port \"None\" is no printer, and a device with two ports is there twice";
+    EXPECT_EQ(view.send(TEVVWM_PRINTFILE, 0, 1), 1);
+    EXPECT_TRUE(fs::exists(chosen)) << "the chosen port is the view's printer";
+    fs::remove(chosen);
+    {
+        const View later;
+        ASSERT_EQ(later.open(modules().file("later.txt", "Later\r\n")), TEVVW_OPEN_OK);
+        EXPECT_EQ(later.send(TEVVWM_PRINTFILE, 0, 1), 1);
+        EXPECT_TRUE(fs::exists(chosen)) << "and the printer of views made after";
+    }
+
+    const WinIni none("[windows]\ndevice=PDF,PDF,PDF:\n");
+    std::string said;
+    testing::OnMessageBox([&](const std::string& text, const std::string&) {
+        said = text;
+        return 0;
+    });
+    onDialogs({});
+    EXPECT_EQ(view.send(TEVVWM_SELECTPRINTER), 0);
+    EXPECT_EQ(said, "There are no printers listed in WIN.INI");
+    testing::OnMessageBox(nullptr);
+    testing::OnDialogShown(nullptr);
+}
+
+TEST_F(ViewWindow, FirstStartShowsTheFilterListsBeingBuilt) {
+    EXPECT_EQ(modules().firstStartDialogs(), std::vector<std::string>{"Generating filter list for instant restart"});
+    const View view;
+    EXPECT_EQ(view.open(modules().file("served.txt", "Served\r\n")), TEVVW_OPEN_OK) << "and the lists were built";
+}
+
+TEST_F(ViewWindow, ViewInfoListsEachFilterWithALineForEveryFormat) {
+    const View view;
+    std::vector<int> heights;
+    std::string described, group;
+    std::size_t rebuiltCount = 0;
+    onDialogs({[&](HWND d) {
+                  const HWND list = GetDlgItem(d, 116);
+                  for (LRESULT i = 0; i < SendMessage(list, LB_GETCOUNT, 0, 0); ++i) {
+                      RECT r{};
+                      SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+                      heights.push_back(r.bottom - r.top);
+                  }
+                  SendMessage(list, LB_SETCURSEL, 0, 0);
+                  SendMessage(d, WM_COMMAND, 116, static_cast<LPARAM>(MAKELONG(list.value(), LBN_SELCHANGE)));
+                  char text[300] = {};
+                  GetDlgItemText(d, 117, text, sizeof text);
+                  described = text;
+                  if (!pictureDir().empty()) {
+                      testing::Pump();
+                      testing::SaveWindowImage(d, pictureDir() + "/viewinfo-selected.png");
+                  }
+                  press(d, 115);
+                  rebuiltCount = static_cast<std::size_t>(SendMessage(list, LB_GETCOUNT, 0, 0));
+                  GetDlgItemText(d, 112, text, sizeof text);
+                  group = text;
+                  press(d, 111);
+              }},
+              pictureDir().empty() ? "" : pictureDir() + "/viewinfo");
+    view.send(TEVVWM_VIEWINFO);
+    testing::OnDialogShown(nullptr);
+    // Each item is a line in the list's font for the filter's name and one for every format it serves.
+    const HFONT font = CreateFont(8, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Helv");
+    const HDC dc = GetDC(view.window());
+    const HFONT old = SelectObject(dc, font);
+    TEXTMETRIC tm;
+    GetTextMetrics(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(view.window(), dc);
+    DeleteObject(font);
+    ASSERT_GT(tm.tmHeight, 0);
+    ASSERT_GE(heights.size(), 2u);
+    for (int h : heights) {
+        EXPECT_EQ((h - 4) % tm.tmHeight, 0) << h;
+        EXPECT_GE((h - 4) / tm.tmHeight, 2) << h << ": the name and at least one format";
+    }
+    EXPECT_LT(*std::min_element(heights.begin(), heights.end()), *std::max_element(heights.begin(), heights.end()))
+        << "a filter that serves more formats has a taller item";
+    EXPECT_EQ(described.rfind("[Spec Level ", 0), 0u) << described;
+    EXPECT_EQ(rebuiltCount, heights.size()) << "Rebuild All lists the same filters again";
+    EXPECT_EQ(group, "Extended Information");
+}
+
+TEST_F(ViewWindow, OrdinalsGiveTheWindowProceduresAndTheSleepAndWakePair) {
+    const HINSTANCE viewer = LoadLibrary((modules().dir() / "KX70VW.DLL").string());
+    ASSERT_TRUE(viewer);
+    using WakeSleep = void (*)(HGLOBAL);
+    const auto sleep = ProcAs<WakeSleep>(GetProcAddress(viewer, WORD{12}));
+    const auto wake = ProcAs<WakeSleep>(GetProcAddress(viewer, WORD{13}));
+    ASSERT_TRUE(sleep && wake);
+    for (WORD procedure : {1, 3, 14, 16}) EXPECT_TRUE(GetProcAddress(viewer, procedure)) << procedure;
+    EXPECT_EQ(ProcAs<int (*)(int)>(GetProcAddress(viewer, WORD{999}))(0), 1);
+    EXPECT_FALSE(GetProcAddress(viewer, WORD{4}));
+
+    const View view;
+    ASSERT_EQ(view.open(modules().file("ordinals.txt", "Ordinals\r\n")), TEVVW_OPEN_OK);
+    const HGLOBAL block{static_cast<WORD>(view.send(TEVVWM_GETFILTERBLOCK) & 0xFFFF)};
+    const auto fileOpen = [&] { return GlobalLockGuard<FilterBlock>(block)->fileOpen; };
+    sleep(block);
+    EXPECT_EQ(fileOpen(), 0);
+    wake(block);
+    EXPECT_EQ(fileOpen(), 1);
+    FreeLibrary(viewer);
+}
+
+TEST_F(ViewWindow, TheNoFileWindowShowsTheHostsLogoCentredInTheWindowsColours) {
+    // 16 x 8 pixels of 0 bits (the text colour) but for a column of 1 bits (the background) at the left.
+    static const BYTE bits[16] = {0x80, 0, 0x80, 0, 0x80, 0, 0x80, 0, 0x80, 0, 0x80, 0, 0x80, 0, 0x80, 0};
+    static const BitmapEntry logo[] = {{101, 16, 8, bits}};
+    const HINSTANCE host{0x77};
+    RegisterBitmaps(host, logo);
+    const View view;
+    ShowWindow(GetParent(view.window()), SW_SHOW);
+    const HWND display{static_cast<WORD>(view.send(TEVVWM_GETFILTERBLOCK) >> 16)};
+    RECT client;
+    GetClientRect(display, &client);
+    const int left = (client.right - 16) / 2, top = (client.bottom - 8) / 2;
+    testing::Pump();
+    EXPECT_EQ(testing::PixelAt(display, left + 8, top + 4), GetSysColor(COLOR_WINDOW)) << "no logo, nothing drawn";
+
+    view.send(TEVVWM_SETLOGO, 0, MAKELONG(101, host.value()));
+    InvalidateRect(display, nullptr, 1);
+    testing::Pump();
+    EXPECT_EQ(testing::PixelAt(display, left + 8, top + 4), GetSysColor(COLOR_WINDOWTEXT));
+    EXPECT_EQ(testing::PixelAt(display, left, top + 4), GetSysColor(COLOR_WINDOW)) << "1 bits take the background";
+    EXPECT_EQ(testing::PixelAt(display, left + 16, top + 4), GetSysColor(COLOR_WINDOW)) << "the logo ends there";
+    const COLORREF besideBefore = testing::PixelAt(display, left - 3, top - 3);
+    SetFocus(display);
+    testing::Pump();
+    EXPECT_NE(testing::PixelAt(display, left - 3, top - 3), besideBefore) << "a focus rectangle 3 pixels outside";
+    SetFocus(view.window());
+    testing::Pump();
+    EXPECT_EQ(testing::PixelAt(display, left - 3, top - 3), besideBefore) << "and gone with the focus";
+    if (!pictureDir().empty()) testing::SaveWindowImage(display, pictureDir() + "/logo.png");
+}
+
+TEST_F(ViewWindow, ASectionWithDataClearsTheEmptyStatusOfTheSectionBefore) {
+    // The script filter serves the picture id too: a section of text, one with nothing, one of text.
+    const View view;
+    view.send(TEVVWM_SETOPTIONFLAGS, TEVVW_OPT_DEFAULT | TEVVW_OPT_TIMER_READ);
+    ShowWindow(GetParent(view.window()), SW_SHOW);
+    const fs::path path = modules().file("sections.scr",
+                                         "VSCRIPT\nsection 0\nname First\nread\npara One\neos\n"
+                                         "section 0\nname Empty\nread\neos\n"
+                                         "section 0\nname Third\nread\npara Three\neof\n");
+    ASSERT_EQ(view.open(path, 0x8000 | 1500), TEVVW_OPEN_OK);
+    for (int tick = 0; tick < 200 && !(view.state() & TEVVW_STATE_READ_TO_END); ++tick) {
+        testing::StepClock(80);
+        testing::Pump();
+    }
+    ASSERT_TRUE(view.state() & TEVVW_STATE_SECTION_BAR) << "more sections were read";
+    RECT client;
+    GetClientRect(view.window(), &client);
+    const int h = GetSystemMetrics(SM_CYHSCROLL), y = client.bottom - h / 2;
+    const auto press = [&](int x) {
+        SendMessage(view.window(), WM_LBUTTONDOWN, 0, MAKELONG(x, y));
+        SendMessage(view.window(), WM_LBUTTONUP, 0, MAKELONG(x, y));
+        return view.status();
+    };
+    const int previous = h / 2, next = h + 1 + h / 2;
+    const std::pair<unsigned, unsigned> ok{4000, 0}, empty{4002, 5008};
+    EXPECT_EQ(press(next), empty);
+    EXPECT_EQ(press(next), ok) << "a section with data and an engine clears the empty status";
+    EXPECT_TRUE(view.state() & TEVVW_STATE_ENGINE);
+    EXPECT_EQ(press(previous), empty);
+    EXPECT_EQ(press(previous), ok);
+}
+
+TEST_F(ViewWindow, SectionsBehindAnEmptyFirstOneAreReadAndShown) {
+    const View view;
+    view.send(TEVVWM_SETOPTIONFLAGS, TEVVW_OPT_DEFAULT | TEVVW_OPT_TIMER_READ);
+    ShowWindow(GetParent(view.window()), SW_SHOW);
+    const fs::path path = modules().file("empty-first.scr",
+                                         "VSCRIPT\nsection 0\nname Empty\nread\neos\n"
+                                         "section 0\nname Text\nread\npara Two\neof\n");
+    ASSERT_EQ(view.open(path, 0x8000 | 1500), TEVVW_OPEN_OK);
+    EXPECT_EQ(view.status(), (std::pair<unsigned, unsigned>{4002, 5008}));
+    for (int tick = 0; tick < 200 && !(view.state() & TEVVW_STATE_READ_TO_END); ++tick) {
+        testing::StepClock(80);
+        testing::Pump();
+    }
+    ASSERT_TRUE(view.state() & TEVVW_STATE_READ_TO_END) << "reading went on behind the empty section";
+    ASSERT_TRUE(view.state() & TEVVW_STATE_SECTION_BAR);
+    RECT client;
+    GetClientRect(view.window(), &client);
+    const int h = GetSystemMetrics(SM_CYHSCROLL), y = client.bottom - h / 2, next = h + 1 + h / 2;
+    SendMessage(view.window(), WM_LBUTTONDOWN, 0, MAKELONG(next, y));
+    SendMessage(view.window(), WM_LBUTTONUP, 0, MAKELONG(next, y));
+    EXPECT_EQ(view.status(), (std::pair<unsigned, unsigned>{4000, 0}));
+    EXPECT_TRUE(view.state() & TEVVW_STATE_ENGINE) << "the second section is shown";
+}
+
+// Run in a process of its own, in which no view window was loaded before.
+void startRedirected() {
+    const HINSTANCE hook = LoadLibrary(std::string(VISTREL_TEST_MODULE_DIR) + "/KX3QX.DLL");
+    if (!hook) std::exit(2);
+    if (!::dlopen((std::string(VISTREL_MODULE_DIR) + "/KX70VW.DLL").c_str(), RTLD_NOW | RTLD_GLOBAL)) std::exit(3);
+    if (ProcAs<int (*)()>(GetProcAddress(hook, "RedirectAsked"))() != 1) std::exit(4);
+    WNDCLASS c;
+    if (GetClassInfo(HINSTANCE{}, TEVVW_VIEW_CLASS, &c)) std::exit(5);
+    std::exit(0);
+}
+
+TEST(ViewWindowRedirect, AModuleThatTakesTheViewersPlaceLeavesItWithoutClasses) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(startRedirected(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
@@ -712,6 +993,179 @@ TEST_F(ViewWindow, BothButtonsDoubleClickedTogetherAskForTheViewInfoDialog) {
     testing::Pump();
     EXPECT_EQ(shown, 1);
     testing::OnDialogShown(nullptr);
+}
+
+}  // namespace
+}  // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+// An item the engine reports reaches the host as 2127, in a block of its own with the view's fields filled
+// and the drop point cleared; a dropped item goes no further.
+TEST_F(ViewWindow, ReportedItemsReachTheHostWithTheViewNamed) {
+    const View view;
+    ASSERT_EQ(view.open(modules().file("report.txt", "Some text\r\n")), TEVVW_OPEN_OK);
+    GraphicNotifyRecord r{};
+    r.reason = static_cast<WORD>(GraphicNotifyReason::TagSelected);
+    r.kind = static_cast<WORD>(GraphicNotifyKind::Tag);
+    std::strcpy(r.text, "the tag's text");
+    r.id = 0x12345678;
+    r.dropX = 300;
+    r.dropY = 200;
+    r.window = 0xBEEF;
+    graphicNotices.clear();
+    view.send(kEngineItemDropped, 0, reinterpret_cast<LPARAM>(&r));
+    view.send(kEngineItemReported, 0, reinterpret_cast<LPARAM>(&r));
+    testing::Pump();
+    ASSERT_EQ(graphicNotices.size(), 1u);
+    const GraphicNotifyRecord& got = graphicNotices[0];  // packed: fields are compared as copies
+    EXPECT_EQ(+got.reason, +r.reason);
+    EXPECT_EQ(+got.kind, +r.kind);
+    EXPECT_STREQ(got.text, r.text);
+    EXPECT_EQ(+got.id, +r.id);
+    EXPECT_EQ(+got.dropX, 0);
+    EXPECT_EQ(+got.dropY, 0);
+    EXPECT_EQ(+got.window, view.window().value());
+    EXPECT_EQ(+got.controlId, 1);
+}
+
+EmbeddedObjectRecord oleObject(HDC dc, DWORD offset, DWORD id, int left, WORD kind = kGraphicOleObject) {
+    EmbeddedObjectRecord r{};
+    r.dc = dc;
+    r.dest = RECT{left, 20, left + 40, 60};
+    r.object.kind = kind;
+    r.object.objectOffset = offset;
+    r.objectId = id;
+    return r;
+}
+
+TEST_F(ViewWindow, OleObjectsAreDrawnFromTheViewedFileAndWhatCannotBeDrawnIsThePlaceholder) {
+    const test::Bytes dib = test::embeddedObject("DIB", test::quadDib());
+    const test::Bytes metafile = test::embeddedObject("METAFILEPICT", test::Bytes(64, 3));
+    const std::string lead = "A document with objects\r\n";
+    const std::string document =
+        lead + std::string(dib.begin(), dib.end()) + std::string(metafile.begin(), metafile.end());
+    const auto dibAt = static_cast<DWORD>(lead.size());
+    const auto metafileAt = static_cast<DWORD>(lead.size() + dib.size());
+    modules().file("picture.scr", kPictureScript);
+    {
+        const View warm;  // the first view makes objects that every view shares
+        warm.open(modules().file("warm.txt", "warm\r\n"));
+        ShowWindow(GetParent(warm.window()), SW_SHOW);
+        testing::Pump();
+    }
+    const std::size_t gdiBefore = GdiObjectCount();
+    {
+        const View view;
+        ASSERT_EQ(view.open(modules().file("objects.txt", document)), TEVVW_OPEN_OK);
+        const auto block = static_cast<DWORD>(view.send(TEVVWM_GETFILTERBLOCK));
+        const HWND display{static_cast<WORD>(block >> 16)};
+        ShowWindow(GetParent(view.window()), SW_SHOW);
+        testing::Pump();
+        const HDC dc = GetDC(display);
+        const GlobalLockGuard<FilterBlock> fb(HGLOBAL{static_cast<WORD>(block & 0xFFFF)});
+        ASSERT_TRUE(fb && fb->fileOpen == 1);
+        const long position = _llseek(fb->file, 0, SEEK_FROM_CURRENT);
+
+        EmbeddedObjectRecord drawn = oleObject(dc, dibAt, 21, 20);
+        view.send(1431, 0, reinterpret_cast<LPARAM>(&drawn));
+        EXPECT_EQ(testing::PixelAt(display, 22, 22), RGB(255, 0, 0));
+        EXPECT_EQ(testing::PixelAt(display, 58, 22), RGB(0, 255, 0));
+        EXPECT_EQ(testing::PixelAt(display, 22, 58), RGB(0, 0, 255));
+        EXPECT_EQ(testing::PixelAt(display, 58, 58), RGB(255, 255, 255));
+        EXPECT_EQ(fb->fileOpen, 1) << "a file that was awake stays awake";
+        EXPECT_EQ(_llseek(fb->file, 0, SEEK_FROM_CURRENT), position) << "and its position is kept";
+
+        // Crops fall outside the destination; the aspect ratio is kept about the start, then centred.
+        struct Placed {
+            const char* name;
+            LONG width, height, cropLeft;
+            WORD placement;
+            POINT at;  // from the destination's top left
+            COLORREF colour;
+            bool drawn;  // false: anything but that colour
+        };
+        const Placed placed[] = {
+            {"left half cropped", 1000, 1000, 500, 0, {2, 2}, RGB(0, 255, 0), true},
+            {"twice as wide, kept", 1000, 500, 0, kKeepAspect, {2, 15}, RGB(0, 0, 255), true},
+            {"twice as wide, kept and centred",
+             1000,
+             500,
+             0,
+             kKeepAspect | kCentreInFrame,
+             {2, 5},
+             RGB(255, 0, 0),
+             false},
+        };
+        DWORD placedId = 200;  // ids of their own: an id names one object of the cache
+        for (const Placed& p : placed) {
+            SCOPED_TRACE(p.name);
+            EmbeddedObjectRecord r = oleObject(dc, dibAt, placedId++, 20);
+            r.dest = RECT{20, 80, 60, 120};
+            r.object.width = p.width;
+            r.object.height = p.height;
+            r.object.cropLeft = p.cropLeft;
+            r.object.placement = p.placement;
+            const RECT clear{20, 80, 60, 120};
+            FillRect(dc, &clear, GetStockObject(WHITE_BRUSH));
+            view.send(1431, 0, reinterpret_cast<LPARAM>(&r));
+            if (p.drawn)
+                EXPECT_EQ(testing::PixelAt(display, 20 + p.at.x, 80 + p.at.y), p.colour);
+            else
+                EXPECT_NE(testing::PixelAt(display, 20 + p.at.x, 80 + p.at.y), p.colour);
+        }
+
+        // A metafile presentation, a stream that is no object and one past the end are the placeholder.
+        int left = 80;
+        for (const DWORD offset : {metafileAt, DWORD{0}, DWORD{0x7FFFFFF0}}) {
+            SCOPED_TRACE(offset);
+            EmbeddedObjectRecord r = oleObject(dc, offset, 22 + static_cast<DWORD>(left), left);
+            view.send(1431, 0, reinterpret_cast<LPARAM>(&r));
+            EXPECT_EQ(testing::PixelAt(display, left + 20, 25), RGB(192, 192, 192));
+            left += 60;
+        }
+        // An object that cannot be loaded but is also a picture is drawn as the picture.
+        EmbeddedObjectRecord both = oleObject(dc, 0, 40, 260, kGraphicOleObject | kGraphicPicture);
+        both.object.formatId = 1500;
+        both.object.inOtherFile = 1;
+        std::snprintf(both.object.fileName, sizeof both.object.fileName, "picture.scr");
+        view.send(1431, 0, reinterpret_cast<LPARAM>(&both));
+        EXPECT_EQ(testing::PixelAt(display, 280, 40), RGB(255, 0, 0));
+        EXPECT_EQ(view.status(), (std::pair<unsigned, unsigned>{4000, 0}));
+        if (!pictureDir().empty()) testing::SaveWindowImage(display, pictureDir() + "/objects.png");
+
+        // No server opens the object: activating it hands nothing to the host, unless it is also a picture.
+        notifications.clear();
+        view.send(1432, 0, reinterpret_cast<LPARAM>(&drawn));
+        EXPECT_FALSE(contains(notifications, 2133u));
+        view.send(1432, 0, reinterpret_cast<LPARAM>(&both));
+        EXPECT_TRUE(contains(notifications, 2133u));
+        ReleaseDC(display, dc);
+        view.send(TEVVWM_CLOSEFILE);
+    }
+    EXPECT_EQ(GdiObjectCount(), gdiBefore) << "the objects' bitmaps go with the view";
+}
+
+TEST_F(ViewWindow, AnObjectReadFromAFileAsleepLeavesItAsleep) {
+    const View view;
+    view.send(TEVVWM_SETOPTIONFLAGS, TEVVW_OPT_DEFAULT | TEVVW_OPT_SLEEP_AND_WAKE);
+    const test::Bytes dib = test::embeddedObject("DIB", test::quadDib());
+    const std::string lead = "An object\r\n";
+    ASSERT_EQ(view.open(modules().file("sleeping.txt", lead + std::string(dib.begin(), dib.end()))), TEVVW_OPEN_OK);
+    const auto block = static_cast<DWORD>(view.send(TEVVWM_GETFILTERBLOCK));
+    const HWND display{static_cast<WORD>(block >> 16)};
+    ShowWindow(GetParent(view.window()), SW_SHOW);
+    testing::Pump();
+    const GlobalLockGuard<FilterBlock> fb(HGLOBAL{static_cast<WORD>(block & 0xFFFF)});
+    ASSERT_TRUE(fb && fb->fileOpen == 0) << "the file sleeps between reads";
+    const HDC dc = GetDC(display);
+    EmbeddedObjectRecord r = oleObject(dc, static_cast<DWORD>(lead.size()), 1, 20);
+    view.send(1431, 0, reinterpret_cast<LPARAM>(&r));
+    ReleaseDC(display, dc);
+    EXPECT_EQ(testing::PixelAt(display, 22, 22), RGB(255, 0, 0));
+    EXPECT_EQ(fb->fileOpen, 0) << "and is asleep again after the object is read";
+    EXPECT_EQ(view.status(), (std::pair<unsigned, unsigned>{4000, 0}));
 }
 
 }  // namespace

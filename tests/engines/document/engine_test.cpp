@@ -3,18 +3,25 @@
 // the engine's request), counts the engine's notices and answers page boundaries when printing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 
 #include "contracts/engine.h"
 #include "core/chunker/chunker_exports.h"
 #include "engines/document/engine_api.h"
+#include "engines/document/options.h"
+#include "engines/document/rtf_writer.h"
 #include "platform/kernel/memory.h"
 #include "platform/kernel/module.h"
 #include "platform/user/dialog.h"
+#include "platform/user/display.h"
 #include "platform/user/testing.h"
 #include "tests/support/bytes.h"
 #include "tests/support/chunker_run.h"
@@ -42,10 +49,14 @@ public:
                              HINSTANCE{}, 0);
         display = CreateWindow("TestDocDisplay", "", WS_CHILD | WS_VISIBLE, 0, 0, width, height, frame, HMENU{},
                                HINSTANCE{}, 0);
+        // The horizontal bar is kept out of sight below the frame; its range and position are what count.
+        horizontalBar =
+            CreateWindow("SCROLLBAR", "", WS_CHILD | SBS_HORZ, 0, height, width, 16, frame, HMENU{}, HINSTANCE{}, 0);
         proc = engineProc();
         instance.resize(static_cast<std::size_t>(proc(HWND{}, kEngineQuery, 3, 0, nullptr)));
         auto* h = reinterpret_cast<EngineInstanceHeader*>(instance.data());
         h->displayChild = display;
+        h->horizontalScrollBar = horizontalBar;
         h->filterBlock = run_.block();
         h->optionFlags = options;
         h->screenIC = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
@@ -69,6 +80,19 @@ public:
         UpdateWindow(display);
         testing::Pump();
     }
+    // A key as the user presses it, with the focus in the display child.
+    void press(UINT key, UINT modifiers = 0) {
+        testing::Key(display, key, 0, modifiers);
+        testing::Pump();
+    }
+    std::string copied() {
+        send(TEVVWM_COPY);
+        std::string text;
+        if (!OpenClipboard(display)) return text;
+        if (const GlobalLockGuard<char> g(GetClipboardData(CF_TEXT)); g) text = g.get();
+        CloseClipboard();
+        return text;
+    }
     std::vector<COLORREF> pixels() {
         std::vector<COLORREF> all;
         RECT r;
@@ -81,13 +105,18 @@ public:
 
     HWND frame{};
     HWND display{};
+    HWND horizontalBar{};
     HDC screenIC{};
     EngineProc proc = nullptr;
     std::vector<BYTE> instance;
     std::vector<WPARAM> selectionNotices;
-    std::vector<int> handedChunks;  // -1 for the end of the text
+    std::vector<int> handedChunks;   // -1 for the end of the text
+    std::vector<WORD> firstOffsets;  // of each character of chunk 0, when handed over
     int readAheads = 0;
     std::vector<DWORD> pictures;
+    std::vector<GraphicNotifyRecord> reported;          // 1426
+    std::vector<GraphicNotifyRecord> dropped;           // 1425
+    std::vector<std::array<DWORD, 3>> highlightClicks;  // 2136: wParam, clicks, id
     std::function<LRESULT(WPARAM, PrintRecord*)> onBand;
 
     static Host*& current() {
@@ -135,12 +164,28 @@ private:
                 if (lParam) {
                     const auto* r = reinterpret_cast<const ChunkTextRecord*>(lParam);
                     h->handedChunks.push_back(r->chunk);
+                    if (const GlobalLockGuard<WORD> offsets(HGLOBAL{r->offsets}); offsets && r->chunk == 0)
+                        h->firstOffsets.assign(offsets.get(), offsets.get() + r->characters + 1);
                     GlobalFree(HGLOBAL{r->text});
                     GlobalFree(HGLOBAL{r->offsets});
                 } else {
                     h->handedChunks.push_back(-1);
                 }
                 return 0;
+            case kEngineItemReported:
+            case kEngineItemDropped:
+                (message == kEngineItemReported ? h->reported : h->dropped)
+                    .push_back(*reinterpret_cast<const GraphicNotifyRecord*>(lParam));
+                return 0;
+            case 2136: {
+                const auto* r = reinterpret_cast<const BYTE*>(lParam);
+                WORD clicks = 0;
+                DWORD id = 0;
+                std::memcpy(&clicks, r, 2);
+                std::memcpy(&id, r + 4, 4);
+                h->highlightClicks.push_back({static_cast<DWORD>(wParam), clicks, id});
+                return 0;
+            }
             case 1429:
                 return h->onBand ? h->onBand(wParam, reinterpret_cast<PrintRecord*>(lParam)) : 1;
             case kEngineDrawEmbedded: {
@@ -188,7 +233,7 @@ TEST(DocumentEngine, DescribesItselfToTheViewWindow) {
 
 TEST(DocumentEngine, PaintsTheTextAndSelectingTwiceRestoresTheWindow) {
     const test::TempFile file(paragraphs(40));
-    Host host("RF70ASC8", file.path());
+    Host host("RF70ASC8", file.path(), TEVVW_OPT_DEFAULT);
     host.paint();
     const std::vector<COLORREF> before = host.pixels();
     EXPECT_GT(std::count_if(before.begin(), before.end(), isText), 50) << "text is drawn";
@@ -232,6 +277,43 @@ TEST(DocumentEngine, MouseDragSelectsAndDoubleClickSelectsAWord) {
     EXPECT_EQ(copied, "Paragraph");
 }
 
+std::string copiedText(Host& host) {
+    host.send(TEVVWM_COPY);
+    std::string copied;
+    if (OpenClipboard(host.display)) {
+        if (const GlobalLockGuard<char> g(GetClipboardData(CF_TEXT)); g) copied = g.get();
+        CloseClipboard();
+    }
+    return copied;
+}
+
+// After a double click, dragging grows the selection by whole words and always keeps the first word in it.
+TEST(DocumentEngine, DraggingAfterADoubleClickSelectsWholeWords) {
+    const test::TempFile file(paragraphs(3));
+    Host host("RF70ASC8", file.path());
+    host.paint();
+    const std::string line = "Paragraph 0 holds a few words of text";
+    int x = 60;
+    std::string first;
+    for (; x < 200 && first != "holds"; x += 4) {
+        host.send(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELONG(x, 5));
+        host.send(WM_LBUTTONUP, 0, MAKELONG(x, 5));
+        first = copiedText(host);
+    }
+    ASSERT_EQ(first, "holds");
+    x -= 4;
+    host.send(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELONG(x, 5));
+    host.send(WM_MOUSEMOVE, MK_LBUTTON, MAKELONG(14, 5));
+    EXPECT_EQ(copiedText(host), "Paragraph 0 holds") << "backwards, from the start of the word reached";
+    host.send(WM_MOUSEMOVE, MK_LBUTTON, MAKELONG(x + 40, 5));
+    const std::string forwards = copiedText(host);
+    EXPECT_EQ(forwards.rfind("holds ", 0), 0u) << forwards;
+    EXPECT_NE(line.find(forwards + " "), std::string::npos) << "it ends where a word ends: " << forwards;
+    host.send(WM_MOUSEMOVE, MK_LBUTTON, MAKELONG(x, 5));
+    host.send(WM_LBUTTONUP, 0, MAKELONG(x, 5));
+    EXPECT_EQ(copiedText(host), "holds") << "back on the first word, it alone";
+}
+
 // Far more chunks than the engine keeps laid out, walked to the end and back: under the sanitizers this shows
 // that no chunk or layout is used after it has gone.
 TEST(DocumentEngine, ScrollsAManyChunkDocumentToItsEndAndBack) {
@@ -272,7 +354,7 @@ TEST(DocumentEngine, ScrollsAManyChunkDocumentToItsEndAndBack) {
 
 TEST(DocumentEngine, SearchFoldsCaseOfLettersOnly) {
     const test::TempFile file(std::string("a line\r\nx*y\r\n{brace} and [bracket]\r\n"));
-    Host host("RF70ASC8", file.path());
+    Host host("RF70ASC8", file.path(), TEVVW_OPT_DEFAULT);
     const auto find = [&](const char* pattern, uint16_t matchCase = 2) {
         TevSearchRecord s{};
         std::strcpy(s.text, pattern);
@@ -402,6 +484,52 @@ TEST(DocumentEngine, PrintsPagesWhoseTextPdftotextFinds) {
     EXPECT_NE(printed.find("Paragraph 119 holds"), std::string::npos);
     if (const char* dir = std::getenv("VISTREL_SCREENSHOTS"))
         fs::copy_file(out, std::string(dir) + "/printed.pdf", fs::copy_options::overwrite_existing);
+}
+
+// A vertical position before a paragraph puts its line that far below the page's top edge on paper.
+TEST(DocumentEngine, APrintedLineStandsWhereItsPositionPutsIt) {
+    const test::TempFile file(
+        std::string("VSCRIPT\nsection 0\nread\nchars Top line\npara\nvgoto 4320\nchars Placed line\npara\neof\n"));
+    Host host(VISTREL_TEST_MODULE_DIR "/TS70SCRP", file.path());
+    const std::string out = file.directory() + "placed.pdf";
+    const HDC dc = CreateDC("PDF", "PDF", out.c_str(), nullptr);
+    ASSERT_TRUE(dc);
+    const char job[] = "job";
+    ASSERT_GT(Escape(dc, STARTDOC, 3, job, nullptr), 0);
+    RECT band;
+    Escape(dc, NEXTBAND, 0, nullptr, &band);
+    host.onBand = [&](WPARAM, PrintRecord*) -> LRESULT {
+        RECT b;
+        Escape(dc, NEXTBAND, 0, nullptr, &b);
+        return 1;
+    };
+    PrintRecord record{};
+    record.dc = dc;
+    record.wholeSection = 1;
+    record.font.halfPoints = 24;
+    std::strcpy(record.font.face, "Times New Roman");
+    record.page = RECT{1440, 1440, 10800, 14400};
+    SetMapMode(dc, MM_TWIPS);
+    EXPECT_EQ(host.send(kEnginePrint, 0, reinterpret_cast<LPARAM>(&record)), 0);
+    EXPECT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
+    DeleteDC(dc);
+    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) {
+        if (std::getenv("CI")) FAIL() << "pdftotext is needed under CI";
+        GTEST_SKIP() << "pdftotext is not installed";
+    }
+    const std::string boxes = file.directory() + "placed.html";
+    ASSERT_EQ(std::system(("pdftotext -bbox '" + out + "' '" + boxes + "'").c_str()), 0);
+    std::ifstream in(boxes);
+    const std::string words((std::istreambuf_iterator<char>(in)), {});
+    // The word's box: yMin in points from the paper's top.
+    const auto top = [&](const std::string& word) {
+        const std::size_t at = words.find(">" + word + "<");
+        const std::size_t y = words.rfind("yMin=\"", at);
+        return at == std::string::npos || y == std::string::npos ? -1.0 : std::atof(words.c_str() + y + 6);
+    };
+    // The first line stands at the page's top edge; the placed one 4320 twips (216 points) below it.
+    ASSERT_GT(top("Top"), 0) << words;
+    EXPECT_NEAR(top("Placed") - top("Top"), 4320 / 20.0, 0.5) << words;
 }
 
 }  // namespace
@@ -636,6 +764,714 @@ TEST(DocumentEngine, PicturesAreDrawnByTheHolderInTheirFrames) {
     int red = 0;
     for (int x = 0; x < 300; ++x) red += testing::PixelAt(host.display, x, dpi / 4) == RGB(255, 0, 0) ? 1 : 0;
     EXPECT_NEAR(red, dpi, 2) << "an inch wide";
+}
+
+}  // namespace
+}  // namespace vistrel::doc
+
+namespace vistrel::doc {
+namespace {
+
+POINT caretPos() {
+    POINT p{};
+    GetCaretPos(&p);
+    return p;
+}
+
+TEST(DocumentCaret, ShowsWithTheFocusAndMovesByColumnAndLine) {
+    const test::TempFile file(std::string("abcdefghijklmnop\r\nabc\r\nabcdefghijklmnop\r\n"));
+    Host host("RF70ASC8", file.path(), TEVVW_OPT_DEFAULT);
+    host.paint();
+    const COLORREF unfocused = testing::PixelAt(host.display, 10, 1);
+    SetFocus(host.display);
+    testing::Pump();
+    EXPECT_EQ(caretPos().x, 10) << "at the left margin";
+    EXPECT_EQ(caretPos().y, 0);
+    EXPECT_NE(testing::PixelAt(host.display, 10, 1), unfocused) << "the caret shows";
+
+    host.press(VK_HOME);
+    for (int k = 0; k < 12; ++k) host.press(VK_RIGHT);
+    const POINT twelve = caretPos();
+    host.press(VK_DOWN);
+    const POINT shortEnd = caretPos();
+    EXPECT_GT(shortEnd.y, twelve.y);
+    EXPECT_LT(shortEnd.x, twelve.x) << "a shorter line's last column";
+    host.press(VK_DOWN);
+    EXPECT_GT(caretPos().y, shortEnd.y);
+    EXPECT_EQ(caretPos().x, shortEnd.x) << "the shorter column is kept";
+    host.press(VK_END);
+    const POINT end = caretPos();
+    EXPECT_GT(end.x, twelve.x);
+    host.press(VK_UP);
+    EXPECT_EQ(caretPos().x, shortEnd.x);
+    host.press(VK_DOWN);
+    EXPECT_EQ(caretPos().x, shortEnd.x) << "and back down, the shorter column again";
+
+    // Shift with Up selects by line, back to the same column; Shift with Down returns to the anchor, and the
+    // selection is gone as the view window hears.
+    host.press(VK_HOME);
+    host.press(VK_RIGHT);
+    host.press(VK_UP, user::kShift);
+    EXPECT_EQ(host.send(2037), 1);
+    EXPECT_EQ(host.copied(), "bc\r\na");
+    host.press(VK_DOWN, user::kShift);
+    EXPECT_EQ(host.send(2037), 0);
+    EXPECT_EQ(host.selectionNotices.back(), 0u);
+
+    SetFocus(host.frame);
+    testing::Pump();
+    EXPECT_EQ(testing::PixelAt(host.display, 10, 1), unfocused) << "the caret goes with the focus";
+}
+
+// Below a tall line the caret stands where a click on its line puts it.
+TEST(DocumentCaret, StandsOnItsLineBelowATallerOne) {
+    const test::TempFile file(std::string(R"({\rtf1\ansi\fs72 Tall\par\fs20 small\par third\par})"), "tall.rtf");
+    Host host("RF70RTF", file.path(), TEVVW_OPT_DEFAULT);
+    host.paint();
+    SetFocus(host.display);
+    testing::Pump();
+    for (const int lines : {1, 2}) {
+        host.press(VK_DOWN);
+        const POINT down = caretPos();
+        EXPECT_GT(down.y, 0);
+        testing::Click(host.display, 12, down.y + 1);
+        testing::Pump();
+        EXPECT_EQ(caretPos().y, down.y) << lines;
+    }
+}
+
+// Without the caret option the keys scroll, sideways by 20 pixels, and the picture moves with them.
+TEST(DocumentCaret, TheWindowScrollsSidewaysWithinTheDocumentsWidth) {
+    const test::TempFile file(paragraphs(20));
+    Host host("RF70ASC8", file.path(), 0, 480, 320);
+    host.paint();
+    SetFocus(host.display);
+    int low = -1, high = -1;
+    GetScrollRange(host.horizontalBar, SB_CTL, &low, &high);
+    // A quarter more than the text area, which ends 10 pixels short of the window's edge, and the caret's pixel.
+    EXPECT_EQ(high, (480 - 10) * 5 / 4 + 1 - 480);
+    const auto row = [&](int y) {
+        std::vector<COLORREF> r;
+        for (int x = 0; x < 480; ++x) r.push_back(testing::PixelAt(host.display, x, y));
+        return r;
+    };
+    const int y = 8;
+    const std::vector<COLORREF> before = row(y);
+    host.press(VK_RIGHT);
+    const std::vector<COLORREF> after = row(y);
+    EXPECT_EQ(GetScrollPos(host.horizontalBar, SB_CTL), 20);
+    const auto differ = std::mismatch(after.begin(), after.begin() + 460, before.begin() + 20);
+    EXPECT_EQ(differ.first - after.begin(), 460) << "moved 20 pixels left";
+    host.paint();
+    EXPECT_EQ(row(y), after) << "the strip that scrolled in is painted as the whole window is";
+
+    struct Case {
+        WPARAM code;
+        int thumb;
+        int expected;
+    };
+    const Case cases[] = {
+        {SB_THUMBPOSITION, 10, 10}, {SB_LINEUP, 0, 0}, {SB_LINEUP, 0, 0},      {SB_THUMBPOSITION, 9999, high},
+        {SB_LINEDOWN, 0, high},     {SB_PAGEUP, 0, 0}, {SB_PAGEDOWN, 0, high},
+    };
+    for (const Case& c : cases) {
+        host.send(WM_HSCROLL, c.code, MAKELONG(c.thumb, 0));
+        EXPECT_EQ(GetScrollPos(host.horizontalBar, SB_CTL), c.expected) << c.code << " " << c.thumb;
+    }
+    host.press(VK_LEFT);
+    EXPECT_EQ(GetScrollPos(host.horizontalBar, SB_CTL), high - 20);
+
+    // A drag held past the right edge goes on scrolling at each tick.
+    host.send(WM_HSCROLL, SB_THUMBPOSITION, 0);
+    host.send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(100, 8));
+    host.send(WM_MOUSEMOVE, MK_LBUTTON, MAKELONG(520, 8));
+    for (int k = 0; k < 2; ++k) {
+        testing::StepClock(100);
+        testing::Pump();
+    }
+    EXPECT_EQ(GetScrollPos(host.horizontalBar, SB_CTL), 40);
+    host.send(WM_LBUTTONUP, 0, MAKELONG(520, 8));
+    EXPECT_EQ(host.send(2037), 1) << "the drag selected";
+}
+
+// A line that cannot wrap (hard spaces break nowhere) reaches past the window: the caret's column is brought
+// into view at its end and back at its start.
+TEST(DocumentCaret, TheCaretIsBroughtIntoViewSideways) {
+    std::string rtf = R"({\rtf1\ansi x)";
+    for (int k = 0; k < 300; ++k) rtf += R"(\~)";
+    rtf += R"(y\par next\par})";
+    const test::TempFile file(rtf, "wide.rtf");
+    Host host("RF70RTF", file.path(), TEVVW_OPT_DEFAULT, 480, 320);
+    host.paint();
+    SetFocus(host.display);
+    testing::Pump();
+    int low = -1, high = -1;
+    GetScrollRange(host.horizontalBar, SB_CTL, &low, &high);
+    EXPECT_GT(high, 480) << "the wide line widens the document";
+    host.press(VK_END);
+    host.paint();
+    const int offset = GetScrollPos(host.horizontalBar, SB_CTL);
+    EXPECT_GT(offset, 0);
+    EXPECT_EQ(offset % 20 == 0 || offset == high, true);
+    EXPECT_GE(caretPos().x, 480 - 20);
+    EXPECT_LT(caretPos().x, 480) << "the line's end shows in the last 20 pixels";
+    host.press(VK_HOME);
+    EXPECT_EQ(GetScrollPos(host.horizontalBar, SB_CTL), 0);
+    EXPECT_EQ(caretPos().x, 10);
+    // Down to the next, short line keeps the view where the column is.
+    host.press(VK_END);
+    host.press(VK_DOWN);
+    EXPECT_EQ(GetScrollPos(host.horizontalBar, SB_CTL), 0);
+}
+
+// The engine's option block as the view window loads and saves it through 1339 and 1340.
+EngineOptions& givenOptions() {
+    static EngineOptions o;
+    return o;
+}
+
+void loadOptions(const EngineOptions& o) {
+    givenOptions() = o;
+    const auto routine = [](WORD, WORD size, void* block) -> BOOL {
+        if (size != sizeof(EngineOptions)) return 0;
+        std::memcpy(block, &givenOptions(), sizeof(EngineOptions));
+        return 1;
+    };
+    engineProc()(HWND{}, kEngineLoadOptions, 0, reinterpret_cast<LPARAM>(+routine), nullptr);
+}
+
+EngineOptions savedOptions() {
+    const auto routine = [](WORD, WORD size, void* block) -> BOOL {
+        if (size != sizeof(EngineOptions)) return 0;
+        std::memcpy(&givenOptions(), block, sizeof(EngineOptions));
+        return 1;
+    };
+    engineProc()(HWND{}, kEngineSaveOptions, 0, reinterpret_cast<LPARAM>(+routine), nullptr);
+    return givenOptions();
+}
+
+void press(HWND dialog, WORD id) {
+    SendMessage(dialog, WM_COMMAND, id, static_cast<LPARAM>(MAKELONG(GetDlgItem(dialog, id).value(), 0)));
+}
+
+LRESULT runDialog(const std::function<void(HWND)>& fill) {
+    testing::OnDialogShown([fill](HWND dialog) {
+        testing::Pump();
+        if (const char* dir = std::getenv("VISTREL_DIALOG_PICTURES"))
+            testing::SaveWindowImage(dialog, std::string(dir) + "/clipboard-options.png");
+        fill(dialog);
+    });
+    EngineOptionBlock block{EngineDialog::Clipboard, 0, HWND{}, HSTORE{}};
+    const LRESULT answer = engineProc()(HWND{}, kEngineOptionsDialog, 0, reinterpret_cast<LPARAM>(&block), nullptr);
+    testing::OnDialogShown(nullptr);
+    return answer;
+}
+
+// The faces the dialog lists, in its order.
+std::vector<std::string> screenFaces() {
+    const HDC screen = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+    static std::set<std::string> faces;
+    faces.clear();
+    EnumFonts(
+        screen, nullptr,
+        [](const LOGFONT* f, const TEXTMETRIC*, int, LPARAM) {
+            faces.insert(f->lfFaceName);
+            return 1;
+        },
+        0);
+    DeleteDC(screen);
+    return {faces.begin(), faces.end()};
+}
+
+std::string clipboardBlock(HWND owner, UINT format) {
+    std::string bytes;
+    if (!OpenClipboard(owner)) return bytes;
+    if (const GlobalLockGuard<char> g(GetClipboardData(format)); g) bytes.assign(g.get(), g.bytes());
+    CloseClipboard();
+    return bytes;
+}
+
+TEST(DocumentEngine, ClipboardOptionsDialogChangesWhatTheNextCopyPlaces) {
+    loadOptions(EngineOptions{});
+    const auto faces = screenFaces();
+    const auto courier = std::find(faces.begin(), faces.end(), "Courier New");
+    ASSERT_NE(courier, faces.end());
+    bool helpKeptItOpen = false;
+    const LRESULT confirmed = runDialog([&](HWND d) {
+        EXPECT_EQ(IsDlgButtonChecked(d, 117), 1u) << "Text is on by default";
+        EXPECT_EQ(IsDlgButtonChecked(d, 129), 0u) << "hard page breaks are off by default";
+        CheckDlgButton(d, 117, 0);  // no plain text
+        CheckDlgButton(d, 116, 1);  // Ami Text Format
+        CheckDlgButton(d, 124, 0);  // no character attributes
+        CheckDlgButton(d, 121, 0);  // no faces: the default face for everything
+        SendDlgItemMessage(d, 112, CB_SETCURSEL, static_cast<WPARAM>(courier - faces.begin()), 0);
+        SendMessage(d, WM_COMMAND, 112, MAKELONG(GetDlgItem(d, 112).value(), CBN_SELCHANGE));
+        SendDlgItemMessage(d, 114, CB_SETCURSEL, 14 - 4, 0);
+        press(d, 3);
+        helpKeptItOpen = IsWindow(d);
+        press(d, 1);
+    });
+    EXPECT_EQ(confirmed, 1);
+    EXPECT_TRUE(helpKeptItOpen);
+    const EngineOptions o = savedOptions();
+    EXPECT_EQ(o.clipboardFormats, kCopyRtf | kCopyAmi);
+    EXPECT_EQ(o.includeBits, 0x3F & ~(kIncludeAttributes | kIncludeFace));
+    EXPECT_STREQ(o.face, "Courier New");
+    EXPECT_EQ(o.points, 14);
+    EXPECT_STREQ(o.font.logFont.faceName, "Courier New") << "the font record follows the choice";
+    EXPECT_LT(o.font.logFont.height, 0);
+
+    const test::TempFile file(
+        std::string(R"({\rtf1\ansi{\fonttbl{\f0\froman Times New Roman;}{\f1\fswiss Arial;}}plain {\b bold} )"
+                    R"({\f1 arial}\par})"),
+        "copied.rtf");
+    {
+        Host host("RF70RTF", file.path());
+        host.send(TEVVWM_SELECTALL);
+        host.send(TEVVWM_COPY);
+        EXPECT_TRUE(clipboardBlock(host.display, CF_TEXT).empty()) << "plain text was not chosen";
+        const std::string rtf = clipboardBlock(host.display, RegisterClipboardFormat("Rich Text Format"));
+        EXPECT_NE(rtf.find("{\\fonttbl{\\f0\\fmodern Courier New;}}"), std::string::npos) << rtf;
+        EXPECT_NE(rtf.find("\\fs28 "), std::string::npos) << "the default size starts the text: " << rtf;
+        EXPECT_EQ(rtf.find("\\b"), std::string::npos) << rtf;
+        EXPECT_EQ(rtf.find("\\f1"), std::string::npos) << rtf;
+        const std::string ami = clipboardBlock(host.display, RegisterClipboardFormat("Ami Text Format"));
+        EXPECT_NE(ami.find("plain bold arial"), std::string::npos) << ami;
+        EXPECT_EQ(ami.find("!>"), std::string::npos) << "no bold tag is switched on or off: " << ami;
+    }
+
+    // Cancel leaves the block as it was, and a block read back after a restart is the one saved.
+    EXPECT_EQ(runDialog([](HWND d) {
+                  CheckDlgButton(d, 122, 0);
+                  press(d, 2);
+              }),
+              0);
+    EXPECT_EQ(savedOptions().clipboardFormats, kCopyRtf | kCopyAmi);
+    const EngineOptions before = savedOptions();
+    loadOptions(EngineOptions{});
+    loadOptions(before);
+    const EngineOptions after = savedOptions();
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+    loadOptions(EngineOptions{});
+}
+
+// Each include bit lets its part of the formatting into the written RTF, and only then.
+TEST(DocumentEngine, IncludeBitsChooseWhatTheRtfCarries) {
+    const test::TempFile file(
+        std::string(R"({\rtf1\ansi{\fonttbl{\f0\froman Times New Roman;}{\f1\fswiss Arial;}})"
+                    R"(\pard\qc\li720\sb240\tx1000 plain {\b bold} {\f1 arial} {\fs28 big}\tab x\page after\par})"),
+        "include.rtf");
+    struct Case {
+        WORD bit;
+        const char* word;
+    };
+    const Case cases[] = {{kIncludeAttributes, "\\b"}, {kIncludeSize, "\\fs28"},      {kIncludeFace, "\\f1"},
+                          {kIncludeIndents, "\\qc"},   {kIncludeIndents, "\\li720"},  {kIncludeSpacing, "\\sb240"},
+                          {kIncludeTabs, "\\tx1000"},  {kIncludePageBreaks, "\\page"}};
+    const auto saved = [&](WORD include) {
+        EngineOptions o;
+        o.includeBits = include;
+        loadOptions(o);
+        Host host("RF70RTF", file.path());
+        const std::string out = file.directory() + "include-saved.rtf";
+        EXPECT_EQ(host.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(out.c_str())), 0);
+        std::ifstream in(out);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::string all = saved(0x7F);
+    for (const Case& c : cases) {
+        EXPECT_NE(all.find(c.word), std::string::npos) << c.word << " with every bit: " << all;
+        const std::string without = saved(static_cast<WORD>(0x7F & ~c.bit));
+        EXPECT_EQ(without.find(c.word), std::string::npos) << c.word << " without its bit: " << without;
+        for (const char* text : {"plain ", "bold", "arial", "big", "after"})
+            EXPECT_NE(without.find(text), std::string::npos) << "the text stays: " << without;
+    }
+    const std::string noPages = saved(static_cast<WORD>(0x7F & ~kIncludePageBreaks));
+    const std::size_t tab = noPages.find("\\tab"), after = noPages.find("after");
+    ASSERT_LT(tab, after);
+    EXPECT_NE(noPages.substr(tab, after - tab).find("\\line"), std::string::npos)
+        << "a page break left out still parts the text on either side: " << noPages;
+    loadOptions(EngineOptions{});
+}
+
+}  // namespace
+}  // namespace vistrel::doc
+
+namespace vistrel::doc {
+namespace {
+
+// A double border is written as three strokes of a third of its width, a wide single one as thick at half.
+TEST(DocumentEngine, SavedCellBordersKeepTheirKind) {
+    const test::TempFile file(std::string(R"({\rtf1\ansi\trowd\clbrdrb\brdrdb\brdrw30\clbrdrt\brdrs\brdrw80)"
+                                          R"(\clbrdrl\brdrs\brdrw10\cellx2000\intbl one\cell\row\pard after\par})"),
+                              "borders.rtf");
+    Host host("RF70RTF", file.path());
+    const std::string out = file.directory() + "borders-saved.rtf";
+    ASSERT_EQ(host.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(out.c_str())), 0);
+    std::ifstream in(out);
+    const std::string saved((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(saved.find("\\clbrdrb\\brdrdb\\brdrw30\\clbrdrt\\brdrs\\brdrth\\brdrw40\\clbrdrl\\brdrs\\brdrw10\\cellx"),
+              std::string::npos)
+        << saved;
+}
+
+}  // namespace
+}  // namespace vistrel::doc
+
+namespace vistrel::doc {
+namespace {
+
+std::size_t offsetOf(Document& doc, const std::string& text) {
+    const auto bytes = doc.bytes(0);
+    const auto all = bytes->bytes();
+    const auto at = std::search(all.begin(), all.end(), text.begin(), text.end());
+    return static_cast<std::size_t>(at - all.begin());
+}
+
+// A stretch cut out of a table keeps each row's cells in their columns, and a last line ended by a hard line
+// break stays a line of its own.
+TEST(DocumentEngine, RtfOfAStretchKeepsTheCellsAroundItAndItsLastLine) {
+    const test::TempFile file(std::string(R"({\rtf1\ansi\trowd\cellx1000\cellx2000\cellx3000)"
+                                          R"(\intbl aa\cell bb\cell cc\cell\row)"
+                                          R"(\trowd\cellx1000\cellx2000\cellx3000\intbl dd\cell ee\cell ff\cell\row)"
+                                          R"(\pard one\line two\par})"),
+                              "stretch.rtf");
+    test::ChunkerRun run("RF70RTF", file.path());
+    ASSERT_TRUE(run.readAll());
+    Document doc(run.block(), 0);
+    ASSERT_TRUE(doc.refresh());
+    const std::string cells = writeRtf(doc, {0, offsetOf(doc, "cc")}, {0, offsetOf(doc, "ee") + 1});
+    EXPECT_NE(cells.find("\\cellx3000\\pard\\intbl\\cell\\pard\\intbl\\cell"), std::string::npos)
+        << "two empty cells before the first one copied: " << cells;
+    EXPECT_NE(cells.find("\\intbl e\\cell\\cell\\row"), std::string::npos)
+        << "the cut row is closed at its last cell: " << cells;
+    const std::string lines = writeRtf(doc, {0, offsetOf(doc, "one")}, {0, offsetOf(doc, "two") + 3});
+    EXPECT_NE(lines.find("two\\par"), std::string::npos) << lines;
+}
+
+}  // namespace
+}  // namespace vistrel::doc
+
+namespace vistrel::doc {
+namespace {
+
+LRESULT addHighlight(Host& host, HighlightKind kind, HighlightRecord r) {
+    return host.send(2066, static_cast<WPARAM>(kind), reinterpret_cast<LPARAM>(&r));
+}
+
+constexpr COLORREF kNavy = RGB(0, 0, 128);
+constexpr DWORD kWhiteOnNavy = 15 | (4 << 4);
+
+int countIn(Host& host, int top, int bottom, const std::function<bool(COLORREF)>& what) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = 0; x < 480; ++x) n += what(testing::PixelAt(host.display, x, y)) ? 1 : 0;
+    }
+    return n;
+}
+
+int leftmostText(Host& host, int top, int bottom, int from = 0) {
+    for (int x = from; x < 480; ++x) {
+        for (int y = top; y < bottom; ++y) {
+            if (isText(testing::PixelAt(host.display, x, y))) return x;
+        }
+    }
+    return -1;
+}
+
+int lowestText(Host& host) {
+    for (int y = 319; y >= 0; --y) {
+        if (countIn(host, y, y + 1, isText) > 0) return y;
+    }
+    return -1;
+}
+
+// Each kind of highlight changes the first line as it should, and clearing them gives back the window exactly.
+TEST(DocumentEngineHighlights, DrawnAndClearedRestoresTheWindow) {
+    const test::TempFile file(paragraphs(6));
+    struct Case {
+        HighlightKind kind;
+        DWORD look;
+    };
+    for (const Case c :
+         {Case{HighlightKind::Colour, kWhiteOnNavy}, Case{HighlightKind::Hidden, 0}, Case{HighlightKind::Icon, 1}}) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        Host host("RF70ASC8", file.path(), 0x0101);
+        ASSERT_GT(host.firstOffsets.size(), 10u);
+        host.paint();
+        const std::vector<COLORREF> before = host.pixels();
+        const int lowestBefore = lowestText(host);
+        // "Paragraph " is hidden, shown on navy, or preceded by an icon.
+        const WORD first = host.firstOffsets[0];
+        addHighlight(host, c.kind, HighlightRecord{7, first, 0, host.firstOffsets[10], 0, 0, 0, c.look});
+        EXPECT_EQ(host.pixels(), before) << "adding draws nothing by itself";
+        host.paint();
+        if (const char* dir = std::getenv("VISTREL_SCREENSHOTS"))
+            testing::SaveWindowImage(
+                host.display, std::string(dir) + "/highlight-" + std::to_string(static_cast<int>(c.kind)) + ".png");
+        switch (c.kind) {
+            case HighlightKind::Colour:
+                EXPECT_GT(countIn(host, 0, 12, [](COLORREF p) { return p == kNavy; }), 200);
+                EXPECT_EQ(countIn(host, 0, 12, [](COLORREF p) { return p == RGB(255, 255, 255); }) > 0, true);
+                break;
+            case HighlightKind::Hidden:
+                // The first paragraph now fits on one line: the text is neither drawn nor measured.
+                EXPECT_LE(lowestText(host), lowestBefore - 10);
+                break;
+            default:
+                // The icon's frame stands at the line's start, 32 pixels wide and high, the text after it, and
+                // the line is as high as the icon.
+                int frame = 0;
+                for (int y = 0; y < 40; ++y) frame += isText(testing::PixelAt(host.display, 10, y)) ? 1 : 0;
+                EXPECT_GE(frame, 28);
+                int top = 0;
+                while (top < 40 && !isText(testing::PixelAt(host.display, 20, top))) ++top;
+                EXPECT_GE(leftmostText(host, top + 1, top + 31, 12), 41);
+                EXPECT_GE(lowestText(host), lowestBefore + 10);
+                break;
+        }
+        // Highlights belong to the text: they come back as they were after the lines are laid out again for
+        // another width and after scrolling away and back.
+        const std::vector<COLORREF> shown = host.pixels();
+        host.send(WM_SIZE, 0, MAKELONG(300, 320));
+        host.send(WM_SIZE, 0, MAKELONG(480, 320));
+        host.send(WM_VSCROLL, SB_LINEDOWN);
+        host.send(WM_VSCROLL, SB_LINEDOWN);
+        host.paint();
+        EXPECT_NE(host.pixels(), shown);
+        host.send(WM_VSCROLL, SB_LINEUP);
+        host.send(WM_VSCROLL, SB_LINEUP);
+        host.paint();
+        EXPECT_EQ(host.pixels(), shown);
+        host.send(2067);
+        testing::Pump();
+        EXPECT_EQ(host.pixels(), before) << "clearing repaints the window as it was";
+    }
+}
+
+// 2068 goes to a highlight by its id or a mask, shows it and leaves the caret at its start; clicks on one are
+// reported when it asks for them.
+TEST(DocumentEngineHighlights, GoToAndClicksAreReported) {
+    const test::TempFile file(paragraphs(300));
+    Host host("RF70ASC8", file.path(), 0x0101);
+    host.send(TEVVWM_SELECTALL);
+    const WORD last = 3;
+    ASSERT_GT(host.firstOffsets.size(), 20u);
+    addHighlight(
+        host, HighlightKind::Colour,
+        HighlightRecord{5, host.firstOffsets[10], 0, host.firstOffsets[20], 0, kReportSingleClick, 0, kWhiteOnNavy});
+    addHighlight(host, HighlightKind::Colour, HighlightRecord{9, 0, last, 1000, last, 3, 0, kWhiteOnNavy});
+    host.send(2068, kMatchIdExactly | 1, 5);
+    host.paint();
+    const std::vector<COLORREF> top = host.pixels();
+
+    host.send(2068, kMatchIdExactly | 1, 9);
+    testing::Pump();
+    EXPECT_EQ(host.send(2037), 0) << "no selection is left";
+    EXPECT_EQ(host.selectionNotices.back(), 0u);
+    host.paint();
+    EXPECT_NE(host.pixels(), top) << "the window went to chunk " << last;
+    EXPECT_GT(countIn(host, 0, 320, [](COLORREF p) { return p == kNavy; }), 200) << "the highlight is in view";
+
+    // Previous from there with a mask that every id matches: the first highlight, at the top again.
+    host.send(2068, kMatchIdMask | 3, 0);
+    host.paint();
+    EXPECT_EQ(host.pixels(), top);
+
+    // A navy pixel of the first highlight: a click there is reported once, a double click not at all.
+    POINT at{-1, -1};
+    for (int y = 0; y < 16 && at.x < 0; ++y) {
+        for (int x = 0; x < 480; ++x) {
+            if (testing::PixelAt(host.display, x, y) == kNavy) {
+                at = {x + 2, y};
+                break;
+            }
+        }
+    }
+    ASSERT_GE(at.x, 0);
+    const LPARAM point = MAKELONG(at.x, at.y);
+    host.send(WM_LBUTTONDOWN, 0, point);
+    host.send(WM_LBUTTONUP, 0, point);
+    host.send(WM_LBUTTONDBLCLK, 0, point);
+    host.send(WM_LBUTTONUP, 0, point);
+    host.send(WM_LBUTTONDOWN, 0, MAKELONG(400, 100));
+    host.send(WM_LBUTTONUP, 0, MAKELONG(400, 100));
+    ASSERT_EQ(host.highlightClicks.size(), 1u);
+    EXPECT_EQ(host.highlightClicks[0], (std::array<DWORD, 3>{host.display.value(), 1, 5}));
+}
+
+}  // namespace
+}  // namespace vistrel::doc
+
+namespace vistrel::doc {
+namespace {
+
+constexpr WORD kTagMode = 0x0021;
+
+// "Pick alpha or beta", the two middle words tags 11 and 22, then a paragraph of words.
+std::string taggedScript() {
+    return "VSCRIPT\nsection 0\nread\nchars Pick\nch 32\ntag 11\nchars alpha\nendtag\nch 32\nchars or\nch 32\n"
+           "tag 22\nchars beta\nendtag\npara\npara don't stop-here now\neof\n";
+}
+
+struct Report {
+    WORD reason;
+    WORD kind;
+    std::string text;
+    DWORD id;
+    friend bool operator==(const Report&, const Report&) = default;
+};
+
+std::vector<Report> reports(const std::vector<GraphicNotifyRecord>& records) {
+    std::vector<Report> out;
+    for (const GraphicNotifyRecord& r : records)
+        out.push_back({r.reason, r.kind, std::string(r.text, strnlen(r.text, sizeof r.text)), r.id});
+    return out;
+}
+
+// The x of every tag on the first line, found by clicking across it.
+std::vector<std::pair<int, DWORD>> tagPlaces(Host& host) {
+    std::vector<std::pair<int, DWORD>> places;
+    for (int x = 0; x < 300; x += 3) {
+        const std::size_t before = host.reported.size();
+        host.send(WM_LBUTTONDOWN, 0, MAKELONG(x, 4));
+        host.send(WM_LBUTTONUP, 0, MAKELONG(x, 4));
+        if (host.reported.size() > before) places.emplace_back(x, DWORD{host.reported.back().id});
+    }
+    return places;
+}
+
+TEST(DocumentEngineTags, TagModeStartsOnTheFirstTagAndKeysStepThroughTags) {
+    const test::TempFile file(taggedScript());
+    Host host(VISTREL_TEST_MODULE_DIR "/TS70SCRP", file.path(), kTagMode);
+    EXPECT_EQ(host.send(2037), 1) << "the first tag is selected";
+    EXPECT_EQ(host.selectionNotices.back(), 1u);
+    host.paint();
+    const std::vector<COLORREF> onFirst = host.pixels();
+
+    for (const UINT key : {VK_RIGHT, VK_DOWN, VK_HOME, VK_LEFT, VK_UP}) host.send(WM_KEYDOWN, key);
+    const std::vector<Report> expected = {{2, 2, "beta", 22}, {2, 2, "alpha", 11}};
+    EXPECT_EQ(reports(host.reported), expected) << "past the last tag and at the first, nothing is chosen";
+    EXPECT_EQ(host.pixels(), onFirst) << "the selection is back on the first tag, drawn as at the start";
+    EXPECT_EQ(host.send(2037), 1);
+}
+
+// A tag begun in one chunk and ended chunks later is found in the chunk where it ends, from where it began.
+TEST(DocumentEngineTags, ATagAcrossChunksIsChosenWhereItEnds) {
+    const test::TempFile file(
+        "VSCRIPT\nsection 0\nread\ntag 5\n300*para words inside one long tag\nchars last\n"
+        "endtag\npara\neof\n");
+    Host host(VISTREL_TEST_MODULE_DIR "/TS70SCRP", file.path(), kTagMode);
+    EXPECT_EQ(host.send(2037), 0) << "the first chunk holds no tag that ends in it";
+    host.send(TEVVWM_SELECTALL);  // reads the document to its end
+    host.send(WM_KEYDOWN, VK_RIGHT);
+    ASSERT_EQ(host.reported.size(), 1u);
+    const Report r = reports(host.reported)[0];
+    EXPECT_EQ(r.id, 5u);
+    EXPECT_EQ(r.text.rfind("words inside one long tag", 0), 0u) << "the text from the tag's real begin";
+    EXPECT_EQ(r.text.size(), 254u) << "as much as the record holds";
+    EXPECT_EQ(host.send(2037), 1);
+}
+
+TEST(DocumentEngineTags, ClicksChooseTagsAndReportThem) {
+    const test::TempFile file(taggedScript());
+    Host host(VISTREL_TEST_MODULE_DIR "/TS70SCRP", file.path(), kTagMode | 0x0040 | 0x0080);
+    host.paint();
+    // The first tag is chosen already; a click on it chooses nothing new. Beta is chosen and reported, by its id
+    // alone, as 0x0080 asks.
+    const auto places = tagPlaces(host);
+    ASSERT_FALSE(places.empty());
+    EXPECT_EQ(places.front().second, 22u);
+    EXPECT_EQ(reports(host.reported).front(), (Report{2, 2, "", 22}));
+    const int beta = places.front().first;
+
+    // A left double click reports the tag under it without capturing the mouse.
+    host.reported.clear();
+    host.send(WM_LBUTTONDBLCLK, 0, MAKELONG(beta, 4));
+    EXPECT_FALSE(GetCapture());
+    host.send(WM_LBUTTONUP, 0, MAKELONG(beta, 4));
+    ASSERT_FALSE(host.reported.empty());
+    EXPECT_EQ(reports(host.reported).back(), (Report{3, 2, "", 22}));
+}
+
+TEST(DocumentEngineTags, RightClicksReportWordsAndTags) {
+    const test::TempFile file(taggedScript());
+    Host host(VISTREL_TEST_MODULE_DIR "/TS70SCRP", file.path(), 0x0001);
+    host.paint();
+    const auto rightClick = [&](int x, int y, bool twice) {
+        host.send(WM_RBUTTONDOWN, 0, MAKELONG(x, y));
+        host.send(WM_RBUTTONUP, 0, MAKELONG(x, y));
+        if (!twice) return;
+        host.send(WM_RBUTTONDBLCLK, 0, MAKELONG(x, y));
+        host.send(WM_RBUTTONUP, 0, MAKELONG(x, y));
+    };
+    // The second line's first row of text, below the first line's last.
+    int line2 = 0;
+    while (line2 < 60 && countIn(host, line2, line2 + 1, isText) == 0) ++line2;
+    while (line2 < 60 && countIn(host, line2, line2 + 1, isText) > 0) ++line2;
+    while (line2 < 60 && countIn(host, line2, line2 + 1, isText) == 0) ++line2;
+    ASSERT_LT(line2, 60);
+    // Second line "don't stop-here now": an apostrophe and a hyphen between letters belong to the word; the
+    // blank after it is no word; past the text's end neither.
+    std::vector<std::string> words;
+    for (int x = 0; x < 300; x += 2) {
+        host.reported.clear();
+        rightClick(x, line2 + 4, false);
+        if (!host.reported.empty() && (words.empty() || words.back() != host.reported.back().text))
+            words.emplace_back(host.reported.back().text);
+    }
+    EXPECT_EQ(words, (std::vector<std::string>{"don't", "stop-here", "now"}));
+    ASSERT_EQ(host.reported.size(), 0u);
+
+    // A right double click on a tag selects it and reports it with its text.
+    const int x = 20;
+    host.reported.clear();
+    rightClick(x, 4, true);
+    ASSERT_EQ(host.reported.size(), 2u);
+    EXPECT_EQ(reports(host.reported)[0], (Report{4, 1, "Pick", 0})) << "the first release reports the word";
+    for (int at = 0; at < 300; at += 3) {
+        host.reported.clear();
+        rightClick(at, 4, true);
+        if (host.reported.size() == 2 && host.reported[1].kind == 2) {
+            EXPECT_EQ(reports(host.reported)[1].reason, 4);
+            const DWORD id = host.reported[1].id;
+            EXPECT_TRUE(id == 11 || id == 22);
+            EXPECT_EQ(host.send(2037), 1) << "the tag is selected";
+            return;
+        }
+    }
+    ADD_FAILURE() << "no tag was reported";
+}
+
+// A word dragged with the right button is dropped as 1425 with its screen place; the drag leaves no trace.
+TEST(DocumentEngineTags, DraggedWordIsDroppedAndLeavesTheWindowAsItWas) {
+    const test::TempFile file(taggedScript());
+    Host host(VISTREL_TEST_MODULE_DIR "/TS70SCRP", file.path(), 0x0003);
+    // The drag takes the focus, which shows the caret: it is there from the start.
+    SetFocus(host.display);
+    host.paint();
+    const std::vector<COLORREF> before = host.pixels();
+    host.send(WM_RBUTTONDOWN, 0, MAKELONG(14, 4));
+    EXPECT_EQ(GetCapture(), host.display);
+    host.send(WM_MOUSEMOVE, 0, MAKELONG(100, 60));
+    EXPECT_NE(host.pixels(), before) << "the image moves with the pointer";
+    host.send(WM_MOUSEMOVE, 0, MAKELONG(120, 80));
+    host.send(WM_RBUTTONUP, 0, MAKELONG(120, 80));
+    EXPECT_FALSE(GetCapture());
+    EXPECT_EQ(host.pixels(), before);
+    ASSERT_EQ(host.dropped.size(), 1u);
+    POINT screen{120, 80};
+    ClientToScreen(host.display, &screen);
+    EXPECT_EQ(reports(host.dropped)[0], (Report{1, 1, "Pick", 0}));
+    // The record is packed: its fields are copied out before they are compared.
+    EXPECT_EQ(+host.dropped[0].dropX, screen.x);
+    EXPECT_EQ(+host.dropped[0].dropY, screen.y);
+    // Over no word, a drag does nothing.
+    host.send(WM_RBUTTONDOWN, 0, MAKELONG(400, 200));
+    host.send(WM_MOUSEMOVE, 0, MAKELONG(100, 60));
+    host.send(WM_RBUTTONUP, 0, MAKELONG(100, 60));
+    EXPECT_EQ(host.dropped.size(), 1u);
+    EXPECT_EQ(host.pixels(), before);
 }
 
 }  // namespace

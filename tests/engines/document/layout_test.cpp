@@ -5,6 +5,8 @@
 
 #include <numeric>
 
+#include "engines/document/columns.h"
+#include "engines/document/draw.h"
 #include "engines/document/layout.h"
 #include "tests/support/bytes.h"
 
@@ -51,6 +53,10 @@ public:
     }
     ChunkRecipe& indents(LONG left, LONG right, LONG first) {
         token(Token::ParaIndents).u32(left).u32(right).u32(first);
+        return *this;
+    }
+    ChunkRecipe& position(DWORD kind, LONG x, LONG y) {
+        token(Token::GotoPosition).u32(static_cast<LONG>(kind)).u32(x).u32(y);
         return *this;
     }
     ChunkRecipe& u8(unsigned v) {
@@ -275,6 +281,126 @@ TEST_F(Layout, ATableRowIsOneLineWithItsCellsSideBySide) {
         EXPECT_EQ(row.state.table.row, k);
     }
     EXPECT_FALSE(l.lines[2].flags & kTableRow);
+}
+
+TEST_F(Layout, PositionTokensPlaceTheFirstLineOfTheirParagraph) {
+    const int T = params.twipsPerUnit;
+    struct Case {
+        std::vector<std::pair<DWORD, LONG>> positions;  // kind, vertical
+        WORD flags;
+        int y;
+    };
+    const Case cases[] = {
+        {{{2, 2880}}, kPlacedOnPage, 2880 / T},
+        {{{4, 1440}}, kPlacedFromHere, 1440 / T},
+        {{{0, 1440}}, 0, 0},
+        {{{1, 0}}, 0, 0},
+        // A horizontal position after a vertical one leaves the line where the vertical one put it.
+        {{{2, 2880}, {1, 0}}, kPlacedOnPage, 2880 / T},
+    };
+    for (const Case& c : cases) {
+        ChunkRecipe r;
+        for (const auto& [kind, y] : c.positions) r.position(kind, 720, y);
+        for (int k = 0; k < 30; ++k) r.text("word ");
+        const ChunkLayout l = layOut(r.brk(BreakType::Paragraph));
+        ASSERT_GT(l.lines.size(), 1u);
+        EXPECT_EQ(l.lines[0].flags & (kPlacedOnPage | kPlacedFromHere), c.flags) << c.positions.size();
+        EXPECT_EQ(l.lines[0].y, c.y);
+        EXPECT_EQ(l.lines[1].flags & (kPlacedOnPage | kPlacedFromHere), 0) << "only the first line";
+    }
+    // Inside the text a position token takes no room and places nothing.
+    const ChunkLayout inside =
+        layOut(ChunkRecipe().text("ab").position(2, 0, 2880).text("cd").brk(BreakType::Paragraph));
+    ASSERT_EQ(inside.lines.size(), 1u);
+    EXPECT_EQ(inside.lines[0].flags & kPlacedOnPage, 0);
+    EXPECT_EQ(inside.lines[0].width, width("abcd"));
+}
+
+TEST_F(Layout, ColumnsAreTheDrawnItemsAndTheLinesEnd) {
+    // a b [bold] [tab] c [paragraph end]: offsets 0, 1, 2, 6, 10, 11.
+    const ChunkRecipe r = ChunkRecipe().text("ab").attr(CharAttr::Bold, true).tab().text("c").brk(BreakType::Paragraph);
+    const ChunkBytes chunk = r.chunk();
+    const ChunkLayout l = layOutChunk(chunk, TextState{}, params);
+    ASSERT_EQ(l.lines.size(), 1u);
+    const std::vector<std::size_t> columns = lineColumns(chunk, l.lines[0]);
+    EXPECT_EQ(columns, (std::vector<std::size_t>{0, 1, 6, 10, 11}));
+    EXPECT_EQ(columnOf(columns, 2), 2u) << "a token stands before the next column";
+    EXPECT_EQ(columnOf(columns, 4000), 4u);
+
+    // A wrapped line ends where the next begins.
+    ChunkRecipe words;
+    for (int k = 0; k < 30; ++k) words.text("word ");
+    const ChunkBytes wordsChunk = words.brk(BreakType::Paragraph).chunk();
+    const ChunkLayout wrapped = layOutChunk(wordsChunk, TextState{}, params);
+    ASSERT_GT(wrapped.lines.size(), 1u);
+    EXPECT_EQ(lineColumns(wordsChunk, wrapped.lines[0]).back(), wrapped.lines[1].start);
+}
+
+TEST_F(Layout, TheDocumentReachesPastItsWidestLine) {
+    EXPECT_EQ(layOut(ChunkRecipe().text("short").brk(BreakType::Paragraph)).widest, params.rightLimit * 5 / 4);
+    // A row wider than the window reaches as far as the row.
+    RowFormat format;
+    for (const WORD w : {2880, 2880, 2880}) format.cells.push_back(TableCellInfo{w, 0, 0, {}, {}, {}, {}});
+    params.rowFormat = [&](DWORD, DWORD) -> std::optional<RowFormat> { return format; };
+    ChunkRecipe r;
+    r.token(Token::TableBegin).u32(0);
+    for (int k = 0; k < 3; ++k) r.text("cell").brk(BreakType::TableCell);
+    r.brk(BreakType::TableRow).token(Token::TableEnd);
+    const ChunkLayout wide = layOut(r);
+    ASSERT_FALSE(wide.lines.empty());
+    const Line& row = wide.lines[0];
+    const std::vector<std::size_t> columns = lineColumns(r.chunk(), row);
+    EXPECT_EQ(columns.size(), 4u) << "the cells' starts and the row's end";
+    EXPECT_GT(row.x + row.width, params.rightLimit * 5 / 4);
+    EXPECT_EQ(wide.widest, row.x + row.width);
+}
+
+// A drawn-line token fills its rectangle on paper, from the page's top edge, shaded; on screen it draws nothing.
+TEST_F(Layout, DrawnLinesFillOnPaperOnly) {
+    const HDC memory = CreateCompatibleDC(dc);
+    const HBITMAP bitmap = CreateCompatibleBitmap(dc, 200, 100);
+    const HBITMAP old = SelectObject(memory, bitmap);
+    SetMapMode(memory, MM_TWIPS);
+    const int twips = 1440 / GetDeviceCaps(dc, LOGPIXELSY);  // per pixel
+    const auto rule = [](COLORREF colour, WORD shade) {
+        ChunkRecipe r;
+        r.token(Token::DrawLine).u32(3).u32(150).u32(300).u32(static_cast<LONG>(colour)).u16(shade).u32(1500).u32(300);
+        return r.brk(BreakType::Paragraph).chunk();
+    };
+    DrawTarget t;
+    t.dc = memory;
+    t.fonts = &fonts;
+    t.measure = dc;
+    t.fontTable = &fontTable;
+    t.twipsPerUnit = 1;
+    t.down = -1;
+    struct Case {
+        COLORREF colour;
+        WORD shade;
+        bool paper;
+        COLORREF expected;
+    };
+    const Case cases[] = {
+        {RGB(0, 0, 0), 255, true, RGB(0, 0, 0)},
+        {RGB(0, 0, 0), 64, true, RGB(191, 191, 191)},
+        {RGB(0, 0, 255), 128, true, RGB(0, 0, 128)},
+        {RGB(0, 0, 0), 255, false, RGB(255, 255, 255)},
+    };
+    for (const Case& c : cases) {
+        const RECT all{0, 0, 200 * twips, -100 * twips};
+        FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        const ChunkBytes chunk = rule(c.colour, c.shade);
+        const ChunkLayout l = layOutChunk(chunk, TextState{}, params);
+        ASSERT_FALSE(l.lines.empty());
+        t.page = c.paper ? std::optional<POINT>(POINT{0, 0}) : std::nullopt;
+        drawLine(t, chunk, l.lines[0], 0, 0);
+        // Inside: 150 to 1650 twips across, 300 to 600 down; outside: just above it.
+        EXPECT_EQ(GetPixel(memory, 900, -450), c.expected) << c.shade;
+        EXPECT_EQ(GetPixel(memory, 900, -300 + 2 * twips), RGB(255, 255, 255));
+    }
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
 }
 
 }  // namespace

@@ -102,6 +102,16 @@ TEST(Profiles, WriteReadAndMatchWithoutCase) {
     ::unsetenv("XDG_CONFIG_HOME");
 }
 
+TEST(Profiles, KeysOfASectionEachEndedByNul) {
+    const test::TempFile ini(
+        std::string_view("[windows]\ndevice=PDF,PDF,PDF:\n"
+                         "[Devices]\n; a comment\nLaser One = HPPCL,LPT1:,None\n\n"
+                         "PDF=PDF,PDF:\nnot a key\n[ports]\nLPT1:=\n"));
+    EXPECT_EQ(GetPrivateProfileKeys("devices", ini.path()), std::string("Laser One\0PDF\0", 14));
+    EXPECT_EQ(GetPrivateProfileKeys("missing", ini.path()), "");
+    EXPECT_EQ(GetPrivateProfileKeys("devices", ini.path() + ".none"), "");
+}
+
 TEST(Atoms, NamesMatchWithoutCaseAndCountReferences) {
     const ATOM a = GlobalAddAtom("Times New Roman");
     ASSERT_NE(a, 0);
@@ -137,10 +147,13 @@ TEST(Modules, LoadByNameAndAskForOrdinals) {
     EXPECT_EQ(GetProcAddress(filter, WORD{77}), nullptr);
     EXPECT_NE(GetProcAddress(filter, "VWGETRTNS"), nullptr);
     EXPECT_EQ(LoadLibrary("RF70ASC8.DLL"), filter);  // counted, not loaded twice
+    for (const char* name : {"RF70ASC8", "rf70asc8.dll"}) EXPECT_EQ(GetModuleHandle(name), filter) << name;
+    EXPECT_FALSE(GetModuleHandle("RF70ASC"));
     FreeLibrary(filter);
     EXPECT_NE(GetModuleFileName(filter), "");
     FreeLibrary(filter);
     EXPECT_EQ(GetModuleFileName(filter), "");
+    EXPECT_FALSE(GetModuleHandle("RF70ASC8")) << "a freed module is not loaded";
     EXPECT_FALSE(LoadLibrary("NOSUCH.DLL"));
 }
 

@@ -270,6 +270,33 @@ HWND commandWindow(HMENU menu) {
     return w;
 }
 
+LRESULT sizeRecorder(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SIZE) SetWindowLong(hwnd, 0, static_cast<LONG_PTR>(lParam));
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// A window resized from outside learns its new client area, which its menu bar does not belong to.
+TEST(Menus, AResizeFromOutsideGivesTheClientAreaBelowTheMenuBar) {
+    WNDCLASS wc;
+    wc.lpfnWndProc = sizeRecorder;
+    wc.cbWndExtra = sizeof(LONG_PTR);
+    wc.lpszClassName = "TestSizes";
+    ASSERT_TRUE(RegisterClass(&wc));
+    const HMENU bar = CreateMenu();
+    AppendMenu(bar, MF_STRING, 101, "&File");
+    const HWND w = CreateWindow("TestSizes", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150, HWND{}, bar, HINSTANCE{}, 0);
+    testing::Pump();
+    testing::ResizeFromOutside(w, 300, 240);
+    testing::Pump();
+    const auto size = static_cast<LPARAM>(GetWindowLong(w, 0));
+    EXPECT_EQ(size & 0xFFFF, 300);
+    EXPECT_EQ((size >> 16) & 0xFFFF, 240 - GetSystemMetrics(SM_CYMENU));
+    RECT client;
+    GetClientRect(w, &client);
+    EXPECT_EQ(client.bottom, 240 - GetSystemMetrics(SM_CYMENU));
+    DestroyWindow(w);
+}
+
 TEST(Menus, KeysAndClicksChooseItemsAndTheCoveredPixelsComeBack) {
     const HMENU file = CreatePopupMenu();
     AppendMenu(file, MF_STRING, 101, "&Print...\tCtrl+P");
@@ -388,6 +415,12 @@ LRESULT parentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         const auto* c = reinterpret_cast<const COMPAREITEMSTRUCT*>(lParam);
         return c->itemData1 < c->itemData2 ? -1 : c->itemData1 > c->itemData2 ? 1 : 0;
     }
+    if (message == WM_MEASUREITEM) {
+        // A variable list's item data is its height.
+        auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        m->itemHeight = static_cast<UINT>(m->itemData);
+        return 1;
+    }
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
@@ -433,6 +466,28 @@ TEST(Controls, OwnerDrawnListWithoutStringsSortsThroughItsOwner) {
     EXPECT_EQ(order, (std::vector<LPARAM>{4, 8, 10, 12, 127}));
     EXPECT_EQ(SendMessage(list, LB_FINDSTRING, static_cast<WPARAM>(-1), 10), 2) << "found by its data";
     EXPECT_EQ(SendMessage(list, LB_GETITEMDATA, 9, 0), LB_ERR);
+    DestroyWindow(parent);
+}
+
+TEST(Controls, VariableOwnerDrawnListPlacesHitsAndScrollsByEachItemsHeight) {
+    const HWND parent = parentWindow();
+    const HWND list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWVARIABLE | LBS_NOTIFY, 0, 0, 100,
+                                   60, parent, HMENU{8}, HINSTANCE{}, 0);
+    for (LPARAM height : {10, 30, 20, 40}) SendMessage(list, LB_ADDSTRING, 0, height);
+    RECT r{};
+    SendMessage(list, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&r));
+    EXPECT_EQ(r.top, 40);
+    EXPECT_EQ(r.bottom, 60);
+    testing::Click(list, 10, 45);
+    testing::Pump();
+    EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 2) << "the third item covers 40 to 60";
+    testing::Click(list, 10, 12);
+    testing::Pump();
+    EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 1);
+    SendMessage(list, LB_SETCURSEL, 3, 0);
+    EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 2) << "the last item shown whole, below the one before it";
+    for (int i = 0; i < 3; ++i) SendMessage(list, WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 2) << "no further than the last items that fit";
     DestroyWindow(parent);
 }
 

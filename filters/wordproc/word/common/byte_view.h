@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "filters/frame/input.h"
+#include "filters/frame/record.h"
 #include "platform/kernel/types.h"
 
 namespace vistrel::word {
 
-enum class ByteOrder { Little, Big };
+using frame::ByteOrder;
 
 // Random access to the bytes of a document: the viewed file, or a stream inside it.
 class ByteSource {
