@@ -216,10 +216,10 @@ std::set<std::string> filesIn(const std::string& directory) {
     return names;
 }
 
-// A filter of each kind the document engine lays out: plain text, RTF with formatting and with a table, and
-// WordPerfect 6.
+// Real filters and what the document engine lays out of them: plain text, RTF with formatting, a table and
+// pictures, and WordPerfect 6.
 constexpr const char* kFiles[] = {"RF70ASC8/lines.txt", "RF70RTF/formatting.rtf", "RF70RTF/tables.rtf",
-                                  "RF70WP6/sampler.wpd"};
+                                  "RF70RTF/pictures.rtf", "RF70WP6/sampler.wpd"};
 
 std::string fixturePath(const char* fixture) {
     return std::string(VISTREL_SOURCE_DIR) + "/tests/fixtures/" + fixture;
