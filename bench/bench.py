@@ -57,6 +57,7 @@ def row(work, ours, peers, goal):
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--vistrel", required=True)
+    parser.add_argument("--viewer", help="bench/view_to_end of the same build: the viewer read to the end")
     parser.add_argument("--shared", type=Path, default=Path(__file__).resolve().parents[2] / "shared")
     parser.add_argument("--runs", type=int, default=5)
     args = parser.parse_args()
@@ -70,25 +71,37 @@ def main():
         samples = args.shared / "samples" / "wordproc"
         print("work | vistrel text | peers (peer time / ours) | must reach")
         rtf = work / "large.rtf"
-        t = mean_seconds([f"{v} text {rtf}", f"catdoc {rtf}", f"iconv -f cp1252 -t utf-8 {rtf}"], args.runs)
+        t = mean_seconds([f"{v} text {rtf}", f"catdoc {rtf}", f"iconv -c -f cp1252 -t utf-8 {rtf}"], args.runs)
         row("text of the large RTF file (8 MB)", t[0], [("catdoc", t[1]), ("iconv", t[2])], "3x catdoc")
         for name in ("large-5.wp", "large-6.wpd"):
             path = work / name
             if path.exists() and shutil.which("wpd2text"):
-                t = mean_seconds([f"{v} text {path}", f"wpd2text {path}", f"iconv -f cp1252 -t utf-8 {path}"],
-                                 args.runs)
+                t = mean_seconds([f"{v} text {path}", f"wpd2text {path}",
+                                  f"iconv -c -f cp1252 -t utf-8 {path}"], args.runs)
                 row(f"text of {name} (8 MB)", t[0], [("wpd2text", t[1]), ("iconv", t[2])], "10x wpd2text")
         doc = samples / "word-6" / "poi-Bug50955.doc"
         if doc.exists():
             t = mean_seconds([f"{v} text {doc}", f"antiword {doc}"], args.runs * 4)
             row("text of word-6/poi-Bug50955.doc", t[0], [("antiword", t[1])], "2x antiword")
         page = samples / "wordperfect-5" / "fits-WordPerfect5_2.wp"
+        rtf_page = samples / "rtf" / "abiword-1207.rtf"
         if page.exists():
-            t = mean_seconds([f"{v} text {page}", f"wpd2text {page}"], args.runs * 4)
-            row("one-page WordPerfect file, whole process", t[0], [("wpd2text", t[1])], "no slower than wpd2text")
+            commands = [f"{v} text {page}", f"wpd2text {page}"]
+            if rtf_page.exists():
+                commands.append(f"catdoc {rtf_page}")
+            t = mean_seconds(commands, args.runs * 40)
+            peers = [("wpd2text", t[1])] + ([("catdoc on a one-page RTF", t[2])] if len(t) > 2 else [])
+            row("one-page WordPerfect file, whole process", t[0], peers, "no slower than wpd2text")
         small, large = peak_kib(f"{v} text {work / 'large.rtf'}"), peak_kib(f"{v} text {big / 'large.rtf'}")
         print(f"{'peak memory of vistrel text, 8 MB and 64 MB':44} | {small / 1024:6.1f} MB | {large / 1024:6.1f} MB"
               " | under 8 MB, the same for both")
+        if args.viewer and page.exists():
+            one = peak_kib(f"{args.viewer} {page}")
+            for name in ("large.rtf", "large-6.wpd"):
+                if (big / name).exists():
+                    whole = peak_kib(f"{args.viewer} {big / name}")
+                    print(f"{'peak memory of the viewer read to the end':44} | one page {one / 1024:6.1f} MB | "
+                          f"64 MB {name} {whole / 1024:6.1f} MB (+{(whole - one) / 1024:.1f} MB) | at most 8 MB above")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

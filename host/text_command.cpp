@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "host/commands.h"
 #include "host/modules.h"
@@ -118,26 +118,35 @@ std::size_t convertToUtf8(char* to, const char* block, uint32_t count) {
 
 enum class Outcome { Done, Failed, WriteFailed };
 
-Outcome extract(const TextReader& reader, const std::string& file) {
+// The block the reader fills and the UTF-8 it becomes, made once for every file and left uninitialised, so that
+// a small file touches only the pages it uses.
+struct Buffers {
+    static constexpr uint32_t kBlockSize = 64 * 1024 - 1;
+    std::unique_ptr<char[]> block = std::make_unique_for_overwrite<char[]>(kBlockSize);
+    std::unique_ptr<char[]> utf8 = std::make_unique_for_overwrite<char[]>(3 * kBlockSize);
+};
+
+Outcome extract(const TextReader& reader, const std::string& file, const Buffers& buffers) {
+    char* const block = buffers.block.get();
+    char* const utf8 = buffers.utf8.get();
+    constexpr uint32_t size = Buffers::kBlockSize;
     uint16_t handle = 0;
     const int16_t opened = reader.open(file.c_str(), &handle);
     if (opened != VISTREL_TEXT_OK) {
         reportFailure(file, reasonFor(opened, reader, file));
         return Outcome::Failed;
     }
-    std::vector<char> block(64 * 1024 - 1);
-    std::vector<char> utf8(3 * block.size());
     uint32_t count = 0;
-    int16_t result = reader.first(handle, block.data(), static_cast<uint32_t>(block.size()), &count);
+    int16_t result = reader.first(handle, block, size, &count);
     while (result == VISTREL_TEXT_OK || result == VISTREL_TEXT_END) {
-        count = std::min(count, static_cast<uint32_t>(block.size()));
-        const std::size_t length = convertToUtf8(utf8.data(), block.data(), count);
-        if (!writeOut({utf8.data(), length})) {
+        count = std::min(count, size);
+        const std::size_t length = convertToUtf8(utf8, block, count);
+        if (!writeOut({utf8, length})) {
             reader.close(handle);
             return Outcome::WriteFailed;
         }
         if (result == VISTREL_TEXT_END) break;
-        result = reader.next(handle, block.data(), static_cast<uint32_t>(block.size()), &count);
+        result = reader.next(handle, block, size, &count);
     }
     if (result == VISTREL_TEXT_END) {
         reader.close(handle);
@@ -157,6 +166,7 @@ int runText(const Arguments& files) {
         std::fprintf(stderr, "vistrel: cannot load the text reader: %s\n", module.error().c_str());
         return kFileFailed;
     }
+    const Buffers buffers;
     int status = kSuccess;
     for (const std::string& file : files) {
         if (const std::string why = whyNotAFile(file); !why.empty()) {
@@ -164,7 +174,7 @@ int runText(const Arguments& files) {
             status = kFileFailed;
             continue;
         }
-        switch (extract(reader, file)) {
+        switch (extract(reader, file, buffers)) {
             case Outcome::Done:
                 break;
             case Outcome::Failed:

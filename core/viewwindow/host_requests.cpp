@@ -18,11 +18,6 @@ void copyText(char (&to)[N], const std::string& from) {
     std::memcpy(to, from.data(), std::min(from.size(), N - 1));
 }
 
-std::string fileNamePart(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 const EngineEntry* engineOf(const ViewContext& v) {
     return v.engineIndex >= 0 ? &module().engines[v.engineIndex] : nullptr;
 }
@@ -101,10 +96,9 @@ LRESULT fillFileInfo(const ViewContext& v, TevFileInfoRecord* r) {
 
 LRESULT viewFileRecord(ViewContext& v, const TevViewFileRecord* r) {
     if (!r) return TEVVW_OPEN_CANNOT_OPEN;
-    const std::string path(r->path, strnlen(r->path, sizeof r->path));
-    v.displayName = r->useDisplayName ? std::string(r->displayName, strnlen(r->displayName, sizeof r->displayName))
-                                      : fileNamePart(path);
-    const LRESULT result = openFile(v, r->formatId, path);
+    const std::string_view path(r->path, strnlen(r->path, sizeof r->path));
+    const LRESULT result = r->useDisplayName ? openFile(v, r->formatId, path, r->displayName, sizeof r->displayName)
+                                             : openFile(v, r->formatId, path);
     v.deleteAtClose = r->deleteAtClose == 1;
     return result;
 }
@@ -248,7 +242,6 @@ LRESULT hostRequest(ViewContext& v, UINT message, WPARAM wParam, LPARAM lParam) 
     switch (message) {
         case TEVVWM_VIEWFILE: {
             const char* path = reinterpret_cast<const char*>(lParam);
-            v.displayName = fileNamePart(path ? path : "");
             const LRESULT result = openFile(v, wParam, path ? path : "");
             v.deleteAtClose = false;
             return result;

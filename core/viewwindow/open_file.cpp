@@ -165,15 +165,20 @@ void openFileHandle(ViewContext& v, const std::string& path, OpenRun& run) {
         run.fail(OpenError::CannotOpen);
         return;
     }
-    v.pathKept = true;
+    v.fileOpen = true;  // first, so that a throw while the path is kept still closes the file
     v.path = path;
-    v.fileOpen = true;
+    v.pathKept = true;
 }
 
 void chooseId(ViewContext& v, OpenRun& run) {
     if (run.id == 0) {
         uint16_t id = 0;
-        FIIDHANDLE(v.file.value(), v.path.c_str(), &id);
+        // Identification that runs out of memory or cannot read the file gives no id; taking that for an
+        // unrecognised file would show the file's raw bytes.
+        if (FIIDHANDLE(v.file.value(), v.path.c_str(), &id) != 0) {
+            run.fail(OpenError::CannotOpen);
+            return;
+        }
         run.id = id;
         v.formatId = id;
     } else {
@@ -267,10 +272,18 @@ LRESULT thrownOpenResult(int code) {
 
 }  // namespace
 
-LRESULT openFile(ViewContext& v, WPARAM formatWord, const std::string& path) {
+LRESULT openFile(ViewContext& v, WPARAM formatWord, std::string_view path, const char* displayName,
+                 std::size_t displayNameSize) {
     int code = 0;
+    // Everything that may run out of memory is inside, so that no open can end in another frame's answer of 0.
     try {
-        return runOpen(v, formatWord, path);
+        if (displayName) {
+            v.displayName.assign(displayName, strnlen(displayName, displayNameSize));
+        } else {
+            const auto slash = path.rfind('/');
+            v.displayName = slash == std::string_view::npos ? path : path.substr(slash + 1);
+        }
+        return runOpen(v, formatWord, std::string(path));
     } catch (const CatchThrow& thrown) {
         code = thrown.code();
     } catch (const std::bad_alloc&) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "contracts/engine.h"
@@ -177,7 +178,9 @@ void startModule();
 ViewContext* contextOf(HWND view);
 
 // Opening, reading and closing.
-LRESULT openFile(ViewContext& v, WPARAM formatWord, const std::string& path);
+// Names the view (the file-name part of the path when no display name is given) and opens the file.
+LRESULT openFile(ViewContext& v, WPARAM formatWord, std::string_view path, const char* displayName = nullptr,
+                 std::size_t displayNameSize = 0);
 void closeView(ViewContext& v);
 void readAheadStep(ViewContext& v);
 void changeSection(ViewContext& v, WORD section);

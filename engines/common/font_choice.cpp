@@ -55,14 +55,21 @@ const FontMetrics& FontCache::metrics(const RunFont& font, HDC device) {
     const LOGFONT lf = logFontFor(font, device, defaultFace_);
     m.font = CreateFontIndirect(&lf);
     const HFONT old = SelectObject(device, m.font);
-    TEXTMETRIC tm{};
-    GetTextMetrics(device, &tm);
-    m.height = std::max<int>(1, tm.tmHeight);
-    m.ascent = std::clamp<int>(tm.tmAscent, 0, m.height);
-    m.overhang = tm.tmOverhang;
-    GetCharWidth(device, 0, 255, m.widths.data());
-    SelectObject(device, old);
-    return fonts_.emplace(font, m).first->second;
+    // Memory that runs out while the font is measured or kept leaves no font behind.
+    try {
+        TEXTMETRIC tm{};
+        GetTextMetrics(device, &tm);
+        m.height = std::max<int>(1, tm.tmHeight);
+        m.ascent = std::clamp<int>(tm.tmAscent, 0, m.height);
+        m.overhang = tm.tmOverhang;
+        GetCharWidth(device, 0, 255, m.widths.data());
+        SelectObject(device, old);
+        return fonts_.emplace(font, m).first->second;
+    } catch (...) {
+        SelectObject(device, old);
+        DeleteObject(m.font);
+        throw;
+    }
 }
 
 void FontCache::clear() {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 
 #include "contracts/engine.h"
 #include "core/chunker/chunker_exports.h"
@@ -217,16 +218,32 @@ LRESULT copy(DocInstance& d) {
     const bool textOnly = d.header.optionFlags & TEVVW_OPT_COPY_TEXT_ONLY;
     const WORD formats = textOnly ? WORD{0x01} : options.clipboardFormats;
     if (!OpenClipboard(d.header.displayChild)) return 0;
+    // Closed on every way out: a writer that runs out of memory throws, and a clipboard left open would refuse
+    // every later copy.
+    struct ClipboardClose {
+        ~ClipboardClose() {
+            try {
+                CloseClipboard();
+            } catch (const std::bad_alloc&) {
+                // Closed all the same; only offering the data to other programs failed.
+            }
+        }
+    } closeAtEnd;
     EmptyClipboard();
     // Each block holds the bytes as written; the text formats end in their own zero byte.
     const auto put = [](UINT format, const std::string& s) {
         const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, s.size() + 1);
-        if (!block) return;
+        if (!block) throw std::bad_alloc();
         {
             const GlobalLockGuard<char> g(block);
             std::memcpy(g.get(), s.data(), s.size());
         }
-        if (!SetClipboardData(format, block)) GlobalFree(block);
+        try {
+            if (!SetClipboardData(format, block)) GlobalFree(block);
+        } catch (...) {
+            GlobalFree(block);
+            throw;
+        }
     };
     if (formats & 0x01) put(CF_TEXT, writePlainText(doc, from, to));
     if (formats & 0x02) put(RegisterClipboardFormat("Rich Text Format"), writeRtf(doc, from, to, rtfOptions()));
@@ -255,7 +272,6 @@ LRESULT copy(DocInstance& d) {
         if (!block.empty()) block.pop_back();
         put(RegisterClipboardFormat(legacy ? "Legacy Text" : "WSWin Text"), block);
     }
-    CloseClipboard();
     return 0;
 }
 
@@ -453,10 +469,15 @@ LRESULT documentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void
             if (v) v->resize(LOWORD(static_cast<DWORD>(lParam)), HIWORD(static_cast<DWORD>(lParam)));
             return DefWindowProc(hwnd, message, wParam, lParam);
         case WM_PAINT: {
-            PAINTSTRUCT ps;
-            const HDC dc = BeginPaint(hwnd, &ps);
-            if (dc && v) v->paint(dc, ps.rcPaint);
-            EndPaint(hwnd, &ps);
+            // Ended on every way out: a paint that reads ahead may meet a throw.
+            struct Painting {
+                explicit Painting(HWND w) : window(w), dc(BeginPaint(w, &ps)) {}
+                ~Painting() { EndPaint(window, &ps); }
+                HWND window;
+                PAINTSTRUCT ps;
+                HDC dc;
+            } painting(hwnd);
+            if (painting.dc && v) v->paint(painting.dc, painting.ps.rcPaint);
             return 0;
         }
         case WM_ERASEBKGND:

@@ -2,6 +2,7 @@
 // the stepped clock, the pixels of a window, and a look at dialogs and message boxes as they open.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -24,6 +25,8 @@ VISTREL_EXPORT void StepClock(DWORD ms);
 VISTREL_EXPORT COLORREF PixelAt(HWND hwnd, int x, int y);
 // Writes the top-level window's surface as a PNG.
 VISTREL_EXPORT bool SaveWindowImage(HWND hwnd, const std::string& path);
+// The windows that exist, so that a test can tell that nothing was left behind.
+VISTREL_EXPORT std::size_t WindowCount();
 // Called once a dialog has been made and initialised, before its loop runs.
 VISTREL_EXPORT void OnDialogShown(std::function<void(HWND)> hook);
 // Called with each message box, its text and caption; its answer (0: the default button) is the box's.

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <new>
 
 #include "platform/gdi/gdi_device.h"
 #include "platform/kernel/handle_table.h"
 #include "platform/kernel/module.h"
+#include "platform/user/testing.h"
 #include "platform/user/window_internal.h"
 
 namespace vistrel {
@@ -342,10 +344,9 @@ void discard(HWND hwnd) {
     if (w->busy == 0) r.windows.remove(hwnd);
 }
 
-}  // namespace
-
-HWND CreateWindow(const char* className, const char* title, DWORD style, int x, int y, int width, int height,
-                  HWND parent, HMENU menuOrId, HINSTANCE instance, LPARAM param) {
+// The window made and sent its creation messages; made names it as soon as it has a handle.
+HWND makeWindow(const char* className, const char* title, DWORD style, int x, int y, int width, int height, HWND parent,
+                HMENU menuOrId, HINSTANCE instance, LPARAM param, HWND& made) {
     user::WindowClass* cls = user::findClass(className);
     Window* parentWindow = findWindow(parent);
     if (!cls || ((style & WS_CHILD) && !parentWindow)) return HWND{};
@@ -366,6 +367,7 @@ HWND CreateWindow(const char* className, const char* title, DWORD style, int x, 
     }
     const HWND hwnd = user::registry().windows.add(std::move(record));
     if (!hwnd) return HWND{};
+    made = hwnd;
     w->handle = hwnd;
     if (style & WS_CHILD) {
         parentWindow->children.push_back(hwnd);
@@ -404,17 +406,58 @@ HWND CreateWindow(const char* className, const char* title, DWORD style, int x, 
     return hwnd;
 }
 
+}  // namespace
+
+// Memory running out while the window is made is a window not made, as the host expects of CreateWindow; what
+// was made of it goes again.
+HWND CreateWindow(const char* className, const char* title, DWORD style, int x, int y, int width, int height,
+                  HWND parent, HMENU menuOrId, HINSTANCE instance, LPARAM param) {
+    HWND made{};
+    try {
+        return makeWindow(className, title, style, x, y, width, height, parent, menuOrId, instance, param, made);
+    } catch (const std::bad_alloc&) {
+        try {
+            if (made) DestroyWindow(made);
+        } catch (const std::bad_alloc&) {
+            discard(made);
+        }
+        return HWND{};
+    }
+}
+
 BOOL DestroyWindow(HWND hwnd) {
     Window* w = findWindow(hwnd);
     if (!w) return false;
-    // Owned windows go first, then the window, then its children.
-    for (HWND other : std::vector<HWND>(user::registry().topLevel)) {
-        if (Window* o = findWindow(other); o && o->owner == hwnd) DestroyWindow(other);
+    // Owned windows go first, then the window, then its children; nothing is copied, so that memory running
+    // out cannot stop a window from going.
+    const auto ownedWindow = [hwnd] {
+        const std::vector<HWND>& all = user::registry().topLevel;
+        return std::find_if(all.begin(), all.end(), [hwnd](HWND other) {
+            const Window* o = findWindow(other);
+            return o && o->owner == hwnd;
+        });
+    };
+    for (auto owned = ownedWindow(); owned != user::registry().topLevel.end(); owned = ownedWindow()) {
+        const HWND other = *owned;
+        DestroyWindow(other);
+        std::erase(user::registry().topLevel, other);
     }
-    if (w->style & WS_VISIBLE) ShowWindow(hwnd, SW_HIDE);
+    if (!(w = findWindow(hwnd))) return true;
+    if (w->style & WS_VISIBLE) {
+        try {
+            ShowWindow(hwnd, SW_HIDE);
+        } catch (const std::bad_alloc&) {
+            // Only the repaint of what the window covered is lost; the window still goes.
+        }
+    }
     user::send(*w, WM_DESTROY, 0, 0);
     if (!(w = findWindow(hwnd))) return true;
-    for (HWND child : std::vector<HWND>(w->children)) DestroyWindow(child);
+    while (!w->children.empty()) {
+        const HWND child = w->children.front();
+        DestroyWindow(child);
+        if (!(w = findWindow(hwnd))) return true;
+        std::erase(w->children, child);
+    }
     user::send(*w, WM_NCDESTROY, 0, 0);
     if (!(w = findWindow(hwnd))) return true;
     user::killWindowTimers(hwnd);
@@ -431,6 +474,10 @@ BOOL DestroyWindow(HWND hwnd) {
 
 BOOL IsWindow(HWND hwnd) {
     return findWindow(hwnd) != nullptr;
+}
+
+std::size_t testing::WindowCount() {
+    return user::registry().windows.live();
 }
 
 BOOL IsChild(HWND parent, HWND hwnd) {

@@ -19,9 +19,13 @@ struct Store {
     StoredLists lists;
     std::set<std::string> changed;  // lists not yet written to the file
 
-    // Writes the changed lists; when the file cannot be written they stay changed, and in memory.
+    // Writes the changed lists; when the file cannot be written, or memory runs out on the way, they stay
+    // changed, and in memory.
     void write() {
-        if (!changed.empty() && options::writeStoreFile(path, lists, changed)) changed.clear();
+        try {
+            if (!changed.empty() && options::writeStoreFile(path, lists, changed)) changed.clear();
+        } catch (const std::bad_alloc&) {
+        }
     }
 };
 

@@ -34,8 +34,14 @@ CairoDevice::CairoDevice(cairo_surface_t* surface, gdi::DeviceInfo info, double 
           cairo_matrix_init_scale(&m, pixelScale, pixelScale);
           return m;
       }()) {
+    // The region is the one part that may run out of memory; the surface is let go if it does.
+    try {
+        clip_ = Region(RECT{0, 0, info_.width, info_.height});
+    } catch (...) {
+        cairo_surface_destroy(surface_);
+        throw;
+    }
     makeContext();
-    clip_ = Region(RECT{0, 0, info_.width, info_.height});
 }
 
 CairoDevice::~CairoDevice() {

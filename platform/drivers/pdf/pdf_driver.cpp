@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/drivers/common/cairo_device.h"
@@ -142,7 +143,12 @@ extern "C" VISTREL_EXPORT gdi::Device* vistrel_open_device(const char* device, c
     if (file.empty() || strcasecmp(file.c_str(), "PDF:") == 0) file = GetProfileString(section, "file", defaultFile());
     const drivers::Paper& paper = drivers::paperNamed(GetProfileString(section, "paper", "Letter"));
     cairo_surface_t* measuring = drivers::measuringSurface();
-    auto* printer = new drivers::PdfPrinter(measuring, paper, file);
+    drivers::PdfPrinter* printer = nullptr;
+    try {
+        printer = new drivers::PdfPrinter(measuring, paper, file);
+    } catch (const std::bad_alloc&) {
+        // No device: the context is not made, and the measuring surface still goes.
+    }
     cairo_surface_destroy(measuring);
     return printer;
 }
