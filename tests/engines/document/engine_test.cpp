@@ -51,11 +51,14 @@ public:
         // The horizontal bar is kept out of sight below the frame; its range and position are what count.
         horizontalBar =
             CreateWindow("SCROLLBAR", "", WS_CHILD | SBS_HORZ, 0, height, width, 16, frame, HMENU{}, HINSTANCE{}, 0);
+        verticalBar =
+            CreateWindow("SCROLLBAR", "", WS_CHILD | SBS_VERT, width, 0, 16, height, frame, HMENU{}, HINSTANCE{}, 0);
         proc = engineProc();
         instance.resize(static_cast<std::size_t>(proc(HWND{}, kEngineQuery, 3, 0, nullptr)));
         auto* h = reinterpret_cast<EngineInstanceHeader*>(instance.data());
         h->displayChild = display;
         h->horizontalScrollBar = horizontalBar;
+        h->verticalScrollBar = verticalBar;
         h->filterBlock = run_.block();
         h->optionFlags = options;
         h->screenIC = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
@@ -105,6 +108,8 @@ public:
     HWND frame{};
     HWND display{};
     HWND horizontalBar{};
+    HWND verticalBar{};
+    std::vector<WPARAM> verticalCodes;  // what the vertical bar sent
     HDC screenIC{};
     EngineProc proc = nullptr;
     std::vector<BYTE> instance;
@@ -154,6 +159,11 @@ private:
                 return 0;
             case TEVVWM_SELECTIONCHANGED:
                 h->selectionNotices.push_back(wParam);
+                return 0;
+            case WM_VSCROLL:
+                // As the view window does, the bar's codes go to the display.
+                h->verticalCodes.push_back(wParam);
+                h->send(WM_VSCROLL, wParam, lParam);
                 return 0;
             case 2135:
                 if (lParam) {
@@ -226,8 +236,8 @@ TEST(DocumentEngine, PaintsTheTextAndSelectingTwiceRestoresTheWindow) {
     EXPECT_NE(host.pixels(), before) << "the selection shows";
     ASSERT_FALSE(host.selectionNotices.empty());
     EXPECT_EQ(host.selectionNotices.back(), 1u);
-    // A caret key removes the selection, which the view window hears.
-    host.send(WM_KEYDOWN, VK_RIGHT, 0);
+    // A caret key removes the selection, which the view window hears; Left goes to its start, which shows.
+    host.send(WM_KEYDOWN, VK_LEFT, 0);
     EXPECT_EQ(host.send(2037), 0);
     EXPECT_EQ(host.selectionNotices.back(), 0u);
     EXPECT_EQ(host.pixels(), before) << "deselecting restores every pixel";
@@ -235,7 +245,7 @@ TEST(DocumentEngine, PaintsTheTextAndSelectingTwiceRestoresTheWindow) {
 
 TEST(DocumentEngine, MouseDragSelectsAndDoubleClickSelectsAWord) {
     const test::TempFile file(paragraphs(20));
-    Host host("RF70ASC8", file.path());
+    Host host("RF70ASC8", file.path(), TEVVW_OPT_DEFAULT);
     host.paint();
     testing::Click(host.display, 12, 5);
     EXPECT_EQ(host.send(2037), 0);
@@ -260,7 +270,7 @@ TEST(DocumentEngine, MouseDragSelectsAndDoubleClickSelectsAWord) {
 // that no chunk or layout is used after it has gone.
 TEST(DocumentEngine, ScrollsAManyChunkDocumentToItsEndAndBack) {
     const test::TempFile file(paragraphs(1500));
-    Host host("RF70ASC8", file.path(), 0, 400, 240);
+    Host host("RF70ASC8", file.path(), TEVVW_OPT_DEFAULT, 400, 240);
     host.paint();
     for (int k = 0; k < 6; ++k) host.send(WM_KEYDOWN, VK_NEXT, 0);
     host.paint();
@@ -833,7 +843,7 @@ TEST(DocumentCaret, TheWindowScrollsSidewaysWithinTheDocumentsWidth) {
     }
     EXPECT_EQ(GetScrollPos(host.horizontalBar, SB_CTL), 40);
     host.send(WM_LBUTTONUP, 0, MAKELONG(520, 8));
-    EXPECT_EQ(host.send(2037), 1) << "the drag selected";
+    EXPECT_EQ(host.send(2037), 0) << "without the caret option a drag only scrolls";
 }
 
 // A line that cannot wrap (hard spaces break nowhere) reaches past the window: the caret's column is brought
@@ -1089,6 +1099,261 @@ TEST(DocumentEngine, RtfOfAStretchKeepsTheCellsAroundItAndItsLastLine) {
         << "the cut row is closed at its last cell: " << cells;
     const std::string lines = writeRtf(doc, {0, offsetOf(doc, "one")}, {0, offsetOf(doc, "two") + 3});
     EXPECT_NE(lines.find("two\\par"), std::string::npos) << lines;
+}
+
+}  // namespace
+}  // namespace vistrel::doc
+
+namespace vistrel::doc {
+namespace {
+
+using Rows = std::vector<std::vector<COLORREF>>;
+
+Rows rowsOf(HWND window) {
+    RECT r;
+    GetClientRect(window, &r);
+    Rows rows(static_cast<std::size_t>(r.bottom));
+    for (int y = 0; y < r.bottom; ++y) {
+        for (int x = 0; x < r.right; ++x) rows[static_cast<std::size_t>(y)].push_back(testing::PixelAt(window, x, y));
+    }
+    return rows;
+}
+
+// True when the picture moved up by the given pixels (down when negative): every row that stayed in the window
+// shows what the row that many pixels further down showed.
+bool movedUp(const Rows& before, const Rows& after, int by) {
+    const int n = static_cast<int>(before.size());
+    for (int y = std::max(0, -by); y < std::min(n, n - by); ++y) {
+        if (after[static_cast<std::size_t>(y)] != before[static_cast<std::size_t>(y + by)]) return false;
+    }
+    return true;
+}
+
+// The height of a document's first line in a window of that size: where the caret goes one line down.
+int firstLineHeight(const test::TempFile& file, int width, int height) {
+    Host host("RF70ASC8", file.path(), TEVVW_OPT_DEFAULT, width, height);
+    host.paint();
+    SetFocus(host.display);
+    testing::Pump();
+    host.press(VK_DOWN);
+    POINT p{};
+    GetCaretPos(&p);
+    return p.y;
+}
+
+// The number of the first paragraph whose start shows in the top three lines.
+int topParagraph(Host& host) {
+    SetFocus(host.display);
+    host.send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(12, 1));
+    host.send(WM_LBUTTONUP, 0, MAKELONG(12, 1));
+    for (int k = 0; k < 3; ++k) host.press(VK_DOWN, user::kShift);
+    const std::string text = host.copied();
+    const auto at = text.find("Paragraph ");
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 10);
+}
+
+int scrollPos(Host& host) {
+    return GetScrollPos(host.verticalBar, SB_CTL);
+}
+
+// A click on the lower end of the vertical bar: whether it sent anything.
+bool barAnswers(Host& host) {
+    const std::size_t before = host.verticalCodes.size();
+    RECT r;
+    GetClientRect(host.verticalBar, &r);
+    SendMessage(host.verticalBar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(4, r.bottom - 4));
+    SendMessage(host.verticalBar, WM_LBUTTONUP, 0, MAKELONG(4, r.bottom - 4));
+    testing::Pump();
+    return host.verticalCodes.size() > before;
+}
+
+TEST(DocumentScroll, TheVerticalBarIsOffOnlyWhenTheWholeDocumentFits) {
+    struct Case {
+        int paragraphs;
+        bool enabled;
+    };
+    for (const Case c : {Case{2, false}, Case{40, true}, Case{1500, true}}) {
+        const test::TempFile file(paragraphs(c.paragraphs));
+        Host host("RF70ASC8", file.path(), TEVVW_OPT_DEFAULT, 400, 240);
+        host.paint();
+        EXPECT_EQ(barAnswers(host), c.enabled) << c.paragraphs;
+    }
+}
+
+// Twenty places for each chunk: a place takes the view to the chunk's start and on through its lines in
+// proportion, and only the thumb's release moves the view.
+TEST(DocumentScroll, TheThumbGoesToItsShareOfAChunk) {
+    const test::TempFile file(paragraphs(1500));
+    Host host("RF70ASC8", file.path(), TEVVW_OPT_DEFAULT, 400, 240);
+    host.paint();
+    host.send(WM_VSCROLL, SB_BOTTOM, 0);
+    SectionInfo info{};
+    CHGETSECINFO(reinterpret_cast<EngineInstanceHeader*>(host.instance.data())->filterBlock, 0, &info);
+    const int chunks = info.lastChunk + 1;
+    int low = -1, high = -1;
+    GetScrollRange(host.verticalBar, SB_CTL, &low, &high);
+    EXPECT_EQ(low, 0);
+    EXPECT_EQ(high, 20 * chunks - 1);
+
+    host.send(WM_VSCROLL, SB_THUMBPOSITION, MAKELONG(0, 0));
+    EXPECT_EQ(scrollPos(host), 0);
+    EXPECT_EQ(topParagraph(host), 0);
+    int before = -1;
+    for (const int k : {1, 7, chunks - 2}) {
+        host.send(WM_VSCROLL, SB_THUMBPOSITION, MAKELONG(20 * k, 0));
+        EXPECT_EQ(scrollPos(host), 20 * k) << k;
+        const int start = topParagraph(host);
+        EXPECT_GT(start, before) << k;
+        host.send(WM_VSCROLL, SB_THUMBPOSITION, MAKELONG(20 * k + 10, 0));
+        EXPECT_NEAR(scrollPos(host), 20 * k + 10, 1) << "halfway through the chunk's lines";
+        const int half = topParagraph(host);
+        host.send(WM_VSCROLL, SB_THUMBPOSITION, MAKELONG(20 * k + 20, 0));
+        const int next = topParagraph(host);
+        EXPECT_LT(start, half) << k;
+        EXPECT_LT(half, next) << k;
+        before = next;
+        // Dragging the thumb moves nothing until it is let go.
+        host.send(WM_VSCROLL, SB_THUMBTRACK, MAKELONG(0, 0));
+        EXPECT_EQ(scrollPos(host), 20 * k + 20);
+        EXPECT_EQ(topParagraph(host), next);
+    }
+    host.send(WM_VSCROLL, SB_THUMBPOSITION, MAKELONG(20 * chunks + 119, 0));
+    EXPECT_GE(scrollPos(host), 20 * (chunks - 1)) << "past the end: the last chunk";
+    EXPECT_GT(topParagraph(host), before);
+}
+
+// Line steps move what stays on the screen and paint only what comes in; a page puts the line cut at the
+// bottom on top, and back.
+TEST(DocumentScroll, LineStepsMoveThePictureAndPagesTurnAtTheCutLine) {
+    const test::TempFile file(paragraphs(60));
+    const int h = firstLineHeight(file, 400, 240);
+    Host host("RF70ASC8", file.path(), 0, 400, 240);
+    host.paint();
+    ASSERT_GT(h, 4);
+    const Rows top = rowsOf(host.display);
+    host.send(WM_VSCROLL, SB_LINEDOWN, 0);
+    const Rows down = rowsOf(host.display);
+    EXPECT_TRUE(movedUp(top, down, h));
+    host.paint();
+    EXPECT_EQ(rowsOf(host.display), down) << "the strip that came in is painted as the whole window is";
+    host.send(WM_VSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(rowsOf(host.display), top);
+    host.send(WM_VSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(rowsOf(host.display), top) << "at the start nothing moves";
+
+    host.send(WM_VSCROLL, SB_PAGEDOWN, 0);
+    const Rows page = rowsOf(host.display);
+    const int lines = 240 / h;  // whole lines shown; the next is cut (or starts at the bottom)
+    EXPECT_TRUE(movedUp(top, page, lines * h)) << "the cut line comes to the top";
+    host.send(WM_VSCROLL, SB_PAGEUP, 0);
+    EXPECT_EQ(rowsOf(host.display), top);
+}
+
+// A line taller than the window is gone through 20 pixels at a time, both ways.
+TEST(DocumentScroll, ALineTallerThanTheWindowScrollsByTwentyPixels) {
+    const test::TempFile file(std::string(R"({\rtf1\ansi\fs400 Big\par\fs20 after\par and more\par})"), "tall.rtf");
+    Host host("RF70RTF", file.path(), 0, 400, 120);
+    host.paint();
+    std::vector<Rows> looks{rowsOf(host.display)};
+    for (int k = 0; k < 2; ++k) {
+        host.send(WM_VSCROLL, SB_LINEDOWN, 0);
+        looks.push_back(rowsOf(host.display));
+        EXPECT_TRUE(movedUp(looks[looks.size() - 2], looks.back(), 20)) << k;
+        EXPECT_NE(looks.back(), looks[looks.size() - 2]);
+    }
+    host.send(WM_VSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(rowsOf(host.display), looks[1]);
+    host.send(WM_VSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(rowsOf(host.display), looks[0]);
+}
+
+// Without the caret option the keys scroll and no caret shows; with it they move the caret, the window
+// following by what it must.
+TEST(DocumentKeys, WithoutTheCaretOptionKeysScrollTheWindow) {
+    const test::TempFile file(paragraphs(60));
+    const int h = firstLineHeight(file, 400, 240);
+    Host host("RF70ASC8", file.path(), 0, 400, 240);
+    host.paint();
+    const Rows top = rowsOf(host.display);
+    SetFocus(host.display);
+    testing::Pump();
+    EXPECT_EQ(rowsOf(host.display), top) << "no caret";
+    struct Step {
+        UINT key;
+        int movedBy;  // from the top of the document
+    };
+    const Step steps[] = {{VK_DOWN, h}, {VK_HOME, h},           {VK_END, h},  {VK_UP, 0},
+                          {VK_UP, 0},   {VK_NEXT, 240 / h * h}, {VK_PRIOR, 0}};
+    for (const Step& s : steps) {
+        host.press(s.key);
+        EXPECT_TRUE(movedUp(top, rowsOf(host.display), s.movedBy)) << s.key;
+    }
+    EXPECT_EQ(host.send(2037), 0);
+}
+
+TEST(DocumentKeys, TheCaretStepsByColumnAndTheWindowFollowsIt) {
+    // Attribute changes between b and c, and before d, are no places of their own.
+    const test::TempFile file(std::string(R"({\rtf1\ansi ab{\b c}d\par}")"), "columns.rtf");
+    Host host("RF70RTF", file.path(), TEVVW_OPT_DEFAULT);
+    host.paint();
+    SetFocus(host.display);
+    testing::Pump();
+    host.press(VK_RIGHT);
+    host.press(VK_RIGHT);
+    host.press(VK_RIGHT, user::kShift);
+    EXPECT_EQ(host.copied(), "c");
+    host.press(VK_HOME);
+    for (int k = 0; k < 3; ++k) host.press(VK_RIGHT);
+    host.press(VK_LEFT, user::kShift);
+    EXPECT_EQ(host.copied(), "c") << "over the attribute's end in one step";
+    host.press(VK_TAB);
+    EXPECT_EQ(GetFocus(), host.frame) << "Tab gives the focus back to the view window";
+}
+
+// Across the end of a wrapped line the caret goes to the next line's start, and back to the end.
+TEST(DocumentKeys, RightAndLeftCrossTheEndOfAWrappedLine) {
+    const test::TempFile file(paragraphs(1));
+    Host host("RF70ASC8", file.path(), TEVVW_OPT_DEFAULT, 200, 240);
+    host.paint();
+    SetFocus(host.display);
+    testing::Pump();
+    host.press(VK_END);
+    POINT end{};
+    GetCaretPos(&end);
+    host.press(VK_RIGHT);
+    POINT next{};
+    GetCaretPos(&next);
+    EXPECT_GT(next.y, end.y);
+    EXPECT_EQ(next.x, 10) << "the next line's start";
+    host.press(VK_LEFT);
+    POINT back{};
+    GetCaretPos(&back);
+    EXPECT_EQ(back.y, end.y);
+    EXPECT_EQ(back.x, end.x);
+}
+
+// The caret going down past the bottom takes the window one line further, moving what stays.
+TEST(DocumentKeys, BringingTheCaretIntoViewMovesTheWindowByALine) {
+    const test::TempFile file(paragraphs(60));
+    const int h = firstLineHeight(file, 400, 240);
+    Host host("RF70ASC8", file.path(), TEVVW_OPT_DEFAULT, 400, 240);
+    host.paint();
+    const int shown = 240 / h;
+    SetFocus(host.display);
+    testing::Pump();
+    for (int k = 0; k + 1 < shown; ++k) host.press(VK_DOWN);
+    SetFocus(host.frame);
+    testing::Pump();
+    const Rows before = rowsOf(host.display);
+    SetFocus(host.display);
+    testing::Pump();
+    host.press(VK_DOWN);
+    SetFocus(host.frame);
+    testing::Pump();
+    const Rows after = rowsOf(host.display);
+    EXPECT_TRUE(movedUp(before, after, (shown + 1) * h - 240));
+    host.paint();
+    EXPECT_EQ(rowsOf(host.display), after);
 }
 
 }  // namespace
