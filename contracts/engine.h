@@ -162,12 +162,25 @@ struct PrintRecord {
     RECT band;  // twips, the current band
 };
 
-// The records of embedded graphics.
+// lParam of 1425 and 1426: an item of the view dragged out or reported (a stored layout: 275 bytes). The view
+// window relays a copy of a reported one to the host with TEVVWM_GRAPHICNOTIFY, its own fields filled.
+#pragma pack(push, 1)
 struct GraphicNotifyRecord {
-    WORD size;
-    WORD kind;
-    char text[271];
+    WORD reason;     // GraphicNotifyReason
+    WORD kind;       // GraphicNotifyKind
+    char text[255];  // zero-terminated
+    DWORD id;        // of a tag; 0 for a word
+    SHORT dropX;     // screen place of a drop
+    SHORT dropY;
+    WORD window;  // filled by the view window: itself and its control id
+    WORD controlId;
+    WORD reserved[2];
 };
+#pragma pack(pop)
+static_assert(sizeof(GraphicNotifyRecord) == 275);
+
+enum class GraphicNotifyReason : WORD { WordDropped = 1, TagSelected = 2, TagDoubleClicked = 3, Reported = 4 };
+enum class GraphicNotifyKind : WORD { Word = 1, Tag = 2 };
 
 // lParam of 1431 and 1432: an embedded picture or object to draw at dest, in the context's logical units.
 struct EmbeddedObjectRecord {

@@ -122,6 +122,11 @@ void relayGraphicNotify(ViewContext& v, LPARAM lParam) {
     {
         const GlobalLockGuard<GraphicNotifyRecord> c(copy);
         *c = *record;
+        // The host hears which view reported it; a drop point means nothing to it.
+        c->dropX = c->dropY = 0;
+        c->window = v.window.value();
+        c->controlId = static_cast<WORD>(GetDlgCtrlID(v.window));
+        c->reserved[0] = c->reserved[1] = 0;
     }
     if (!PostMessage(parent, TEVVWM_GRAPHICNOTIFY, copy.value(), 0)) GlobalFree(copy);
 }

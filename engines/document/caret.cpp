@@ -53,7 +53,7 @@ std::optional<int> View::xOf(DocPos pos, const LineRef& ref) {
     const LaidOutChunk* c = doc_.chunk(ref.chunk);
     if (!c || ref.line >= c->layout.lines.size()) return std::nullopt;
     const DrawnLine drawn = drawnLineOf(c->layout.lines[ref.line], pos.offset, unitsPerPixel_);
-    return drawn.left + xOfOffset(drawTarget(screenIC_), c->bytes, *drawn.line, pos.offset);
+    return drawn.left + xOfOffset(drawTarget(screenIC_, ref.chunk), c->bytes, *drawn.line, pos.offset);
 }
 
 std::optional<View::Spot> View::spotOf(DocPos pos) {
@@ -69,7 +69,7 @@ std::optional<View::Spot> View::spotOf(DocPos pos) {
     if (!c || target.line >= c->layout.lines.size()) return std::nullopt;
     const Line& line = c->layout.lines[target.line];
     const DrawnLine drawn = drawnLineOf(line, pos.offset, unitsPerPixel_);
-    const int x = drawn.left + xOfOffset(drawTarget(screenIC_), c->bytes, *drawn.line, pos.offset);
+    const int x = drawn.left + xOfOffset(drawTarget(screenIC_, target.chunk), c->bytes, *drawn.line, pos.offset);
     return Spot{x, y + drawn.top, std::max(1, drawn.line->height / unitsPerPixel_)};
 }
 
@@ -256,7 +256,7 @@ void View::showPosition(DocPos pos) {
             } else {
                 InvalidateRect(window_, nullptr, 1);
             }
-            setScrollBar();
+            setScrollPosition();
             UpdateWindow(window_);
         }
     }

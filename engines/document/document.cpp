@@ -112,6 +112,7 @@ const LaidOutChunk* Document::chunk(WORD index) {
     const TextState start = startState(index);
     auto b = bytes(index);
     if (!b) return nullptr;
+    params_.chunk = index;
     ChunkLayout layout = layOutChunk(*b, start, params_);
     endStates_[index] = layout.endState;
     widest_ = std::max(widest_, layout.widest);

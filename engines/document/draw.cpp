@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/user/user.h"
+
 namespace vistrel::doc {
 
 namespace {
@@ -10,7 +12,21 @@ namespace {
 // Walks a run's items as they are drawn: what a character is shown as, and the font in force.
 class RunWalker {
 public:
-    RunWalker(const DrawTarget& t, const ChunkBytes& chunk, RunFont font) : t_(t), chunk_(chunk), font_(font) {}
+    RunWalker(const DrawTarget& t, const ChunkBytes& chunk, RunFont font, std::size_t from)
+        : t_(t), chunk_(chunk), font_(font) {
+        if (t.highlights) marks_.start(t.highlights, highlightKey(t.chunk, from));
+    }
+
+    // Steps the highlights to an item: what it crossed (HighlightStep bits).
+    unsigned mark(const Item& it) {
+        if (!marks_.active()) return 0;
+        const unsigned crossed = marks_.step(highlightKey(t_.chunk, it.offset));
+        if (crossed & kCrossedHidden) hidden_ = marks_.hidden;
+        return crossed;
+    }
+    const HighlightWalk& marks() const { return marks_; }
+    bool hidden() const { return hidden_; }
+    int iconWidth() const { return t_.iconTwips / std::max(1, t_.twipsPerUnit) / std::max(1, t_.unitsPerPixel); }
 
     const FontMetrics& metrics() const { return t_.fonts->metrics(font_, t_.measure); }
     const RunFont& font() const { return font_; }
@@ -18,7 +34,9 @@ public:
     // The text an item shows (empty for none); changes the font for font tokens.
     std::string shown(const Item& it, bool& fontChanged) {
         fontChanged = false;
-        if (it.kind == Item::Kind::Char) return it.ch ? std::string(1, static_cast<char>(it.ch)) : std::string();
+        if (it.kind == Item::Kind::Char) {
+            return it.ch && !hidden_ ? std::string(1, static_cast<char>(it.ch)) : std::string();
+        }
         if (it.kind != Item::Kind::Token) return {};
         const BYTE flags = chunk_.byte(it.offset + 2);
         const BYTE value = chunk_.byte(it.offset + 3);
@@ -28,6 +46,11 @@ public:
             case Token::Font:
                 fontChanged = applyCharToken(chunk_, it, font_, *t_.fontTable, t_.draft);
                 return {};
+            default:
+                break;
+        }
+        if (hidden_) return {};
+        switch (static_cast<Token>(it.ch)) {
             case Token::FlaggedChar:
                 return (flags & kCharInvisible) ? std::string() : std::string(1, static_cast<char>(value));
             case Token::Special:
@@ -60,6 +83,8 @@ private:
     const DrawTarget& t_;
     const ChunkBytes& chunk_;
     RunFont font_;
+    HighlightWalk marks_;
+    bool hidden_ = false;
 };
 
 bool isFontToken(const Item& it) {
@@ -115,6 +140,21 @@ void drawGraphic(const DrawTarget& t, DWORD index, const GraphicBox& box, int x,
     t.drawGraphic(index, RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y});
 }
 
+// Colours and icons where a highlight walk crossed them: colours stay opaque for the rest of the line, and an
+// icon takes its width in the line (on paper, where it is not drawn, as well).
+void markItem(const DrawTarget& t, const RunWalker& w, unsigned crossed, int& px, int baseline) {
+    const HighlightWalk& m = w.marks();
+    if (crossed & kCrossedColour) {
+        SetTextColor(t.dc, m.textOn ? m.text : t.text);
+        SetBkColor(t.dc, m.backgroundOn ? m.background : t.background);
+        SetBkMode(t.dc, OPAQUE);
+    }
+    if (crossed & kIconHere) {
+        if (t.down > 0) DrawIcon(t.dc, px, baseline - 32, HICON{m.icon});
+        px += w.iconWidth();
+    }
+}
+
 // The colour of a drawn line: a colour darkened by its shade, or for black the grey of the shade.
 COLORREF shadedColour(COLORREF colour, WORD shade) {
     const int s = std::min<int>(shade, 255);
@@ -154,7 +194,7 @@ void drawRule(const DrawTarget& t, const ChunkBytes& chunk, const Item& it, int 
 void drawRun(const DrawTarget& t, const ChunkBytes& chunk, const Line& line, std::size_t runIndex, int x, int baseline,
              int& textEnd) {
     const Run& run = line.runs[runIndex];
-    RunWalker w(t, chunk, fontAtRun(t, chunk, line, runIndex));
+    RunWalker w(t, chunk, fontAtRun(t, chunk, line, runIndex), run.start);
     int px = x + runLeft(t, line, run);
     if (run.leader > ' ' && runIndex > 0 && px > textEnd) {
         const std::string one(1, static_cast<char>(run.leader));
@@ -169,7 +209,14 @@ void drawRun(const DrawTarget& t, const ChunkBytes& chunk, const Line& line, std
         const Item it = chunk.at(at);
         if (it.kind == Item::Kind::End) break;
         at += it.size;
+        if (const unsigned crossed = w.mark(it)) {
+            drawText(t, w, pendingX, baseline, pending);
+            pending.clear();
+            markItem(t, w, crossed, px, baseline);
+            pendingX = px;
+        }
         if (it.kind == Item::Kind::Token && it.ch == static_cast<BYTE>(Token::Graphic)) {
+            if (w.hidden()) continue;
             drawText(t, w, pendingX, baseline, pending);
             pending.clear();
             const DWORD index = chunk.field<DWORD>(it.offset + 2);
@@ -253,6 +300,7 @@ void drawLine(const DrawTarget& t, const ChunkBytes& chunk, const Line& line, in
     const int baseline = y + t.down * (line.ascent / S);
     SetTextAlign(t.dc, TA_BASELINE | TA_LEFT);
     SetTextColor(t.dc, t.text);
+    SetBkColor(t.dc, t.background);
     SetBkMode(t.dc, TRANSPARENT);
     int textEnd = x + line.x / S;
     for (std::size_t k = 0; k < line.runs.size(); ++k) drawRun(t, chunk, line, k, x, baseline, textEnd);
@@ -263,12 +311,13 @@ int xOfOffset(const DrawTarget& t, const ChunkBytes& chunk, const Line& line, st
     std::size_t k = 0;
     while (k + 1 < line.runs.size() && line.runs[k + 1].start <= offset) ++k;
     const Run& run = line.runs[k];
-    RunWalker w(t, chunk, fontAtRun(t, chunk, line, k));
+    RunWalker w(t, chunk, fontAtRun(t, chunk, line, k), run.start);
     int px = runLeft(t, line, run);
     for (std::size_t at = run.start; at < std::min(offset, run.end);) {
         const Item it = chunk.at(at);
         if (it.kind == Item::Kind::End) break;
         at += it.size;
+        if (w.mark(it) & kIconHere) px += w.iconWidth();
         bool changed = false;
         px += w.width(w.shown(it, changed));
     }
@@ -280,11 +329,17 @@ std::size_t offsetAtX(const DrawTarget& t, const ChunkBytes& chunk, const Line& 
     std::size_t k = 0;
     while (k + 1 < line.runs.size() && runLeft(t, line, line.runs[k + 1]) <= x) ++k;
     const Run& run = line.runs[k];
-    RunWalker w(t, chunk, fontAtRun(t, chunk, line, k));
+    RunWalker w(t, chunk, fontAtRun(t, chunk, line, k), run.start);
     int px = runLeft(t, line, run);
     for (std::size_t at = run.start; at < run.end;) {
         const Item it = chunk.at(at);
         if (it.kind == Item::Kind::End) return at;
+        // A click on an icon lands before or after it, never inside the text it stands in front of.
+        if (w.mark(it) & kIconHere) {
+            const int iw = w.iconWidth();
+            if (px + iw / 2 > x) return at;
+            px += iw;
+        }
         bool changed = false;
         const int cw = w.width(w.shown(it, changed));
         if (cw > 0 && px + cw / 2 > x) return at;
@@ -292,6 +347,30 @@ std::size_t offsetAtX(const DrawTarget& t, const ChunkBytes& chunk, const Line& 
         at += it.size;
     }
     return run.end;
+}
+
+ItemUnder itemAtX(const DrawTarget& t, const ChunkBytes& chunk, const Line& line, int x) {
+    ItemUnder under{line.end, -1};
+    if (line.runs.empty()) return under;
+    std::size_t k = 0;
+    while (k + 1 < line.runs.size() && runLeft(t, line, line.runs[k + 1]) <= x) ++k;
+    const Run& run = line.runs[k];
+    RunWalker w(t, chunk, fontAtRun(t, chunk, line, k), run.start);
+    int px = runLeft(t, line, run);
+    for (std::size_t at = run.start; at < run.end;) {
+        const Item it = chunk.at(at);
+        if (it.kind == Item::Kind::End) break;
+        at += it.size;
+        if (w.mark(it) & kIconHere) {
+            px += w.iconWidth();
+            if (px > x) return {it.offset, w.marks().iconSlot};
+        }
+        bool changed = false;
+        px += w.width(w.shown(it, changed));
+        if (px > x) return {it.offset, w.marks().colourSlot};
+    }
+    under.highlight = w.marks().colourSlot;
+    return under;
 }
 
 }  // namespace vistrel::doc

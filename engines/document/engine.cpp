@@ -25,17 +25,34 @@ namespace vistrel::doc {
 
 namespace {
 
+constexpr WORD kOptionWordDrag = 0x0002;
+constexpr WORD kOptionTagMode = 0x0020;
+constexpr WORD kOptionDoubleClickReportsTag = 0x0040;
 constexpr WORD kOptionTextHandOver = 0x100;
 constexpr UINT kChunkTextMessage = 2135;
 constexpr UINT kCanCopy = 2037;
 constexpr UINT kFindAgain = 2042;
 constexpr UINT kTick = 3024;
+constexpr UINT kAddHighlight = 2066;
+constexpr UINT kClearHighlights = 2067;
+constexpr UINT kGoToHighlight = 2068;
+
+// What the mouse buttons are doing, from a press to its release.
+enum MouseState : BYTE {
+    kLeftDown = 0x01,
+    kRightDown = 0x02,
+    kLeftDouble = 0x04,
+    kRightDouble = 0x08,
+    kLeftTracking = 0x10,
+    kRightTracking = 0x20,
+};
 
 struct DocInstance {
     EngineInstanceHeader header;
     View* view;
     WORD handedOver;  // chunks whose text the host has had
     bool endHandedOver;
+    BYTE mouse;  // MouseState
 };
 
 // The option block, one for all views; its layout is stored by the view window.
@@ -153,7 +170,9 @@ void start(DocInstance& d) {
         return parent ? SendMessage(parent, message, wParam, lParam) : 0;
     };
     d.view->setMode(static_cast<DisplayMode>(options.displayMode), d.header.printerIC, d.header.printable);
+    d.mouse = 0;
     d.view->start();
+    d.view->selectFirstTag();
     d.handedOver = 0;
     d.endHandedOver = false;
     handOverText(d);
@@ -233,6 +252,88 @@ LRESULT copy(DocInstance& d) {
     }
     CloseClipboard();
     return 0;
+}
+
+// The buttons: the left one selects (or chooses tags in tag mode), the right one reports the word or tag under
+// it, or drags a word out of the view.
+void mouse(DocInstance& d, HWND hwnd, UINT message, WPARAM keys, LPARAM lParam) {
+    View& v = *d.view;
+    const int x = static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam)));
+    const int y = static_cast<SHORT>(HIWORD(static_cast<DWORD>(lParam)));
+    const WORD flags = d.header.optionFlags;
+    const bool tagMode = flags & kOptionTagMode;
+    switch (message) {
+        case WM_LBUTTONDOWN:
+            d.mouse = static_cast<BYTE>((d.mouse | kLeftDown) & ~kLeftDouble);
+            if (d.mouse & kRightTracking) return;
+            d.mouse |= kLeftTracking;
+            if (tagMode)
+                v.tagPress(x, y);
+            else
+                v.mouseDown(x, y, keys & MK_SHIFT);
+            return;
+        case WM_LBUTTONDBLCLK:
+            d.mouse = static_cast<BYTE>((d.mouse | kLeftDouble) & ~kLeftDown);
+            if (d.mouse & kRightTracking) return;
+            d.mouse |= kLeftTracking;
+            // A double click that reports a tag takes no capture: the release reports it.
+            if (flags & kOptionDoubleClickReportsTag) return;
+            if (tagMode)
+                v.tagPress(x, y);
+            else
+                v.doubleClick(x, y);
+            return;
+        case WM_MOUSEMOVE:
+            if (d.mouse & kLeftTracking) {
+                if (tagMode)
+                    v.tagDrag(x, y);
+                else
+                    v.mouseMove(x, y);
+            } else if ((d.mouse & kRightTracking) && (d.mouse & kRightDown) && (flags & kOptionWordDrag)) {
+                v.moveWordDrag(x, y);
+            }
+            return;
+        case WM_LBUTTONUP: {
+            if (!(d.mouse & kLeftTracking)) return;
+            const bool twice = d.mouse & kLeftDouble;
+            d.mouse = static_cast<BYTE>(d.mouse & ~(kLeftDown | kLeftDouble | kLeftTracking));
+            v.highlightClick(x, y, twice);
+            if (tagMode)
+                v.tagRelease();
+            else
+                v.mouseUp();
+            if (twice && (flags & kOptionDoubleClickReportsTag))
+                v.reportTagAt(x, y, static_cast<WORD>(GraphicNotifyReason::TagDoubleClicked), false);
+            return;
+        }
+        case WM_RBUTTONDOWN:
+            d.mouse = static_cast<BYTE>((d.mouse | kRightDown) & ~kRightDouble);
+            if (d.mouse & kLeftTracking) return;
+            d.mouse |= kRightTracking;
+            if (flags & kOptionWordDrag) {
+                if (GetFocus() != hwnd) SetFocus(hwnd);
+                SetCapture(hwnd);
+                v.startWordDrag(x, y);
+            }
+            return;
+        case WM_RBUTTONUP:
+            if (!(d.mouse & kRightTracking)) return;
+            if ((d.mouse & kRightDown) && (flags & kOptionWordDrag)) {
+                v.dropWordDrag(x, y);
+                ReleaseCapture();
+            } else if (!(d.mouse & kRightDouble) ||
+                       !v.reportTagAt(x, y, static_cast<WORD>(GraphicNotifyReason::Reported), true)) {
+                v.reportWordAt(x, y);
+            }
+            d.mouse = static_cast<BYTE>(d.mouse & ~(kRightDown | kRightDouble | kRightTracking));
+            return;
+        case WM_RBUTTONDBLCLK:
+            d.mouse = static_cast<BYTE>((d.mouse | kRightDouble) & ~kRightDown);
+            if (!(d.mouse & kLeftTracking)) d.mouse |= kRightTracking;
+            return;
+        default:
+            return;
+    }
 }
 
 LRESULT find(DocInstance& d, const TevSearchRecord* search, bool again) {
@@ -378,17 +479,23 @@ LRESULT documentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void
             if (v) v->focusChanged(message == WM_SETFOCUS);
             return 0;
         case WM_LBUTTONDOWN:
-            if (v)
-                v->mouseDown(static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)), wParam & MK_SHIFT);
-            return 0;
         case WM_MOUSEMOVE:
-            if (v) v->mouseMove(static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)));
-            return 0;
         case WM_LBUTTONUP:
-            if (v) v->mouseUp();
-            return 0;
         case WM_LBUTTONDBLCLK:
-            if (v) v->doubleClick(static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam)));
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP:
+        case WM_RBUTTONDBLCLK:
+            if (v) mouse(d, hwnd, message, wParam, lParam);
+            return 0;
+        case kAddHighlight:
+            if (v && lParam)
+                v->addHighlight(static_cast<WORD>(wParam), *reinterpret_cast<const HighlightRecord*>(lParam));
+            return 0;
+        case kClearHighlights:
+            if (v) v->clearHighlights();
+            return 0;
+        case kGoToHighlight:
+            if (v) v->goToHighlight(static_cast<WORD>(wParam), static_cast<DWORD>(lParam));
             return 0;
         case WM_TIMER:
         case kTick:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engines/document/highlights.h"
+
 namespace vistrel::doc {
 
 const char* placeholderOf(SpecialChar c) {
@@ -20,6 +22,19 @@ const char* placeholderOf(SpecialChar c) {
 namespace {
 
 enum class TabKind { None, Left, Right, Centre, Character };
+
+// What hidden text leaves out: everything that takes room in a line.
+bool hideable(const Item& it) {
+    if (it.kind == Item::Kind::Char) return true;
+    switch (static_cast<Token>(it.ch)) {
+        case Token::Special:
+        case Token::FlaggedChar:
+        case Token::Graphic:
+            return true;
+        default:
+            return false;
+    }
+}
 
 constexpr BYTE kBreakNone = 0;
 
@@ -87,6 +102,8 @@ private:
     int emergencyCount_ = 0;
     BYTE lastBreak_ = kBreakNone;
     bool paragraphEnds_ = false;
+    HighlightWalk marks_;
+    bool hidden_ = false;
 };
 
 void LineBuilder::useFont(bool raise) {
@@ -111,9 +128,19 @@ Line LineBuilder::build(BYTE& lastBreak) {
     ascent_ = m.ascent;
     descent_ = m.descent();
     line_.runs.push_back({at_, at_, 0, 0});
+    if (p_.highlights) marks_.start(p_.highlights, highlightKey(p_.chunk, at_));
 
     for (;;) {
         const Item it = chunk_.at(at_);
+        if (marks_.active()) {
+            const unsigned crossed = marks_.step(highlightKey(p_.chunk, it.offset));
+            if (crossed & kCrossedHidden) hidden_ = marks_.hidden;
+            if (crossed & kIconHere) {
+                const int width = p_.iconTwips / T();
+                x_ += width;
+                ascent_ = std::max(ascent_, width);
+            }
+        }
         const Step step = item(it);
         if (step == Step::End) break;
         if (step == Step::Wrap) {
@@ -140,6 +167,7 @@ LineBuilder::Step LineBuilder::item(const Item& it) {
         endLine(it.offset);
         return Step::End;
     }
+    if (hidden_ && hideable(it)) return Step::Go;
     if (it.kind == Item::Kind::Char) {
         if (it.ch == 0) return Step::Go;
         return it.ch == ' ' ? blank(it) : character(it.ch, true);

@@ -1,7 +1,8 @@
 // Line layout: the text of a chunk made into lines of runs, in layout units of the device the text is measured
 // on. A line breaks at the last blank or tab that fits; a line without one keeps at least its first three
 // items and otherwise breaks after the last that fits. Each tab starts a run placed by its stop; a table row
-// is one line whose cells each hold the lines of their own text.
+// is one line whose cells each hold the lines of their own text. Hidden highlights take no room, and a
+// highlight icon takes the width of 32 screen pixels where it stands.
 //
 // Layout units: twips divided by T on the reference device; the drawing divides them by S again for pixels.
 #pragma once
@@ -61,6 +62,8 @@ struct Line {
     std::optional<RowFormat> previousRow;
 };
 
+class HighlightList;
+
 struct GraphicBox {
     int width = 0;  // twips, borders included
     int height = 0;
@@ -78,6 +81,10 @@ struct LayoutParams {
     RunFont baseFont;  // every chunk that begins a paragraph starts in it
     std::function<std::optional<RowFormat>(DWORD table, DWORD row)> rowFormat;
     std::function<std::optional<GraphicBox>(DWORD graphic)> graphic;
+    // Hidden highlights take their text out of the lines, icons take room in them.
+    const HighlightList* highlights = nullptr;
+    WORD chunk = 0;       // the chunk laid out, where highlights are looked up
+    int iconTwips = 480;  // a highlight icon's width: 32 screen pixels
 };
 
 struct ChunkLayout {

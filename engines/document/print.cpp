@@ -133,6 +133,7 @@ LRESULT Printer::print() {
             // The chunk may have been laid out again while the view window answered; it is fetched afresh.
             c = doc_.chunk(ref.chunk);
             if (!c) break;
+            t.chunk = ref.chunk;
             drawLine(t, c->bytes, line, 0, y);
             firstOnPage = false;
             if ((line.flags & kBreakFollows) && !(line.flags & kTableRow)) pending = true;

@@ -26,8 +26,9 @@ View::View(HWND window, HGLOBAL filterBlock, WORD section, HDC screenIC, HWND ve
 
 // The vertical bar has 20 places for each chunk; within the top chunk the place follows the top line's share
 // of its lines. A section read to its end that fits in the window has nothing to scroll and the bar is off.
-void View::setScrollBar() {
-    if (!verticalBar_) return;
+// The range follows what has been read and the window's size; the place follows every move of the top.
+void View::setScrollRange() {
+    if (!verticalBar_ || !started_) return;
     if (fitsInWindow()) {
         EnableScrollBar(verticalBar_, SB_CTL, ESB_DISABLE_BOTH);
         if (top_.line != 0 || topOffset_ != 0) scrollTo(0);
@@ -36,6 +37,11 @@ void View::setScrollBar() {
     EnableScrollBar(verticalBar_, SB_CTL, ESB_ENABLE_BOTH);
     const int chunks = std::max(1, int{doc_.chunkCount()});
     SetScrollRange(verticalBar_, SB_CTL, 0, chunks * kScrollPerChunk - 1, 0);
+    setScrollPosition();
+}
+
+void View::setScrollPosition() {
+    if (!verticalBar_) return;
     const LaidOutChunk* c = doc_.chunk(top_.chunk);
     const std::size_t lines = c ? c->layout.lines.size() : 0;
     const std::size_t within = lines > 1 ? kScrollPerChunk * top_.line / (lines - 1) : 0;
@@ -64,7 +70,7 @@ void View::scrollTo(int position) {
     const std::size_t lines = c->layout.lines.size();
     setTop({chunk, lines > 1 ? (lines - 1) * (p % kScrollPerChunk) / kScrollPerChunk : 0});
     InvalidateRect(window_, nullptr, 1);
-    setScrollBar();
+    setScrollPosition();
     updateCaret();
 }
 
@@ -156,6 +162,8 @@ void View::relayout() {
     p.fonts = &layoutFonts_;
     p.baseFont = displayFont_;
     p.draft = mode_ == DisplayMode::Draft;
+    p.highlights = &highlights_;
+    p.iconTwips = 32 * 1440 / pixelsPerInch;
     if (mode_ == DisplayMode::Preview) {
         p.device = printerIC_;
         p.twipsPerUnit = 1;
@@ -175,6 +183,7 @@ void View::relayout() {
     // that holds its old first offset.
     setTop({top_.chunk, 0});
     if (started_) InvalidateRect(window_, nullptr, 1);
+    setScrollRange();
     updateCaret();
 }
 
@@ -190,6 +199,7 @@ void View::start() {
     setTop({});
     anchor_ = end_ = {};
     if (notify) notify(kNoticeSelection, 0, 0);
+    setScrollRange();
     updateCaret();
 }
 
@@ -198,12 +208,14 @@ void View::moreData() {
     doc_.refresh();
     // A window that showed the end of what was there shows the new lines.
     if (started_ && doc_.chunkCount() != before && paintedToEnd_) InvalidateRect(window_, nullptr, 1);
+    setScrollRange();
 }
 
 void View::readAhead() {
     if (notify && !doc_.complete()) notify(kNoticeReadAhead, 0, 0);
     // The answer may have come back as more data already; the section record is read again either way.
     doc_.refresh();
+    setScrollRange();
 }
 
 void View::resize(int width, int height) {
@@ -215,10 +227,11 @@ void View::resize(int width, int height) {
         relayout();
     }
     setHorizontalBar();
+    setScrollRange();
     updateCaret();
 }
 
-DrawTarget View::drawTarget(HDC dc) {
+DrawTarget View::drawTarget(HDC dc, WORD chunk) {
     DrawTarget t;
     t.dc = dc;
     t.fonts = mode_ == DisplayMode::Preview ? &screenFonts_ : &layoutFonts_;
@@ -228,6 +241,10 @@ DrawTarget View::drawTarget(HDC dc) {
     t.twipsPerUnit = doc_.params().twipsPerUnit;
     t.draft = mode_ == DisplayMode::Draft;
     t.text = textColour_;
+    t.background = background_;
+    t.highlights = &highlights_;
+    t.chunk = chunk;
+    t.iconTwips = 32 * 1440 / std::max(1, GetDeviceCaps(screenIC_, LOGPIXELSY));
     t.graphic = [this](DWORD index) { return doc_.graphic(index); };
     // Pictures are drawn by the holder, which runs their filter and engine; only places are kept across it.
     t.drawGraphic = [this, dc](DWORD index, const RECT& frame) {
@@ -264,7 +281,7 @@ int View::lineHeight(const LineRef& ref) {
 }
 
 void View::paint(HDC dc, const RECT& area) {
-    const DrawTarget t = drawTarget(dc);
+    DrawTarget t = drawTarget(dc);
     // Text is drawn transparently: what was there before, scrolled in or painted over, goes first.
     const HBRUSH brush = CreateSolidBrush(background_);
     const RECT whole{area.left, area.top, std::max<int>(width_, area.right), area.bottom};
@@ -279,6 +296,7 @@ void View::paint(HDC dc, const RECT& area) {
             if (!c || ref.line >= c->layout.lines.size()) break;
             const Line& line = c->layout.lines[ref.line];
             const int h = std::max(1, line.height / unitsPerPixel_);
+            t.chunk = ref.chunk;
             if (y + h >= area.top) drawLine(t, c->bytes, line, -hOffset_, y);
             y += h;
             if (y >= area.bottom) break;
@@ -294,14 +312,14 @@ void View::paint(HDC dc, const RECT& area) {
         const auto [from, to] = selection();
         invertSelection(dc, from, to);
     }
-    setScrollBar();
+    setScrollPosition();
     setHorizontalBar();
 }
 
 // The selection is shown by inverting the pixels of each line's selected stretch, so that showing it twice
 // takes it away again.
 void View::invertSelection(HDC dc, DocPos from, DocPos to) {
-    const DrawTarget t = drawTarget(dc);
+    DrawTarget t = drawTarget(dc);
     int y = -topOffset_;
     LineRef ref = top_;
     if (!doc_.line(ref)) return;
@@ -310,6 +328,7 @@ void View::invertSelection(HDC dc, DocPos from, DocPos to) {
         if (!c || ref.line >= c->layout.lines.size()) break;
         const Line& line = c->layout.lines[ref.line];
         const int h = std::max(1, line.height / unitsPerPixel_);
+        t.chunk = ref.chunk;
         const DocPos lineStart{ref.chunk, line.start};
         const DocPos lineEnd{ref.chunk, line.end};
         if (from < lineEnd && lineStart < to) {
@@ -376,7 +395,7 @@ void View::scrollUp(int lines) {
             InvalidateRect(window_, nullptr, 1);
         }
     }
-    setScrollBar();
+    setScrollPosition();
     updateCaret();
     UpdateWindow(window_);
 }
@@ -404,7 +423,7 @@ void View::scrollDown(int lines) {
             InvalidateRect(window_, nullptr, 1);
         }
     }
-    setScrollBar();
+    setScrollPosition();
     updateCaret();
     UpdateWindow(window_);
 }
@@ -428,14 +447,14 @@ void View::scrollPage(int pages) {
         topOffset_ = 0;
     }
     InvalidateRect(window_, nullptr, 1);
-    setScrollBar();
+    setScrollPosition();
     updateCaret();
 }
 
 void View::scrollToStart() {
     setTop({});
     InvalidateRect(window_, nullptr, 1);
-    setScrollBar();
+    setScrollPosition();
     updateCaret();
 }
 
@@ -458,7 +477,7 @@ void View::scrollToEnd() {
     }
     setTop(ref);
     InvalidateRect(window_, nullptr, 1);
-    setScrollBar();
+    setScrollPosition();
     updateCaret();
 }
 
@@ -484,7 +503,7 @@ std::optional<DocPos> View::hit(int x, int y) {
     const LaidOutChunk* c = doc_.chunk(at->first.chunk);
     if (!c || at->first.line >= c->layout.lines.size()) return std::nullopt;
     const Line& line = c->layout.lines[at->first.line];
-    const DrawTarget t = drawTarget(screenIC_);
+    const DrawTarget t = drawTarget(screenIC_, at->first.chunk);
     if (line.flags & kTableRow) {
         // A place in a row is a place in the cell under the pointer, in the cell's line under it.
         const int px = x + hOffset_ - line.x / unitsPerPixel_;
@@ -578,10 +597,12 @@ void View::moveCaret(UINT virtualKey, DocPos& pos) {
 }
 
 bool View::key(UINT virtualKey, bool shift, bool control) {
+    if (virtualKey == VK_TAB) {
+        SetFocus(GetParent(window_));
+        return true;
+    }
+    if (tagMode()) return tagKey(virtualKey);
     switch (virtualKey) {
-        case VK_TAB:
-            SetFocus(GetParent(window_));
-            return true;
         case VK_PRIOR:
         case VK_NEXT:
         case VK_UP:
@@ -610,7 +631,9 @@ void View::mouseDown(int x, int y, bool shift) {
     if (!pos) return;
     SetCapture(window_);
     dragging_ = true;
-    if (selecting) setSelection(shift ? anchor_ : *pos, *pos);
+    if (!selecting) return;
+    secondRange_.reset();
+    setSelection(shift ? anchor_ : *pos, *pos);
 }
 
 void View::mouseMove(int x, int y) {
@@ -626,7 +649,7 @@ void View::mouseMove(int x, int y) {
         KillTimer(window_, kAutoScrollTimer);
     }
     if (!(options_ & kOptionCaret)) return;
-    if (const auto pos = hit(x, std::clamp(y, 0, std::max(0, height_ - 1)))) setSelection(anchor_, *pos);
+    dragTo(x, std::clamp(y, 0, std::max(0, height_ - 1)));
 }
 
 // Lines a drag scroll moves at each tick: one more for every 10 pixels the pointer is beyond the edge.
@@ -664,7 +687,7 @@ void View::tick() {
     if (!(options_ & kOptionCaret)) return;
     const int x = std::clamp(dragX_, 0, std::max(0, width_ - 1));
     const int y = std::clamp(dragY_, 0, std::max(0, height_ - 1));
-    if (const auto pos = hit(x, y)) setSelection(anchor_, *pos);
+    dragTo(x, y);
 }
 
 void View::mouseUp() {
@@ -673,10 +696,12 @@ void View::mouseUp() {
     if (autoScroll_) KillTimer(window_, kAutoScrollTimer);
     autoScroll_ = false;
     ReleaseCapture();
+    if (!hasSelection()) secondRange_.reset();
 }
 
 void View::doubleClick(int x, int y) {
     if (!(options_ & kOptionCaret)) return;
+    if (startWordSelection(x, y)) return;
     const auto pos = hit(x, y);
     if (!pos) return;
     const auto bytes = doc_.bytes(pos->chunk);

@@ -9,6 +9,8 @@
 
 #include "engines/document/document.h"
 #include "engines/document/draw.h"
+#include "engines/document/highlights.h"
+#include "engines/document/tags.h"
 #include "platform/user/user.h"
 
 namespace vistrel::doc {
@@ -81,7 +83,28 @@ public:
     bool find(const std::string& pattern, bool forward, bool matchCase);
 
     Document& document() { return doc_; }
-    DrawTarget drawTarget(HDC dc);
+    // For lines of a chunk: highlights are looked up in it.
+    DrawTarget drawTarget(HDC dc, WORD chunk = 0);
+
+    // Highlights the host marks (2066 to 2068), and clicks on them reported back (2136).
+    void addHighlight(WORD kind, const HighlightRecord& record);
+    void clearHighlights();
+    void goToHighlight(WORD how, DWORD id);
+    bool highlightClick(int x, int y, bool doubleClick);
+
+    // Tag mode: tags chosen by keys and clicks, and tags and words reported to the holder (1425, 1426).
+    void selectFirstTag();
+    bool tagKey(UINT virtualKey);
+    void tagPress(int x, int y);
+    void tagDrag(int x, int y);
+    void tagRelease();
+    // The tag under the point made current, selected when asked, and reported; false when there is none.
+    bool reportTagAt(int x, int y, WORD reason, bool select);
+    // The word under the point reported; false when the point is not on a word.
+    bool reportWordAt(int x, int y);
+    void startWordDrag(int x, int y);
+    void moveWordDrag(int x, int y);
+    void dropWordDrag(int x, int y);
 
 private:
     int lineHeight(const LineRef& ref);
@@ -134,8 +157,56 @@ private:
     HDC heldDC();
     void releaseDC(HDC dc);
 
-    void setScrollBar();
+    void setScrollRange();
+    void setScrollPosition();
     static constexpr int kScrollPerChunk = 20;
+
+    bool tagMode() const;
+    std::optional<LayoutTag> tagAt(int x, int y);
+    std::optional<LayoutTag> stepTag(bool forward);
+    std::optional<LayoutTag> currentTag();
+    std::vector<LayoutTag> tagsIn(WORD chunk);
+    void chooseTag(const LayoutTag& tag);
+    LRESULT reportTag(WORD reason);
+    struct PlacedStretch {
+        WordStretch stretch;
+        WORD chunk = 0;
+        RECT box{};  // of the stretch in the window
+    };
+    std::optional<PlacedStretch> stretchUnder(int x, int y, std::size_t most);
+    void keepLinesInChunk();
+    // A word selection: begun on a word by a double click, it grows by whole words and always holds that word.
+    bool startWordSelection(int x, int y);
+    // Extends the selection being dragged to the point, by words in a word selection.
+    void dragTo(int x, int y);
+
+    struct CurrentTag {
+        WORD chunk = 0;
+        std::size_t index = 0;
+    };
+    struct WordDrag {
+        bool on = false;
+        bool firstMove = true;
+        POINT image{};  // where the image stands in the window
+        POINT grip{};   // from the word's top left to where the button went down
+        RECT outline{};
+        HDC memory{};
+        HBITMAP bitmap{};
+        HBITMAP oldBitmap{};
+        std::string text;
+        ~WordDrag() {
+            if (on) ShowCursor(1);
+            if (memory) DeleteDC(memory);
+            if (bitmap) DeleteObject(bitmap);
+        }
+    };
+
+    HighlightList highlights_;
+    std::optional<CurrentTag> currentTag_;
+    bool tagChosen_ = false;  // the selection was made by choosing a tag with the mouse
+    bool tagTracking_ = false;
+    WordDrag wordDrag_;
+    std::optional<std::pair<DocPos, DocPos>> secondRange_;  // the word a word selection began with
 
     HWND window_;
     HWND verticalBar_;

@@ -108,8 +108,15 @@ void engineBehaves(int throwOnStart = -1, bool noInstance = false, bool failPrin
 // The host: a top-level window that keeps the notifications its view sends.
 std::vector<UINT> notifications;
 
+std::vector<GraphicNotifyRecord> graphicNotices;  // the blocks of 2127, which the host frees
+
 LRESULT hostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message >= TEVVWM_GRAPHICNOTIFY && message <= TEVVWM_MDIACTIVATE) notifications.push_back(message);
+    if (message == TEVVWM_GRAPHICNOTIFY) {
+        const HGLOBAL block{static_cast<WORD>(wParam)};
+        if (const GlobalLockGuard<GraphicNotifyRecord> r(block); r) graphicNotices.push_back(*r);
+        GlobalFree(block);
+    }
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
@@ -984,6 +991,41 @@ TEST_F(ViewWindow, BothButtonsDoubleClickedTogetherAskForTheViewInfoDialog) {
     testing::Pump();
     EXPECT_EQ(shown, 1);
     testing::OnDialogShown(nullptr);
+}
+
+}  // namespace
+}  // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+// An item the engine reports reaches the host as 2127, in a block of its own with the view's fields filled
+// and the drop point cleared; a dropped item goes no further.
+TEST_F(ViewWindow, ReportedItemsReachTheHostWithTheViewNamed) {
+    const View view;
+    ASSERT_EQ(view.open(modules().file("report.txt", "Some text\r\n")), TEVVW_OPEN_OK);
+    GraphicNotifyRecord r{};
+    r.reason = static_cast<WORD>(GraphicNotifyReason::TagSelected);
+    r.kind = static_cast<WORD>(GraphicNotifyKind::Tag);
+    std::strcpy(r.text, "the tag's text");
+    r.id = 0x12345678;
+    r.dropX = 300;
+    r.dropY = 200;
+    r.window = 0xBEEF;
+    graphicNotices.clear();
+    view.send(kEngineItemDropped, 0, reinterpret_cast<LPARAM>(&r));
+    view.send(kEngineItemReported, 0, reinterpret_cast<LPARAM>(&r));
+    testing::Pump();
+    ASSERT_EQ(graphicNotices.size(), 1u);
+    const GraphicNotifyRecord& got = graphicNotices[0];  // packed: fields are compared as copies
+    EXPECT_EQ(+got.reason, +r.reason);
+    EXPECT_EQ(+got.kind, +r.kind);
+    EXPECT_STREQ(got.text, r.text);
+    EXPECT_EQ(+got.id, +r.id);
+    EXPECT_EQ(+got.dropX, 0);
+    EXPECT_EQ(+got.dropY, 0);
+    EXPECT_EQ(+got.window, view.window().value());
+    EXPECT_EQ(+got.controlId, 1);
 }
 
 }  // namespace

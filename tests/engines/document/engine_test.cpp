@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -114,9 +115,13 @@ public:
     EngineProc proc = nullptr;
     std::vector<BYTE> instance;
     std::vector<WPARAM> selectionNotices;
-    std::vector<int> handedChunks;  // -1 for the end of the text
+    std::vector<int> handedChunks;   // -1 for the end of the text
+    std::vector<WORD> firstOffsets;  // of each character of chunk 0, when handed over
     int readAheads = 0;
     std::vector<DWORD> pictures;
+    std::vector<GraphicNotifyRecord> reported;          // 1426
+    std::vector<GraphicNotifyRecord> dropped;           // 1425
+    std::vector<std::array<DWORD, 3>> highlightClicks;  // 2136: wParam, clicks, id
     std::function<LRESULT(WPARAM, PrintRecord*)> onBand;
 
     static Host*& current() {
@@ -169,12 +174,28 @@ private:
                 if (lParam) {
                     const auto* r = reinterpret_cast<const ChunkTextRecord*>(lParam);
                     h->handedChunks.push_back(r->chunk);
+                    if (const GlobalLockGuard<WORD> offsets(HGLOBAL{r->offsets}); offsets && r->chunk == 0)
+                        h->firstOffsets.assign(offsets.get(), offsets.get() + r->characters + 1);
                     GlobalFree(HGLOBAL{r->text});
                     GlobalFree(HGLOBAL{r->offsets});
                 } else {
                     h->handedChunks.push_back(-1);
                 }
                 return 0;
+            case kEngineItemReported:
+            case kEngineItemDropped:
+                (message == kEngineItemReported ? h->reported : h->dropped)
+                    .push_back(*reinterpret_cast<const GraphicNotifyRecord*>(lParam));
+                return 0;
+            case 2136: {
+                const auto* r = reinterpret_cast<const BYTE*>(lParam);
+                WORD clicks = 0;
+                DWORD id = 0;
+                std::memcpy(&clicks, r, 2);
+                std::memcpy(&id, r + 4, 4);
+                h->highlightClicks.push_back({static_cast<DWORD>(wParam), clicks, id});
+                return 0;
+            }
             case 1429:
                 return h->onBand ? h->onBand(wParam, reinterpret_cast<PrintRecord*>(lParam)) : 1;
             case kEngineDrawEmbedded: {
@@ -264,6 +285,43 @@ TEST(DocumentEngine, MouseDragSelectsAndDoubleClickSelectsAWord) {
     if (const GlobalLockGuard<char> g(text); g) copied = g.get();
     CloseClipboard();
     EXPECT_EQ(copied, "Paragraph");
+}
+
+std::string copiedText(Host& host) {
+    host.send(TEVVWM_COPY);
+    std::string copied;
+    if (OpenClipboard(host.display)) {
+        if (const GlobalLockGuard<char> g(GetClipboardData(CF_TEXT)); g) copied = g.get();
+        CloseClipboard();
+    }
+    return copied;
+}
+
+// After a double click, dragging grows the selection by whole words and always keeps the first word in it.
+TEST(DocumentEngine, DraggingAfterADoubleClickSelectsWholeWords) {
+    const test::TempFile file(paragraphs(3));
+    Host host("RF70ASC8", file.path(), TEVVW_OPT_DEFAULT);
+    host.paint();
+    const std::string line = "Paragraph 0 holds a few words of text";
+    int x = 60;
+    std::string first;
+    for (; x < 200 && first != "holds"; x += 4) {
+        host.send(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELONG(x, 5));
+        host.send(WM_LBUTTONUP, 0, MAKELONG(x, 5));
+        first = copiedText(host);
+    }
+    ASSERT_EQ(first, "holds");
+    x -= 4;
+    host.send(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELONG(x, 5));
+    host.send(WM_MOUSEMOVE, MK_LBUTTON, MAKELONG(14, 5));
+    EXPECT_EQ(copiedText(host), "Paragraph 0 holds") << "backwards, from the start of the word reached";
+    host.send(WM_MOUSEMOVE, MK_LBUTTON, MAKELONG(x + 40, 5));
+    const std::string forwards = copiedText(host);
+    EXPECT_EQ(forwards.rfind("holds ", 0), 0u) << forwards;
+    EXPECT_NE(line.find(forwards + " "), std::string::npos) << "it ends where a word ends: " << forwards;
+    host.send(WM_MOUSEMOVE, MK_LBUTTON, MAKELONG(x, 5));
+    host.send(WM_LBUTTONUP, 0, MAKELONG(x, 5));
+    EXPECT_EQ(copiedText(host), "holds") << "back on the first word, it alone";
 }
 
 // Far more chunks than the engine keeps laid out, walked to the end and back: under the sanitizers this shows
@@ -1354,6 +1412,331 @@ TEST(DocumentKeys, BringingTheCaretIntoViewMovesTheWindowByALine) {
     EXPECT_TRUE(movedUp(before, after, (shown + 1) * h - 240));
     host.paint();
     EXPECT_EQ(rowsOf(host.display), after);
+}
+
+}  // namespace
+}  // namespace vistrel::doc
+
+namespace vistrel::doc {
+namespace {
+
+LRESULT addHighlight(Host& host, HighlightKind kind, HighlightRecord r) {
+    return host.send(2066, static_cast<WPARAM>(kind), reinterpret_cast<LPARAM>(&r));
+}
+
+constexpr COLORREF kNavy = RGB(0, 0, 128);
+constexpr DWORD kWhiteOnNavy = 15 | (4 << 4);
+
+int countIn(Host& host, int top, int bottom, const std::function<bool(COLORREF)>& what) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = 0; x < 480; ++x) n += what(testing::PixelAt(host.display, x, y)) ? 1 : 0;
+    }
+    return n;
+}
+
+int leftmostText(Host& host, int top, int bottom, int from = 0) {
+    for (int x = from; x < 480; ++x) {
+        for (int y = top; y < bottom; ++y) {
+            if (isText(testing::PixelAt(host.display, x, y))) return x;
+        }
+    }
+    return -1;
+}
+
+int lowestText(Host& host) {
+    for (int y = 319; y >= 0; --y) {
+        if (countIn(host, y, y + 1, isText) > 0) return y;
+    }
+    return -1;
+}
+
+// Each kind of highlight changes the first line as it should, and clearing them gives back the window exactly.
+TEST(DocumentEngineHighlights, DrawnAndClearedRestoresTheWindow) {
+    const test::TempFile file(paragraphs(6));
+    struct Case {
+        HighlightKind kind;
+        DWORD look;
+    };
+    for (const Case c :
+         {Case{HighlightKind::Colour, kWhiteOnNavy}, Case{HighlightKind::Hidden, 0}, Case{HighlightKind::Icon, 1}}) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        Host host("RF70ASC8", file.path(), 0x0101);
+        ASSERT_GT(host.firstOffsets.size(), 10u);
+        host.paint();
+        const std::vector<COLORREF> before = host.pixels();
+        const int lowestBefore = lowestText(host);
+        // "Paragraph " is hidden, shown on navy, or preceded by an icon.
+        const WORD first = host.firstOffsets[0];
+        addHighlight(host, c.kind, HighlightRecord{7, first, 0, host.firstOffsets[10], 0, 0, 0, c.look});
+        EXPECT_EQ(host.pixels(), before) << "adding draws nothing by itself";
+        host.paint();
+        if (const char* dir = std::getenv("VISTREL_SCREENSHOTS"))
+            testing::SaveWindowImage(
+                host.display, std::string(dir) + "/highlight-" + std::to_string(static_cast<int>(c.kind)) + ".png");
+        switch (c.kind) {
+            case HighlightKind::Colour:
+                EXPECT_GT(countIn(host, 0, 12, [](COLORREF p) { return p == kNavy; }), 200);
+                EXPECT_EQ(countIn(host, 0, 12, [](COLORREF p) { return p == RGB(255, 255, 255); }) > 0, true);
+                break;
+            case HighlightKind::Hidden:
+                // The first paragraph now fits on one line: the text is neither drawn nor measured.
+                EXPECT_LE(lowestText(host), lowestBefore - 10);
+                break;
+            default:
+                // The icon's frame stands at the line's start, 32 pixels wide and high, the text after it, and
+                // the line is as high as the icon.
+                int frame = 0;
+                for (int y = 0; y < 40; ++y) frame += isText(testing::PixelAt(host.display, 10, y)) ? 1 : 0;
+                EXPECT_GE(frame, 28);
+                int top = 0;
+                while (top < 40 && !isText(testing::PixelAt(host.display, 20, top))) ++top;
+                EXPECT_GE(leftmostText(host, top + 1, top + 31, 12), 41);
+                EXPECT_GE(lowestText(host), lowestBefore + 10);
+                break;
+        }
+        // Highlights belong to the text: they come back as they were after the lines are laid out again for
+        // another width and after scrolling away and back.
+        const std::vector<COLORREF> shown = host.pixels();
+        host.send(WM_SIZE, 0, MAKELONG(300, 320));
+        host.send(WM_SIZE, 0, MAKELONG(480, 320));
+        host.send(WM_VSCROLL, SB_LINEDOWN);
+        host.send(WM_VSCROLL, SB_LINEDOWN);
+        host.paint();
+        EXPECT_NE(host.pixels(), shown);
+        host.send(WM_VSCROLL, SB_LINEUP);
+        host.send(WM_VSCROLL, SB_LINEUP);
+        host.paint();
+        EXPECT_EQ(host.pixels(), shown);
+        host.send(2067);
+        testing::Pump();
+        EXPECT_EQ(host.pixels(), before) << "clearing repaints the window as it was";
+    }
+}
+
+// 2068 goes to a highlight by its id or a mask, shows it and leaves the caret at its start; clicks on one are
+// reported when it asks for them.
+TEST(DocumentEngineHighlights, GoToAndClicksAreReported) {
+    const test::TempFile file(paragraphs(300));
+    Host host("RF70ASC8", file.path(), 0x0101);
+    host.send(TEVVWM_SELECTALL);
+    const WORD last = 3;
+    ASSERT_GT(host.firstOffsets.size(), 20u);
+    addHighlight(
+        host, HighlightKind::Colour,
+        HighlightRecord{5, host.firstOffsets[10], 0, host.firstOffsets[20], 0, kReportSingleClick, 0, kWhiteOnNavy});
+    addHighlight(host, HighlightKind::Colour, HighlightRecord{9, 0, last, 1000, last, 3, 0, kWhiteOnNavy});
+    host.send(2068, kMatchIdExactly | 1, 5);
+    host.paint();
+    const std::vector<COLORREF> top = host.pixels();
+
+    host.send(2068, kMatchIdExactly | 1, 9);
+    testing::Pump();
+    EXPECT_EQ(host.send(2037), 0) << "no selection is left";
+    EXPECT_EQ(host.selectionNotices.back(), 0u);
+    host.paint();
+    EXPECT_NE(host.pixels(), top) << "the window went to chunk " << last;
+    EXPECT_GT(countIn(host, 0, 320, [](COLORREF p) { return p == kNavy; }), 200) << "the highlight is in view";
+
+    // Previous from there with a mask that every id matches: the first highlight, at the top again.
+    host.send(2068, kMatchIdMask | 3, 0);
+    host.paint();
+    EXPECT_EQ(host.pixels(), top);
+
+    // A navy pixel of the first highlight: a click there is reported once, a double click not at all.
+    POINT at{-1, -1};
+    for (int y = 0; y < 16 && at.x < 0; ++y) {
+        for (int x = 0; x < 480; ++x) {
+            if (testing::PixelAt(host.display, x, y) == kNavy) {
+                at = {x + 2, y};
+                break;
+            }
+        }
+    }
+    ASSERT_GE(at.x, 0);
+    const LPARAM point = MAKELONG(at.x, at.y);
+    host.send(WM_LBUTTONDOWN, 0, point);
+    host.send(WM_LBUTTONUP, 0, point);
+    host.send(WM_LBUTTONDBLCLK, 0, point);
+    host.send(WM_LBUTTONUP, 0, point);
+    host.send(WM_LBUTTONDOWN, 0, MAKELONG(400, 100));
+    host.send(WM_LBUTTONUP, 0, MAKELONG(400, 100));
+    ASSERT_EQ(host.highlightClicks.size(), 1u);
+    EXPECT_EQ(host.highlightClicks[0], (std::array<DWORD, 3>{host.display.value(), 1, 5}));
+}
+
+}  // namespace
+}  // namespace vistrel::doc
+
+namespace vistrel::doc {
+namespace {
+
+constexpr WORD kTagMode = 0x0021;
+
+// "Pick alpha or beta", the two middle words tags 11 and 22, then a paragraph of words.
+std::string taggedScript() {
+    return "VSCRIPT\nsection 0\nread\nchars Pick\nch 32\ntag 11\nchars alpha\nendtag\nch 32\nchars or\nch 32\n"
+           "tag 22\nchars beta\nendtag\npara\npara don't stop-here now\neof\n";
+}
+
+struct Report {
+    WORD reason;
+    WORD kind;
+    std::string text;
+    DWORD id;
+    friend bool operator==(const Report&, const Report&) = default;
+};
+
+std::vector<Report> reports(const std::vector<GraphicNotifyRecord>& records) {
+    std::vector<Report> out;
+    for (const GraphicNotifyRecord& r : records)
+        out.push_back({r.reason, r.kind, std::string(r.text, strnlen(r.text, sizeof r.text)), r.id});
+    return out;
+}
+
+// The x of every tag on the first line, found by clicking across it.
+std::vector<std::pair<int, DWORD>> tagPlaces(Host& host) {
+    std::vector<std::pair<int, DWORD>> places;
+    for (int x = 0; x < 300; x += 3) {
+        const std::size_t before = host.reported.size();
+        host.send(WM_LBUTTONDOWN, 0, MAKELONG(x, 4));
+        host.send(WM_LBUTTONUP, 0, MAKELONG(x, 4));
+        if (host.reported.size() > before) places.emplace_back(x, DWORD{host.reported.back().id});
+    }
+    return places;
+}
+
+TEST(DocumentEngineTags, TagModeStartsOnTheFirstTagAndKeysStepThroughTags) {
+    const test::TempFile file(taggedScript());
+    Host host(VISTREL_TEST_MODULE_DIR "/TS70SCRP", file.path(), kTagMode);
+    EXPECT_EQ(host.send(2037), 1) << "the first tag is selected";
+    EXPECT_EQ(host.selectionNotices.back(), 1u);
+    host.paint();
+    const std::vector<COLORREF> onFirst = host.pixels();
+
+    for (const UINT key : {VK_RIGHT, VK_DOWN, VK_HOME, VK_LEFT, VK_UP}) host.send(WM_KEYDOWN, key);
+    const std::vector<Report> expected = {{2, 2, "beta", 22}, {2, 2, "alpha", 11}};
+    EXPECT_EQ(reports(host.reported), expected) << "past the last tag and at the first, nothing is chosen";
+    EXPECT_EQ(host.pixels(), onFirst) << "the selection is back on the first tag, drawn as at the start";
+    EXPECT_EQ(host.send(2037), 1);
+}
+
+// A tag begun in one chunk and ended chunks later is found in the chunk where it ends, from where it began.
+TEST(DocumentEngineTags, ATagAcrossChunksIsChosenWhereItEnds) {
+    const test::TempFile file(
+        "VSCRIPT\nsection 0\nread\ntag 5\n300*para words inside one long tag\nchars last\n"
+        "endtag\npara\neof\n");
+    Host host(VISTREL_TEST_MODULE_DIR "/TS70SCRP", file.path(), kTagMode);
+    EXPECT_EQ(host.send(2037), 0) << "the first chunk holds no tag that ends in it";
+    host.send(TEVVWM_SELECTALL);  // reads the document to its end
+    host.send(WM_KEYDOWN, VK_RIGHT);
+    ASSERT_EQ(host.reported.size(), 1u);
+    const Report r = reports(host.reported)[0];
+    EXPECT_EQ(r.id, 5u);
+    EXPECT_EQ(r.text.rfind("words inside one long tag", 0), 0u) << "the text from the tag's real begin";
+    EXPECT_EQ(r.text.size(), 254u) << "as much as the record holds";
+    EXPECT_EQ(host.send(2037), 1);
+}
+
+TEST(DocumentEngineTags, ClicksChooseTagsAndReportThem) {
+    const test::TempFile file(taggedScript());
+    Host host(VISTREL_TEST_MODULE_DIR "/TS70SCRP", file.path(), kTagMode | 0x0040 | 0x0080);
+    host.paint();
+    // The first tag is chosen already; a click on it chooses nothing new. Beta is chosen and reported, by its id
+    // alone, as 0x0080 asks.
+    const auto places = tagPlaces(host);
+    ASSERT_FALSE(places.empty());
+    EXPECT_EQ(places.front().second, 22u);
+    EXPECT_EQ(reports(host.reported).front(), (Report{2, 2, "", 22}));
+    const int beta = places.front().first;
+
+    // A left double click reports the tag under it without capturing the mouse.
+    host.reported.clear();
+    host.send(WM_LBUTTONDBLCLK, 0, MAKELONG(beta, 4));
+    EXPECT_FALSE(GetCapture());
+    host.send(WM_LBUTTONUP, 0, MAKELONG(beta, 4));
+    ASSERT_FALSE(host.reported.empty());
+    EXPECT_EQ(reports(host.reported).back(), (Report{3, 2, "", 22}));
+}
+
+TEST(DocumentEngineTags, RightClicksReportWordsAndTags) {
+    const test::TempFile file(taggedScript());
+    Host host(VISTREL_TEST_MODULE_DIR "/TS70SCRP", file.path(), 0x0001);
+    host.paint();
+    const auto rightClick = [&](int x, int y, bool twice) {
+        host.send(WM_RBUTTONDOWN, 0, MAKELONG(x, y));
+        host.send(WM_RBUTTONUP, 0, MAKELONG(x, y));
+        if (!twice) return;
+        host.send(WM_RBUTTONDBLCLK, 0, MAKELONG(x, y));
+        host.send(WM_RBUTTONUP, 0, MAKELONG(x, y));
+    };
+    // The second line's first row of text, below the first line's last.
+    int line2 = 0;
+    while (line2 < 60 && countIn(host, line2, line2 + 1, isText) == 0) ++line2;
+    while (line2 < 60 && countIn(host, line2, line2 + 1, isText) > 0) ++line2;
+    while (line2 < 60 && countIn(host, line2, line2 + 1, isText) == 0) ++line2;
+    ASSERT_LT(line2, 60);
+    // Second line "don't stop-here now": an apostrophe and a hyphen between letters belong to the word; the
+    // blank after it is no word; past the text's end neither.
+    std::vector<std::string> words;
+    for (int x = 0; x < 300; x += 2) {
+        host.reported.clear();
+        rightClick(x, line2 + 4, false);
+        if (!host.reported.empty() && (words.empty() || words.back() != host.reported.back().text))
+            words.emplace_back(host.reported.back().text);
+    }
+    EXPECT_EQ(words, (std::vector<std::string>{"don't", "stop-here", "now"}));
+    ASSERT_EQ(host.reported.size(), 0u);
+
+    // A right double click on a tag selects it and reports it with its text.
+    const int x = 20;
+    host.reported.clear();
+    rightClick(x, 4, true);
+    ASSERT_EQ(host.reported.size(), 2u);
+    EXPECT_EQ(reports(host.reported)[0], (Report{4, 1, "Pick", 0})) << "the first release reports the word";
+    for (int at = 0; at < 300; at += 3) {
+        host.reported.clear();
+        rightClick(at, 4, true);
+        if (host.reported.size() == 2 && host.reported[1].kind == 2) {
+            EXPECT_EQ(reports(host.reported)[1].reason, 4);
+            const DWORD id = host.reported[1].id;
+            EXPECT_TRUE(id == 11 || id == 22);
+            EXPECT_EQ(host.send(2037), 1) << "the tag is selected";
+            return;
+        }
+    }
+    ADD_FAILURE() << "no tag was reported";
+}
+
+// A word dragged with the right button is dropped as 1425 with its screen place; the drag leaves no trace.
+TEST(DocumentEngineTags, DraggedWordIsDroppedAndLeavesTheWindowAsItWas) {
+    const test::TempFile file(taggedScript());
+    Host host(VISTREL_TEST_MODULE_DIR "/TS70SCRP", file.path(), 0x0003);
+    // The drag takes the focus, which shows the caret: it is there from the start.
+    SetFocus(host.display);
+    host.paint();
+    const std::vector<COLORREF> before = host.pixels();
+    host.send(WM_RBUTTONDOWN, 0, MAKELONG(14, 4));
+    EXPECT_EQ(GetCapture(), host.display);
+    host.send(WM_MOUSEMOVE, 0, MAKELONG(100, 60));
+    EXPECT_NE(host.pixels(), before) << "the image moves with the pointer";
+    host.send(WM_MOUSEMOVE, 0, MAKELONG(120, 80));
+    host.send(WM_RBUTTONUP, 0, MAKELONG(120, 80));
+    EXPECT_FALSE(GetCapture());
+    EXPECT_EQ(host.pixels(), before);
+    ASSERT_EQ(host.dropped.size(), 1u);
+    POINT screen{120, 80};
+    ClientToScreen(host.display, &screen);
+    EXPECT_EQ(reports(host.dropped)[0], (Report{1, 1, "Pick", 0}));
+    // The record is packed: its fields are copied out before they are compared.
+    EXPECT_EQ(+host.dropped[0].dropX, screen.x);
+    EXPECT_EQ(+host.dropped[0].dropY, screen.y);
+    // Over no word, a drag does nothing.
+    host.send(WM_RBUTTONDOWN, 0, MAKELONG(400, 200));
+    host.send(WM_MOUSEMOVE, 0, MAKELONG(100, 60));
+    host.send(WM_RBUTTONUP, 0, MAKELONG(100, 60));
+    EXPECT_EQ(host.dropped.size(), 1u);
+    EXPECT_EQ(host.pixels(), before);
 }
 
 }  // namespace
