@@ -302,8 +302,11 @@ void mouse(DocInstance& d, HWND hwnd, UINT message, WPARAM keys, LPARAM lParam) 
                 v.tagRelease();
             else
                 v.mouseUp();
-            if (twice && (flags & kOptionDoubleClickReportsTag))
+            if (twice && (flags & kOptionDoubleClickReportsTag)) {
                 v.reportTagAt(x, y, static_cast<WORD>(GraphicNotifyReason::TagDoubleClicked), false);
+            } else if (twice) {
+                v.activateGraphicAt(x, y);
+            }
             return;
         }
         case WM_RBUTTONDOWN:

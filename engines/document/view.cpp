@@ -5,6 +5,7 @@
 #include "contracts/engine.h"
 #include "engines/common/pattern_search.h"
 #include "engines/common/read_to_end.h"
+#include "engines/document/columns.h"
 #include "platform/kernel/atom.h"
 
 namespace vistrel::doc {
@@ -697,6 +698,44 @@ void View::mouseUp() {
     autoScroll_ = false;
     ReleaseCapture();
     if (!hasSelection()) secondRange_.reset();
+}
+
+// The picture under a point: in the column the point lies in, else in the column it stands before. Its frame
+// goes to the holder with the place of its token, which names it within the document.
+bool View::activateGraphicAt(int x, int y) {
+    const auto at = lineAt(y);
+    if (!at) return false;
+    const LaidOutChunk* c = doc_.chunk(at->first.chunk);
+    if (!c || at->first.line >= c->layout.lines.size()) return false;
+    const Line line = c->layout.lines[at->first.line];
+    const ChunkBytes bytes = c->bytes;
+    const auto columns = lineColumns(bytes, line);
+    std::vector<int> xs;
+    for (const std::size_t offset : columns) xs.push_back(xOf({at->first.chunk, offset}, at->first).value_or(0));
+    const int X = x + hOffset_;
+    const auto beyond = std::find_if(xs.begin(), xs.end(), [&](int cx) { return cx >= X; });
+    const auto i = static_cast<std::size_t>(beyond - xs.begin());
+    if (i == 0 || i >= columns.size()) return false;
+    const auto isGraphic = [&](std::size_t k) {
+        const Item it = bytes.at(columns[k]);
+        return it.kind == Item::Kind::Token && it.ch == static_cast<BYTE>(Token::Graphic);
+    };
+    const std::size_t k = isGraphic(i - 1) ? i - 1 : isGraphic(i) ? i : columns.size();
+    if (k == columns.size()) return false;
+    const DWORD index = bytes.field<DWORD>(columns[k] + 2);
+    const auto object = doc_.graphicObject(index);
+    if (!object || !notify) return false;
+    setSelection(end_, end_);
+    const GraphicBox size = pictureSize(*object);
+    const int perPixel = std::max(1, doc_.params().twipsPerUnit) * std::max(1, unitsPerPixel_);
+    const int left = xs[k] - hOffset_;
+    const int bottom = at->second + lineHeight(at->first);
+    const HDC dc = heldDC();
+    EmbeddedObjectRecord r{dc, RECT{left, bottom - size.height / perPixel, left + size.width / perPixel, bottom},
+                           *object, MAKELONG(static_cast<WORD>(columns[k]), at->first.chunk)};
+    notify(kEngineActivateEmbedded, 0, reinterpret_cast<LPARAM>(&r));
+    if (dc) releaseDC(dc);
+    return true;
 }
 
 void View::doubleClick(int x, int y) {

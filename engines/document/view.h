@@ -69,6 +69,8 @@ public:
     void mouseMove(int x, int y);
     void mouseUp();
     void doubleClick(int x, int y);
+    // A double click's release over a picture hands the picture to the holder (1432); false when none is there.
+    bool activateGraphicAt(int x, int y);
     void tick();
 
     // Asks the holder to read ahead until the section is complete; false when it stopped short.

@@ -119,6 +119,7 @@ public:
     std::vector<WORD> firstOffsets;  // of each character of chunk 0, when handed over
     int readAheads = 0;
     std::vector<DWORD> pictures;
+    std::vector<EmbeddedObjectRecord> activated;
     std::vector<GraphicNotifyRecord> reported;          // 1426
     std::vector<GraphicNotifyRecord> dropped;           // 1425
     std::vector<std::array<DWORD, 3>> highlightClicks;  // 2136: wParam, clicks, id
@@ -198,6 +199,9 @@ private:
             }
             case 1429:
                 return h->onBand ? h->onBand(wParam, reinterpret_cast<PrintRecord*>(lParam)) : 1;
+            case kEngineActivateEmbedded:
+                h->activated.push_back(*reinterpret_cast<const EmbeddedObjectRecord*>(lParam));
+                return 0;
             case kEngineDrawEmbedded: {
                 // The picture as the view window would draw it: here, a red block filling its frame.
                 const auto* r = reinterpret_cast<const EmbeddedObjectRecord*>(lParam);
@@ -774,6 +778,42 @@ TEST(DocumentEngine, PicturesAreDrawnByTheHolderInTheirFrames) {
     int red = 0;
     for (int x = 0; x < 300; ++x) red += testing::PixelAt(host.display, x, dpi / 4) == RGB(255, 0, 0) ? 1 : 0;
     EXPECT_NEAR(red, dpi, 2) << "an inch wide";
+}
+
+// A double click on a picture hands it to the holder in its frame, named by its place; on text it does not.
+TEST(DocumentEngine, ADoubleClickOnAPictureActivatesIt) {
+    const test::TempFile file(
+        std::string("VSCRIPT\nsection 0\nread\nchars before\ngraphic 1440 720\nchars after\npara\neof\n"));
+    Host host(VISTREL_TEST_MODULE_DIR "/TS70SCRP", file.path(), TEVVW_OPT_DEFAULT);
+    host.paint();
+    const int dpi = GetDeviceCaps(host.screenIC, LOGPIXELSY);
+    int left = 0;
+    while (left < 400 && testing::PixelAt(host.display, left, dpi / 4) != RGB(255, 0, 0)) ++left;
+    ASSERT_LT(left, 400);
+    const auto doubleClick = [&](int x, int y) {
+        host.send(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELONG(x, y));
+        host.send(WM_LBUTTONUP, 0, MAKELONG(x, y));
+    };
+    doubleClick(12, dpi / 4);
+    EXPECT_TRUE(host.activated.empty()) << "a word";
+    EXPECT_EQ(host.send(2037), 1);
+    doubleClick(left + dpi / 2, dpi / 4);
+    ASSERT_EQ(host.activated.size(), 1u);
+    const EmbeddedObjectRecord& r = host.activated.front();
+    EXPECT_EQ(HIWORD(r.objectId), 0) << "the first chunk";
+    EXPECT_GT(LOWORD(r.objectId), 0) << "after the text before it";
+    EXPECT_NEAR(r.dest.left, left, 1);
+    EXPECT_NEAR(r.dest.right - r.dest.left, dpi, 1);
+    EXPECT_NEAR(r.dest.bottom - r.dest.top, dpi / 2, 1);
+    EXPECT_EQ(host.send(2037), 0) << "the selection is gone";
+    EXPECT_EQ(host.selectionNotices.back(), 0u);
+    // The text after the picture is placed past it, for the caret as for drawing.
+    SetFocus(host.display);
+    testing::Pump();
+    host.press(VK_END);
+    POINT caret{};
+    GetCaretPos(&caret);
+    EXPECT_GT(caret.x, left + dpi);
 }
 
 }  // namespace
