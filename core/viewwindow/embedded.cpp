@@ -1,7 +1,8 @@
-// Pictures embedded in a document: a second filter and a graphics engine run over the picture's bytes, and the
-// bitmap they make is kept in the view's cache. On a printer the picture is rendered straight into the
-// printer's context each time. Whatever cannot be drawn, including a picture whose filter, chunker or engine
-// throws, gets the crossed placeholder; the viewed file is left where and as it was.
+// Pictures and OLE objects embedded in a document, kept in the view's cache by their object id. An OLE object
+// is drawn by the OLE client; a picture has a second filter and a graphics engine run over its bytes, and the
+// bitmap they make is kept. On a printer a picture is rendered straight into the printer's context each time.
+// Whatever cannot be drawn, including a picture or object whose reading throws, gets the crossed placeholder;
+// the viewed file is left where and as it was.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -55,7 +56,7 @@ public:
         return static_cast<bool>(file_);
     }
 
-    // Copies the picture's bytes out of the viewed file, whose handle the filter block holds.
+    // Copies the picture's bytes out of the viewed file, which the caller has awake.
     bool copyEmbedded(HFILE viewed, const GraphicObject& g) {
         const long size = FileSize(viewed);
         if (size < 0 || g.dataLength == 0 || g.dataOffset > static_cast<DWORD>(size) ||
@@ -66,9 +67,7 @@ public:
         OFSTRUCT reopen{};
         file_ = OpenFile(temporary_, &reopen, OF_READWRITE);
         if (!file_) return false;
-        const long kept = _llseek(viewed, 0, SEEK_FROM_CURRENT);
         const bool copied = copyBytes(viewed, g.dataOffset, g.dataLength);
-        _llseek(viewed, kept, SEEK_FROM_START);
         path_ = temporary_;
         return copied && _llseek(file_, 0, SEEK_FROM_START) == 0;
     }
@@ -136,14 +135,13 @@ RECT toDevice(HDC dc, const RECT& r) {
 }
 
 // Runs the picture's filter and engine; draw.bitmap and its placement come back in cache mode.
-bool renderPicture(ViewContext& v, const EmbeddedObjectRecord& r, bool print, GraphicDrawRecord& draw) {
+bool renderPicture(ViewContext& v, HFILE viewed, const EmbeddedObjectRecord& r, bool print, GraphicDrawRecord& draw) {
     PictureSource source;
     const GraphicObject& g = r.object;
     if (g.inOtherFile == 1) {
         if (!source.openLinked(v, g)) return false;
-    } else {
-        const GlobalLockGuard<FilterBlock> fb(v.filterBlock);
-        if (!fb || !source.copyEmbedded(fb->file, g)) return false;
+    } else if (!viewed || !source.copyEmbedded(viewed, g)) {
+        return false;
     }
     WORD id = g.formatId;
     if (id == 0) {
@@ -179,21 +177,27 @@ bool renderPicture(ViewContext& v, const EmbeddedObjectRecord& r, bool print, Gr
     return drawn != 0;
 }
 
-// A throw from the picture's own filter, chunker or engine is the picture's failure, not the document's.
-bool renderCaught(ViewContext& v, const EmbeddedObjectRecord& r, bool print, GraphicDrawRecord& draw) {
-    const GlobalLockGuard<FilterBlock> fb(v.filterBlock);
-    const bool wasAsleep = fb && fb->fileOpen == 0;
-    if (wasAsleep) filterWake(v.filterBlock);  // a throw from here closes the document
-    bool drawn = false;
+// A throw from the picture's own filter, chunker or engine, or from reading an object, is that one's failure,
+// not the document's; a throw from waking the viewed file goes on to close the document.
+template <class Step>
+bool caught(Step step) {
     try {
-        drawn = renderPicture(v, r, print, draw);
+        return step();
     } catch (const CatchThrow&) {
-        drawn = false;
+        return false;
     } catch (const std::bad_alloc&) {
-        drawn = false;
+        return false;
     }
-    if (wasAsleep && fb && fb->fileOpen == 1) filterSleep(v.filterBlock);
-    return drawn;
+}
+
+bool renderCaught(ViewContext& v, const EmbeddedObjectRecord& r, bool print, GraphicDrawRecord& draw) {
+    const ViewedFileVisit visit(v);
+    return caught([&] { return renderPicture(v, visit.file(), r, print, draw); });
+}
+
+bool makeObjectCaught(ViewContext& v, CachedPicture& c, const EmbeddedObjectRecord& r) {
+    const ViewedFileVisit visit(v);
+    return caught([&] { return makeObject(v, c, r, visit.file()); });
 }
 
 void placeholder(HDC dc, const RECT& r) {
@@ -239,40 +243,60 @@ CachedPicture& cacheEntry(ViewContext& v, DWORD id) {
     return v.pictures.front();
 }
 
+bool isDisplay(HDC dc) {
+    return dc && GetDeviceCaps(dc, TECHNOLOGY) == DT_RASDISPLAY;
+}
+
+// Makes an entry that is neither made nor failed: as an OLE object first, and else, when it is also a picture,
+// as a picture rendered for the screen. A picture first met on another device is rendered there each time
+// instead, and its entry stays neither made nor failed.
+void makeEntry(ViewContext& v, CachedPicture& c, const EmbeddedObjectRecord& r, bool display) {
+    if (c.made || c.failed) return;
+    if (r.object.kind & kGraphicOleObject) c.made = makeObjectCaught(v, c, r);
+    if (!c.made && (r.object.kind & kGraphicPicture)) {
+        if (!display) return;
+        c.kind = CachedPicture::Kind::Picture;
+        GraphicDrawRecord draw;
+        c.made = renderCaught(v, r, false, draw) && draw.bitmap;
+        if (c.made) {
+            c.bitmap = draw.bitmap;
+            c.palette = draw.palette;
+            c.x = draw.xOffset;
+            c.y = draw.yOffset;
+            c.width = draw.width;
+            c.height = draw.height;
+        }
+    }
+    c.failed = !c.made;
+}
+
 }  // namespace
 
 LRESULT drawEmbedded(ViewContext& v, const EmbeddedObjectRecord* r) {
     if (!r || !r->dc) return 0;
     CachedPicture& c = cacheEntry(v, r->objectId);
-    const bool picture = (r->object.kind & kGraphicPicture) != 0;
-    const bool display = GetDeviceCaps(r->dc, TECHNOLOGY) == DT_RASDISPLAY;
+    const bool display = isDisplay(r->dc);
+    makeEntry(v, c, *r, display);
     bool drawn = false;
-    if (picture && !display) {
+    if (c.made && c.kind == CachedPicture::Kind::Object) {
+        drawn = caught([&] { return drawObject(c, *r); });
+    } else if (!display && (r->object.kind & kGraphicPicture)) {
         // On a printer the picture is rendered straight into its context; the cache is left as it was.
         GraphicDrawRecord draw;
         drawn = renderCaught(v, *r, true, draw);
-    } else if (picture) {
-        if (!c.made && !c.failed) {
-            GraphicDrawRecord draw;
-            c.made = renderCaught(v, *r, false, draw) && draw.bitmap;
-            c.failed = !c.made;
-            if (c.made) {
-                c.bitmap = draw.bitmap;
-                c.palette = draw.palette;
-                c.x = draw.xOffset;
-                c.y = draw.yOffset;
-                c.width = draw.width;
-                c.height = draw.height;
-            }
-        }
-        drawn = c.made && blitCached(c, *r);
+    } else if (c.made) {
+        drawn = blitCached(c, *r);
     }
     if (!drawn) placeholder(r->dc, r->dest);
     return 0;
 }
 
 LRESULT activateEmbedded(ViewContext& v, const EmbeddedObjectRecord* r) {
-    if (!r || !(r->object.kind & kGraphicPicture)) return 0;
+    if (!r) return 0;
+    CachedPicture& c = cacheEntry(v, r->objectId);
+    makeEntry(v, c, *r, isDisplay(r->dc));
+    if (c.made && c.kind == CachedPicture::Kind::Object && activateObject(v, c, *r)) return 0;
+    if (!(r->object.kind & kGraphicPicture)) return 0;
     TevGraphicFileRecord record{};
     PictureSource source;
     if (r->object.inOtherFile == 1) {
@@ -280,13 +304,8 @@ LRESULT activateEmbedded(ViewContext& v, const EmbeddedObjectRecord* r) {
         std::snprintf(record.path, sizeof record.path, "%s", source.path().c_str());
         std::snprintf(record.description, sizeof record.description, "Linked graphic");
     } else {
-        const GlobalLockGuard<FilterBlock> fb(v.filterBlock);
-        if (!fb) return 0;
-        const bool wasAsleep = fb->fileOpen == 0;
-        if (wasAsleep) filterWake(v.filterBlock);
-        const bool copied = source.copyEmbedded(fb->file, r->object);
-        if (wasAsleep && fb->fileOpen == 1) filterSleep(v.filterBlock);
-        if (!copied) return 0;
+        const ViewedFileVisit visit(v);
+        if (!visit.file() || !source.copyEmbedded(visit.file(), r->object)) return 0;
         std::snprintf(record.path, sizeof record.path, "%s", source.keep().c_str());
         std::snprintf(record.description, sizeof record.description, "Embedded graphic");
         record.length = r->object.dataLength;
@@ -301,8 +320,33 @@ void releasePictures(ViewContext& v) {
     for (CachedPicture& c : v.pictures) {
         if (c.bitmap) DeleteObject(c.bitmap);
         if (c.palette) DeleteObject(c.palette);
+        releaseObject(c);
     }
     v.pictures.clear();
+    releaseObjectDocument(v);
+}
+
+ViewedFileVisit::ViewedFileVisit(ViewContext& v) : block_(v.filterBlock) {
+    {
+        const GlobalLockGuard<FilterBlock> fb(block_);
+        if (!fb) return;
+        wasAsleep_ = fb->fileOpen == 0;
+    }
+    if (wasAsleep_) filterWake(block_);
+    const GlobalLockGuard<FilterBlock> fb(block_);
+    if (fb && fb->fileOpen == 1) position_ = _llseek(fb->file, 0, SEEK_FROM_CURRENT);
+}
+
+ViewedFileVisit::~ViewedFileVisit() {
+    const GlobalLockGuard<FilterBlock> fb(block_);
+    if (!fb || fb->fileOpen != 1) return;
+    if (position_ >= 0) _llseek(fb->file, position_, SEEK_FROM_START);
+    if (wasAsleep_) filterSleep(block_);
+}
+
+HFILE ViewedFileVisit::file() const {
+    const GlobalLockGuard<FilterBlock> fb(block_);
+    return fb && fb->fileOpen == 1 ? fb->file : HFILE{};
 }
 
 void releasePictureEngine(ViewContext& v) {

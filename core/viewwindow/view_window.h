@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "contracts/engine.h"
 #include "platform/kernel/file.h"
+#include "platform/ole/ole.h"
 #include "platform/user/user.h"
 #include "services/options/options_store.h"
 #include "vistrel/viewwindow.h"
@@ -73,13 +75,32 @@ struct SectionBar {
     bool pointerInside = false;
 };
 
-// A rendered picture of the view's cache, by the object id the engine gives it.
+// An OLE object of the view, as its client: the client's routine table comes first, for the callback.
+struct ObjectClient : OLECLIENT {
+    OLEOBJECT* object = nullptr;
+    bool open = false;
+};
+
+// The view's client document and the stream through which its objects are read from the viewed file.
+struct ViewStream : OLESTREAM {
+    HFILE file;
+};
+struct ObjectDocument {
+    LHCLIENTDOC handle = 0;
+    ViewStream stream;
+};
+
+// An entry of the view's cache of embedded objects, by the object id the engine gives it: a rendered picture,
+// or an OLE object.
 struct CachedPicture {
+    enum class Kind { Picture = 1, Object = 2 };
     DWORD id = 0;
+    Kind kind = Kind::Picture;
     bool made = false, failed = false;
     HBITMAP bitmap;
     HPALETTE palette;
     int x = 0, y = 0, width = 0, height = 0;
+    std::unique_ptr<ObjectClient> object;  // its address is the client's, which must not move
 };
 
 // The mouse gesture that asks for the view-info dialog.
@@ -114,6 +135,7 @@ struct ViewContext {
     SectionBar bar;
     Gesture gesture;
     std::vector<CachedPicture> pictures;  // most recently used first
+    ObjectDocument objects;
     int pictureEngine = -1;
     int engineIndex = -1;
     EngineProc engineProc = nullptr;
@@ -186,6 +208,32 @@ LRESULT drawEmbedded(ViewContext& v, const EmbeddedObjectRecord* r);
 LRESULT activateEmbedded(ViewContext& v, const EmbeddedObjectRecord* r);
 void releasePictures(ViewContext& v);
 void releasePictureEngine(ViewContext& v);
+
+// The viewed file, awake for a read of an embedded object: its position and its sleep state are put back when
+// the visit ends, however the read went. Waking throws when the file has changed.
+class ViewedFileVisit {
+public:
+    explicit ViewedFileVisit(ViewContext& v);
+    ~ViewedFileVisit();
+    ViewedFileVisit(const ViewedFileVisit&) = delete;
+    ViewedFileVisit& operator=(const ViewedFileVisit&) = delete;
+    // The open handle, none when the view has no filter block.
+    HFILE file() const;
+
+private:
+    HGLOBAL block_;
+    bool wasAsleep_ = false;
+    long position_ = -1;
+};
+
+// OLE objects: made into an entry of the cache from the viewed file (awake, its handle given), drawn into the
+// engine's context over the destination, activated
+// in their server (answering false when none takes them), and released.
+bool makeObject(ViewContext& v, CachedPicture& entry, const EmbeddedObjectRecord& r, HFILE viewed);
+bool drawObject(const CachedPicture& entry, const EmbeddedObjectRecord& r);
+bool activateObject(ViewContext& v, CachedPicture& entry, const EmbeddedObjectRecord& r);
+void releaseObject(CachedPicture& entry);
+void releaseObjectDocument(ViewContext& v);
 
 // Printing.
 LRESULT printWithOptions(ViewContext& v, const TevPrintOptionsRecord* options, bool dialogFirst);

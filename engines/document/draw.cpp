@@ -142,9 +142,8 @@ void drawGraphic(const DrawTarget& t, DWORD index, const GraphicBox& box, int x,
     const int T = std::max(1, t.twipsPerUnit);
     const int w = box.width / T / S;
     const int h = box.height / T / S;
-    POINT corners[2] = {{x, baseline - t.down * h}, {x + w, baseline}};
-    LPtoDP(t.dc, corners, 2);
-    t.drawGraphic(index, RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y});
+    // In the context's logical units: the view window maps them to the device where it needs to.
+    t.drawGraphic(index, RECT{x, baseline - t.down * h, x + w, baseline});
 }
 
 // Colours and icons where a highlight walk crossed them: colours stay opaque for the rest of the line, and an

@@ -18,6 +18,7 @@
 #include "contracts/engine.h"
 #include "contracts/filter_block.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/file.h"
 #include "platform/kernel/memory.h"
 #include "platform/kernel/module.h"
 #include "platform/user/dialog.h"
@@ -25,6 +26,7 @@
 #include "platform/user/user.h"
 #include "services/options/options_store.h"
 #include "services/utility/utility.h"
+#include "tests/support/ole_builder.h"
 #include "vistrel/viewwindow.h"
 
 namespace vistrel {
@@ -1026,6 +1028,144 @@ TEST_F(ViewWindow, ReportedItemsReachTheHostWithTheViewNamed) {
     EXPECT_EQ(+got.dropY, 0);
     EXPECT_EQ(+got.window, view.window().value());
     EXPECT_EQ(+got.controlId, 1);
+}
+
+EmbeddedObjectRecord oleObject(HDC dc, DWORD offset, DWORD id, int left, WORD kind = kGraphicOleObject) {
+    EmbeddedObjectRecord r{};
+    r.dc = dc;
+    r.dest = RECT{left, 20, left + 40, 60};
+    r.object.kind = kind;
+    r.object.objectOffset = offset;
+    r.objectId = id;
+    return r;
+}
+
+TEST_F(ViewWindow, OleObjectsAreDrawnFromTheViewedFileAndWhatCannotBeDrawnIsThePlaceholder) {
+    const test::Bytes dib = test::embeddedObject("DIB", test::quadDib());
+    const test::Bytes metafile = test::embeddedObject("METAFILEPICT", test::Bytes(64, 3));
+    const std::string lead = "A document with objects\r\n";
+    const std::string document =
+        lead + std::string(dib.begin(), dib.end()) + std::string(metafile.begin(), metafile.end());
+    const auto dibAt = static_cast<DWORD>(lead.size());
+    const auto metafileAt = static_cast<DWORD>(lead.size() + dib.size());
+    modules().file("picture.scr", kPictureScript);
+    {
+        const View warm;  // the first view makes objects that every view shares
+        warm.open(modules().file("warm.txt", "warm\r\n"));
+        ShowWindow(GetParent(warm.window()), SW_SHOW);
+        testing::Pump();
+    }
+    const std::size_t gdiBefore = GdiObjectCount();
+    {
+        const View view;
+        ASSERT_EQ(view.open(modules().file("objects.txt", document)), TEVVW_OPEN_OK);
+        const auto block = static_cast<DWORD>(view.send(TEVVWM_GETFILTERBLOCK));
+        const HWND display{static_cast<WORD>(block >> 16)};
+        ShowWindow(GetParent(view.window()), SW_SHOW);
+        testing::Pump();
+        const HDC dc = GetDC(display);
+        const GlobalLockGuard<FilterBlock> fb(HGLOBAL{static_cast<WORD>(block & 0xFFFF)});
+        ASSERT_TRUE(fb && fb->fileOpen == 1);
+        const long position = _llseek(fb->file, 0, SEEK_FROM_CURRENT);
+
+        EmbeddedObjectRecord drawn = oleObject(dc, dibAt, 21, 20);
+        view.send(1431, 0, reinterpret_cast<LPARAM>(&drawn));
+        EXPECT_EQ(testing::PixelAt(display, 22, 22), RGB(255, 0, 0));
+        EXPECT_EQ(testing::PixelAt(display, 58, 22), RGB(0, 255, 0));
+        EXPECT_EQ(testing::PixelAt(display, 22, 58), RGB(0, 0, 255));
+        EXPECT_EQ(testing::PixelAt(display, 58, 58), RGB(255, 255, 255));
+        EXPECT_EQ(fb->fileOpen, 1) << "a file that was awake stays awake";
+        EXPECT_EQ(_llseek(fb->file, 0, SEEK_FROM_CURRENT), position) << "and its position is kept";
+
+        // Crops fall outside the destination; the aspect ratio is kept about the start, then centred.
+        struct Placed {
+            const char* name;
+            LONG width, height, cropLeft;
+            WORD placement;
+            POINT at;  // from the destination's top left
+            COLORREF colour;
+            bool drawn;  // false: anything but that colour
+        };
+        const Placed placed[] = {
+            {"left half cropped", 1000, 1000, 500, 0, {2, 2}, RGB(0, 255, 0), true},
+            {"twice as wide, kept", 1000, 500, 0, kKeepAspect, {2, 15}, RGB(0, 0, 255), true},
+            {"twice as wide, kept and centred",
+             1000,
+             500,
+             0,
+             kKeepAspect | kCentreInFrame,
+             {2, 5},
+             RGB(255, 0, 0),
+             false},
+        };
+        DWORD placedId = 200;  // ids of their own: an id names one object of the cache
+        for (const Placed& p : placed) {
+            SCOPED_TRACE(p.name);
+            EmbeddedObjectRecord r = oleObject(dc, dibAt, placedId++, 20);
+            r.dest = RECT{20, 80, 60, 120};
+            r.object.width = p.width;
+            r.object.height = p.height;
+            r.object.cropLeft = p.cropLeft;
+            r.object.placement = p.placement;
+            const RECT clear{20, 80, 60, 120};
+            FillRect(dc, &clear, GetStockObject(WHITE_BRUSH));
+            view.send(1431, 0, reinterpret_cast<LPARAM>(&r));
+            if (p.drawn)
+                EXPECT_EQ(testing::PixelAt(display, 20 + p.at.x, 80 + p.at.y), p.colour);
+            else
+                EXPECT_NE(testing::PixelAt(display, 20 + p.at.x, 80 + p.at.y), p.colour);
+        }
+
+        // A metafile presentation, a stream that is no object and one past the end are the placeholder.
+        int left = 80;
+        for (const DWORD offset : {metafileAt, DWORD{0}, DWORD{0x7FFFFFF0}}) {
+            SCOPED_TRACE(offset);
+            EmbeddedObjectRecord r = oleObject(dc, offset, 22 + static_cast<DWORD>(left), left);
+            view.send(1431, 0, reinterpret_cast<LPARAM>(&r));
+            EXPECT_EQ(testing::PixelAt(display, left + 20, 25), RGB(192, 192, 192));
+            left += 60;
+        }
+        // An object that cannot be loaded but is also a picture is drawn as the picture.
+        EmbeddedObjectRecord both = oleObject(dc, 0, 40, 260, kGraphicOleObject | kGraphicPicture);
+        both.object.formatId = 1500;
+        both.object.inOtherFile = 1;
+        std::snprintf(both.object.fileName, sizeof both.object.fileName, "picture.scr");
+        view.send(1431, 0, reinterpret_cast<LPARAM>(&both));
+        EXPECT_EQ(testing::PixelAt(display, 280, 40), RGB(255, 0, 0));
+        EXPECT_EQ(view.status(), (std::pair<unsigned, unsigned>{4000, 0}));
+        if (!pictureDir().empty()) testing::SaveWindowImage(display, pictureDir() + "/objects.png");
+
+        // No server opens the object: activating it hands nothing to the host, unless it is also a picture.
+        notifications.clear();
+        view.send(1432, 0, reinterpret_cast<LPARAM>(&drawn));
+        EXPECT_FALSE(contains(notifications, 2133u));
+        view.send(1432, 0, reinterpret_cast<LPARAM>(&both));
+        EXPECT_TRUE(contains(notifications, 2133u));
+        ReleaseDC(display, dc);
+        view.send(TEVVWM_CLOSEFILE);
+    }
+    EXPECT_EQ(GdiObjectCount(), gdiBefore) << "the objects' bitmaps go with the view";
+}
+
+TEST_F(ViewWindow, AnObjectReadFromAFileAsleepLeavesItAsleep) {
+    const View view;
+    view.send(TEVVWM_SETOPTIONFLAGS, TEVVW_OPT_DEFAULT | TEVVW_OPT_SLEEP_AND_WAKE);
+    const test::Bytes dib = test::embeddedObject("DIB", test::quadDib());
+    const std::string lead = "An object\r\n";
+    ASSERT_EQ(view.open(modules().file("sleeping.txt", lead + std::string(dib.begin(), dib.end()))), TEVVW_OPEN_OK);
+    const auto block = static_cast<DWORD>(view.send(TEVVWM_GETFILTERBLOCK));
+    const HWND display{static_cast<WORD>(block >> 16)};
+    ShowWindow(GetParent(view.window()), SW_SHOW);
+    testing::Pump();
+    const GlobalLockGuard<FilterBlock> fb(HGLOBAL{static_cast<WORD>(block & 0xFFFF)});
+    ASSERT_TRUE(fb && fb->fileOpen == 0) << "the file sleeps between reads";
+    const HDC dc = GetDC(display);
+    EmbeddedObjectRecord r = oleObject(dc, static_cast<DWORD>(lead.size()), 1, 20);
+    view.send(1431, 0, reinterpret_cast<LPARAM>(&r));
+    ReleaseDC(display, dc);
+    EXPECT_EQ(testing::PixelAt(display, 22, 22), RGB(255, 0, 0));
+    EXPECT_EQ(fb->fileOpen, 0) << "and is asleep again after the object is read";
+    EXPECT_EQ(view.status(), (std::pair<unsigned, unsigned>{4000, 0}));
 }
 
 }  // namespace

@@ -119,7 +119,8 @@ public:
     std::vector<WORD> firstOffsets;  // of each character of chunk 0, when handed over
     int readAheads = 0;
     std::vector<DWORD> pictures;
-    std::vector<EmbeddedObjectRecord> activated;
+    std::vector<EmbeddedObjectRecord> activated;        // 1432
+    std::vector<RECT> pictureFrames;                    // as the holder was asked to draw them
     std::vector<GraphicNotifyRecord> reported;          // 1426
     std::vector<GraphicNotifyRecord> dropped;           // 1425
     std::vector<std::array<DWORD, 3>> highlightClicks;  // 2136: wParam, clicks, id
@@ -206,6 +207,7 @@ private:
                 // The picture as the view window would draw it: here, a red block filling its frame.
                 const auto* r = reinterpret_cast<const EmbeddedObjectRecord*>(lParam);
                 h->pictures.push_back(r->objectId);
+                h->pictureFrames.push_back(r->dest);
                 const HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
                 FillRect(r->dc, &r->dest, red);
                 DeleteObject(red);
@@ -765,6 +767,41 @@ TEST(DocumentEngine, CopiesTagMarkupWhenTheOptionsAskForIt) {
 
 namespace vistrel::doc {
 namespace {
+
+// On paper the holder is given the frame in the page's own units, as it is given on the screen.
+TEST(DocumentEngine, APrintedPictureIsFramedInThePagesUnits) {
+    const test::TempFile file(
+        std::string("VSCRIPT\nsection 0\nread\nchars before\ngraphic 1440 720\nchars after\npara\neof\n"));
+    Host host(VISTREL_TEST_MODULE_DIR "/TS70SCRP", file.path());
+    const std::string out = file.directory() + "picture.pdf";
+    const HDC dc = CreateDC("PDF", "PDF", out.c_str(), nullptr);
+    ASSERT_TRUE(dc);
+    const char job[] = "job";
+    ASSERT_GT(Escape(dc, STARTDOC, 3, job, nullptr), 0);
+    RECT band;
+    Escape(dc, NEXTBAND, 0, nullptr, &band);
+    host.onBand = [&](WPARAM, PrintRecord*) -> LRESULT {
+        RECT b;
+        Escape(dc, NEXTBAND, 0, nullptr, &b);
+        return 1;
+    };
+    PrintRecord record{};
+    record.dc = dc;
+    record.wholeSection = 1;
+    record.font.halfPoints = 24;
+    std::strcpy(record.font.face, "Times New Roman");
+    record.page = RECT{1440, 1440, 10800, 14400};
+    SetMapMode(dc, MM_TWIPS);
+    EXPECT_EQ(host.send(kEnginePrint, 0, reinterpret_cast<LPARAM>(&record)), 0);
+    Escape(dc, ENDDOC, 0, nullptr, nullptr);
+    DeleteDC(dc);
+    ASSERT_FALSE(host.pictureFrames.empty());
+    const RECT f = host.pictureFrames.back();
+    EXPECT_NEAR(f.right - f.left, 1440, 30) << "an inch wide in twips";
+    EXPECT_NEAR(std::abs(f.bottom - f.top), 720, 30) << "half an inch high";
+    EXPECT_GE(f.left, 1440) << "inside the page's margin";
+    EXPECT_LE(std::max(f.top, f.bottom), -1440) << "below the page's top margin, counting upwards";
+}
 
 // A picture stands in the line at its frame's size, and the holder draws it there.
 TEST(DocumentEngine, PicturesAreDrawnByTheHolderInTheirFrames) {
