@@ -120,6 +120,7 @@ public:
     int readAheads = 0;
     std::vector<DWORD> pictures;
     std::vector<EmbeddedObjectRecord> activated;        // 1432
+    std::vector<RECT> painted;                          // the area of each paint
     std::vector<RECT> pictureFrames;                    // as the holder was asked to draw them
     std::vector<GraphicNotifyRecord> reported;          // 1426
     std::vector<GraphicNotifyRecord> dropped;           // 1425
@@ -150,6 +151,11 @@ private:
     static LRESULT displayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         Host* h = current();
         if (!h || h->instance.empty() || h->display != hwnd) return DefWindowProc(hwnd, message, wParam, lParam);
+        if (message == WM_PAINT) {
+            RECT r{};
+            GetUpdateRect(hwnd, &r, 0);
+            h->painted.push_back(r);
+        }
         return h->proc(hwnd, message, wParam, lParam, h->instance.data());
     }
     static LRESULT frameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -1366,9 +1372,12 @@ TEST(DocumentScroll, LineStepsMoveThePictureAndPagesTurnAtTheCutLine) {
     host.paint();
     ASSERT_GT(h, 4);
     const Rows top = rowsOf(host.display);
+    host.painted.clear();
     host.send(WM_VSCROLL, SB_LINEDOWN, 0);
     const Rows down = rowsOf(host.display);
     EXPECT_TRUE(movedUp(top, down, h));
+    ASSERT_EQ(host.painted.size(), 1u);
+    EXPECT_EQ(host.painted[0].top, 240 - h) << "only the strip that came in is painted";
     host.paint();
     EXPECT_EQ(rowsOf(host.display), down) << "the strip that came in is painted as the whole window is";
     host.send(WM_VSCROLL, SB_LINEUP, 0);
@@ -1482,7 +1491,10 @@ TEST(DocumentKeys, BringingTheCaretIntoViewMovesTheWindowByALine) {
     const Rows before = rowsOf(host.display);
     SetFocus(host.display);
     testing::Pump();
+    host.painted.clear();
     host.press(VK_DOWN);
+    ASSERT_FALSE(host.painted.empty());
+    EXPECT_GE(host.painted[0].top, 240 - 2 * h) << "only the strip that came in is painted";
     SetFocus(host.frame);
     testing::Pump();
     const Rows after = rowsOf(host.display);
