@@ -385,7 +385,8 @@ void View::scrollUp(int lines) {
         }
     } else {
         LineRef to = top_;
-        for (int k = 0; k < lines && doc_.previous(to); ++k) {
+        for (int k = 0; k < lines; ++k) {
+            if (!doc_.previous(to)) break;
         }
         const auto d = distance(to, old);
         const int oldOffset = topOffset_;
