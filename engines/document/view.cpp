@@ -740,7 +740,12 @@ bool View::activateGraphicAt(int x, int y) {
 }
 
 void View::doubleClick(int x, int y) {
-    if (!(options_ & kOptionCaret)) return;
+    if (!(options_ & kOptionCaret)) {
+        // As after a single press, a drag from here only scrolls.
+        SetCapture(window_);
+        dragging_ = true;
+        return;
+    }
     if (startWordSelection(x, y)) return;
     const auto pos = hit(x, y);
     if (!pos) return;

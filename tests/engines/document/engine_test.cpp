@@ -985,6 +985,10 @@ TEST(DocumentCaret, TheWindowScrollsSidewaysWithinTheDocumentsWidth) {
     EXPECT_EQ(GetScrollPos(host.horizontalBar, SB_CTL), 40);
     host.send(WM_LBUTTONUP, 0, MAKELONG(520, 8));
     EXPECT_EQ(host.send(2037), 0) << "without the caret option a drag only scrolls";
+    host.send(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELONG(20, 8));
+    host.send(WM_LBUTTONUP, 0, MAKELONG(20, 8));
+    EXPECT_EQ(host.send(2037), 0) << "nor does a double click select a word";
+    EXPECT_EQ(GetCapture(), HWND{}) << "the release lets the mouse go";
 }
 
 // A line that cannot wrap (hard spaces break nowhere) reaches past the window: the caret's column is brought
