@@ -163,7 +163,7 @@ const Line* Document::line(const LineRef& ref) {
 std::optional<RowFormat> Document::rowFormat(DWORD table, DWORD row) const {
     SectionInfo info{};
     if (!CHGETSECINFO(filterBlock_, section_, &info)) return std::nullopt;
-    return findRow(info.text.rowStore, info.text.tableIndex, table, row);
+    return findRow(info.text.rowStore, info.text.tableIndex, table, row, &rowCache_);
 }
 
 std::optional<GraphicObject> Document::graphicObject(DWORD index) const {

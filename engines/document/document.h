@@ -78,6 +78,7 @@ private:
 
     HGLOBAL filterBlock_;
     WORD section_;
+    mutable RowLookupCache rowCache_;
     bool isText_ = false;
     bool complete_ = false;
     WORD chunkCount_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engines/document/table_borders.h"
 #include "platform/user/user.h"
 
 namespace vistrel::doc {
@@ -253,34 +254,30 @@ void drawRun(const DrawTarget& t, const ChunkBytes& chunk, const Line& line, std
     textEnd = px;
 }
 
-void drawBorder(const DrawTarget& t, const Border& b, int x1, int y1, int x2, int y2) {
-    if (b.width == 0) return;
-    const int S = std::max(1, t.unitsPerPixel);
-    const int T = std::max(1, t.twipsPerUnit);
-    const int thick = std::max(1, b.width / T / S);
-    const HBRUSH brush = CreateSolidBrush(b.colour & 0xFFFFFF);
-    RECT r{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
-    if (r.right - r.left < thick) r.right = r.left + thick;
-    if (r.bottom - r.top < thick) r.bottom = r.top + thick;
+BorderDevice borderDevice(const DrawTarget& t) {
+    return BorderDevice{t.dc, std::max(1, t.unitsPerPixel), std::max(1, t.twipsPerUnit), t.down};
+}
+
+void fillShading(const DrawTarget& t, WORD shading, int left, int right, int top, int bottom) {
+    if (!shading) return;
+    const BYTE grey = static_cast<BYTE>(255 - std::min<WORD>(shading, 255));
+    const HBRUSH brush = CreateSolidBrush(RGB(grey, grey, grey));
+    const RECT r{left, std::min(top, bottom), right, std::max(top, bottom)};
     FillRect(t.dc, &r, brush);
     DeleteObject(brush);
 }
 
-void drawRow(const DrawTarget& t, const ChunkBytes& chunk, const Line& line, int x, int y) {
+// A row's cells, shaded and with their lines one below the other from the content's top; a line after the first
+// is drawn only while it ends within the row. A row that the data or a page cut short shows its text and only
+// the borders along its top.
+void drawRow(const DrawTarget& t, const ChunkBytes& chunk, const Line& line, int x, int y, WORD flags) {
     const int S = std::max(1, t.unitsPerPixel);
     const int rowX = x + line.x / S;
     const int top = y + t.down * (line.ascent / S);
     const int bottom = y + t.down * (line.height / S);
+    const bool cut = line.flags & kBreakFollows;
     for (const Cell& c : line.cells) {
-        const int left = rowX + c.left / S;
-        const int right = rowX + c.right / S;
-        if (c.shading) {
-            const BYTE grey = static_cast<BYTE>(255 - std::min<WORD>(c.shading, 255));
-            const HBRUSH brush = CreateSolidBrush(RGB(grey, grey, grey));
-            const RECT r{left, std::min(top, bottom), right, std::max(top, bottom)};
-            FillRect(t.dc, &r, brush);
-            DeleteObject(brush);
-        }
+        if (!cut) fillShading(t, c.shading, rowX + c.left / S, rowX + c.right / S, top, bottom);
         int lineTop = top;
         for (const Line& inner : c.lines) {
             const int h = inner.height / S;
@@ -288,18 +285,24 @@ void drawRow(const DrawTarget& t, const ChunkBytes& chunk, const Line& line, int
             drawLine(t, chunk, inner, rowX, lineTop);
             lineTop += t.down * h;
         }
-        drawBorder(t, c.info.top, left, top, right, top);
-        drawBorder(t, c.info.bottom, left, bottom, right, bottom);
-        if (!(c.info.merge & kMergedWithPrevious)) drawBorder(t, c.info.left, left, top, left, bottom);
-        if (!(c.info.merge & kMergedWithNext)) drawBorder(t, c.info.right, right, top, right, bottom);
     }
+    if (!line.row) return;
+    const BorderDevice d = borderDevice(t);
+    const PlacedRow row{&*line.row, rowX};
+    const PlacedRow previous{line.previousRow ? &*line.previousRow : nullptr, x + line.previousRowX / S};
+    if (cut) {
+        drawRowTopEdge(d, row, previous, y);
+        return;
+    }
+    drawRowBorders(d, row, previous.format ? &previous : nullptr, y, line.height / S, line.row->lastRow,
+                   flags & kDrawStartsPage);
 }
 
 }  // namespace
 
-void drawLine(const DrawTarget& t, const ChunkBytes& chunk, const Line& line, int x, int y) {
+void drawLine(const DrawTarget& t, const ChunkBytes& chunk, const Line& line, int x, int y, WORD flags) {
     if ((line.flags & kTableRow) && !line.cells.empty()) {
-        drawRow(t, chunk, line, x, y);
+        drawRow(t, chunk, line, x, y, flags);
         return;
     }
     const int S = std::max(1, t.unitsPerPixel);

@@ -30,8 +30,12 @@ struct DrawTarget {
     std::function<void(DWORD graphic, const RECT& frame)> drawGraphic;
 };
 
+enum DrawFlags : WORD {
+    kDrawStartsPage = 0x01,  // the line is the first of a printed page
+};
+
 // Draws the line with its top at y; x is the device place of the layout area's left edge.
-void drawLine(const DrawTarget& target, const ChunkBytes& chunk, const Line& line, int x, int y);
+void drawLine(const DrawTarget& target, const ChunkBytes& chunk, const Line& line, int x, int y, WORD flags = 0);
 
 // The device x of a chunk offset within a line, from the layout area's left edge, and the offset nearest to a
 // device x. Both walk the runs as the drawing does.

@@ -369,6 +369,22 @@ void LineBuilder::wrap(const Mark& m) {
     state_.firstLine = false;
 }
 
+// The line's place between the margins.
+int lineX(const ParaState& para, bool firstLine, int width, const LayoutParams& p) {
+    const int T = std::max(1, p.twipsPerUnit);
+    const int rightEdge = p.rightLimit - static_cast<int>(para.rightIndent / T);
+    const LONG indent = firstLine ? para.firstIndent : para.leftIndent;
+    const int start = static_cast<int>(indent / T) + p.leftMargin;
+    switch (para.align) {
+        case ParaAlign::Right:
+            return rightEdge - width;
+        case ParaAlign::Centre:
+            return start + (rightEdge - width - start) / 2;
+        default:
+            return start;
+    }
+}
+
 // Line spacing, space before and after, and the line's place between the margins.
 void finishLine(Line& line, const ParaState& para, const LayoutParams& p, bool row) {
     const int T = std::max(1, p.twipsPerUnit);
@@ -387,21 +403,18 @@ void finishLine(Line& line, const ParaState& para, const LayoutParams& p, bool r
         line.ascent += static_cast<int>(para.spaceBefore / T);
     }
     if (line.flags & kLastLine) line.height += static_cast<int>(para.spaceAfter / T);
+    line.x = lineX(para, line.flags & kFirstLine, line.width, p);
+}
 
-    const int rightEdge = p.rightLimit - static_cast<int>(para.rightIndent / T);
-    const LONG indent = (line.flags & kFirstLine) ? para.firstIndent : para.leftIndent;
-    const int start = static_cast<int>(indent / T) + p.leftMargin;
-    switch (para.align) {
-        case ParaAlign::Right:
-            line.x = rightEdge - line.width;
-            break;
-        case ParaAlign::Centre:
-            line.x = start + (rightEdge - line.width - start) / 2;
-            break;
-        default:
-            line.x = start;
-            break;
-    }
+// A table row is placed as a paragraph of its own: its left offset the first-line indent, its height the line
+// spacing.
+ParaState rowParagraph(const RowFormat& row) {
+    ParaState para;
+    para.firstIndent = std::max<LONG>(0, row.left);
+    para.align = row.align == ParaAlign::Right || row.align == ParaAlign::Centre ? row.align : ParaAlign::Left;
+    para.spacingKind = row.heightKind;
+    para.lineSpacing = row.height;
+    return para;
 }
 
 // Where a position token places the line of its paragraph: a vertical position from the page's top (kind bit
@@ -554,8 +567,9 @@ Line ChunkLayoutBuilder::row(std::size_t& at, TextState& state) const {
     line.flags = kFirstLine | kLastLine | kTableRow;
     const DWORD table = state.table.table;
     const WORD rowIndex = state.table.row;
-    line.row = p_.rowFormat(table, rowIndex);
+    // The previous row first: the row lookup goes on from where it last stopped.
     if (rowIndex > 0) line.previousRow = p_.rowFormat(table, rowIndex - 1u);
+    line.row = p_.rowFormat(table, rowIndex);
     // A row has as many cells as its text; the count is bounded by the chunk, which each cell reads on through.
     for (;;) {
         BYTE lastBreak = kBreakNone;
@@ -578,21 +592,20 @@ Line ChunkLayoutBuilder::row(std::size_t& at, TextState& state) const {
     line.ascent = above / T;
     line.height += line.ascent;
     if (line.row && line.row->lastRow) line.height += line.row->widestBorder(false) / T;
-    ParaState rowPara;
-    if (line.row) {
-        rowPara.firstIndent = std::max<LONG>(0, line.row->left);
-        rowPara.align = line.row->align == ParaAlign::Right || line.row->align == ParaAlign::Centre ? line.row->align
-                                                                                                    : ParaAlign::Left;
-        rowPara.spacingKind = line.row->heightKind;
-        rowPara.lineSpacing = line.row->height;
-    }
     line.width = line.cells.empty() ? 0 : line.cells.back().right;
-    finishLine(line, rowPara, p_, true);
+    finishLine(line, line.row ? rowParagraph(*line.row) : ParaState{}, p_, true);
+    if (line.previousRow) line.previousRowX = rowLineX(*line.previousRow, p_);
     state.firstLine = true;
     return line;
 }
 
 }  // namespace
+
+int rowLineX(const RowFormat& row, const LayoutParams& params) {
+    const int T = std::max(1, params.twipsPerUnit);
+    const LONG width = row.cells.empty() ? 0 : row.edges(row.cells.size() - 1).second;
+    return lineX(rowParagraph(row), true, static_cast<int>(width / T), params);
+}
 
 ChunkLayout layOutChunk(const ChunkBytes& chunk, const TextState& start, const LayoutParams& params) {
     ChunkLayout layout;

@@ -60,6 +60,7 @@ struct Line {
     std::vector<Cell> cells;  // of a table row
     std::optional<RowFormat> row;
     std::optional<RowFormat> previousRow;
+    int previousRowX = 0;  // the previous row's x, as its own line has it
 };
 
 class HighlightList;
@@ -98,6 +99,10 @@ struct ChunkLayout {
 
 // Lays out a whole chunk from the state in force at its start.
 ChunkLayout layOutChunk(const ChunkBytes& chunk, const TextState& start, const LayoutParams& params);
+
+// The x of a table row's line from the layout area's left edge, as its own line is placed: by its left offset, or
+// by its alignment with all its cells' width.
+int rowLineX(const RowFormat& row, const LayoutParams& params);
 
 // The placeholder text of a page number, date or time field.
 const char* placeholderOf(SpecialChar c);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engines/document/table_borders.h"
 #include "platform/kernel/atom.h"
 
 namespace vistrel::doc {
@@ -38,6 +39,7 @@ private:
         return answer;
     }
     void setUp();
+    void closeCutTable(const DrawTarget& t, const Line& line, int y, WORD delta) const;
     bool inRange(const LineRef& ref, const Line& line) const;
 
     View& view_;
@@ -75,6 +77,23 @@ bool Printer::inRange(const LineRef& ref, const Line& line) const {
     return DocPos{ref.chunk, line.end} > from_ && DocPos{ref.chunk, line.start} < to_;
 }
 
+// A table cut by a page's end (delta 0, line the row that did not fit) or by the end of what is printed (delta 1,
+// line the last row printed) is closed by the border between the row printed last and the one after it.
+void Printer::closeCutTable(const DrawTarget& t, const Line& line, int y, WORD delta) const {
+    if (!(line.flags & kTableRow) || !line.row) return;
+    const DWORD table = line.state.table.table;
+    const DWORD row = DWORD{line.state.table.row} + delta;
+    if (row == 0) return;
+    const std::optional<RowFormat>& previous = delta ? line.row : line.previousRow;
+    if (!previous || previous->lastRow) return;
+    const std::optional<RowFormat> next = delta ? doc_.rowFormat(table, row) : line.row;
+    if (!next) return;
+    const int previousX = delta ? line.x : line.previousRowX;
+    const int nextX = delta ? rowLineX(*next, doc_.params()) : line.x;
+    const BorderDevice d{t.dc, 1, 1, t.down};
+    drawRowTopEdge(d, PlacedRow{&*next, nextX}, PlacedRow{&*previous, previousX}, y);
+}
+
 LRESULT Printer::print() {
     if (r_.wholeSection) view_.readToEnd();
     setUp();
@@ -103,6 +122,8 @@ LRESULT Printer::print() {
     bool pending = false;
     bool pageBegunAtLine = false;  // the page began at its first line: that line stands at its top
     int bands = 0;
+    std::optional<LineRef> lastPrinted;
+    int lastPrintedBottom = 0;
     for (;;) {
         const LaidOutChunk* c = doc_.chunk(ref.chunk);
         if (!c || ref.line >= c->layout.lines.size()) break;
@@ -111,6 +132,7 @@ LRESULT Printer::print() {
             if (!(pageBegunAtLine && ref == pageStart)) y = placedTop(line, y, pageStartY);
             const int below = y - line.height;
             if ((below < pageBottom || pending) && !firstOnPage) {
+                closeCutTable(t, line, y, 0);
                 const LRESULT answer = boundary(0);
                 if (answer < 0) return 1;
                 if (answer == 0 && ++bands < kMaxBandsPerPage) {
@@ -134,12 +156,16 @@ LRESULT Printer::print() {
             c = doc_.chunk(ref.chunk);
             if (!c) break;
             t.chunk = ref.chunk;
-            drawLine(t, c->bytes, line, 0, y);
+            drawLine(t, c->bytes, line, 0, y, firstOnPage ? kDrawStartsPage : 0);
             firstOnPage = false;
+            lastPrinted = ref;
+            lastPrintedBottom = y - line.height;
             if ((line.flags & kBreakFollows) && !(line.flags & kTableRow)) pending = true;
             y -= line.height;
         }
         if (!doc_.next(ref)) {
+            if (const Line* last = lastPrinted ? doc_.line(*lastPrinted) : nullptr)
+                closeCutTable(t, *last, lastPrintedBottom, 1);
             const LRESULT answer = boundary(1);
             if (answer < 0) return 1;
             if (answer == 0 && ++bands < kMaxBandsPerPage) {

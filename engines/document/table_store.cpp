@@ -1,5 +1,7 @@
 #include "engines/document/table_store.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/kernel/memory.h"
@@ -7,13 +9,15 @@
 namespace vistrel::doc {
 
 std::pair<LONG, LONG> RowFormat::edges(std::size_t cell) const {
-    LONG from = 0;
+    // Summed wide: a row of many wide cells passes what 32 bits hold.
+    const auto clamped = [](std::int64_t twips) { return static_cast<LONG>(std::min<std::int64_t>(twips, 1 << 30)); };
+    std::int64_t from = 0;
     for (std::size_t k = 0; k < cell && k < cells.size(); ++k) from += cells[k].width;
-    if (cell >= cells.size()) return {from, from + 720};
-    LONG to = from + cells[cell].width;
+    if (cell >= cells.size()) return {clamped(from), clamped(from + 720)};
+    std::int64_t to = from + cells[cell].width;
     for (std::size_t k = cell; k + 1 < cells.size() && (cells[k].merge & kMergedWithNext); ++k)
         to += cells[k + 1].width;
-    return {from, to};
+    return {clamped(from), clamped(to)};
 }
 
 WORD RowFormat::widestBorder(bool top) const {
@@ -22,7 +26,7 @@ WORD RowFormat::widestBorder(bool top) const {
     return widest;
 }
 
-std::optional<RowFormat> findRow(HGLOBAL rowStore, HGLOBAL tableIndex, DWORD table, DWORD row) {
+std::optional<RowFormat> findRow(HGLOBAL rowStore, HGLOBAL tableIndex, DWORD table, DWORD row, RowLookupCache* cache) {
     const GlobalLockGuard<BYTE> store(rowStore);
     const GlobalLockGuard<BYTE> index(tableIndex);
     if (!store || !index) return std::nullopt;
@@ -33,6 +37,12 @@ std::optional<RowFormat> findRow(HGLOBAL rowStore, HGLOBAL tableIndex, DWORD tab
 
     std::size_t at = entry.firstRow;
     DWORD first = 0;
+    // Records only ever grow their row counts and are added after the last, so a record once found stays where it
+    // was with the same first row.
+    if (cache && cache->valid && cache->rowStore == rowStore && cache->table == table && row >= cache->firstRow) {
+        at = cache->offset;
+        first = cache->firstRow;
+    }
     // Each record is at least its head long, so the walk ends within the store.
     while (at + sizeof(TableRowRecord) <= storeBytes) {
         TableRowRecord head;
@@ -44,6 +54,7 @@ std::optional<RowFormat> findRow(HGLOBAL rowStore, HGLOBAL tableIndex, DWORD tab
         TableRowRecord nextHead{};
         if (nextUsable) std::memcpy(&nextHead, store.get() + next, sizeof nextHead);
         if (covers || last || !nextUsable || nextHead.rowsUsing == 0 || !(head.moreFollows & kAnotherRowFollows)) {
+            if (covers && cache) *cache = RowLookupCache{rowStore, table, first, at, true};
             RowFormat f{head.left, head.height, head.heightKind, head.gap, static_cast<ParaAlign>(head.align), last,
                         false,     {}};
             f.lastRow = last && (first + head.rowsUsing <= row + 1);

@@ -27,7 +27,17 @@ struct RowFormat {
     WORD widestBorder(bool top) const;
 };
 
+// The record the last lookup found, from which a lookup of the same or a later row of that table goes on.
+struct RowLookupCache {
+    HGLOBAL rowStore{};
+    DWORD table = 0;
+    DWORD firstRow = 0;
+    std::size_t offset = 0;
+    bool valid = false;
+};
+
 // The row format that covers a row of a table; none when the section keeps no format for it.
-std::optional<RowFormat> findRow(HGLOBAL rowStore, HGLOBAL tableIndex, DWORD table, DWORD row);
+std::optional<RowFormat> findRow(HGLOBAL rowStore, HGLOBAL tableIndex, DWORD table, DWORD row,
+                                 RowLookupCache* cache = nullptr);
 
 }  // namespace vistrel::doc

@@ -138,6 +138,7 @@ constexpr Keyword kKeywords[] = {
     entry("clbrdrr", &F::borderSide, static_cast<int>(BorderSide::Right)),
     entry("clmgf", &F::cellMerge, 0),
     entry("clmrg", &F::cellMerge, 1),
+    entry("clshdng", &F::cellShading),
     entry("brdrs", &F::borderKind, kBorderSingle),
     entry("brdrdb", &F::borderKind, kBorderDouble),
     entry("brdrth", &F::borderKind, kBorderThick),

@@ -57,6 +57,7 @@ public:
     Flow cellEdge(int, LONG n);
     Flow borderSide(int side, LONG);
     Flow cellMerge(int which, LONG);
+    Flow cellShading(int, LONG n);
     Flow borderKind(int kind, LONG);
     Flow borderWidth(int, LONG n);
     Flow inTable(int, LONG);

@@ -102,6 +102,7 @@ struct CellDef {
     bool firstMerged = false;
     bool merged = false;
     BorderDef borders[4];  // by BorderSide
+    BYTE shading = 0;      // 0 none to 255 black
 };
 
 inline constexpr int kMaxCells = 50;

@@ -77,6 +77,14 @@ Flow RtfFilter::cellMerge(int which, LONG) {
     return Flow::Continue;
 }
 
+// The file gives shading in hundredths of a percent; rounding brings back the value a shading of 0-255 was
+// written from.
+Flow RtfFilter::cellShading(int, LONG n) {
+    if (CellDef* cell = currentCell())
+        cell->shading = static_cast<BYTE>((std::clamp<LONG>(n, 0, 10000) * 255 + 5000) / 10000);
+    return Flow::Continue;
+}
+
 Flow RtfFilter::borderKind(int kind, LONG) {
     if (CellDef* cell = currentCell())
         cell->borders[static_cast<int>(saved.row.border)] = {static_cast<BYTE>(kind), 15};
@@ -140,6 +148,7 @@ void RtfFilter::putRow() {
             info.merge = static_cast<WORD>(previousMerge | kMergedWithPrevious);
             if (i + 1 == row.seen || !row.cells[i + 1].merged) info.merge &= static_cast<WORD>(~kMergedWithNext);
         }
+        info.shading = cell.shading;
         info.left = borderOf(cell.borders[static_cast<int>(BorderSide::Left)]);
         info.right = borderOf(cell.borders[static_cast<int>(BorderSide::Right)]);
         info.top = borderOf(cell.borders[static_cast<int>(BorderSide::Top)]);

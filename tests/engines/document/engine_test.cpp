@@ -560,6 +560,61 @@ TEST(DocumentEngine, APrintedLineStandsWhereItsPositionPutsIt) {
 namespace vistrel::doc {
 namespace {
 
+// A table that a page's end cuts is closed there by the border between the rows on either side: on the printed
+// page no vertical border runs on below the lowest horizontal one.
+TEST(DocumentEngine, ATableCutByAPageEndIsClosedOnThePage) {
+    std::string rtf = R"({\rtf1\ansi )";
+    for (int k = 0; k < 80; ++k)
+        rtf += R"(\trowd\clbrdrt\brdrs\clbrdrl\brdrs\clbrdrb\brdrs\clbrdrr\brdrs\cellx3000\pard\intbl row\cell\row)";
+    rtf += R"(\pard after\par})";
+    const test::TempFile file(rtf);
+    Host host("RF70RTF", file.path());
+    // The page drawn into a white bitmap at the screen's resolution; the first page is looked at when it ends.
+    const HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    const int px = GetDeviceCaps(screen, LOGPIXELSX);
+    const int width = 8500 * px / 1440, height = 11000 * px / 1440;
+    const HDC dc = CreateCompatibleDC(HDC{});
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    DeleteDC(screen);
+    const HBITMAP old = SelectObject(dc, bitmap);
+    PatBlt(dc, 0, 0, width, height, WHITENESS);
+    const int left = 1440 * px / 1440;
+    int lowestHorizontal = -1, lowestVertical = -1;
+    host.onBand = [&](WPARAM, PrintRecord*) -> LRESULT {
+        if (lowestHorizontal >= 0) return 1;
+        SetMapMode(dc, MM_TEXT);
+        for (int y = 0; y < height; ++y) {
+            if (isText(GetPixel(dc, left + 100, y))) lowestHorizontal = y;
+            for (int x = left - 3; x <= left + 3; ++x)
+                if (isText(GetPixel(dc, x, y))) lowestVertical = y;
+        }
+        return 1;
+    };
+    PrintRecord record{};
+    record.dc = dc;
+    record.wholeSection = 1;
+    record.font.halfPoints = 24;
+    record.page = RECT{1440, 1440, 7200, 10080};
+    SetMapMode(dc, MM_TWIPS);
+    EXPECT_EQ(host.send(kEnginePrint, 0, reinterpret_cast<LPARAM>(&record)), 0);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+    ASSERT_GT(lowestHorizontal, height / 2) << "the table reaches the page's end";
+    EXPECT_LE(lowestVertical, lowestHorizontal + 1);
+}
+
+// A shaded cell from an RTF file is filled with its grey below the text; the unshaded cell beside it stays white.
+TEST(DocumentEngine, ShadedCellsShowTheirGrey) {
+    const test::TempFile file(std::string_view(R"({\rtf1\ansi \trowd\trrh600\clshdng5000\cellx3000\cellx6000)"
+                                               R"(\pard\intbl a\cell b\cell\row\pard after\par})"));
+    Host host("RF70RTF", file.path());
+    host.paint();
+    const int dpi = GetDeviceCaps(host.screenIC, LOGPIXELSY);
+    EXPECT_EQ(testing::PixelAt(host.display, dpi * 3 / 2, dpi / 3), RGB(127, 127, 127));
+    EXPECT_EQ(testing::PixelAt(host.display, dpi * 7 / 2, dpi / 3), RGB(255, 255, 255));
+}
+
 // Every RTF sample, damaged ones among them: shown, scrolled to its end, selected, copied, saved and read back,
 // without a fault. With VISTREL_SCREENSHOTS set, the first screen of each is kept for a look.
 TEST(DocumentEngineSamples, EveryRtfSampleIsShownSavedAndReadBack) {

@@ -283,6 +283,25 @@ TEST_F(Layout, ATableRowIsOneLineWithItsCellsSideBySide) {
     EXPECT_FALSE(l.lines[2].flags & kTableRow);
 }
 
+// A row format whose cells together are wider than 32 bits of twips, as a damaged file can give it, still places
+// the row and its cells.
+TEST_F(Layout, ARowWiderThanThirtyTwoBitsOfTwipsIsLaidOut) {
+    RowFormat format;
+    format.cells.assign(40000, TableCellInfo{65535, 0, 0, {}, {}, {}, {}});
+    params.rowFormat = [&](DWORD, DWORD) -> std::optional<RowFormat> { return format; };
+    ChunkRecipe r;
+    r.token(Token::TableBegin).u32(0);
+    for (int row = 0; row < 2; ++row)
+        r.text("a").brk(BreakType::TableCell).text("b").brk(BreakType::TableCell).brk(BreakType::TableRow);
+    r.token(Token::TableEnd).text("after").brk(BreakType::Paragraph);
+    const ChunkLayout l = layOut(r);
+    ASSERT_EQ(l.lines.size(), 3u);
+    const Line& second = l.lines[1];
+    ASSERT_EQ(second.cells.size(), 2u);
+    EXPECT_EQ(second.cells[1].left, 65535 / params.twipsPerUnit);
+    EXPECT_EQ(second.previousRowX, second.x);
+}
+
 TEST_F(Layout, PositionTokensPlaceTheFirstLineOfTheirParagraph) {
     const int T = params.twipsPerUnit;
     struct Case {

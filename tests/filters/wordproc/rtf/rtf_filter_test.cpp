@@ -238,10 +238,11 @@ TEST(RtfFilter, TableBordersAndLimits) {
     const std::string traced = rtf(many, kTables);
     EXPECT_NE(traced.find("cells=50>"), std::string::npos) << traced;
 
-    // Borders are checked with a sink of their own: the trace shows only widths and merges.
+    // Borders and shading are checked with a sink of their own: the trace shows only widths and merges. Shading
+    // comes in hundredths of a percent; 5019 is what a shading of 128 is saved as.
     const TempFile file(std::string_view(
-        R"({\rtf1\ansi \trowd\clbrdrl\brdrs\clbrdrr\brdrdb\clbrdrt\brdrth\brdrw30\clbrdrb\brdrdot\cellx1000)"
-        R"(\pard\intbl a\cell\row})"));
+        R"({\rtf1\ansi \trowd\clbrdrl\brdrs\clbrdrr\brdrdb\clbrdrt\brdrth\brdrw30\clbrdrb\brdrdot\clshdng5019)"
+        R"(\cellx1000\pard\intbl a\cell\row})"));
     FilterRun run("RF70RTF", file.path());
     ASSERT_TRUE(run.opened());
     TraceSink sink;
@@ -259,6 +260,7 @@ TEST(RtfFilter, TableBordersAndLimits) {
     EXPECT_EQ(seen.top.kind, kBorderThick);
     EXPECT_EQ(seen.top.width, 60);
     EXPECT_EQ(seen.bottom.kind, kBorderDotted);
+    EXPECT_EQ(seen.shading, 128);
 }
 
 TEST(RtfFilter, GetNumReadsDigitsFromTheReadBlock) {
