@@ -59,7 +59,7 @@ std::optional<int> View::xOf(DocPos pos, const LineRef& ref) {
 std::optional<View::Spot> View::spotOf(DocPos pos) {
     const LineRef target = lineOf(pos);
     if (target < top_ || !doc_.line(top_)) return std::nullopt;
-    int y = 0;
+    int y = -topOffset_;
     for (LineRef ref = top_; ref != target;) {
         y += lineHeight(ref);
         if (y >= height_ || !doc_.next(ref)) return std::nullopt;
@@ -123,21 +123,43 @@ void View::moveByLine(UINT virtualKey, DocPos& pos, LineRef& ref) {
 
 // A window's height up or down, by whole lines, and always at least one line.
 void View::moveByWindow(UINT virtualKey, DocPos& pos, LineRef& ref) {
-    const bool down = virtualKey == VK_NEXT;
-    int sum = lineHeight(ref);
-    LineRef to = ref;
-    for (LineRef next = ref; sum < height_ && (down ? nextLine(next) : doc_.previous(next)); to = next) {
-        sum += lineHeight(next);
-    }
-    if (sum >= height_ && to != ref) {
-        // The line that passed the window's height is the one beyond it: one back, unless that is where it began.
-        LineRef back = to;
-        if ((down ? doc_.previous(back) : doc_.next(back)) && back != ref) to = back;
-    }
+    const LineRef to = virtualKey == VK_NEXT ? windowDown(ref, height_) : windowUp(ref, height_);
     const Line* line = doc_.line(to);
     if (!line) return;
     pos = {to.chunk, line->start};
     ref = to;
+}
+
+// The next or previous column, into the neighbouring line at either end of a line. The end of a wrapped line
+// and the start of the next share their offset, so the line goes with the position.
+void View::moveByColumn(UINT virtualKey, DocPos& pos, LineRef& ref) {
+    const LaidOutChunk* c = doc_.chunk(ref.chunk);
+    if (!c || ref.line >= c->layout.lines.size()) return;
+    const auto columns = lineColumns(c->bytes, c->layout.lines[ref.line]);
+    const std::size_t column = columnOf(columns, pos.offset);
+    if (virtualKey == VK_RIGHT) {
+        if (column + 1 < columns.size()) {
+            pos.offset = columns[column + 1];
+            return;
+        }
+        LineRef to = ref;
+        if (!nextLine(to)) return;
+        if (const LaidOutChunk* t = doc_.chunk(to.chunk); t && to.line < t->layout.lines.size()) {
+            pos = {to.chunk, lineColumns(t->bytes, t->layout.lines[to.line]).front()};
+            ref = to;
+        }
+        return;
+    }
+    if (column > 0) {
+        pos.offset = columns[column - 1];
+        return;
+    }
+    LineRef to = ref;
+    if (!doc_.previous(to)) return;
+    if (const LaidOutChunk* t = doc_.chunk(to.chunk); t && to.line < t->layout.lines.size()) {
+        pos = {to.chunk, lineColumns(t->bytes, t->layout.lines[to.line]).back()};
+        ref = to;
+    }
 }
 
 void View::caretKey(UINT virtualKey, bool shift, bool control) {
@@ -158,12 +180,17 @@ void View::caretKey(UINT virtualKey, bool shift, bool control) {
         case VK_NEXT:
             moveByWindow(virtualKey, pos, ref);
             break;
+        case VK_LEFT:
+        case VK_RIGHT:
+            moveByColumn(virtualKey, pos, ref);
+            keep = ref;
+            break;
         case VK_HOME:
         case VK_END:
             if (control) {
                 // The end of the document is known once it is read.
                 if (virtualKey == VK_END) readToEnd();
-                moveCaret(virtualKey, true, pos);
+                moveCaret(virtualKey, pos);
             } else if (const LaidOutChunk* c = doc_.chunk(ref.chunk); c && ref.line < c->layout.lines.size()) {
                 const auto columns = lineColumns(c->bytes, c->layout.lines[ref.line]);
                 pos.offset = virtualKey == VK_HOME ? columns.front() : columns.back();
@@ -171,7 +198,6 @@ void View::caretKey(UINT virtualKey, bool shift, bool control) {
             }
             break;
         default:
-            moveCaret(virtualKey, control, pos);
             break;
     }
     if (control && virtualKey == VK_HOME) scrollToStart();
@@ -206,36 +232,33 @@ void View::scrollKey(UINT virtualKey, bool control) {
     }
 }
 
-// Vertically the position's line comes to the top when it was above the window and to the bottom when it was
-// below; sideways the window moves in steps of 20 pixels until the position and the column after it show.
+// Vertically a line above the window comes to the top and a line below it to the bottom, the window moving by
+// what stays in it; sideways the window moves in steps of 20 pixels until the position and the column after it
+// show.
 void View::showPosition(DocPos pos) {
     const LineRef target = lineOf(pos);
-    bool shown = false;
-    if (!(target < top_) && doc_.line(top_)) {
-        int bottom = 0;
-        for (LineRef ref = top_;;) {
-            bottom += lineHeight(ref);
-            if (ref == target) {
-                shown = bottom <= height_ || ref == top_;
-                break;
-            }
-            if (bottom >= height_ || !doc_.next(ref)) break;
+    if (doc_.line(top_) && target != top_) {
+        const LineRef old = top_;
+        const int oldOffset = topOffset_;
+        std::optional<LineRef> to;
+        std::optional<int> moved;
+        if (target < top_) {
+            to = target;
+            if (const auto d = distance(target, old)) moved = *d + oldOffset;
+        } else if (windowDown(top_, height_ - topOffset_) < target) {
+            to = windowUp(target, height_);
+            if (const auto d = distance(old, *to)) moved = -(*d - oldOffset);
         }
-    }
-    if (!shown) {
-        LineRef top = target;
-        if (!(target < top_)) {
-            // Below the window: as many lines above it as fill the window with it.
-            int sum = lineHeight(target);
-            for (LineRef prev = target; doc_.previous(prev);) {
-                sum += lineHeight(prev);
-                if (sum > height_) break;
-                top = prev;
+        if (to) {
+            setTop(*to);
+            if (moved) {
+                shiftWindow(*moved);
+            } else {
+                InvalidateRect(window_, nullptr, 1);
             }
+            setScrollPosition();
+            UpdateWindow(window_);
         }
-        top_ = top;
-        InvalidateRect(window_, nullptr, 1);
-        setScrollBar();
     }
     showHorizontally(pos);
     updateCaret();

@@ -176,17 +176,23 @@ std::optional<GraphicObject> Document::graphicObject(DWORD index) const {
     return g;
 }
 
+GraphicBox pictureSize(const GraphicObject& g) {
+    const LONG w = g.scaledWidth > 0 ? g.scaledWidth : g.width;
+    const LONG h = g.scaledHeight > 0 ? g.scaledHeight : g.height;
+    // Sizes beyond a page's worth of pages are damage; a frame is kept within 22 inches either way.
+    constexpr LONG kLargest = 22 * 1440;
+    return GraphicBox{static_cast<int>(std::clamp<LONG>(w, 0, kLargest)),
+                      static_cast<int>(std::clamp<LONG>(h, 0, kLargest))};
+}
+
 std::optional<GraphicBox> Document::graphic(DWORD index) const {
     const auto found = graphicObject(index);
     if (!found) return std::nullopt;
     const GraphicObject& g = *found;
     const auto border = [](const Border& b) { return int{b.width}; };
-    const LONG w = g.scaledWidth > 0 ? g.scaledWidth : g.width;
-    const LONG h = g.scaledHeight > 0 ? g.scaledHeight : g.height;
-    // Sizes beyond a page's worth of pages are damage; a frame is kept within 22 inches either way.
-    constexpr LONG kLargest = 22 * 1440;
-    return GraphicBox{static_cast<int>(std::clamp<LONG>(w, 0, kLargest)) + border(g.left) + border(g.right),
-                      static_cast<int>(std::clamp<LONG>(h, 0, kLargest)) + border(g.top) + border(g.bottom)};
+    const GraphicBox picture = pictureSize(g);
+    return GraphicBox{picture.width + border(g.left) + border(g.right),
+                      picture.height + border(g.top) + border(g.bottom)};
 }
 
 }  // namespace vistrel::doc

@@ -27,6 +27,9 @@ struct LineRef {
     friend auto operator<=>(const LineRef&, const LineRef&) = default;
 };
 
+// A picture's scaled size in twips, without its frame's borders.
+GraphicBox pictureSize(const GraphicObject& g);
+
 struct LaidOutChunk {
     ChunkBytes bytes;
     ChunkLayout layout;

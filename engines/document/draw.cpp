@@ -117,6 +117,13 @@ void drawText(const DrawTarget& t, const RunWalker& w, int x, int baseline, cons
     SelectObject(t.dc, old);
 }
 
+// A picture's width in pixels, its frame's borders included; 0 for any other item.
+int graphicWidth(const DrawTarget& t, const ChunkBytes& chunk, const Item& it) {
+    if (it.kind != Item::Kind::Token || it.ch != static_cast<BYTE>(Token::Graphic) || !t.graphic) return 0;
+    const auto box = t.graphic(chunk.field<DWORD>(it.offset + 2));
+    return box ? box->width / std::max(1, t.twipsPerUnit) / std::max(1, t.unitsPerPixel) : 0;
+}
+
 void drawGraphicFrame(const DrawTarget& t, const GraphicBox& box, int x, int baseline) {
     const int S = std::max(1, t.unitsPerPixel);
     const int T = std::max(1, t.twipsPerUnit);
@@ -222,7 +229,7 @@ void drawRun(const DrawTarget& t, const ChunkBytes& chunk, const Line& line, std
             const DWORD index = chunk.field<DWORD>(it.offset + 2);
             if (const auto box = t.graphic ? t.graphic(index) : std::nullopt) {
                 drawGraphic(t, index, *box, px, baseline);
-                px += box->width / std::max(1, t.twipsPerUnit) / std::max(1, t.unitsPerPixel);
+                px += graphicWidth(t, chunk, it);
             }
             pendingX = px;
             continue;
@@ -322,6 +329,7 @@ int xOfOffset(const DrawTarget& t, const ChunkBytes& chunk, const Line& line, st
         if (w.mark(it) & kIconHere) px += w.iconWidth();
         bool changed = false;
         px += w.width(w.shown(it, changed));
+        if (!w.hidden()) px += graphicWidth(t, chunk, it);
     }
     return px;
 }
@@ -343,7 +351,7 @@ std::size_t offsetAtX(const DrawTarget& t, const ChunkBytes& chunk, const Line& 
             px += iw;
         }
         bool changed = false;
-        const int cw = w.width(w.shown(it, changed));
+        const int cw = w.width(w.shown(it, changed)) + (w.hidden() ? 0 : graphicWidth(t, chunk, it));
         if (cw > 0 && px + cw / 2 > x) return at;
         px += cw;
         at += it.size;

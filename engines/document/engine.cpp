@@ -323,8 +323,11 @@ void mouse(DocInstance& d, HWND hwnd, UINT message, WPARAM keys, LPARAM lParam) 
                 v.tagRelease();
             else
                 v.mouseUp();
-            if (twice && (flags & kOptionDoubleClickReportsTag))
+            if (twice && (flags & kOptionDoubleClickReportsTag)) {
                 v.reportTagAt(x, y, static_cast<WORD>(GraphicNotifyReason::TagDoubleClicked), false);
+            } else if (twice) {
+                v.activateGraphicAt(x, y);
+            }
             return;
         }
         case WM_RBUTTONDOWN:
@@ -493,9 +496,8 @@ LRESULT documentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void
                 if (wParam == SB_PAGEUP) v->scrollPage(-1);
                 if (wParam == SB_TOP) v->scrollToStart();
                 if (wParam == SB_BOTTOM) v->scrollToEnd();
-                if (wParam == SB_THUMBPOSITION || wParam == SB_THUMBTRACK) {
-                    v->scrollTo(static_cast<SHORT>(LOWORD(static_cast<DWORD>(lParam))));
-                }
+                // The thumb takes effect where it is let go; its tracking moves nothing.
+                if (wParam == SB_THUMBPOSITION) v->scrollTo(LOWORD(static_cast<DWORD>(lParam)));
             }
             return 0;
         case WM_HSCROLL:

@@ -5,6 +5,7 @@
 #include "contracts/engine.h"
 #include "engines/common/pattern_search.h"
 #include "engines/common/read_to_end.h"
+#include "engines/document/columns.h"
 #include "platform/kernel/atom.h"
 
 namespace vistrel::doc {
@@ -13,6 +14,7 @@ namespace {
 
 constexpr UINT kAutoScrollTimer = 1;
 constexpr UINT kAutoScrollMs = 60;
+constexpr int kLineStep = 20;  // pixels a line step goes within a line taller than the window
 
 }  // namespace
 
@@ -23,27 +25,104 @@ View::View(HWND window, HGLOBAL filterBlock, WORD section, HDC screenIC, HWND ve
       screenIC_(screenIC),
       doc_(filterBlock, section) {}
 
-void View::setScrollBar() {
-    if (!verticalBar_) return;
+// The vertical bar has 20 places for each chunk; within the top chunk the place follows the top line's share
+// of its lines. A section read to its end that fits in the window has nothing to scroll and the bar is off.
+// The range follows what has been read and the window's size; the place follows every move of the top.
+void View::setScrollRange() {
+    if (!verticalBar_ || !started_) return;
+    if (fitsInWindow()) {
+        EnableScrollBar(verticalBar_, SB_CTL, ESB_DISABLE_BOTH);
+        if (top_.line != 0 || topOffset_ != 0) scrollTo(0);
+        return;
+    }
+    EnableScrollBar(verticalBar_, SB_CTL, ESB_ENABLE_BOTH);
     const int chunks = std::max(1, int{doc_.chunkCount()});
     SetScrollRange(verticalBar_, SB_CTL, 0, chunks * kScrollPerChunk - 1, 0);
-    const LaidOutChunk* c = doc_.chunk(top_.chunk);
-    const std::size_t lines = c ? std::max<std::size_t>(1, c->layout.lines.size()) : 1;
-    const int within =
-        static_cast<int>(std::min<std::size_t>(kScrollPerChunk - 1, top_.line * kScrollPerChunk / lines));
-    SetScrollPos(verticalBar_, SB_CTL, top_.chunk * kScrollPerChunk + within, 1);
+    setScrollPosition();
 }
 
+void View::setScrollPosition() {
+    if (!verticalBar_) return;
+    const LaidOutChunk* c = doc_.chunk(top_.chunk);
+    const std::size_t lines = c ? c->layout.lines.size() : 0;
+    const std::size_t within = lines > 1 ? kScrollPerChunk * top_.line / (lines - 1) : 0;
+    SetScrollPos(verticalBar_, SB_CTL, static_cast<int>(top_.chunk * kScrollPerChunk + within), 1);
+}
+
+bool View::fitsInWindow() {
+    if (!doc_.complete() || doc_.chunkCount() != 1) return false;
+    const LaidOutChunk* c = doc_.chunk(0);
+    if (!c) return false;
+    int sum = 0;
+    for (const Line& line : c->layout.lines) {
+        sum += std::max(1, line.height / unitsPerPixel_);
+        if (sum > height_) return false;
+    }
+    return true;
+}
+
+// Only chunks already made are reached: a place past them goes to the last one.
 void View::scrollTo(int position) {
-    if (!haveTopLine()) return;
-    const int chunk = std::clamp(position / kScrollPerChunk, 0, std::max(0, int{doc_.chunkCount()} - 1));
-    const LaidOutChunk* c = doc_.chunk(static_cast<WORD>(chunk));
-    if (!c || c->layout.lines.empty()) return;
+    if (doc_.chunkCount() == 0) return;
+    const auto p = static_cast<unsigned>(std::max(0, position));
+    const WORD chunk = static_cast<WORD>(std::min<unsigned>(p / kScrollPerChunk, doc_.chunkCount() - 1u));
+    const LaidOutChunk* c = doc_.chunk(chunk);
+    if (!c) return;
     const std::size_t lines = c->layout.lines.size();
-    top_ = {static_cast<WORD>(chunk),
-            std::min(lines - 1, static_cast<std::size_t>(position % kScrollPerChunk) * lines / kScrollPerChunk)};
+    setTop({chunk, lines > 1 ? (lines - 1) * (p % kScrollPerChunk) / kScrollPerChunk : 0});
     InvalidateRect(window_, nullptr, 1);
+    setScrollPosition();
     updateCaret();
+}
+
+void View::setTop(LineRef ref) {
+    top_ = ref;
+    topOffset_ = 0;
+}
+
+std::optional<int> View::distance(LineRef a, LineRef b) {
+    if (a == b) return 0;
+    const bool down = a < b;
+    LineRef ref = down ? a : b;
+    const LineRef to = down ? b : a;
+    int sum = 0;
+    while (ref != to) {
+        sum += lineHeight(ref);
+        if (sum > height_ || !doc_.next(ref)) return std::nullopt;
+    }
+    return down ? sum : -sum;
+}
+
+LineRef View::windowDown(LineRef from, int height) {
+    LineRef at = from;
+    int sum = lineHeight(from);
+    while (sum < height) {
+        LineRef next = at;
+        if (!nextLine(next)) return at;
+        at = next;
+        sum += lineHeight(at);
+    }
+    LineRef back = at;
+    if (at == from) {
+        nextLine(at);
+        return at;
+    }
+    return doc_.previous(back) && back != from ? back : at;
+}
+
+LineRef View::windowUp(LineRef from, int height) {
+    LineRef at = from;
+    int sum = lineHeight(from);
+    while (sum < height) {
+        if (!doc_.previous(at)) return at;
+        sum += lineHeight(at);
+    }
+    LineRef forward = at;
+    if (at == from) {
+        doc_.previous(at);
+        return at;
+    }
+    return doc_.next(forward) && forward != from ? forward : at;
 }
 
 View::~View() {
@@ -103,8 +182,9 @@ void View::relayout() {
     doc_.setParams(p);
     // The top, anchor and end are places in chunks: they stay where they were, and the top goes to the line
     // that holds its old first offset.
-    top_.line = 0;
+    setTop({top_.chunk, 0});
     if (started_) InvalidateRect(window_, nullptr, 1);
+    setScrollRange();
     updateCaret();
 }
 
@@ -117,9 +197,10 @@ void View::start() {
     doc_.refresh();
     started_ = true;
     relayout();
-    top_ = {};
+    setTop({});
     anchor_ = end_ = {};
     if (notify) notify(kNoticeSelection, 0, 0);
+    setScrollRange();
     updateCaret();
 }
 
@@ -128,12 +209,14 @@ void View::moreData() {
     doc_.refresh();
     // A window that showed the end of what was there shows the new lines.
     if (started_ && doc_.chunkCount() != before && paintedToEnd_) InvalidateRect(window_, nullptr, 1);
+    setScrollRange();
 }
 
 void View::readAhead() {
     if (notify && !doc_.complete()) notify(kNoticeReadAhead, 0, 0);
     // The answer may have come back as more data already; the section record is read again either way.
     doc_.refresh();
+    setScrollRange();
 }
 
 void View::resize(int width, int height) {
@@ -145,6 +228,7 @@ void View::resize(int width, int height) {
         relayout();
     }
     setHorizontalBar();
+    setScrollRange();
     updateCaret();
 }
 
@@ -204,7 +288,7 @@ void View::paint(HDC dc, const RECT& area) {
     const RECT whole{area.left, area.top, std::max<int>(width_, area.right), area.bottom};
     FillRect(dc, &whole, brush);
     DeleteObject(brush);
-    int y = 0;
+    int y = -topOffset_;
     paintedToEnd_ = false;
     LineRef ref = top_;
     if (haveTopLine()) {
@@ -229,7 +313,7 @@ void View::paint(HDC dc, const RECT& area) {
         const auto [from, to] = selection();
         invertSelection(dc, from, to);
     }
-    setScrollBar();
+    setScrollPosition();
     setHorizontalBar();
 }
 
@@ -237,7 +321,7 @@ void View::paint(HDC dc, const RECT& area) {
 // takes it away again.
 void View::invertSelection(HDC dc, DocPos from, DocPos to) {
     DrawTarget t = drawTarget(dc);
-    int y = 0;
+    int y = -topOffset_;
     LineRef ref = top_;
     if (!doc_.line(ref)) return;
     for (;;) {
@@ -263,43 +347,116 @@ void View::invertSelection(HDC dc, DocPos from, DocPos to) {
 }
 
 void View::scrollLines(int lines) {
-    if (!haveTopLine()) return;
-    for (; lines > 0; --lines) {
-        LineRef next = top_;
-        if (!nextLine(next)) break;
-        top_ = next;
-    }
-    for (; lines < 0; ++lines) {
-        if (!doc_.previous(top_)) break;
-    }
-    InvalidateRect(window_, nullptr, 1);
-    updateCaret();
+    if (lines > 0) scrollDown(lines);
+    if (lines < 0) scrollUp(-lines);
 }
 
+void View::shiftWindow(int pixels) {
+    if (pixels == 0) return;
+    if (std::abs(pixels) < height_) {
+        ScrollWindow(window_, 0, pixels, nullptr, nullptr);
+    } else {
+        InvalidateRect(window_, nullptr, 1);
+    }
+}
+
+void View::scrollUp(int lines) {
+    if (!haveTopLine()) return;
+    if (top_.chunk == 0 && top_.line < static_cast<std::size_t>(lines)) {
+        lines = static_cast<int>(top_.line);
+        if (lines == 0 && topOffset_ > 0) lines = 1;
+    }
+    if (lines == 0) return;
+    const LineRef old = top_;
+    if (lines == 1 && topOffset_ > kLineStep) {
+        topOffset_ -= kLineStep;
+        shiftWindow(kLineStep);
+    } else if (lines == 1) {
+        // Back to the line above, or to the start of this one when it was scrolled part way.
+        LineRef to = top_;
+        const int d = doc_.previous(to) ? -lineHeight(to) - topOffset_ : -topOffset_;
+        top_ = to;
+        if (d < -kLineStep) {
+            topOffset_ = -kLineStep - d;
+            shiftWindow(kLineStep);
+        } else {
+            topOffset_ = 0;
+            shiftWindow(-d);
+        }
+    } else {
+        LineRef to = top_;
+        for (int k = 0; k < lines; ++k) {
+            if (!doc_.previous(to)) break;
+        }
+        const auto d = distance(to, old);
+        const int oldOffset = topOffset_;
+        setTop(to);
+        if (d) {
+            shiftWindow(*d + oldOffset);
+        } else {
+            InvalidateRect(window_, nullptr, 1);
+        }
+    }
+    setScrollPosition();
+    updateCaret();
+    UpdateWindow(window_);
+}
+
+void View::scrollDown(int lines) {
+    if (lines <= 0 || !haveTopLine()) return;
+    if (lines == 1 && lineHeight(top_) - topOffset_ > kLineStep) {
+        topOffset_ += kLineStep;
+        shiftWindow(-kLineStep);
+    } else {
+        const LineRef old = top_;
+        const int oldOffset = topOffset_;
+        LineRef to = top_;
+        for (int k = 0; k < lines; ++k) {
+            LineRef next = to;
+            if (!nextLine(next)) break;
+            to = next;
+        }
+        if (to == old) return;
+        const auto d = distance(old, to);
+        setTop(to);
+        if (d) {
+            shiftWindow(-(*d - oldOffset));
+        } else {
+            InvalidateRect(window_, nullptr, 1);
+        }
+    }
+    setScrollPosition();
+    updateCaret();
+    UpdateWindow(window_);
+}
+
+// A page down puts the line that was cut at the window's bottom at the top; a page up puts the old top just
+// below the window.
 void View::scrollPage(int pages) {
     if (!haveTopLine()) return;
-    for (; pages != 0; pages += pages > 0 ? -1 : 1) {
-        int moved = 0;
-        int lines = 0;
-        LineRef ref = top_;
-        while (moved < height_) {
-            const int h = lineHeight(ref);
-            LineRef next = ref;
-            if (!(pages > 0 ? nextLine(next) : doc_.previous(next))) break;
-            if (moved + h > height_ && lines > 0) break;
-            moved += pages > 0 ? h : lineHeight(next);
-            ref = next;
-            ++lines;
+    for (; pages > 0; --pages) {
+        int reach = lineHeight(top_) - topOffset_;
+        for (LineRef next = top_; nextLine(next);) {
+            top_ = next;
+            reach += lineHeight(next);
+            if (reach >= height_) break;
         }
-        top_ = ref;
+        topOffset_ = 0;
+    }
+    for (; pages < 0; ++pages) {
+        int reach = topOffset_;
+        while (reach < height_ && doc_.previous(top_)) reach += lineHeight(top_);
+        topOffset_ = 0;
     }
     InvalidateRect(window_, nullptr, 1);
+    setScrollPosition();
     updateCaret();
 }
 
 void View::scrollToStart() {
-    top_ = {};
+    setTop({});
     InvalidateRect(window_, nullptr, 1);
+    setScrollPosition();
     updateCaret();
 }
 
@@ -320,14 +477,15 @@ void View::scrollToEnd() {
         shown += h;
         ref = prev;
     }
-    top_ = ref;
+    setTop(ref);
     InvalidateRect(window_, nullptr, 1);
+    setScrollPosition();
     updateCaret();
 }
 
 std::optional<std::pair<LineRef, int>> View::lineAt(int y) {
     if (!haveTopLine()) return std::nullopt;
-    int top = 0;
+    int top = -topOffset_;
     LineRef ref = top_;
     for (;;) {
         const int h = lineHeight(ref);
@@ -429,50 +587,22 @@ void View::selectAll() {
     setSelection({0, 0}, {last, bytes ? bytes->size() - 2 : 0});
 }
 
-void View::moveCaret(UINT virtualKey, bool control, DocPos& pos) {
-    const auto bytes = doc_.bytes(pos.chunk);
-    if (!bytes) return;
-    const std::size_t end = bytes->size() - 2;
-    switch (virtualKey) {
-        case VK_RIGHT:
-            if (pos.offset < end) {
-                pos.offset += bytes->at(pos.offset).size;
-            } else if (pos.chunk + 1 < doc_.chunkCount()) {
-                pos = {static_cast<WORD>(pos.chunk + 1), 0};
-            }
-            break;
-        case VK_LEFT:
-            if (pos.offset > 0) {
-                // Back to the start of the item before: walk from the chunk's start.
-                std::size_t at = 0;
-                std::size_t before = 0;
-                while (at < pos.offset) {
-                    before = at;
-                    at += bytes->at(at).size;
-                }
-                pos.offset = before;
-            } else if (pos.chunk > 0) {
-                const auto prev = doc_.bytes(static_cast<WORD>(pos.chunk - 1));
-                pos = {static_cast<WORD>(pos.chunk - 1), prev ? prev->size() - 2 : 0};
-            }
-            break;
-        case VK_HOME:
-            pos = control ? DocPos{} : pos;
-            break;
-        case VK_END:
-            if (control) {
-                const WORD last = static_cast<WORD>(std::max(1, int{doc_.chunkCount()}) - 1);
-                const auto b = doc_.bytes(last);
-                pos = {last, b ? b->size() - 2 : 0};
-            }
-            break;
-        default:
-            break;
+// Control with Home or End: the start or the end of the document.
+void View::moveCaret(UINT virtualKey, DocPos& pos) {
+    if (virtualKey == VK_HOME) {
+        pos = {};
+    } else if (virtualKey == VK_END) {
+        const WORD last = static_cast<WORD>(std::max(1, int{doc_.chunkCount()}) - 1);
+        const auto b = doc_.bytes(last);
+        pos = {last, b ? b->size() - 2 : 0};
     }
-    (void)control;
 }
 
 bool View::key(UINT virtualKey, bool shift, bool control) {
+    if (virtualKey == VK_TAB) {
+        SetFocus(GetParent(window_));
+        return true;
+    }
     if (tagMode()) return tagKey(virtualKey);
     switch (virtualKey) {
         case VK_PRIOR:
@@ -495,12 +625,15 @@ bool View::key(UINT virtualKey, bool shift, bool control) {
     return true;
 }
 
+// Without the caret option the left button selects nothing: a drag past the window's edges only scrolls it.
 void View::mouseDown(int x, int y, bool shift) {
-    if ((options_ & kOptionCaret) && GetFocus() != window_) SetFocus(window_);
+    const bool selecting = options_ & kOptionCaret;
+    if (selecting && GetFocus() != window_) SetFocus(window_);
     const auto pos = hit(x, y);
     if (!pos) return;
     SetCapture(window_);
     dragging_ = true;
+    if (!selecting) return;
     secondRange_.reset();
     setSelection(shift ? anchor_ : *pos, *pos);
 }
@@ -517,7 +650,15 @@ void View::mouseMove(int x, int y) {
         autoScroll_ = false;
         KillTimer(window_, kAutoScrollTimer);
     }
+    if (!(options_ & kOptionCaret)) return;
     dragTo(x, std::clamp(y, 0, std::max(0, height_ - 1)));
+}
+
+// Lines a drag scroll moves at each tick: one more for every 10 pixels the pointer is beyond the edge.
+int View::dragLines() const {
+    if (dragY_ >= height_) return (dragY_ - height_) / 10 + 1;
+    if (dragY_ < 0) return -((-dragY_) / 10 + 1);
+    return 0;
 }
 
 void View::tick() {
@@ -532,7 +673,7 @@ void View::tick() {
     const DocPos end = end_;
     anchor_ = end_ = {};
     caretHeld_ = true;
-    if (dragY_ < 0 || dragY_ >= height_) scrollLines(dragY_ < 0 ? -1 : 1);
+    scrollLines(dragLines());
     if (dragX_ < 0 || dragX_ >= width_) moveHorizontally(dragX_ < 0 ? -20 : 20);
     UpdateWindow(window_);
     caretHeld_ = false;
@@ -545,6 +686,7 @@ void View::tick() {
         invertSelection(again, from, to);
     }
     if (again) releaseDC(again);
+    if (!(options_ & kOptionCaret)) return;
     const int x = std::clamp(dragX_, 0, std::max(0, width_ - 1));
     const int y = std::clamp(dragY_, 0, std::max(0, height_ - 1));
     dragTo(x, y);
@@ -559,7 +701,51 @@ void View::mouseUp() {
     if (!hasSelection()) secondRange_.reset();
 }
 
+// The picture under a point: in the column the point lies in, else in the column it stands before. Its frame
+// goes to the holder with the place of its token, which names it within the document.
+bool View::activateGraphicAt(int x, int y) {
+    const auto at = lineAt(y);
+    if (!at) return false;
+    const LaidOutChunk* c = doc_.chunk(at->first.chunk);
+    if (!c || at->first.line >= c->layout.lines.size()) return false;
+    const Line line = c->layout.lines[at->first.line];
+    const ChunkBytes bytes = c->bytes;
+    const auto columns = lineColumns(bytes, line);
+    std::vector<int> xs;
+    for (const std::size_t offset : columns) xs.push_back(xOf({at->first.chunk, offset}, at->first).value_or(0));
+    const int X = x + hOffset_;
+    const auto beyond = std::find_if(xs.begin(), xs.end(), [&](int cx) { return cx >= X; });
+    const auto i = static_cast<std::size_t>(beyond - xs.begin());
+    if (i == 0 || i >= columns.size()) return false;
+    const auto isGraphic = [&](std::size_t k) {
+        const Item it = bytes.at(columns[k]);
+        return it.kind == Item::Kind::Token && it.ch == static_cast<BYTE>(Token::Graphic);
+    };
+    const std::size_t k = isGraphic(i - 1) ? i - 1 : isGraphic(i) ? i : columns.size();
+    if (k == columns.size()) return false;
+    const DWORD index = bytes.field<DWORD>(columns[k] + 2);
+    const auto object = doc_.graphicObject(index);
+    if (!object || !notify) return false;
+    setSelection(end_, end_);
+    const GraphicBox size = pictureSize(*object);
+    const int perPixel = std::max(1, doc_.params().twipsPerUnit) * std::max(1, unitsPerPixel_);
+    const int left = xs[k] - hOffset_;
+    const int bottom = at->second + lineHeight(at->first);
+    const HDC dc = heldDC();
+    EmbeddedObjectRecord r{dc, RECT{left, bottom - size.height / perPixel, left + size.width / perPixel, bottom},
+                           *object, MAKELONG(static_cast<WORD>(columns[k]), at->first.chunk)};
+    notify(kEngineActivateEmbedded, 0, reinterpret_cast<LPARAM>(&r));
+    if (dc) releaseDC(dc);
+    return true;
+}
+
 void View::doubleClick(int x, int y) {
+    if (!(options_ & kOptionCaret)) {
+        // As after a single press, a drag from here only scrolls.
+        SetCapture(window_);
+        dragging_ = true;
+        return;
+    }
     if (startWordSelection(x, y)) return;
     const auto pos = hit(x, y);
     if (!pos) return;

@@ -46,13 +46,17 @@ public:
     void resize(int width, int height);
     void paint(HDC dc, const RECT& area);
 
+    // Whole lines up (negative) or down; a line taller than the window goes by 20 pixels at a time.
     void scrollLines(int lines);
     void scrollPage(int pages);
     void scrollToStart();
     void scrollToEnd();
-    // The thumb of the vertical bar stands for chunks; a position takes the view to that chunk's lines.
+    // The thumb of the vertical bar stands for chunks, 20 places each; a place takes the view to that share of
+    // the chunk's lines.
     void scrollTo(int position);
     LineRef top() const { return top_; }
+    // How much of the top line is scrolled above the window, in pixels.
+    int topOffset() const { return topOffset_; }
     // The horizontal scroll bar's codes: 20 pixels, a window's width, or the thumb's position.
     void scrollHorizontally(WPARAM code, int position);
     int horizontalOffset() const { return hOffset_; }
@@ -65,6 +69,8 @@ public:
     void mouseMove(int x, int y);
     void mouseUp();
     void doubleClick(int x, int y);
+    // A double click's release over a picture hands the picture to the holder (1432); false when none is there.
+    bool activateGraphicAt(int x, int y);
     void tick();
 
     // Asks the holder to read ahead until the section is complete; false when it stopped short.
@@ -113,7 +119,20 @@ private:
     void setSelection(DocPos anchor, DocPos end, std::optional<LineRef> endLine = std::nullopt);
     void showPosition(DocPos pos);
     void showHorizontally(DocPos pos);
-    void moveCaret(UINT virtualKey, bool control, DocPos& pos);
+    void moveCaret(UINT virtualKey, DocPos& pos);
+    int dragLines() const;
+    void scrollUp(int lines);
+    void scrollDown(int lines);
+    // Moves what the window shows by whole pixels (positive: the picture goes down); what comes in is painted.
+    void shiftWindow(int pixels);
+    void setTop(LineRef ref);
+    // Pixels from a's line to b's line, negative when b is above; none when that is more than the window's
+    // height.
+    std::optional<int> distance(LineRef a, LineRef b);
+    // The line a window's height below or above a line, at least one line away from it when there is one.
+    LineRef windowDown(LineRef from, int height);
+    LineRef windowUp(LineRef from, int height);
+    bool fitsInWindow();
 
     // Keys, caret and columns (caret.cpp).
     struct Spot {
@@ -129,6 +148,7 @@ private:
     void scrollKey(UINT virtualKey, bool control);
     void moveByLine(UINT virtualKey, DocPos& pos, LineRef& ref);
     void moveByWindow(UINT virtualKey, DocPos& pos, LineRef& ref);
+    void moveByColumn(UINT virtualKey, DocPos& pos, LineRef& ref);
     void updateCaret();
     void hideCaret();
     void moveHorizontally(int pixels);
@@ -139,8 +159,9 @@ private:
     HDC heldDC();
     void releaseDC(HDC dc);
 
-    void setScrollBar();
-    static constexpr int kScrollPerChunk = 16;
+    void setScrollRange();
+    void setScrollPosition();
+    static constexpr int kScrollPerChunk = 20;
 
     bool tagMode() const;
     std::optional<LayoutTag> tagAt(int x, int y);
@@ -207,6 +228,7 @@ private:
     int unitsPerPixel_ = 1;
     int hOffset_ = 0;
     LineRef top_;
+    int topOffset_ = 0;
     DocPos anchor_;
     DocPos end_;
     // The line of the end when it stands at the end of a wrapped line, whose offset is also the next line's

@@ -42,7 +42,7 @@ HighlightKey keyOf(DocPos p) {
 void View::keepLinesInChunk() {
     // Hidden text and icons change how many lines a chunk has: the top stays in its chunk.
     if (const LaidOutChunk* c = doc_.chunk(top_.chunk); c && top_.line >= c->layout.lines.size())
-        top_.line = c->layout.lines.empty() ? 0 : c->layout.lines.size() - 1;
+        setTop({top_.chunk, c->layout.lines.empty() ? 0 : c->layout.lines.size() - 1});
 }
 
 void View::addHighlight(WORD kind, const HighlightRecord& record) {

@@ -52,11 +52,14 @@ public:
         // The horizontal bar is kept out of sight below the frame; its range and position are what count.
         horizontalBar =
             CreateWindow("SCROLLBAR", "", WS_CHILD | SBS_HORZ, 0, height, width, 16, frame, HMENU{}, HINSTANCE{}, 0);
+        verticalBar =
+            CreateWindow("SCROLLBAR", "", WS_CHILD | SBS_VERT, width, 0, 16, height, frame, HMENU{}, HINSTANCE{}, 0);
         proc = engineProc();
         instance.resize(static_cast<std::size_t>(proc(HWND{}, kEngineQuery, 3, 0, nullptr)));
         auto* h = reinterpret_cast<EngineInstanceHeader*>(instance.data());
         h->displayChild = display;
         h->horizontalScrollBar = horizontalBar;
+        h->verticalScrollBar = verticalBar;
         h->filterBlock = run_.block();
         h->optionFlags = options;
         h->screenIC = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
@@ -106,6 +109,8 @@ public:
     HWND frame{};
     HWND display{};
     HWND horizontalBar{};
+    HWND verticalBar{};
+    std::vector<WPARAM> verticalCodes;  // what the vertical bar sent
     HDC screenIC{};
     EngineProc proc = nullptr;
     std::vector<BYTE> instance;
@@ -114,6 +119,8 @@ public:
     std::vector<WORD> firstOffsets;  // of each character of chunk 0, when handed over
     int readAheads = 0;
     std::vector<DWORD> pictures;
+    std::vector<EmbeddedObjectRecord> activated;        // 1432
+    std::vector<RECT> painted;                          // the area of each paint
     std::vector<RECT> pictureFrames;                    // as the holder was asked to draw them
     std::vector<GraphicNotifyRecord> reported;          // 1426
     std::vector<GraphicNotifyRecord> dropped;           // 1425
@@ -144,6 +151,11 @@ private:
     static LRESULT displayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         Host* h = current();
         if (!h || h->instance.empty() || h->display != hwnd) return DefWindowProc(hwnd, message, wParam, lParam);
+        if (message == WM_PAINT) {
+            RECT r{};
+            GetUpdateRect(hwnd, &r, 0);
+            h->painted.push_back(r);
+        }
         return h->proc(hwnd, message, wParam, lParam, h->instance.data());
     }
     static LRESULT frameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -160,6 +172,11 @@ private:
                 return 0;
             case TEVVWM_SELECTIONCHANGED:
                 h->selectionNotices.push_back(wParam);
+                return 0;
+            case WM_VSCROLL:
+                // As the view window does, the bar's codes go to the display.
+                h->verticalCodes.push_back(wParam);
+                h->send(WM_VSCROLL, wParam, lParam);
                 return 0;
             case 2135:
                 if (lParam) {
@@ -189,6 +206,9 @@ private:
             }
             case 1429:
                 return h->onBand ? h->onBand(wParam, reinterpret_cast<PrintRecord*>(lParam)) : 1;
+            case kEngineActivateEmbedded:
+                h->activated.push_back(*reinterpret_cast<const EmbeddedObjectRecord*>(lParam));
+                return 0;
             case kEngineDrawEmbedded: {
                 // The picture as the view window would draw it: here, a red block filling its frame.
                 const auto* r = reinterpret_cast<const EmbeddedObjectRecord*>(lParam);
@@ -249,8 +269,8 @@ TEST(DocumentEngine, PaintsTheTextAndSelectingTwiceRestoresTheWindow) {
     EXPECT_NE(host.pixels(), before) << "the selection shows";
     ASSERT_FALSE(host.selectionNotices.empty());
     EXPECT_EQ(host.selectionNotices.back(), 1u);
-    // A caret key removes the selection, which the view window hears.
-    host.send(WM_KEYDOWN, VK_RIGHT, 0);
+    // A caret key removes the selection, which the view window hears; Left goes to its start, which shows.
+    host.send(WM_KEYDOWN, VK_LEFT, 0);
     EXPECT_EQ(host.send(2037), 0);
     EXPECT_EQ(host.selectionNotices.back(), 0u);
     EXPECT_EQ(host.pixels(), before) << "deselecting restores every pixel";
@@ -258,7 +278,7 @@ TEST(DocumentEngine, PaintsTheTextAndSelectingTwiceRestoresTheWindow) {
 
 TEST(DocumentEngine, MouseDragSelectsAndDoubleClickSelectsAWord) {
     const test::TempFile file(paragraphs(20));
-    Host host("RF70ASC8", file.path());
+    Host host("RF70ASC8", file.path(), TEVVW_OPT_DEFAULT);
     host.paint();
     testing::Click(host.display, 12, 5);
     EXPECT_EQ(host.send(2037), 0);
@@ -292,7 +312,7 @@ std::string copiedText(Host& host) {
 // After a double click, dragging grows the selection by whole words and always keeps the first word in it.
 TEST(DocumentEngine, DraggingAfterADoubleClickSelectsWholeWords) {
     const test::TempFile file(paragraphs(3));
-    Host host("RF70ASC8", file.path());
+    Host host("RF70ASC8", file.path(), TEVVW_OPT_DEFAULT);
     host.paint();
     const std::string line = "Paragraph 0 holds a few words of text";
     int x = 60;
@@ -320,7 +340,7 @@ TEST(DocumentEngine, DraggingAfterADoubleClickSelectsWholeWords) {
 // that no chunk or layout is used after it has gone.
 TEST(DocumentEngine, ScrollsAManyChunkDocumentToItsEndAndBack) {
     const test::TempFile file(paragraphs(1500));
-    Host host("RF70ASC8", file.path(), 0, 400, 240);
+    Host host("RF70ASC8", file.path(), TEVVW_OPT_DEFAULT, 400, 240);
     host.paint();
     for (int k = 0; k < 6; ++k) host.send(WM_KEYDOWN, VK_NEXT, 0);
     host.paint();
@@ -858,6 +878,42 @@ TEST(DocumentEngine, PicturesAreDrawnByTheHolderInTheirFrames) {
     EXPECT_NEAR(red, dpi, 2) << "an inch wide";
 }
 
+// A double click on a picture hands it to the holder in its frame, named by its place; on text it does not.
+TEST(DocumentEngine, ADoubleClickOnAPictureActivatesIt) {
+    const test::TempFile file(
+        std::string("VSCRIPT\nsection 0\nread\nchars before\ngraphic 1440 720\nchars after\npara\neof\n"));
+    Host host(VISTREL_TEST_MODULE_DIR "/TS70SCRP", file.path(), TEVVW_OPT_DEFAULT);
+    host.paint();
+    const int dpi = GetDeviceCaps(host.screenIC, LOGPIXELSY);
+    int left = 0;
+    while (left < 400 && testing::PixelAt(host.display, left, dpi / 4) != RGB(255, 0, 0)) ++left;
+    ASSERT_LT(left, 400);
+    const auto doubleClick = [&](int x, int y) {
+        host.send(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELONG(x, y));
+        host.send(WM_LBUTTONUP, 0, MAKELONG(x, y));
+    };
+    doubleClick(12, dpi / 4);
+    EXPECT_TRUE(host.activated.empty()) << "a word";
+    EXPECT_EQ(host.send(2037), 1);
+    doubleClick(left + dpi / 2, dpi / 4);
+    ASSERT_EQ(host.activated.size(), 1u);
+    const EmbeddedObjectRecord& r = host.activated.front();
+    EXPECT_EQ(HIWORD(r.objectId), 0) << "the first chunk";
+    EXPECT_GT(LOWORD(r.objectId), 0) << "after the text before it";
+    EXPECT_NEAR(r.dest.left, left, 1);
+    EXPECT_NEAR(r.dest.right - r.dest.left, dpi, 1);
+    EXPECT_NEAR(r.dest.bottom - r.dest.top, dpi / 2, 1);
+    EXPECT_EQ(host.send(2037), 0) << "the selection is gone";
+    EXPECT_EQ(host.selectionNotices.back(), 0u);
+    // The text after the picture is placed past it, for the caret as for drawing.
+    SetFocus(host.display);
+    testing::Pump();
+    host.press(VK_END);
+    POINT caret{};
+    GetCaretPos(&caret);
+    EXPECT_GT(caret.x, left + dpi);
+}
+
 }  // namespace
 }  // namespace vistrel::doc
 
@@ -983,7 +1039,11 @@ TEST(DocumentCaret, TheWindowScrollsSidewaysWithinTheDocumentsWidth) {
     }
     EXPECT_EQ(GetScrollPos(host.horizontalBar, SB_CTL), 40);
     host.send(WM_LBUTTONUP, 0, MAKELONG(520, 8));
-    EXPECT_EQ(host.send(2037), 1) << "the drag selected";
+    EXPECT_EQ(host.send(2037), 0) << "without the caret option a drag only scrolls";
+    host.send(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELONG(20, 8));
+    host.send(WM_LBUTTONUP, 0, MAKELONG(20, 8));
+    EXPECT_EQ(host.send(2037), 0) << "nor does a double click select a word";
+    EXPECT_EQ(GetCapture(), HWND{}) << "the release lets the mouse go";
 }
 
 // A line that cannot wrap (hard spaces break nowhere) reaches past the window: the caret's column is brought
@@ -1239,6 +1299,267 @@ TEST(DocumentEngine, RtfOfAStretchKeepsTheCellsAroundItAndItsLastLine) {
         << "the cut row is closed at its last cell: " << cells;
     const std::string lines = writeRtf(doc, {0, offsetOf(doc, "one")}, {0, offsetOf(doc, "two") + 3});
     EXPECT_NE(lines.find("two\\par"), std::string::npos) << lines;
+}
+
+}  // namespace
+}  // namespace vistrel::doc
+
+namespace vistrel::doc {
+namespace {
+
+using Rows = std::vector<std::vector<COLORREF>>;
+
+Rows rowsOf(HWND window) {
+    RECT r;
+    GetClientRect(window, &r);
+    Rows rows(static_cast<std::size_t>(r.bottom));
+    for (int y = 0; y < r.bottom; ++y) {
+        for (int x = 0; x < r.right; ++x) rows[static_cast<std::size_t>(y)].push_back(testing::PixelAt(window, x, y));
+    }
+    return rows;
+}
+
+// True when the picture moved up by the given pixels (down when negative): every row that stayed in the window
+// shows what the row that many pixels further down showed.
+bool movedUp(const Rows& before, const Rows& after, int by) {
+    const int n = static_cast<int>(before.size());
+    for (int y = std::max(0, -by); y < std::min(n, n - by); ++y) {
+        if (after[static_cast<std::size_t>(y)] != before[static_cast<std::size_t>(y + by)]) return false;
+    }
+    return true;
+}
+
+// The height of a document's first line in a window of that size: where the caret goes one line down.
+int firstLineHeight(const test::TempFile& file, int width, int height) {
+    Host host("RF70ASC8", file.path(), TEVVW_OPT_DEFAULT, width, height);
+    host.paint();
+    SetFocus(host.display);
+    testing::Pump();
+    host.press(VK_DOWN);
+    POINT p{};
+    GetCaretPos(&p);
+    return p.y;
+}
+
+// The number of the first paragraph whose start shows in the top three lines.
+int topParagraph(Host& host) {
+    SetFocus(host.display);
+    host.send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(12, 1));
+    host.send(WM_LBUTTONUP, 0, MAKELONG(12, 1));
+    for (int k = 0; k < 3; ++k) host.press(VK_DOWN, user::kShift);
+    const std::string text = host.copied();
+    const auto at = text.find("Paragraph ");
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 10);
+}
+
+int scrollPos(Host& host) {
+    return GetScrollPos(host.verticalBar, SB_CTL);
+}
+
+// A click on the lower end of the vertical bar: whether it sent anything.
+bool barAnswers(Host& host) {
+    const std::size_t before = host.verticalCodes.size();
+    RECT r;
+    GetClientRect(host.verticalBar, &r);
+    SendMessage(host.verticalBar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(4, r.bottom - 4));
+    SendMessage(host.verticalBar, WM_LBUTTONUP, 0, MAKELONG(4, r.bottom - 4));
+    testing::Pump();
+    return host.verticalCodes.size() > before;
+}
+
+TEST(DocumentScroll, TheVerticalBarIsOffOnlyWhenTheWholeDocumentFits) {
+    struct Case {
+        int paragraphs;
+        bool enabled;
+    };
+    for (const Case c : {Case{2, false}, Case{40, true}, Case{1500, true}}) {
+        const test::TempFile file(paragraphs(c.paragraphs));
+        Host host("RF70ASC8", file.path(), TEVVW_OPT_DEFAULT, 400, 240);
+        host.paint();
+        EXPECT_EQ(barAnswers(host), c.enabled) << c.paragraphs;
+    }
+}
+
+// Twenty places for each chunk: a place takes the view to the chunk's start and on through its lines in
+// proportion, and only the thumb's release moves the view.
+TEST(DocumentScroll, TheThumbGoesToItsShareOfAChunk) {
+    const test::TempFile file(paragraphs(1500));
+    Host host("RF70ASC8", file.path(), TEVVW_OPT_DEFAULT, 400, 240);
+    host.paint();
+    host.send(WM_VSCROLL, SB_BOTTOM, 0);
+    SectionInfo info{};
+    CHGETSECINFO(reinterpret_cast<EngineInstanceHeader*>(host.instance.data())->filterBlock, 0, &info);
+    const int chunks = info.lastChunk + 1;
+    int low = -1, high = -1;
+    GetScrollRange(host.verticalBar, SB_CTL, &low, &high);
+    EXPECT_EQ(low, 0);
+    EXPECT_EQ(high, 20 * chunks - 1);
+
+    host.send(WM_VSCROLL, SB_THUMBPOSITION, MAKELONG(0, 0));
+    EXPECT_EQ(scrollPos(host), 0);
+    EXPECT_EQ(topParagraph(host), 0);
+    int before = -1;
+    for (const int k : {1, 7, chunks - 2}) {
+        host.send(WM_VSCROLL, SB_THUMBPOSITION, MAKELONG(20 * k, 0));
+        EXPECT_EQ(scrollPos(host), 20 * k) << k;
+        const int start = topParagraph(host);
+        EXPECT_GT(start, before) << k;
+        host.send(WM_VSCROLL, SB_THUMBPOSITION, MAKELONG(20 * k + 10, 0));
+        EXPECT_NEAR(scrollPos(host), 20 * k + 10, 1) << "halfway through the chunk's lines";
+        const int half = topParagraph(host);
+        host.send(WM_VSCROLL, SB_THUMBPOSITION, MAKELONG(20 * k + 20, 0));
+        const int next = topParagraph(host);
+        EXPECT_LT(start, half) << k;
+        EXPECT_LT(half, next) << k;
+        before = next;
+        // Dragging the thumb moves nothing until it is let go.
+        host.send(WM_VSCROLL, SB_THUMBTRACK, MAKELONG(0, 0));
+        EXPECT_EQ(scrollPos(host), 20 * k + 20);
+        EXPECT_EQ(topParagraph(host), next);
+    }
+    host.send(WM_VSCROLL, SB_THUMBPOSITION, MAKELONG(20 * chunks + 119, 0));
+    EXPECT_GE(scrollPos(host), 20 * (chunks - 1)) << "past the end: the last chunk";
+    EXPECT_GT(topParagraph(host), before);
+}
+
+// Line steps move what stays on the screen and paint only what comes in; a page puts the line cut at the
+// bottom on top, and back.
+TEST(DocumentScroll, LineStepsMoveThePictureAndPagesTurnAtTheCutLine) {
+    const test::TempFile file(paragraphs(60));
+    const int h = firstLineHeight(file, 400, 240);
+    Host host("RF70ASC8", file.path(), 0, 400, 240);
+    host.paint();
+    ASSERT_GT(h, 4);
+    const Rows top = rowsOf(host.display);
+    host.painted.clear();
+    host.send(WM_VSCROLL, SB_LINEDOWN, 0);
+    const Rows down = rowsOf(host.display);
+    EXPECT_TRUE(movedUp(top, down, h));
+    ASSERT_EQ(host.painted.size(), 1u);
+    EXPECT_EQ(host.painted[0].top, 240 - h) << "only the strip that came in is painted";
+    host.paint();
+    EXPECT_EQ(rowsOf(host.display), down) << "the strip that came in is painted as the whole window is";
+    host.send(WM_VSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(rowsOf(host.display), top);
+    host.send(WM_VSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(rowsOf(host.display), top) << "at the start nothing moves";
+
+    host.send(WM_VSCROLL, SB_PAGEDOWN, 0);
+    const Rows page = rowsOf(host.display);
+    const int lines = 240 / h;  // whole lines shown; the next is cut (or starts at the bottom)
+    EXPECT_TRUE(movedUp(top, page, lines * h)) << "the cut line comes to the top";
+    host.send(WM_VSCROLL, SB_PAGEUP, 0);
+    EXPECT_EQ(rowsOf(host.display), top);
+}
+
+// A line taller than the window is gone through 20 pixels at a time, both ways.
+TEST(DocumentScroll, ALineTallerThanTheWindowScrollsByTwentyPixels) {
+    const test::TempFile file(std::string(R"({\rtf1\ansi\fs400 Big\par\fs20 after\par and more\par})"), "tall.rtf");
+    Host host("RF70RTF", file.path(), 0, 400, 120);
+    host.paint();
+    std::vector<Rows> looks{rowsOf(host.display)};
+    for (int k = 0; k < 2; ++k) {
+        host.send(WM_VSCROLL, SB_LINEDOWN, 0);
+        looks.push_back(rowsOf(host.display));
+        EXPECT_TRUE(movedUp(looks[looks.size() - 2], looks.back(), 20)) << k;
+        EXPECT_NE(looks.back(), looks[looks.size() - 2]);
+    }
+    host.send(WM_VSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(rowsOf(host.display), looks[1]);
+    host.send(WM_VSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(rowsOf(host.display), looks[0]);
+}
+
+// Without the caret option the keys scroll and no caret shows; with it they move the caret, the window
+// following by what it must.
+TEST(DocumentKeys, WithoutTheCaretOptionKeysScrollTheWindow) {
+    const test::TempFile file(paragraphs(60));
+    const int h = firstLineHeight(file, 400, 240);
+    Host host("RF70ASC8", file.path(), 0, 400, 240);
+    host.paint();
+    const Rows top = rowsOf(host.display);
+    SetFocus(host.display);
+    testing::Pump();
+    EXPECT_EQ(rowsOf(host.display), top) << "no caret";
+    struct Step {
+        UINT key;
+        int movedBy;  // from the top of the document
+    };
+    const Step steps[] = {{VK_DOWN, h}, {VK_HOME, h},           {VK_END, h},  {VK_UP, 0},
+                          {VK_UP, 0},   {VK_NEXT, 240 / h * h}, {VK_PRIOR, 0}};
+    for (const Step& s : steps) {
+        host.press(s.key);
+        EXPECT_TRUE(movedUp(top, rowsOf(host.display), s.movedBy)) << s.key;
+    }
+    EXPECT_EQ(host.send(2037), 0);
+}
+
+TEST(DocumentKeys, TheCaretStepsByColumnAndTheWindowFollowsIt) {
+    // Attribute changes between b and c, and before d, are no places of their own.
+    const test::TempFile file(std::string(R"({\rtf1\ansi ab{\b c}d\par}")"), "columns.rtf");
+    Host host("RF70RTF", file.path(), TEVVW_OPT_DEFAULT);
+    host.paint();
+    SetFocus(host.display);
+    testing::Pump();
+    host.press(VK_RIGHT);
+    host.press(VK_RIGHT);
+    host.press(VK_RIGHT, user::kShift);
+    EXPECT_EQ(host.copied(), "c");
+    host.press(VK_HOME);
+    for (int k = 0; k < 3; ++k) host.press(VK_RIGHT);
+    host.press(VK_LEFT, user::kShift);
+    EXPECT_EQ(host.copied(), "c") << "over the attribute's end in one step";
+    host.press(VK_TAB);
+    EXPECT_EQ(GetFocus(), host.frame) << "Tab gives the focus back to the view window";
+}
+
+// Across the end of a wrapped line the caret goes to the next line's start, and back to the end.
+TEST(DocumentKeys, RightAndLeftCrossTheEndOfAWrappedLine) {
+    const test::TempFile file(paragraphs(1));
+    Host host("RF70ASC8", file.path(), TEVVW_OPT_DEFAULT, 200, 240);
+    host.paint();
+    SetFocus(host.display);
+    testing::Pump();
+    host.press(VK_END);
+    POINT end{};
+    GetCaretPos(&end);
+    host.press(VK_RIGHT);
+    POINT next{};
+    GetCaretPos(&next);
+    EXPECT_GT(next.y, end.y);
+    EXPECT_EQ(next.x, 10) << "the next line's start";
+    host.press(VK_LEFT);
+    POINT back{};
+    GetCaretPos(&back);
+    EXPECT_EQ(back.y, end.y);
+    EXPECT_EQ(back.x, end.x);
+}
+
+// The caret going down past the bottom takes the window one line further, moving what stays.
+TEST(DocumentKeys, BringingTheCaretIntoViewMovesTheWindowByALine) {
+    const test::TempFile file(paragraphs(60));
+    const int h = firstLineHeight(file, 400, 240);
+    Host host("RF70ASC8", file.path(), TEVVW_OPT_DEFAULT, 400, 240);
+    host.paint();
+    const int shown = 240 / h;
+    SetFocus(host.display);
+    testing::Pump();
+    for (int k = 0; k + 1 < shown; ++k) host.press(VK_DOWN);
+    SetFocus(host.frame);
+    testing::Pump();
+    const Rows before = rowsOf(host.display);
+    SetFocus(host.display);
+    testing::Pump();
+    host.painted.clear();
+    host.press(VK_DOWN);
+    ASSERT_FALSE(host.painted.empty());
+    EXPECT_GE(host.painted[0].top, 240 - 2 * h) << "only the strip that came in is painted";
+    SetFocus(host.frame);
+    testing::Pump();
+    const Rows after = rowsOf(host.display);
+    EXPECT_TRUE(movedUp(before, after, (shown + 1) * h - 240));
+    host.paint();
+    EXPECT_EQ(rowsOf(host.display), after);
 }
 
 }  // namespace
