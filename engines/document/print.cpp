@@ -138,7 +138,9 @@ LRESULT Printer::print() {
             if ((line.flags & kBreakFollows) && !(line.flags & kTableRow)) pending = true;
             y -= line.height;
         }
-        if (!doc_.next(ref)) {
+        // A selection ends with the line that holds its end; the lines after it are not walked.
+        const bool rangeEnds = !whole_ && DocPos{ref.chunk, line.end} >= to_;
+        if (rangeEnds || !doc_.next(ref)) {
             const LRESULT answer = boundary(1);
             if (answer < 0) return 1;
             if (answer == 0 && ++bands < kMaxBandsPerPage) {

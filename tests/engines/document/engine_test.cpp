@@ -522,7 +522,7 @@ TEST(DocumentEngine, SavedFaceNamesAreEscaped) {
     ASSERT_EQ(host.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(out.c_str())), 0);
     std::ifstream in(out);
     const std::string saved((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_NE(saved.find("{\\f0\\froman Evil\\}\\{\\\\par;}"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\\f0\\froman Evil\\}\\{\\\\par;\r\n"), std::string::npos) << saved;
     test::ChunkerRun again("RF70RTF", out);
     ASSERT_TRUE(again.readAll());
     const auto c = again.chunk(0, 0);
@@ -973,10 +973,11 @@ TEST(DocumentEngine, ClipboardOptionsDialogChangesWhatTheNextCopyPlaces) {
         host.send(TEVVWM_COPY);
         EXPECT_TRUE(clipboardBlock(host.display, CF_TEXT).empty()) << "plain text was not chosen";
         const std::string rtf = clipboardBlock(host.display, RegisterClipboardFormat("Rich Text Format"));
-        EXPECT_NE(rtf.find("{\\fonttbl{\\f0\\fmodern Courier New;}}"), std::string::npos) << rtf;
+        EXPECT_NE(rtf.find("{\\fonttbl\\f0\\fmodern Courier New;\r\n\\f1\\fnil TmsRmn;\r\n}"), std::string::npos)
+            << rtf;
         EXPECT_NE(rtf.find("\\fs28 "), std::string::npos) << "the default size starts the text: " << rtf;
-        EXPECT_EQ(rtf.find("\\b"), std::string::npos) << rtf;
-        EXPECT_EQ(rtf.find("\\f1"), std::string::npos) << rtf;
+        EXPECT_EQ(rtf.find("\\b "), std::string::npos) << rtf;
+        EXPECT_EQ(rtf.find("\\f1 "), std::string::npos) << "no text in the second face: " << rtf;
         const std::string ami = clipboardBlock(host.display, RegisterClipboardFormat("Ami Text Format"));
         EXPECT_NE(ami.find("plain bold arial"), std::string::npos) << ami;
         EXPECT_EQ(ami.find("!>"), std::string::npos) << "no bold tag is switched on or off: " << ami;
@@ -1007,7 +1008,7 @@ TEST(DocumentEngine, IncludeBitsChooseWhatTheRtfCarries) {
         WORD bit;
         const char* word;
     };
-    const Case cases[] = {{kIncludeAttributes, "\\b"}, {kIncludeSize, "\\fs28"},      {kIncludeFace, "\\f1"},
+    const Case cases[] = {{kIncludeAttributes, "\\b "}, {kIncludeSize, "\\fs28"},      {kIncludeFace, "\\f1 "},
                           {kIncludeIndents, "\\qc"},   {kIncludeIndents, "\\li720"},  {kIncludeSpacing, "\\sb240"},
                           {kIncludeTabs, "\\tx1000"},  {kIncludePageBreaks, "\\page"}};
     const auto saved = [&](WORD include) {
@@ -1052,7 +1053,7 @@ TEST(DocumentEngine, SavedCellBordersKeepTheirKind) {
     ASSERT_EQ(host.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(out.c_str())), 0);
     std::ifstream in(out);
     const std::string saved((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_NE(saved.find("\\clbrdrb\\brdrdb\\brdrw30\\clbrdrt\\brdrs\\brdrth\\brdrw40\\clbrdrl\\brdrs\\brdrw10\\cellx"),
+    EXPECT_NE(saved.find("\\clbrdrb\\brdrdb \\brdrw30 \\clbrdrt\\brdrs \\brdrth \\brdrw40 \\clbrdrl\\brdrs \\brdrw10 \\cellx"),
               std::string::npos)
         << saved;
 }
@@ -1083,12 +1084,12 @@ TEST(DocumentEngine, RtfOfAStretchKeepsTheCellsAroundItAndItsLastLine) {
     Document doc(run.block(), 0);
     ASSERT_TRUE(doc.refresh());
     const std::string cells = writeRtf(doc, {0, offsetOf(doc, "cc")}, {0, offsetOf(doc, "ee") + 1});
-    EXPECT_NE(cells.find("\\cellx3000\\pard\\intbl\\cell\\pard\\intbl\\cell"), std::string::npos)
+    EXPECT_NE(cells.find("\\cellx3000 \\intbl \\cell \\cell \r\n"), std::string::npos)
         << "two empty cells before the first one copied: " << cells;
-    EXPECT_NE(cells.find("\\intbl e\\cell\\cell\\row"), std::string::npos)
+    EXPECT_NE(cells.find("\r\ne\\cell \\cell \\row "), std::string::npos)
         << "the cut row is closed at its last cell: " << cells;
     const std::string lines = writeRtf(doc, {0, offsetOf(doc, "one")}, {0, offsetOf(doc, "two") + 3});
-    EXPECT_NE(lines.find("two\\par"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("two\\par \r\n}"), std::string::npos) << lines;
 }
 
 }  // namespace
