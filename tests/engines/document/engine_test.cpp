@@ -428,6 +428,56 @@ TEST(DocumentEngine, PrintsPagesWhoseTextPdftotextFinds) {
         fs::copy_file(out, std::string(dir) + "/printed.pdf", fs::copy_options::overwrite_existing);
 }
 
+// Printing a selection prints the whole line it touches and ends with the line that holds its end: the last
+// boundary comes once, right after it.
+TEST(DocumentEngine, PrintingASelectionPrintsItsWholeLines) {
+    const test::TempFile file(paragraphs(400));
+    Host host("RF70ASC8", file.path(), 0, 2000, 320);
+    TevSearchRecord search{};
+    std::strcpy(search.text, "200 holds a few");
+    search.length = static_cast<uint16_t>(std::strlen(search.text));
+    search.direction = 1;
+    ASSERT_EQ(host.send(TEVVWM_FIND, 0, reinterpret_cast<LPARAM>(&search)), 0);
+    const std::string out = file.directory() + "selection.pdf";
+    const HDC dc = CreateDC("PDF", "PDF", out.c_str(), nullptr);
+    ASSERT_TRUE(dc);
+    const char job[] = "job";
+    ASSERT_GT(Escape(dc, STARTDOC, 3, job, nullptr), 0);
+    RECT band;
+    Escape(dc, NEXTBAND, 0, nullptr, &band);
+    std::vector<WPARAM> boundaries;
+    host.onBand = [&](WPARAM last, PrintRecord*) -> LRESULT {
+        boundaries.push_back(last);
+        RECT b;
+        Escape(dc, NEXTBAND, 0, nullptr, &b);
+        if (!(last & 1)) Escape(dc, NEXTBAND, 0, nullptr, &b);
+        return 1;
+    };
+    PrintRecord record{};
+    record.dc = dc;
+    record.wholeSection = 0;
+    record.font.halfPoints = 20;
+    std::strcpy(record.font.face, "Times New Roman");
+    record.page = RECT{1440, 1440, 30000, 14400};
+    SetMapMode(dc, MM_TWIPS);
+    EXPECT_EQ(host.send(kEnginePrint, 0, reinterpret_cast<LPARAM>(&record)), 0);
+    EXPECT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
+    DeleteDC(dc);
+    EXPECT_EQ(boundaries, std::vector<WPARAM>{1}) << "the line fits on one page";
+    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) {
+        if (std::getenv("CI")) FAIL() << "pdftotext is needed under CI";
+        GTEST_SKIP() << "pdftotext is not installed";
+    }
+    const std::string txt = file.directory() + "selection.txt";
+    ASSERT_EQ(std::system(("pdftotext '" + out + "' '" + txt + "'").c_str()), 0);
+    std::ifstream in(txt);
+    const std::string printed((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(printed.find("Paragraph 200 holds a few words"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("narrow."), std::string::npos) << "the whole line: " << printed;
+    EXPECT_EQ(printed.find("Paragraph 199"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Paragraph 201"), std::string::npos) << printed;
+}
+
 // A vertical position before a paragraph puts its line that far below the page's top edge on paper.
 TEST(DocumentEngine, APrintedLineStandsWhereItsPositionPutsIt) {
     const test::TempFile file(
@@ -998,6 +1048,44 @@ TEST(DocumentEngine, ClipboardOptionsDialogChangesWhatTheNextCopyPlaces) {
     loadOptions(EngineOptions{});
 }
 
+// A picture in the copied stretch is reported once a copy, under the caption of the first format that met it;
+// a table copied as Ami Text is reported under that format's caption. The other formats are still placed.
+TEST(DocumentEngine, ACopyReportsWhatItsFormatsLeftOut) {
+    struct Shown {
+        std::string text, caption;
+    };
+    std::vector<Shown> shown;
+    testing::OnMessageBox([&](const std::string& text, const std::string& caption) {
+        shown.push_back({text, caption});
+        return IDOK;
+    });
+    const auto copied = [&](WORD formats, const std::string& script) {
+        EngineOptions o;
+        o.clipboardFormats = formats;
+        loadOptions(o);
+        const test::TempFile file("VSCRIPT\nsection 0\nread\n" + script + "eof\n");
+        Host host(VISTREL_TEST_MODULE_DIR "/TS70SCRP", file.path());
+        shown.clear();
+        host.send(TEVVWM_SELECTALL);
+        host.send(TEVVWM_COPY);
+        EXPECT_NE(clipboardBlock(host.display, CF_TEXT).find("before"), std::string::npos);
+    };
+    copied(kCopyText | kCopyRtf | kCopyAmi, "chars before\ngraphic 1440 720\npara after\n");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "Clipboard - Rich Text Format");
+    EXPECT_NE(shown[0].text.find("graphic objects have not been placed"), std::string::npos) << shown[0].text;
+
+    copied(kCopyText | kCopyAmi | kCopyAmiOld, "para before\ntable\ntrow 2 x\nendtable\n");
+    ASSERT_EQ(shown.size(), 1u) << "only the first Ami variant reports tables";
+    EXPECT_EQ(shown[0].caption, "Clipboard - Ami Text Format");
+    EXPECT_NE(shown[0].text.find("does not support tables"), std::string::npos) << shown[0].text;
+
+    copied(kCopyText | kCopyRtf, "para before\ntable\ntrow 2 x\nendtable\n");
+    EXPECT_TRUE(shown.empty());
+    testing::OnMessageBox(nullptr);
+    loadOptions(EngineOptions{});
+}
+
 // Each include bit lets its part of the formatting into the written RTF, and only then.
 TEST(DocumentEngine, IncludeBitsChooseWhatTheRtfCarries) {
     const test::TempFile file(
@@ -1009,8 +1097,8 @@ TEST(DocumentEngine, IncludeBitsChooseWhatTheRtfCarries) {
         const char* word;
     };
     const Case cases[] = {{kIncludeAttributes, "\\b "}, {kIncludeSize, "\\fs28"},      {kIncludeFace, "\\f1 "},
-                          {kIncludeIndents, "\\qc"},   {kIncludeIndents, "\\li720"},  {kIncludeSpacing, "\\sb240"},
-                          {kIncludeTabs, "\\tx1000"},  {kIncludePageBreaks, "\\page"}};
+                          {kIncludeIndents, "\\qc"},    {kIncludeIndents, "\\li720"},  {kIncludeSpacing, "\\sb240"},
+                          {kIncludeTabs, "\\tx1000"},   {kIncludePageBreaks, "\\page"}};
     const auto saved = [&](WORD include) {
         EngineOptions o;
         o.includeBits = include;
@@ -1053,7 +1141,8 @@ TEST(DocumentEngine, SavedCellBordersKeepTheirKind) {
     ASSERT_EQ(host.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(out.c_str())), 0);
     std::ifstream in(out);
     const std::string saved((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_NE(saved.find("\\clbrdrb\\brdrdb \\brdrw30 \\clbrdrt\\brdrs \\brdrth \\brdrw40 \\clbrdrl\\brdrs \\brdrw10 \\cellx"),
+    EXPECT_NE(saved.find(
+                  "\\clbrdrb\\brdrdb \\brdrw30 \\clbrdrt\\brdrs \\brdrth \\brdrw40 \\clbrdrl\\brdrs \\brdrw10 \\cellx"),
               std::string::npos)
         << saved;
 }
