@@ -530,12 +530,31 @@ TEST(DocumentEngine, APrintedLineStandsWhereItsPositionPutsIt) {
 namespace vistrel::doc {
 namespace {
 
-// Every RTF sample, damaged ones among them: shown, scrolled to its end, selected, copied, saved and read back,
-// without a fault. With VISTREL_SCREENSHOTS set, the first screen of each is kept for a look.
+// A file's text through our RTF filter, without the white space that paragraph and cell ends become.
+std::string squeezedText(const std::string& path) {
+    test::ChunkerRun run("RF70RTF", path);
+    EXPECT_TRUE(run.ready()) << path;
+    if (!run.ready() || !run.readAll()) return "(not read)";
+    std::string text;
+    for (WORD k = 0; k <= run.section(0).lastChunk; ++k)
+        text += test::chunkText(run.chunk(0, k), run.entry(0, k).text.length);
+    std::erase_if(text, [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; });
+    // The clipboard options leave page breaks out by default, and they are saved as line breaks; a character
+    // without a glyph is not saved.
+    for (std::size_t at = text.find("<page>"); at != std::string::npos; at = text.find("<page>", at))
+        text.replace(at, 6, "<br>");
+    for (std::size_t at = text.find("<?>"); at != std::string::npos; at = text.find("<?>", at)) text.erase(at, 3);
+    return text;
+}
+
+// Every RTF sample, damaged ones among them: shown, scrolled to its end, selected, copied, saved and read back
+// with the same text, without a fault. With VISTREL_SCREENSHOTS set, the first screen of each is kept for a look.
 TEST(DocumentEngineSamples, EveryRtfSampleIsShownSavedAndReadBack) {
     VISTREL_REQUIRE_SAMPLES();
     const char* shots = std::getenv("VISTREL_SCREENSHOTS");
-    int shown = 0;
+    int shown = 0, readBack = 0;
+    const test::TempFile place("");
+    const std::string out = place.directory() + "again.rtf";
     for (const std::string& rel : test::samplesUnder({"wordproc/rtf/", "hostile/rtf/"})) {
         Host host("RF70RTF", rel, 0, 560, 400);
         host.paint();
@@ -545,16 +564,16 @@ TEST(DocumentEngineSamples, EveryRtfSampleIsShownSavedAndReadBack) {
         host.paint();
         host.send(TEVVWM_SELECTALL);
         host.send(TEVVWM_COPY);
-        const std::string out = test::TempFile("").directory() + "again.rtf";
         const LRESULT saved = host.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(out.c_str()));
         if (saved == 0) {
-            test::ChunkerRun again("RF70RTF", out);
-            EXPECT_TRUE(again.ready()) << rel;
-            EXPECT_TRUE(again.readAll()) << rel;
+            EXPECT_EQ(squeezedText(out), squeezedText(rel)) << rel << " read back";
+            ++readBack;
         }
         ++shown;
     }
     EXPECT_GT(shown, 10);
+    EXPECT_GT(readBack, shown / 2) << "most samples are saved";
+    std::printf("%d shown, %d saved and read back\n", shown, readBack);
 }
 
 }  // namespace
