@@ -126,6 +126,7 @@ private:
     // The row record written last: the rows it covers and whether it is the table's last.
     DWORD coveredTo_ = 0;
     bool lastRecord_ = false;
+    bool tableDone_ = false;  // the table's last row has ended; only its end follows
 };
 
 void RtfWriter::documentStart() {
@@ -389,7 +390,10 @@ void RtfWriter::breakToken(BYTE type) {
             rowHasText_ = false;
             // After the table's last row nothing more belongs to it; a row beyond the run that shares the
             // last written definition needs its own.
-            if (lastRecord_ && t.row >= coveredTo_) return;
+            if (lastRecord_ && t.row >= coveredTo_) {
+                tableDone_ = true;
+                return;
+            }
             if (t.row >= coveredTo_) rowDefinition();
             put("\\intbl ");
             return;
@@ -407,6 +411,7 @@ void RtfWriter::tableBegin(DWORD table) {
     state_.table = {true, table, 0, 0};
     coveredTo_ = 0;
     lastRecord_ = false;
+    tableDone_ = false;
     rowHasText_ = false;
     if (!started_) return;
     rowDefinition();
@@ -452,7 +457,7 @@ bool RtfWriter::token(const ChunkBytes& bytes, const Item& it) {
             if (!started_) return true;
             put("\\pard ");
             paragraphPieces();
-            if (state_.table.inTable) put("\\intbl ");
+            if (state_.table.inTable && !tableDone_) put("\\intbl ");
             put(kLineEnd);
             return true;
         case Token::Font:

@@ -157,7 +157,7 @@ TEST(RtfWriter, CellShadingIsAShareOfTenThousand) {
 // Rows that share a record share its definition; a new record brings a new one, and after the last row the
 // table's definitions end.
 TEST(RtfWriter, ARowDefinitionIsWrittenForEachRunOfRows) {
-    Written w = script("table\ntrow 2 a\ntrow 2 b\ntrow 3 c\nendtable\npara after\n");
+    Written w = script("table\ntrow 2 a\ntrow 2 b\ntrow 3 c\ntabs 2\nendtable\npara after\n");
     ASSERT_TRUE(w.ready());
     const std::string out = writeRtf(w.doc(), {}, w.end());
     EXPECT_EQ(count(out, "\\row "), 3u) << out;
