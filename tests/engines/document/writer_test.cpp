@@ -75,6 +75,14 @@ TEST(RtfWriter, AFragmentOfAParagraphCarriesOnlyItsCharacterFormat) {
     const std::string lines = writeRtf(w.doc(), w.at("four"), w.after("six"));
     EXPECT_NE(lines.find("\\pard \\qc \\li720 \\ri0 \\fi0 "), std::string::npos) << "the header stays: " << lines;
     EXPECT_NE(lines.find("four five\\line six\\par \r\n}"), std::string::npos) << lines;
+
+    // A fragment of a table cell keeps its row, and the row is closed around it.
+    Written cells =
+        rtf("\\trowd\\cellx1000\\cellx2000\\cellx3000\\intbl aa\\cell bbbb\\cell cc\\cell\\row\\pard x\\par");
+    ASSERT_TRUE(cells.ready());
+    const std::string cut = writeRtf(cells.doc(), cells.after("bb"), cells.after("bbb"));
+    EXPECT_NE(cut.find("\\cellx3000 \\intbl \\cell \r\n"), std::string::npos) << cut;
+    EXPECT_TRUE(cut.ends_with(" b\\cell \\cell \\row \r\n}")) << cut;
 }
 
 // Every character format change restates the whole format after \plain; paragraph pieces, tab stops and
