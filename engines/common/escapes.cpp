@@ -3,6 +3,7 @@
 namespace vistrel {
 
 void appendRtfChar(std::string& out, BYTE c) {
+    // Small hex digits: some readers take no others.
     static constexpr char kHex[] = "0123456789abcdef";
     if (c == '\\' || c == '{' || c == '}') {
         out += '\\';

@@ -160,6 +160,12 @@ const Line* Document::line(const LineRef& ref) {
     return c && ref.line < c->layout.lines.size() ? &c->layout.lines[ref.line] : nullptr;
 }
 
+TablePlace Document::tableAtStart(WORD index) const {
+    const auto e = entry(index);
+    if (!e || !(e->flagsB & kChunkInTable)) return {};
+    return {true, e->text.table, e->text.row, e->text.cell};
+}
+
 std::optional<RowFormat> Document::rowFormat(DWORD table, DWORD row) const {
     SectionInfo info{};
     if (!CHGETSECINFO(filterBlock_, section_, &info)) return std::nullopt;

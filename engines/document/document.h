@@ -68,6 +68,8 @@ public:
     const Line* line(const LineRef& ref);
 
     std::optional<RowFormat> rowFormat(DWORD table, DWORD row) const;
+    // Where in a table the chunk starts, from its entry; not in a table when the entry cannot be had.
+    TablePlace tableAtStart(WORD index) const;
     std::optional<GraphicBox> graphic(DWORD index) const;
     std::optional<GraphicObject> graphicObject(DWORD index) const;
 

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <new>
+#include <tuple>
 
 #include "contracts/engine.h"
 #include "core/chunker/chunker_exports.h"
@@ -211,6 +213,30 @@ void fontChange(DocInstance& d, const FontSpec* spec, bool display) {
     }
 }
 
+// What a clipboard writer reports once it is done: 1 alone is a clean copy.
+enum CopyError : WORD { kCopyClean = 0x01, kCopyNoMemory = 0x02, kCopyTableAsText = 0x04, kCopyGraphicLeftOut = 0x08 };
+
+// Shows what the writer of one format could not do, under that format's caption; the graphics message only
+// once a copy. Answers the writer's error word.
+WORD reportCopyErrors(HWND owner, const char* format, WORD error, WORD reported) {
+    const WORD e = (reported & kCopyGraphicLeftOut) ? static_cast<WORD>(error & ~kCopyGraphicLeftOut) : error;
+    if (e == kCopyClean) return error;
+    const std::string caption = std::string("Clipboard - ") + format;
+    if (e & kCopyNoMemory) MessageBox(owner, "Not enough memory to copy selection.", caption.c_str(), MB_ICONHAND);
+    if (e & kCopyGraphicLeftOut)
+        MessageBox(owner,
+                   "The selected graphic objects have not been placed on the clipboard.  Graphic objects can be "
+                   "opened by double clicking on the graphic.",
+                   caption.c_str(), MB_ICONHAND);
+    if (e & kCopyTableAsText)
+        MessageBox(owner,
+                   "The Ami Text clipboard format does not support tables.  AmiPro 3.x users should choose the RTF "
+                   "clipboard format for this purpose. This also requires that the RTF filter is installed in "
+                   "AmiPro.",
+                   caption.c_str(), MB_ICONHAND);
+    return error;
+}
+
 LRESULT copy(DocInstance& d) {
     if (!d.view || !d.view->hasSelection()) return 0;
     const auto [from, to] = d.view->selection();
@@ -230,47 +256,75 @@ LRESULT copy(DocInstance& d) {
         }
     } closeAtEnd;
     EmptyClipboard();
-    // Each block holds the bytes as written; the text formats end in their own zero byte.
-    const auto put = [](UINT format, const std::string& s) {
-        const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, s.size() + 1);
-        if (!block) throw std::bad_alloc();
-        {
-            const GlobalLockGuard<char> g(block);
-            std::memcpy(g.get(), s.data(), s.size());
-        }
+    WORD reported = 0;
+    // Runs one format's writer and places its bytes, which the block ends with a zero byte; a writer that runs
+    // out of memory places nothing for its format.
+    const auto place = [&](const char* name, UINT format, const std::function<std::string(bool&, bool&)>& writer) {
+        bool table = false, graphic = false;
+        WORD error = kCopyClean;
         try {
-            if (!SetClipboardData(format, block)) GlobalFree(block);
-        } catch (...) {
-            GlobalFree(block);
-            throw;
+            const std::string s = writer(table, graphic);
+            const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, s.size() + 1);
+            if (block) {
+                {
+                    const GlobalLockGuard<char> g(block);
+                    std::memcpy(g.get(), s.data(), s.size());
+                }
+                try {
+                    if (!SetClipboardData(format, block)) GlobalFree(block);
+                } catch (...) {
+                    GlobalFree(block);
+                    throw;
+                }
+            } else {
+                error = kCopyNoMemory;
+            }
+        } catch (const std::bad_alloc&) {
+            error = kCopyNoMemory;
         }
+        if (error == kCopyClean) {
+            if (table) error |= kCopyTableAsText;
+            if (graphic) error |= kCopyGraphicLeftOut;
+        }
+        reported |= reportCopyErrors(d.header.displayChild, name, error, reported);
     };
-    if (formats & 0x01) put(CF_TEXT, writePlainText(doc, from, to));
-    if (formats & 0x02) put(RegisterClipboardFormat("Rich Text Format"), writeRtf(doc, from, to, rtfOptions()));
-    static const std::pair<WORD, TagVariant> kTagFormats[] = {
-        {0x04, TagVariant::Ami}, {0x08, TagVariant::AmiOld}, {0x10, TagVariant::ProWrite}};
-    // The second name has an i with an acute accent, the way the older version of the format was registered.
-    static const char* const kTagNames[] = {"Ami Text Format", "Am\xED Text Format", "ProWrite Plus Text Format"};
-    for (std::size_t k = 0; k < 3; ++k) {
-        if (!(formats & kTagFormats[k].first)) continue;
+    const std::string face(options.face, strnlen(options.face, sizeof options.face));
+    const auto tagOptions = [&](TagVariant variant) {
         TagWriterOptions o;
-        o.variant = kTagFormats[k].second;
+        o.variant = variant;
         o.include = options.includeBits;
-        o.defaultFace = std::string(options.face, strnlen(options.face, sizeof options.face));
+        o.defaultFace = face;
         o.defaultHalfPoints = static_cast<WORD>(options.points * 2);
-        std::string block = writeTagMarkup(doc, from, to, o);
-        if (!block.empty()) block.pop_back();  // put adds the zero byte
-        put(RegisterClipboardFormat(kTagNames[k]), block);
+        return o;
+    };
+    if (formats & kCopyRtf) {
+        place("Rich Text Format", RegisterClipboardFormat("Rich Text Format"),
+              [&](bool&, bool& graphic) { return writeRtf(doc, from, to, rtfOptions(), &graphic); });
+    }
+    // The second name has an i with an acute accent, the way the older version of the format was registered.
+    static const std::tuple<WORD, TagVariant, const char*> kTagFormats[] = {
+        {kCopyAmi, TagVariant::Ami, "Ami Text Format"},
+        {kCopyAmiOld, TagVariant::AmiOld, "Am\xED Text Format"},
+        {kCopyProWrite, TagVariant::ProWrite, "ProWrite Plus Text Format"}};
+    for (const auto& [bit, variant, name] : kTagFormats) {
+        if (!(formats & bit)) continue;
+        place(name, RegisterClipboardFormat(name), [&, variant](bool& table, bool& graphic) {
+            std::string block = writeTagMarkup(doc, from, to, tagOptions(variant), &table, &graphic);
+            if (!block.empty()) block.pop_back();  // the block's own zero byte ends it
+            return block;
+        });
     }
     for (const bool legacy : {false, true}) {
-        if (!(formats & (legacy ? 0x40 : 0x20))) continue;
-        TagWriterOptions o;
-        o.include = options.includeBits;
-        o.defaultFace = std::string(options.face, strnlen(options.face, sizeof options.face));
-        o.defaultHalfPoints = static_cast<WORD>(options.points * 2);
-        std::string block = writeTagText(doc, from, to, o, legacy);
-        if (!block.empty()) block.pop_back();
-        put(RegisterClipboardFormat(legacy ? "Legacy Text" : "WSWin Text"), block);
+        if (!(formats & (legacy ? kCopyLegacy : kCopyWsWin))) continue;
+        const char* name = legacy ? "Legacy Text" : "WSWin Text";
+        place(name, RegisterClipboardFormat(name), [&](bool&, bool& graphic) {
+            std::string block = writeTagText(doc, from, to, tagOptions(TagVariant::Ami), legacy, &graphic);
+            if (!block.empty()) block.pop_back();
+            return block;
+        });
+    }
+    if (formats & kCopyText) {
+        place("Text", CF_TEXT, [&](bool&, bool& graphic) { return writePlainText(doc, from, to, &graphic); });
     }
     return 0;
 }

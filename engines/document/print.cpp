@@ -163,7 +163,9 @@ LRESULT Printer::print() {
             if ((line.flags & kBreakFollows) && !(line.flags & kTableRow)) pending = true;
             y -= line.height;
         }
-        if (!doc_.next(ref)) {
+        // A selection ends with the line that holds its end; the lines after it are not walked.
+        const bool rangeEnds = !whole_ && DocPos{ref.chunk, line.end} >= to_;
+        if (rangeEnds || !doc_.next(ref)) {
             if (const Line* last = lastPrinted ? doc_.line(*lastPrinted) : nullptr)
                 closeCutTable(t, *last, lastPrintedBottom, 1);
             const LRESULT answer = boundary(1);

@@ -1,5 +1,6 @@
 // The RTF writer: a stretch of the document as RTF, with its fonts, character and paragraph formats, tabs and
 // tables, for the clipboard and for saving. The output is plain 7-bit RTF: every other byte is escaped.
+// What it writes is limited by the clipboard options' include bits.
 #pragma once
 
 #include <string>
@@ -17,11 +18,12 @@ struct RtfOptions {
     WORD defaultHalfPoints = 20;
 };
 
-// The text from one place to another (the end excluded), as a whole RTF document.
-std::string writeRtf(Document& doc, DocPos from, DocPos to, const RtfOptions& options = {});
+// The text from one place to another (the end excluded), as a whole RTF document. Pictures are left out;
+// graphicMet tells whether the stretch held one.
+std::string writeRtf(Document& doc, DocPos from, DocPos to, const RtfOptions& options = {}, bool* graphicMet = nullptr);
 
-// The same stretch as plain text with CR LF line ends.
-std::string writePlainText(Document& doc, DocPos from, DocPos to);
+// The same stretch as plain text: paragraphs and rows end in CR LF, cells in a tab.
+std::string writePlainText(Document& doc, DocPos from, DocPos to, bool* graphicMet = nullptr);
 
 // The place after the document's last character.
 DocPos documentEnd(Document& doc);

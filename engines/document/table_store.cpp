@@ -58,6 +58,7 @@ std::optional<RowFormat> findRow(HGLOBAL rowStore, HGLOBAL tableIndex, DWORD tab
             RowFormat f{head.left, head.height, head.heightKind, head.gap, static_cast<ParaAlign>(head.align), last,
                         false,     {}};
             f.lastRow = last && (first + head.rowsUsing <= row + 1);
+            f.coveredTo = first + head.rowsUsing;
             const std::size_t cellBytes = std::size_t{head.cells} * sizeof(TableCellInfo);
             if (at + sizeof head + cellBytes <= storeBytes) {
                 f.cells.resize(head.cells);

@@ -20,6 +20,7 @@ struct RowFormat {
     bool lastOfTable = false;  // the record is the table's last; with lastRow, this row is the table's last
     bool lastRow = false;
     std::vector<TableCellInfo> cells;
+    DWORD coveredTo = 0;  // the first row after the run of rows that share the record
 
     // Twips from the row's left to the cell's edges, the right one carried over the cells merged after it. A
     // cell beyond the count is 720 wide after the others.

@@ -32,7 +32,7 @@ class TagWriter {
 public:
     TagWriter(Document& doc, const TagWriterOptions& o) : doc_(doc), o_(o), size_(o.defaultHalfPoints) {}
 
-    std::string write(DocPos from, DocPos to, bool* tableMet);
+    std::string write(DocPos from, DocPos to, bool* tableMet, bool* graphicMet);
 
 private:
     bool included(WORD bit) const { return o_.include & bit; }
@@ -47,6 +47,12 @@ private:
         pending_ = false;
         escape(c);
     }
+    // A tab or a cell end: the tab byte itself.
+    void tab() {
+        if (pending_) header();
+        pending_ = false;
+        out_ += '\t';
+    }
 
     Document& doc_;
     const TagWriterOptions& o_;
@@ -59,6 +65,7 @@ private:
     std::optional<DWORD> fontId_;
     bool ended_ = false;
     bool table_ = false;
+    bool graphic_ = false;
 };
 
 void TagWriter::escape(BYTE c) {
@@ -211,7 +218,7 @@ void TagWriter::token(const ChunkBytes& bytes, const Item& it, bool write) {
             switch (static_cast<SpecialChar>(b)) {
                 case SpecialChar::Tab:
                 case SpecialChar::OtherTab:
-                    character('\t');
+                    tab();
                     return;
                 case SpecialChar::HardPageBreak:
                     if (included(kIncludePageBreaks)) {
@@ -244,7 +251,7 @@ void TagWriter::token(const ChunkBytes& bytes, const Item& it, bool write) {
             if (a == static_cast<BYTE>(BreakType::EndOfFile)) {
                 ended_ = true;
             } else if (write && a == static_cast<BYTE>(BreakType::TableCell)) {
-                character('\t');
+                tab();
             } else if (write) {
                 paragraphEnd();
             }
@@ -253,7 +260,10 @@ void TagWriter::token(const ChunkBytes& bytes, const Item& it, bool write) {
             if (write && !(a & kCharInvisible)) character(b);
             return;
         case Token::TableBegin:
-            table_ = true;
+            if (write) table_ = true;
+            return;
+        case Token::Graphic:
+            if (write) graphic_ = true;
             return;
         default:
             applyParaToken(bytes, it, state_, false);
@@ -261,7 +271,7 @@ void TagWriter::token(const ChunkBytes& bytes, const Item& it, bool write) {
     }
 }
 
-std::string TagWriter::write(DocPos from, DocPos to, bool* tableMet) {
+std::string TagWriter::write(DocPos from, DocPos to, bool* tableMet, bool* graphicMet) {
     out_ = o_.variant == TagVariant::ProWrite ? std::string(
                                                     "\x01"
                                                     "dwsz")
@@ -300,6 +310,7 @@ std::string TagWriter::write(DocPos from, DocPos to, bool* tableMet) {
     }
     out_ += '\0';
     if (tableMet) *tableMet = table_ && o_.variant == TagVariant::Ami;
+    if (graphicMet) *graphicMet = graphic_;
     return std::move(out_);
 }
 
@@ -308,7 +319,7 @@ public:
     TagTextWriter(Document& doc, const TagWriterOptions& o, bool legacy)
         : doc_(doc), o_(o), legacy_(legacy), size_(o.defaultHalfPoints) {}
 
-    std::string write(DocPos from, DocPos to) {
+    std::string write(DocPos from, DocPos to, bool* graphicMet) {
         for (WORD k = from.chunk; k <= to.chunk && k < doc_.chunkCount() && !ended_; ++k) {
             const auto bytes = doc_.bytes(k);
             if (!bytes) break;
@@ -331,6 +342,7 @@ public:
         }
         attributes(0);
         out_ += '\0';
+        if (graphicMet) *graphicMet = graphic_;
         return std::move(out_);
     }
 
@@ -437,6 +449,9 @@ private:
             case Token::FlaggedChar:
                 if (started_ && !(a & kCharInvisible)) put(b);
                 return;
+            case Token::Graphic:
+                if (started_) graphic_ = true;
+                return;
             default:
                 applyParaToken(bytes, it, state_, false);
                 return;
@@ -450,6 +465,7 @@ private:
     TextState state_;
     bool started_ = false;
     bool ended_ = false;
+    bool graphic_ = false;
     WORD attrs_ = 0;
     WORD written_ = 0;
     WORD size_;
@@ -458,12 +474,14 @@ private:
 
 }  // namespace
 
-std::string writeTagText(Document& doc, DocPos from, DocPos to, const TagWriterOptions& options, bool legacy) {
-    return TagTextWriter(doc, options, legacy).write(from, to);
+std::string writeTagText(Document& doc, DocPos from, DocPos to, const TagWriterOptions& options, bool legacy,
+                         bool* graphicMet) {
+    return TagTextWriter(doc, options, legacy).write(from, to, graphicMet);
 }
 
-std::string writeTagMarkup(Document& doc, DocPos from, DocPos to, const TagWriterOptions& options, bool* tableMet) {
-    return TagWriter(doc, options).write(from, to, tableMet);
+std::string writeTagMarkup(Document& doc, DocPos from, DocPos to, const TagWriterOptions& options, bool* tableMet,
+                           bool* graphicMet) {
+    return TagWriter(doc, options).write(from, to, tableMet, graphicMet);
 }
 
 }  // namespace vistrel::doc

@@ -21,12 +21,14 @@ struct TagWriterOptions {
 
 // The bytes of the clipboard block, its terminating zero included; tableMet tells a variant-0 caller that a
 // table was written as text.
+// graphicMet tells that the stretch held a picture, which is left out.
 std::string writeTagMarkup(Document& doc, DocPos from, DocPos to, const TagWriterOptions& options,
-                           bool* tableMet = nullptr);
+                           bool* tableMet = nullptr, bool* graphicMet = nullptr);
 
 // The plain tag text of "WSWin Text" (legacy false) and "Legacy Text" (legacy true, without font and page-break
 // tags): paragraph ends as blank lines, changes as tags of two letters and a number. Ends in a zero byte.
-std::string writeTagText(Document& doc, DocPos from, DocPos to, const TagWriterOptions& options, bool legacy);
+std::string writeTagText(Document& doc, DocPos from, DocPos to, const TagWriterOptions& options, bool legacy,
+                         bool* graphicMet = nullptr);
 
 // The writers' attribute bit of a CharAttr code.
 WORD writerAttrOf(WORD charAttr);

@@ -217,6 +217,7 @@ Flow ScriptFilter::text(const std::vector<std::string>& w, const std::string& co
     if (c == "special") out.putSpecial(static_cast<SpecialChar>(number(w, 1)), static_cast<WORD>(number(w, 2, 1)));
     if (c == "bold") out.putAttr(CharAttr::Bold, number(w, 1) != 0);
     if (c == "italic") out.putAttr(CharAttr::Italic, number(w, 1) != 0);
+    if (c == "attr") out.putAttr(static_cast<CharAttr>(number(w, 1)), number(w, 2) != 0);
     if (c == "height") out.putHeight(static_cast<WORD>(number(w, 1)));
     if (c == "font" && w.size() > 1) out.putFontByName(2, w[1].c_str());
     if (c == "align") out.putAlign(static_cast<ParaAlign>(number(w, 1)));
@@ -236,7 +237,8 @@ Flow ScriptFilter::text(const std::vector<std::string>& w, const std::string& co
     if (c == "trow") {
         const long cells = number(w, 1);
         out.putRowFormat(0, 0, 0, 0, 0, static_cast<WORD>(cells));
-        for (long k = 0; k < cells; ++k) out.putCellInfo(TableCellInfo{1000, 0, 0, {}, {}, {}, {}});
+        const auto shading = static_cast<WORD>(number(w, 3));
+        for (long k = 0; k < cells; ++k) out.putCellInfo(TableCellInfo{1000, 0, shading, {}, {}, {}, {}});
         const std::string cellText = w.size() > 2 ? w[2] : "";
         for (long k = 0; k < cells; ++k) {
             chars(cellText);

@@ -508,6 +508,56 @@ TEST(DocumentEngine, PrintsPagesWhoseTextPdftotextFinds) {
         fs::copy_file(out, std::string(dir) + "/printed.pdf", fs::copy_options::overwrite_existing);
 }
 
+// Printing a selection prints the whole line it touches and ends with the line that holds its end: the last
+// boundary comes once, right after it.
+TEST(DocumentEngine, PrintingASelectionPrintsItsWholeLines) {
+    const test::TempFile file(paragraphs(400));
+    Host host("RF70ASC8", file.path(), 0, 2000, 320);
+    TevSearchRecord search{};
+    std::strcpy(search.text, "200 holds a few");
+    search.length = static_cast<uint16_t>(std::strlen(search.text));
+    search.direction = 1;
+    ASSERT_EQ(host.send(TEVVWM_FIND, 0, reinterpret_cast<LPARAM>(&search)), 0);
+    const std::string out = file.directory() + "selection.pdf";
+    const HDC dc = CreateDC("PDF", "PDF", out.c_str(), nullptr);
+    ASSERT_TRUE(dc);
+    const char job[] = "job";
+    ASSERT_GT(Escape(dc, STARTDOC, 3, job, nullptr), 0);
+    RECT band;
+    Escape(dc, NEXTBAND, 0, nullptr, &band);
+    std::vector<WPARAM> boundaries;
+    host.onBand = [&](WPARAM last, PrintRecord*) -> LRESULT {
+        boundaries.push_back(last);
+        RECT b;
+        Escape(dc, NEXTBAND, 0, nullptr, &b);
+        if (!(last & 1)) Escape(dc, NEXTBAND, 0, nullptr, &b);
+        return 1;
+    };
+    PrintRecord record{};
+    record.dc = dc;
+    record.wholeSection = 0;
+    record.font.halfPoints = 20;
+    std::strcpy(record.font.face, "Times New Roman");
+    record.page = RECT{1440, 1440, 30000, 14400};
+    SetMapMode(dc, MM_TWIPS);
+    EXPECT_EQ(host.send(kEnginePrint, 0, reinterpret_cast<LPARAM>(&record)), 0);
+    EXPECT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
+    DeleteDC(dc);
+    EXPECT_EQ(boundaries, std::vector<WPARAM>{1}) << "the line fits on one page";
+    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) {
+        if (std::getenv("CI")) FAIL() << "pdftotext is needed under CI";
+        GTEST_SKIP() << "pdftotext is not installed";
+    }
+    const std::string txt = file.directory() + "selection.txt";
+    ASSERT_EQ(std::system(("pdftotext '" + out + "' '" + txt + "'").c_str()), 0);
+    std::ifstream in(txt);
+    const std::string printed((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(printed.find("Paragraph 200 holds a few words"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("narrow."), std::string::npos) << "the whole line: " << printed;
+    EXPECT_EQ(printed.find("Paragraph 199"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Paragraph 201"), std::string::npos) << printed;
+}
+
 // A vertical position before a paragraph puts its line that far below the page's top edge on paper.
 TEST(DocumentEngine, APrintedLineStandsWhereItsPositionPutsIt) {
     const test::TempFile file(
@@ -615,12 +665,31 @@ TEST(DocumentEngine, ShadedCellsShowTheirGrey) {
     EXPECT_EQ(testing::PixelAt(host.display, dpi * 7 / 2, dpi / 3), RGB(255, 255, 255));
 }
 
-// Every RTF sample, damaged ones among them: shown, scrolled to its end, selected, copied, saved and read back,
-// without a fault. With VISTREL_SCREENSHOTS set, the first screen of each is kept for a look.
+// A file's text through our RTF filter, without the white space that paragraph and cell ends become.
+std::string squeezedText(const std::string& path) {
+    test::ChunkerRun run("RF70RTF", path);
+    EXPECT_TRUE(run.ready()) << path;
+    if (!run.ready() || !run.readAll()) return "(not read)";
+    std::string text;
+    for (WORD k = 0; k <= run.section(0).lastChunk; ++k)
+        text += test::chunkText(run.chunk(0, k), run.entry(0, k).text.length);
+    std::erase_if(text, [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; });
+    // The clipboard options leave page breaks out by default, and they are saved as line breaks; a character
+    // without a glyph is not saved.
+    for (std::size_t at = text.find("<page>"); at != std::string::npos; at = text.find("<page>", at))
+        text.replace(at, 6, "<br>");
+    for (std::size_t at = text.find("<?>"); at != std::string::npos; at = text.find("<?>", at)) text.erase(at, 3);
+    return text;
+}
+
+// Every RTF sample, damaged ones among them: shown, scrolled to its end, selected, copied, saved and read back
+// with the same text, without a fault. With VISTREL_SCREENSHOTS set, the first screen of each is kept for a look.
 TEST(DocumentEngineSamples, EveryRtfSampleIsShownSavedAndReadBack) {
     VISTREL_REQUIRE_SAMPLES();
     const char* shots = std::getenv("VISTREL_SCREENSHOTS");
-    int shown = 0;
+    int shown = 0, readBack = 0;
+    const test::TempFile place("");
+    const std::string out = place.directory() + "again.rtf";
     for (const std::string& rel : test::samplesUnder({"wordproc/rtf/", "hostile/rtf/"})) {
         Host host("RF70RTF", rel, 0, 560, 400);
         host.paint();
@@ -630,16 +699,16 @@ TEST(DocumentEngineSamples, EveryRtfSampleIsShownSavedAndReadBack) {
         host.paint();
         host.send(TEVVWM_SELECTALL);
         host.send(TEVVWM_COPY);
-        const std::string out = test::TempFile("").directory() + "again.rtf";
         const LRESULT saved = host.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(out.c_str()));
         if (saved == 0) {
-            test::ChunkerRun again("RF70RTF", out);
-            EXPECT_TRUE(again.ready()) << rel;
-            EXPECT_TRUE(again.readAll()) << rel;
+            EXPECT_EQ(squeezedText(out), squeezedText(rel)) << rel << " read back";
+            ++readBack;
         }
         ++shown;
     }
     EXPECT_GT(shown, 10);
+    EXPECT_GT(readBack, shown / 2) << "most samples are saved";
+    std::printf("%d shown, %d saved and read back\n", shown, readBack);
 }
 
 }  // namespace
@@ -657,7 +726,7 @@ TEST(DocumentEngine, SavedFaceNamesAreEscaped) {
     ASSERT_EQ(host.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(out.c_str())), 0);
     std::ifstream in(out);
     const std::string saved((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_NE(saved.find("{\\f0\\froman Evil\\}\\{\\\\par;}"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\\f0\\froman Evil\\}\\{\\\\par;\r\n"), std::string::npos) << saved;
     test::ChunkerRun again("RF70RTF", out);
     ASSERT_TRUE(again.readAll());
     const auto c = again.chunk(0, 0);
@@ -1183,10 +1252,11 @@ TEST(DocumentEngine, ClipboardOptionsDialogChangesWhatTheNextCopyPlaces) {
         host.send(TEVVWM_COPY);
         EXPECT_TRUE(clipboardBlock(host.display, CF_TEXT).empty()) << "plain text was not chosen";
         const std::string rtf = clipboardBlock(host.display, RegisterClipboardFormat("Rich Text Format"));
-        EXPECT_NE(rtf.find("{\\fonttbl{\\f0\\fmodern Courier New;}}"), std::string::npos) << rtf;
+        EXPECT_NE(rtf.find("{\\fonttbl\\f0\\fmodern Courier New;\r\n\\f1\\fnil TmsRmn;\r\n}"), std::string::npos)
+            << rtf;
         EXPECT_NE(rtf.find("\\fs28 "), std::string::npos) << "the default size starts the text: " << rtf;
-        EXPECT_EQ(rtf.find("\\b"), std::string::npos) << rtf;
-        EXPECT_EQ(rtf.find("\\f1"), std::string::npos) << rtf;
+        EXPECT_EQ(rtf.find("\\b "), std::string::npos) << rtf;
+        EXPECT_EQ(rtf.find("\\f1 "), std::string::npos) << "no text in the second face: " << rtf;
         const std::string ami = clipboardBlock(host.display, RegisterClipboardFormat("Ami Text Format"));
         EXPECT_NE(ami.find("plain bold arial"), std::string::npos) << ami;
         EXPECT_EQ(ami.find("!>"), std::string::npos) << "no bold tag is switched on or off: " << ami;
@@ -1207,6 +1277,44 @@ TEST(DocumentEngine, ClipboardOptionsDialogChangesWhatTheNextCopyPlaces) {
     loadOptions(EngineOptions{});
 }
 
+// A picture in the copied stretch is reported once a copy, under the caption of the first format that met it;
+// a table copied as Ami Text is reported under that format's caption. The other formats are still placed.
+TEST(DocumentEngine, ACopyReportsWhatItsFormatsLeftOut) {
+    struct Shown {
+        std::string text, caption;
+    };
+    std::vector<Shown> shown;
+    testing::OnMessageBox([&](const std::string& text, const std::string& caption) {
+        shown.push_back({text, caption});
+        return IDOK;
+    });
+    const auto copied = [&](WORD formats, const std::string& script) {
+        EngineOptions o;
+        o.clipboardFormats = formats;
+        loadOptions(o);
+        const test::TempFile file("VSCRIPT\nsection 0\nread\n" + script + "eof\n");
+        Host host(VISTREL_TEST_MODULE_DIR "/TS70SCRP", file.path());
+        shown.clear();
+        host.send(TEVVWM_SELECTALL);
+        host.send(TEVVWM_COPY);
+        EXPECT_NE(clipboardBlock(host.display, CF_TEXT).find("before"), std::string::npos);
+    };
+    copied(kCopyText | kCopyRtf | kCopyAmi, "chars before\ngraphic 1440 720\npara after\n");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "Clipboard - Rich Text Format");
+    EXPECT_NE(shown[0].text.find("graphic objects have not been placed"), std::string::npos) << shown[0].text;
+
+    copied(kCopyText | kCopyAmi | kCopyAmiOld, "para before\ntable\ntrow 2 x\nendtable\n");
+    ASSERT_EQ(shown.size(), 1u) << "only the first Ami variant reports tables";
+    EXPECT_EQ(shown[0].caption, "Clipboard - Ami Text Format");
+    EXPECT_NE(shown[0].text.find("does not support tables"), std::string::npos) << shown[0].text;
+
+    copied(kCopyText | kCopyRtf, "para before\ntable\ntrow 2 x\nendtable\n");
+    EXPECT_TRUE(shown.empty());
+    testing::OnMessageBox(nullptr);
+    loadOptions(EngineOptions{});
+}
+
 // Each include bit lets its part of the formatting into the written RTF, and only then.
 TEST(DocumentEngine, IncludeBitsChooseWhatTheRtfCarries) {
     const test::TempFile file(
@@ -1217,9 +1325,9 @@ TEST(DocumentEngine, IncludeBitsChooseWhatTheRtfCarries) {
         WORD bit;
         const char* word;
     };
-    const Case cases[] = {{kIncludeAttributes, "\\b"}, {kIncludeSize, "\\fs28"},      {kIncludeFace, "\\f1"},
-                          {kIncludeIndents, "\\qc"},   {kIncludeIndents, "\\li720"},  {kIncludeSpacing, "\\sb240"},
-                          {kIncludeTabs, "\\tx1000"},  {kIncludePageBreaks, "\\page"}};
+    const Case cases[] = {{kIncludeAttributes, "\\b "}, {kIncludeSize, "\\fs28"},      {kIncludeFace, "\\f1 "},
+                          {kIncludeIndents, "\\qc"},    {kIncludeIndents, "\\li720"},  {kIncludeSpacing, "\\sb240"},
+                          {kIncludeTabs, "\\tx1000"},   {kIncludePageBreaks, "\\page"}};
     const auto saved = [&](WORD include) {
         EngineOptions o;
         o.includeBits = include;
@@ -1262,7 +1370,8 @@ TEST(DocumentEngine, SavedCellBordersKeepTheirKind) {
     ASSERT_EQ(host.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(out.c_str())), 0);
     std::ifstream in(out);
     const std::string saved((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_NE(saved.find("\\clbrdrb\\brdrdb\\brdrw30\\clbrdrt\\brdrs\\brdrth\\brdrw40\\clbrdrl\\brdrs\\brdrw10\\cellx"),
+    EXPECT_NE(saved.find(
+                  "\\clbrdrb\\brdrdb \\brdrw30 \\clbrdrt\\brdrs \\brdrth \\brdrw40 \\clbrdrl\\brdrs \\brdrw10 \\cellx"),
               std::string::npos)
         << saved;
 }
@@ -1293,12 +1402,12 @@ TEST(DocumentEngine, RtfOfAStretchKeepsTheCellsAroundItAndItsLastLine) {
     Document doc(run.block(), 0);
     ASSERT_TRUE(doc.refresh());
     const std::string cells = writeRtf(doc, {0, offsetOf(doc, "cc")}, {0, offsetOf(doc, "ee") + 1});
-    EXPECT_NE(cells.find("\\cellx3000\\pard\\intbl\\cell\\pard\\intbl\\cell"), std::string::npos)
+    EXPECT_NE(cells.find("\\cellx3000 \\intbl \\cell \\cell \r\n"), std::string::npos)
         << "two empty cells before the first one copied: " << cells;
-    EXPECT_NE(cells.find("\\intbl e\\cell\\cell\\row"), std::string::npos)
+    EXPECT_NE(cells.find("\r\ne\\cell \\cell \\row "), std::string::npos)
         << "the cut row is closed at its last cell: " << cells;
     const std::string lines = writeRtf(doc, {0, offsetOf(doc, "one")}, {0, offsetOf(doc, "two") + 3});
-    EXPECT_NE(lines.find("two\\par"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("two\\par \r\n}"), std::string::npos) << lines;
 }
 
 }  // namespace
