@@ -92,4 +92,26 @@ private:
     std::map<WORD, TextState> endStates_;
 };
 
+// Walks the items of the stretch from `from` to `to` for the writers, chunk by chunk. Each chunk is walked from
+// its first item, so that the tokens that lead it set the state in force, and `visit(bytes, item, inStretch)`
+// learns whether the item lies in the stretch; `chunkStart(index)` comes before a chunk's items. The walk stops
+// when the visitor answers false.
+template <class ChunkStart, class Visit>
+void walkItems(Document& doc, DocPos from, DocPos to, ChunkStart&& chunkStart, Visit&& visit) {
+    for (WORD k = from.chunk; k <= to.chunk && k < doc.chunkCount(); ++k) {
+        const std::optional<ChunkBytes> bytes = doc.bytes(k);
+        if (!bytes) return;
+        chunkStart(k);
+        const std::size_t start = k == from.chunk ? from.offset : 0;
+        const std::size_t stop = k == to.chunk ? to.offset : bytes->size();
+        for (std::size_t at = 0; at < stop;) {
+            const Item it = bytes->at(at);
+            if (it.kind == Item::Kind::End) break;
+            at += it.size;
+            if (!visit(*bytes, it, it.offset >= start)) return;
+        }
+        if (k == 0xFFFF) return;
+    }
+}
+
 }  // namespace vistrel::doc

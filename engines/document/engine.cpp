@@ -9,7 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <new>
-#include <tuple>
+#include <utility>
 
 #include "contracts/engine.h"
 #include "core/chunker/chunker_exports.h"
@@ -239,7 +239,8 @@ WORD reportCopyErrors(HWND owner, const char* format, WORD error, WORD reported)
 
 LRESULT copy(DocInstance& d) {
     if (!d.view || !d.view->hasSelection()) return 0;
-    const auto [from, to] = d.view->selection();
+    const std::pair<DocPos, DocPos> stretch = d.view->selection();
+    const DocPos from = stretch.first, to = stretch.second;  // plain names: lambdas below capture them
     Document& doc = d.view->document();
     const bool textOnly = d.header.optionFlags & TEVVW_OPT_COPY_TEXT_ONLY;
     const WORD formats = textOnly ? WORD{0x01} : options.clipboardFormats;
@@ -302,13 +303,18 @@ LRESULT copy(DocInstance& d) {
               [&](bool&, bool& graphic) { return writeRtf(doc, from, to, rtfOptions(), &graphic); });
     }
     // The second name has an i with an acute accent, the way the older version of the format was registered.
-    static const std::tuple<WORD, TagVariant, const char*> kTagFormats[] = {
-        {kCopyAmi, TagVariant::Ami, "Ami Text Format"},
-        {kCopyAmiOld, TagVariant::AmiOld, "Am\xED Text Format"},
-        {kCopyProWrite, TagVariant::ProWrite, "ProWrite Plus Text Format"}};
-    for (const auto& [bit, variant, name] : kTagFormats) {
-        if (!(formats & bit)) continue;
-        place(name, RegisterClipboardFormat(name), [&, variant](bool& table, bool& graphic) {
+    struct TagFormat {
+        WORD bit;
+        TagVariant variant;
+        const char* name;
+    };
+    static const TagFormat kTagFormats[] = {{kCopyAmi, TagVariant::Ami, "Ami Text Format"},
+                                            {kCopyAmiOld, TagVariant::AmiOld, "Am\xED Text Format"},
+                                            {kCopyProWrite, TagVariant::ProWrite, "ProWrite Plus Text Format"}};
+    for (const TagFormat& f : kTagFormats) {
+        if (!(formats & f.bit)) continue;
+        const TagVariant variant = f.variant;
+        place(f.name, RegisterClipboardFormat(f.name), [&, variant](bool& table, bool& graphic) {
             std::string block = writeTagMarkup(doc, from, to, tagOptions(variant), &table, &graphic);
             if (!block.empty()) block.pop_back();  // the block's own zero byte ends it
             return block;

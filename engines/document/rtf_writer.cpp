@@ -559,22 +559,15 @@ std::string writePlainText(Document& doc, DocPos from, DocPos to, bool* graphicM
     std::string out;
     bool graphic = false;
     bool ended = false;
-    for (WORD k = from.chunk; k <= to.chunk && k < doc.chunkCount() && !ended; ++k) {
-        const auto bytes = doc.bytes(k);
-        if (!bytes) break;
-        const std::size_t start = k == from.chunk ? from.offset : 0;
-        const std::size_t stop = k == to.chunk ? to.offset : bytes->size();
-        for (std::size_t at = 0; at < stop && !ended;) {
-            const Item it = bytes->at(at);
-            if (it.kind == Item::Kind::End) break;
-            at += it.size;
-            const bool write = it.offset >= start;
+    walkItems(
+        doc, from, to, [](WORD) {},
+        [&](const ChunkBytes& bytes, const Item& it, bool write) {
             if (it.kind == Item::Kind::Char) {
                 if (write && it.ch) out += static_cast<char>(it.ch);
-                continue;
+                return true;
             }
-            const BYTE a = bytes->byte(it.offset + 2);
-            const BYTE b = bytes->byte(it.offset + 3);
+            const BYTE a = bytes.byte(it.offset + 2);
+            const BYTE b = bytes.byte(it.offset + 3);
             switch (static_cast<Token>(it.ch)) {
                 case Token::Special:
                     if (!write || (a & kCharInvisible)) break;
@@ -616,9 +609,8 @@ std::string writePlainText(Document& doc, DocPos from, DocPos to, bool* graphicM
                 default:
                     break;
             }
-        }
-        if (k == 0xFFFF) break;
-    }
+            return !ended;
+        });
     if (graphicMet) *graphicMet = graphic;
     return out;
 }

@@ -278,25 +278,16 @@ std::string TagWriter::write(DocPos from, DocPos to, bool* tableMet, bool* graph
                                               : std::string(
                                                     "\x01"
                                                     "sz");
-    for (WORD k = from.chunk; k <= to.chunk && k < doc_.chunkCount() && !ended_; ++k) {
-        const auto bytes = doc_.bytes(k);
-        if (!bytes) break;
-        attrs_ = 0;
-        const std::size_t start = k == from.chunk ? from.offset : 0;
-        const std::size_t stop = k == to.chunk ? to.offset : bytes->size();
-        for (std::size_t at = 0; at < stop && !ended_;) {
-            const Item it = bytes->at(at);
-            if (it.kind == Item::Kind::End) break;
-            at += it.size;
-            const bool write = it.offset >= start;
-            if (it.kind == Item::Kind::Char) {
-                if (write && it.ch) character(it.ch);
-                continue;
+    walkItems(
+        doc_, from, to, [this](WORD) { attrs_ = 0; },
+        [this](const ChunkBytes& bytes, const Item& it, bool write) {
+            if (it.kind != Item::Kind::Char) {
+                token(bytes, it, write);
+            } else if (write && it.ch) {
+                character(it.ch);
             }
-            token(*bytes, it, write);
-        }
-        if (k == 0xFFFF) break;
-    }
+            return !ended_;
+        });
     attributes(0);
     out_ += "<:f>\r\n>\r\n>\r\n";
     const std::size_t length = out_.size();
@@ -320,26 +311,21 @@ public:
         : doc_(doc), o_(o), legacy_(legacy), size_(o.defaultHalfPoints) {}
 
     std::string write(DocPos from, DocPos to, bool* graphicMet) {
-        for (WORD k = from.chunk; k <= to.chunk && k < doc_.chunkCount() && !ended_; ++k) {
-            const auto bytes = doc_.bytes(k);
-            if (!bytes) break;
-            attrs_ = 0;
-            if (started_) attributes(0);
-            const std::size_t start = k == from.chunk ? from.offset : 0;
-            const std::size_t stop = k == to.chunk ? to.offset : bytes->size();
-            for (std::size_t at = 0; at < stop && !ended_;) {
-                const Item it = bytes->at(at);
-                if (it.kind == Item::Kind::End) break;
-                at += it.size;
-                if (!started_ && it.offset >= start) open();
-                if (it.kind == Item::Kind::Char) {
-                    if (started_ && it.ch) put(it.ch);
-                    continue;
+        walkItems(
+            doc_, from, to,
+            [this](WORD) {
+                attrs_ = 0;
+                if (started_) attributes(0);
+            },
+            [this](const ChunkBytes& bytes, const Item& it, bool inStretch) {
+                if (!started_ && inStretch) open();
+                if (it.kind != Item::Kind::Char) {
+                    token(bytes, it);
+                } else if (started_ && it.ch) {
+                    put(it.ch);
                 }
-                token(*bytes, it);
-            }
-            if (k == 0xFFFF) break;
-        }
+                return !ended_;
+            });
         attributes(0);
         out_ += '\0';
         if (graphicMet) *graphicMet = graphic_;
