@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -775,10 +776,16 @@ namespace {
 
 // The figures of the benchmark, run on request (--gtest_also_run_disabled_tests) with VISTREL_LARGE naming a
 // folder that the samples' make-large tool filled for 1 MB (large1/) and 8 MB (large/) beside each other.
+// The processor time of this process, so that other work on a shared machine stays out of the figure.
 double seconds(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+    };
+    const double start = now();
     work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return now() - start;
 }
 
 TEST(DocumentEngineSpeed, DISABLED_FiguresOfTheBenchmark) {
