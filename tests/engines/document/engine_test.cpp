@@ -978,7 +978,7 @@ TEST(DocumentEngine, ADoubleClickOnAPictureActivatesIt) {
     EXPECT_GT(LOWORD(r.objectId), 0) << "after the text before it";
     EXPECT_NEAR(r.dest.left, left, 1);
     EXPECT_NEAR(r.dest.right - r.dest.left, dpi, 1);
-    EXPECT_NEAR(r.dest.bottom - r.dest.top, dpi / 2, 1);
+    EXPECT_NEAR(r.dest.bottom - r.dest.top, dpi / 2.0, 1);
     EXPECT_EQ(host.send(2037), 0) << "the selection is gone";
     EXPECT_EQ(host.selectionNotices.back(), 0u);
     // The text after the picture is placed past it, for the caret as for drawing.
@@ -1440,7 +1440,8 @@ Rows rowsOf(HWND window) {
 bool movedUp(const Rows& before, const Rows& after, int by) {
     const int n = static_cast<int>(before.size());
     for (int y = std::max(0, -by); y < std::min(n, n - by); ++y) {
-        if (after[static_cast<std::size_t>(y)] != before[static_cast<std::size_t>(y + by)]) return false;
+        const int from = y + by;
+        if (after[static_cast<std::size_t>(y)] != before[static_cast<std::size_t>(from)]) return false;
     }
     return true;
 }
