@@ -212,6 +212,14 @@ void hideHelpAndMore(HWND dialog, const ViewContext& v, DWORD moreFlag) {
     EnableWindow(GetDlgItem(dialog, kMore), e && (e->flagsB & moreFlag) ? 1 : 0);
 }
 
+// An option dialog ends: its font choice is freed and the property that named its record goes.
+BOOL endOptionDialog(HWND dialog, const char* property, int result) {
+    fontcombos::release();
+    RemoveProp(dialog, property);
+    EndDialog(dialog, result);
+    return 1;
+}
+
 bool engineMore(HWND dialog, const ViewContext& v, EngineDialog which) {
     EngineOptionBlock block{which, 0, dialog, module().store};
     return engineClassCall(v.engineProc, kEngineOptionsDialog, 0, reinterpret_cast<LPARAM>(&block)) != 0;
@@ -239,15 +247,9 @@ BOOL displayOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
                                          : IsDlgButtonChecked(dialog, kDoNotView) ? 3
                                                                                   : 1;
             readFontCombos(v->options.displayFace, v->options.displayPoints);
-            fontcombos::release();
-            RemoveProp(dialog, "view");
-            EndDialog(dialog, 1);
-            return 1;
+            return endOptionDialog(dialog, "view", 1);
         case kCancel:
-            fontcombos::release();
-            RemoveProp(dialog, "view");
-            EndDialog(dialog, 0);
-            return 1;
+            return endOptionDialog(dialog, "view", 0);
         case kHelp:
             UTHELP(kHelpDisplayOptions, dialog);
             return 1;
@@ -363,19 +365,13 @@ BOOL printOptionsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         case kOk:
             o.printHeader = IsDlgButtonChecked(dialog, kPrintHeader) ? 1 : 0;
             readFontCombos(o.printFace, o.printPoints);
-            fontcombos::release();
             o.topMargin = static_cast<DWORD>(e->margins[0]);
             o.bottomMargin = static_cast<DWORD>(e->margins[1]);
             o.leftMargin = static_cast<DWORD>(e->margins[2]);
             o.rightMargin = static_cast<DWORD>(e->margins[3]);
-            RemoveProp(dialog, "margins");
-            EndDialog(dialog, 1);
-            return 1;
+            return endOptionDialog(dialog, "margins", 1);
         case kCancel:
-            fontcombos::release();
-            RemoveProp(dialog, "margins");
-            EndDialog(dialog, 0);
-            return 1;
+            return endOptionDialog(dialog, "margins", 0);
         case kHelp:
             UTHELP(kHelpPrintOptions, dialog);
             return 1;
