@@ -228,6 +228,12 @@ BOOL viewInfoDialog(HWND owner) {
 }
 
 void showFilterListRebuild(const std::function<void(const RebuildProgress&)>& rebuild) {
+    // Before the host has chosen its display, a window would choose the off-screen one for it, and a host that
+    // then asks for the real display could not have it: the lists are built without a window.
+    if (!DisplayChosen()) {
+        rebuild({});
+        return;
+    }
     RebuildRun run{&rebuild};
     DialogBoxParam(module().instance, kRebuildDialog, HWND{}, rebuildProc, reinterpret_cast<LPARAM>(&run));
     // A dialog that could not be shown, or was closed before it began, still leaves the lists built.

@@ -474,6 +474,8 @@ inline constexpr int IDC_WAIT = 32514;
 // Everything runs off-screen unless the host asks for the display before its first window: true when windows
 // will then be real X11 windows, false when no display can be reached.
 VISTREL_EXPORT bool UseRealDisplay();
+// Whether the display has been opened, real or off-screen; asking does not open it.
+VISTREL_EXPORT bool DisplayChosen();
 
 // Classes and windows.
 VISTREL_EXPORT ATOM RegisterClass(const WNDCLASS* wc);

@@ -970,6 +970,10 @@ DWORD GetCurrentTime() {
     return GetTickCount();
 }
 
+bool DisplayChosen() {
+    return user::registry().display != nullptr;
+}
+
 bool UseRealDisplay() {
     user::Registry& r = user::registry();
     if (r.display) return !r.display->offscreen();

@@ -34,16 +34,27 @@ out=$(env -u DISPLAY "$vistrel" view "$work/shown.txt" 2>&1); status=$?
 [ "$status" -eq 1 ] || fail "with no display the status is $status"
 case "$out" in *"no display"*) ;; *) fail "with no display it said: $out" ;; esac
 
-# A display number of our own, clear of the ones other tests choose.
-for _ in $(seq 20); do
-  number=$((500 + RANDOM % 400))
-  [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] || break
+# A display number of our own, clear of the ones other tests choose; a server that cannot take it (another
+# took it first) is tried again elsewhere, and a busy machine gets time to start it.
+ready=
+for _ in $(seq 5); do
+  for _ in $(seq 20); do
+    number=$((500 + RANDOM % 400))
+    [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] || break
+  done
+  display=":$number"
+  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  server=$!
+  export DISPLAY=$display
+  for _ in $(seq 200); do
+    kill -0 "$server" 2>/dev/null || break
+    if xdotool getmouselocation >/dev/null 2>&1; then ready=1; break; fi
+    sleep 0.1
+  done
+  [ -n "$ready" ] && break
+  kill "$server" 2>/dev/null
 done
-display=":$number"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-server=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+[ -n "$ready" ] || fail "Xvfb did not start"
 
 "$vistrel" view "$work/shown.txt" &
 viewer=$!

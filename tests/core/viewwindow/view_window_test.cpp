@@ -57,6 +57,9 @@ public:
                 testing::SaveWindowImage(d, std::string(pictures) + "/rebuild.png");
             }
         });
+        // The host's display, off-screen, is chosen before the view window starts: only then does a first start
+        // show its rebuild window.
+        GetSystemMetrics(SM_CXSCREEN);
         viewer_ = ::dlopen((dir_ / "KX70VW.DLL").c_str(), RTLD_NOW | RTLD_GLOBAL);
         testing::OnDialogShown(nullptr);
         engine_ = ::dlopen((dir_ / "QE70TEST.DLL").c_str(), RTLD_NOW | RTLD_GLOBAL);
