@@ -228,6 +228,43 @@ private:
     test::ChunkerRun run_;
 };
 
+// A print record for the whole section on letter pages with inch margins, in 12-point Times New Roman.
+PrintRecord letterPages() {
+    PrintRecord record{};
+    record.wholeSection = 1;
+    record.font.halfPoints = 24;
+    std::strcpy(record.font.face, "Times New Roman");
+    record.page = RECT{1440, 1440, 10800, 14400};
+    return record;
+}
+
+// Prints through 1332 into a PDF file as the view window runs a job: the first band is asked for before, and at
+// each page's end (1429) the band is ended and, but after the last page, the next page's first band asked for;
+// `pageEnd` sees the flags of each end. True when the engine and the job both ended well.
+bool printIntoPdf(Host& host, const std::string& out, PrintRecord record,
+                  const std::function<void(WPARAM last)>& pageEnd = {}) {
+    const HDC dc = CreateDC("PDF", "PDF", out.c_str(), nullptr);
+    if (!dc) return false;
+    const char job[] = "job";
+    bool ended = Escape(dc, STARTDOC, 3, job, nullptr) > 0;
+    RECT band;
+    Escape(dc, NEXTBAND, 0, nullptr, &band);
+    host.onBand = [&](WPARAM last, PrintRecord*) -> LRESULT {
+        if (pageEnd) pageEnd(last);
+        RECT b;
+        Escape(dc, NEXTBAND, 0, nullptr, &b);
+        if (!(last & 1)) Escape(dc, NEXTBAND, 0, nullptr, &b);
+        return 1;
+    };
+    record.dc = dc;
+    SetMapMode(dc, MM_TWIPS);
+    ended = host.send(kEnginePrint, 0, reinterpret_cast<LPARAM>(&record)) == 0 && ended;
+    ended = Escape(dc, ENDDOC, 0, nullptr, nullptr) > 0 && ended;
+    DeleteDC(dc);
+    host.onBand = nullptr;
+    return ended;
+}
+
 std::string paragraphs(int count, const std::string& stem = "Paragraph") {
     std::string text;
     for (int k = 0; k < count; ++k) {
@@ -465,31 +502,8 @@ TEST(DocumentEngine, PrintsPagesWhoseTextPdftotextFinds) {
     const test::TempFile file("First page alone.\r\n\f" + paragraphs(120));
     Host host("RF70ASC8", file.path());
     const std::string out = file.directory() + "printed.pdf";
-    const HDC dc = CreateDC("PDF", "PDF", out.c_str(), nullptr);
-    ASSERT_TRUE(dc);
-    const char job[] = "job";
-    ASSERT_GT(Escape(dc, STARTDOC, 3, job, nullptr), 0);
-    RECT band;
-    Escape(dc, NEXTBAND, 0, nullptr, &band);
     int pages = 1;
-    host.onBand = [&](WPARAM last, PrintRecord*) -> LRESULT {
-        RECT b;
-        Escape(dc, NEXTBAND, 0, nullptr, &b);  // the page's band ends
-        if (last & 1) return 1;
-        Escape(dc, NEXTBAND, 0, nullptr, &b);
-        ++pages;
-        return 1;
-    };
-    PrintRecord record{};
-    record.dc = dc;
-    record.wholeSection = 1;
-    record.font.halfPoints = 24;
-    std::strcpy(record.font.face, "Times New Roman");
-    record.page = RECT{1440, 1440, 10800, 14400};
-    SetMapMode(dc, MM_TWIPS);
-    EXPECT_EQ(host.send(kEnginePrint, 0, reinterpret_cast<LPARAM>(&record)), 0);
-    EXPECT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
-    DeleteDC(dc);
+    EXPECT_TRUE(printIntoPdf(host, out, letterPages(), [&](WPARAM last) { pages += (last & 1) ? 0 : 1; }));
     EXPECT_GE(pages, 4) << "a page of its own, then 120 paragraphs of 12 points on several pages";
     if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) {
         if (std::getenv("CI")) FAIL() << "pdftotext is needed under CI";
@@ -520,30 +534,12 @@ TEST(DocumentEngine, PrintingASelectionPrintsItsWholeLines) {
     search.direction = 1;
     ASSERT_EQ(host.send(TEVVWM_FIND, 0, reinterpret_cast<LPARAM>(&search)), 0);
     const std::string out = file.directory() + "selection.pdf";
-    const HDC dc = CreateDC("PDF", "PDF", out.c_str(), nullptr);
-    ASSERT_TRUE(dc);
-    const char job[] = "job";
-    ASSERT_GT(Escape(dc, STARTDOC, 3, job, nullptr), 0);
-    RECT band;
-    Escape(dc, NEXTBAND, 0, nullptr, &band);
     std::vector<WPARAM> boundaries;
-    host.onBand = [&](WPARAM last, PrintRecord*) -> LRESULT {
-        boundaries.push_back(last);
-        RECT b;
-        Escape(dc, NEXTBAND, 0, nullptr, &b);
-        if (!(last & 1)) Escape(dc, NEXTBAND, 0, nullptr, &b);
-        return 1;
-    };
-    PrintRecord record{};
-    record.dc = dc;
+    PrintRecord record = letterPages();
     record.wholeSection = 0;
     record.font.halfPoints = 20;
-    std::strcpy(record.font.face, "Times New Roman");
     record.page = RECT{1440, 1440, 30000, 14400};
-    SetMapMode(dc, MM_TWIPS);
-    EXPECT_EQ(host.send(kEnginePrint, 0, reinterpret_cast<LPARAM>(&record)), 0);
-    EXPECT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
-    DeleteDC(dc);
+    EXPECT_TRUE(printIntoPdf(host, out, record, [&](WPARAM last) { boundaries.push_back(last); }));
     EXPECT_EQ(boundaries, std::vector<WPARAM>{1}) << "the line fits on one page";
     if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) {
         if (std::getenv("CI")) FAIL() << "pdftotext is needed under CI";
@@ -565,27 +561,7 @@ TEST(DocumentEngine, APrintedLineStandsWhereItsPositionPutsIt) {
         std::string("VSCRIPT\nsection 0\nread\nchars Top line\npara\nvgoto 4320\nchars Placed line\npara\neof\n"));
     Host host(VISTREL_TEST_MODULE_DIR "/TS70SCRP", file.path());
     const std::string out = file.directory() + "placed.pdf";
-    const HDC dc = CreateDC("PDF", "PDF", out.c_str(), nullptr);
-    ASSERT_TRUE(dc);
-    const char job[] = "job";
-    ASSERT_GT(Escape(dc, STARTDOC, 3, job, nullptr), 0);
-    RECT band;
-    Escape(dc, NEXTBAND, 0, nullptr, &band);
-    host.onBand = [&](WPARAM, PrintRecord*) -> LRESULT {
-        RECT b;
-        Escape(dc, NEXTBAND, 0, nullptr, &b);
-        return 1;
-    };
-    PrintRecord record{};
-    record.dc = dc;
-    record.wholeSection = 1;
-    record.font.halfPoints = 24;
-    std::strcpy(record.font.face, "Times New Roman");
-    record.page = RECT{1440, 1440, 10800, 14400};
-    SetMapMode(dc, MM_TWIPS);
-    EXPECT_EQ(host.send(kEnginePrint, 0, reinterpret_cast<LPARAM>(&record)), 0);
-    EXPECT_GT(Escape(dc, ENDDOC, 0, nullptr, nullptr), 0);
-    DeleteDC(dc);
+    EXPECT_TRUE(printIntoPdf(host, out, letterPages()));
     if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) {
         if (std::getenv("CI")) FAIL() << "pdftotext is needed under CI";
         GTEST_SKIP() << "pdftotext is not installed";
@@ -823,27 +799,9 @@ TEST(DocumentEngineSpeed, DISABLED_FiguresOfTheBenchmark) {
         const std::string out = page.directory() + "speed.rtf";
         const double save = seconds([&] { h.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(out.c_str())); });
         const std::string pdf = page.directory() + "speed.pdf";
-        const HDC dc = CreateDC("PDF", "PDF", pdf.c_str(), nullptr);
-        const double print = seconds([&] {
-            Escape(dc, STARTDOC, 3, "job", nullptr);
-            RECT band;
-            Escape(dc, NEXTBAND, 0, nullptr, &band);
-            h.onBand = [&](WPARAM last, PrintRecord*) -> LRESULT {
-                RECT b;
-                Escape(dc, NEXTBAND, 0, nullptr, &b);
-                if (!(last & 1)) Escape(dc, NEXTBAND, 0, nullptr, &b);
-                return 1;
-            };
-            PrintRecord record{};
-            record.dc = dc;
-            record.wholeSection = 1;
-            record.font.halfPoints = 24;
-            record.page = RECT{1440, 1440, 10800, 14400};
-            SetMapMode(dc, MM_TWIPS);
-            h.send(kEnginePrint, 0, reinterpret_cast<LPARAM>(&record));
-            Escape(dc, ENDDOC, 0, nullptr, nullptr);
-        });
-        DeleteDC(dc);
+        PrintRecord record = letterPages();
+        record.font.face[0] = '\0';  // the engine's own face
+        const double print = seconds([&] { printIntoPdf(h, pdf, record); });
         std::printf("%s: select all and copy %.3f s, save as RTF %.3f s, print %.3f s\n", path.c_str(), copy, save,
                     print);
     }
@@ -911,27 +869,7 @@ TEST(DocumentEngine, APrintedPictureIsFramedInThePagesUnits) {
         std::string("VSCRIPT\nsection 0\nread\nchars before\ngraphic 1440 720\nchars after\npara\neof\n"));
     Host host(VISTREL_TEST_MODULE_DIR "/TS70SCRP", file.path());
     const std::string out = file.directory() + "picture.pdf";
-    const HDC dc = CreateDC("PDF", "PDF", out.c_str(), nullptr);
-    ASSERT_TRUE(dc);
-    const char job[] = "job";
-    ASSERT_GT(Escape(dc, STARTDOC, 3, job, nullptr), 0);
-    RECT band;
-    Escape(dc, NEXTBAND, 0, nullptr, &band);
-    host.onBand = [&](WPARAM, PrintRecord*) -> LRESULT {
-        RECT b;
-        Escape(dc, NEXTBAND, 0, nullptr, &b);
-        return 1;
-    };
-    PrintRecord record{};
-    record.dc = dc;
-    record.wholeSection = 1;
-    record.font.halfPoints = 24;
-    std::strcpy(record.font.face, "Times New Roman");
-    record.page = RECT{1440, 1440, 10800, 14400};
-    SetMapMode(dc, MM_TWIPS);
-    EXPECT_EQ(host.send(kEnginePrint, 0, reinterpret_cast<LPARAM>(&record)), 0);
-    Escape(dc, ENDDOC, 0, nullptr, nullptr);
-    DeleteDC(dc);
+    EXPECT_TRUE(printIntoPdf(host, out, letterPages()));
     ASSERT_FALSE(host.pictureFrames.empty());
     const RECT f = host.pictureFrames.back();
     EXPECT_NEAR(f.right - f.left, 1440, 30) << "an inch wide in twips";
