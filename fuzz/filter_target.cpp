@@ -1,8 +1,9 @@
-// Fuzzes one filter the way a view reads a file: the input is a file of its format, read ahead by the chunker,
-// and each text chunk laid out by the document engine on the off-screen display as soon as it is complete. Once
-// the file is read, the chunks are flushed and made again from the last one back, so that each is made from the
-// filter's saved state and laid out after the chain of chunks before it. A throw ends the run, as it ends a
-// view. Every count is bounded, so that one input stays fast.
+// Fuzzes one filter the way a view reads a file. The input is a file of the filter's format, opened with the id
+// that identification gives it when the filter serves that id (else with the filter's first), read ahead by the
+// chunker, and each text chunk is laid out by the document engine on the off-screen display as soon as it is
+// complete. Once the file is read, the chunks are flushed and made again from the last one back, so that each is
+// made from the filter's saved state and laid out after the chain of chunks before it. A throw ends the run, as it
+// ends a view. Every count is bounded, so that one input stays fast.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/throw.h"
 #include "tests/support/chunker_run.h"
+#include "vistrel/fileid.h"
 
 namespace {
 
@@ -27,6 +29,14 @@ constexpr WORD kChunksMadeAgain = 64;
 HDC screen() {
     static const HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     return dc;
+}
+
+// The format id a view would open the file with: identification's, when this filter serves it.
+WORD formatIdOf(const std::string& path) {
+    static const std::vector<WORD> served = [&] { return test::FilterRun(VISTREL_FUZZ_MODULE, path).formatIds(); }();
+    std::uint16_t id = 0;
+    if (FIIDFILE(path.c_str(), &id) != 0) return 0;
+    return std::find(served.begin(), served.end(), id) != served.end() ? id : 0;
 }
 
 // One section as the document engine shows it.
@@ -75,7 +85,7 @@ void fetchBackwards(test::ChunkerRun& run, WORD section) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (!screen()) return 0;
     const test::TempFile file(std::string_view(reinterpret_cast<const char*>(data), size));
-    test::ChunkerRun run(VISTREL_FUZZ_MODULE, file.path());
+    test::ChunkerRun run(VISTREL_FUZZ_MODULE, file.path(), formatIdOf(file.path()));
     if (!run.ready()) return 0;
     std::vector<std::unique_ptr<SectionView>> views;
     run.afterStep = [&] {
