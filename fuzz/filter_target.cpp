@@ -1,16 +1,109 @@
-// Fuzzes one filter: the input is a file of its format, read to the end through the filter's routine table.
+// Fuzzes one filter the way a view reads a file. The input is a file of the filter's format, opened with the id
+// that identification gives it when the filter serves that id (else with the filter's first), read ahead by the
+// chunker, and each text chunk is laid out by the document engine on the off-screen display as soon as it is
+// complete. Once the file is read, the chunks are flushed and made again from the last one back, so that each is
+// made from the filter's saved state and laid out after the chain of chunks before it. A throw ends the run, as it
+// ends a view. Every count is bounded, so that one input stays fast.
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string_view>
+#include <vector>
 
-#include "tests/support/trace.h"
+#include "core/chunker/chunker_exports.h"
+#include "engines/document/document.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/throw.h"
+#include "tests/support/chunker_run.h"
+#include "vistrel/fileid.h"
+
+namespace {
+
+using namespace vistrel;
+
+constexpr std::size_t kReadSteps = 4096;
+constexpr WORD kSections = 8;
+constexpr WORD kChunksLaidOut = 256;
+constexpr WORD kChunksMadeAgain = 64;
+
+HDC screen() {
+    static const HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    return dc;
+}
+
+// The format id a view would open the file with: identification's, when this filter serves it.
+WORD formatIdOf(const std::string& path) {
+    static const std::vector<WORD> served = [&] { return test::FilterRun(VISTREL_FUZZ_MODULE, path).formatIds(); }();
+    std::uint16_t id = 0;
+    if (FIIDFILE(path.c_str(), &id) != 0) return 0;
+    return std::find(served.begin(), served.end(), id) != served.end() ? id : 0;
+}
+
+// One section as the document engine shows it.
+class SectionView {
+public:
+    SectionView(HGLOBAL block, WORD section) : document_(block, section) {
+        doc::LayoutParams params;
+        params.device = screen();
+        params.fonts = &fonts_;
+        params.twipsPerUnit = std::max(1, 1440 / std::max(1, GetDeviceCaps(screen(), LOGPIXELSY)));
+        params.rightLimit = 630;
+        document_.setParams(params);
+    }
+
+    // Lays out the chunks that have become complete since the last call; false when the section is not text.
+    bool layOutNew() {
+        if (!document_.refresh()) return false;
+        for (const WORD count = std::min(document_.chunkCount(), kChunksLaidOut); laidOut_ < count; ++laidOut_)
+            document_.chunk(laidOut_);
+        return true;
+    }
+
+    // Lays out the last chunks, last first; false when the section is not text.
+    bool layOutBackwards() {
+        if (!document_.refresh()) return false;
+        const WORD count = document_.chunkCount();
+        for (WORD k = 0; k < std::min(count, kChunksMadeAgain); ++k) document_.chunk(static_cast<WORD>(count - 1 - k));
+        return true;
+    }
+
+private:
+    FontCache fonts_;
+    doc::Document document_;
+    WORD laidOut_ = 0;
+};
+
+// Fetches the last chunks of a section that the document engine does not show, which makes them again.
+void fetchBackwards(test::ChunkerRun& run, WORD section) {
+    const SectionInfo info = run.section(section);
+    for (unsigned k = 0; k <= info.lastChunk && k < kChunksMadeAgain; ++k)
+        run.chunk(section, static_cast<WORD>(info.lastChunk - k));
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace vistrel::test;
-    const TempFile file(std::string_view(reinterpret_cast<const char*>(data), size));
-    FilterRun run(VISTREL_FUZZ_MODULE, file.path());
-    if (!run.opened()) return 0;
-    TraceSink sink;
-    run.start(sink);
-    run.readAll(4 * size + 10000);
+    if (!screen()) return 0;
+    const test::TempFile file(std::string_view(reinterpret_cast<const char*>(data), size));
+    test::ChunkerRun run(VISTREL_FUZZ_MODULE, file.path(), formatIdOf(file.path()));
+    if (!run.ready()) return 0;
+    std::vector<std::unique_ptr<SectionView>> views;
+    run.afterStep = [&] {
+        for (WORD s = 0; s < std::min(run.sections(), kSections); ++s) {
+            if (s == views.size()) views.push_back(std::make_unique<SectionView>(run.block(), s));
+            views[s]->layOutNew();
+        }
+    };
+    run.readAll(kReadSteps);
+    if (run.thrown() >= 0) return 0;
+    try {
+        CHFLUSHCHUNKS(0, 0xFFFF, run.block());
+        for (WORD s = 0; s < std::min(run.sections(), kSections); ++s) {
+            if (!SectionView(run.block(), s).layOutBackwards()) fetchBackwards(run, s);
+            if (run.thrown() >= 0) break;
+        }
+    } catch (const CatchThrow&) {
+        // A chunk that cannot be made again ends the view.
+    }
     return 0;
 }
