@@ -104,7 +104,9 @@ void WinWordFilter::section() {
         out.putFontTableEntry(id++, static_cast<WORD>(FontFamily::Technical), "Symbol");
         out.putFontTableEntry(id++, static_cast<WORD>(FontFamily::Swiss), "Helv");
     }
-    const word::FontTableLayout layout{version_ == 1 ? 2u : 3u, kFaceBytes};
+    // After the count: the family, one byte in Word 1 and two in Word 2, then the name, which may be empty.
+    const std::size_t familySize = version_ == 1 ? 1 : 2;
+    const word::FontTableLayout layout{1 + familySize, kFaceBytes, familySize};
     word::putFontTable(out, source_, fib_.fontTable.position, fib_.fontTable.length, layout, id);
     out.endFontTable();
 }

@@ -103,7 +103,7 @@ OpenResult Word6Filter::open(FormatId) {
 void Word6Filter::section() {
     out.putSectionType(SectionType::Text);
     out.startFontTable();
-    word::putFontTable(out, source_, fib_.fontTable.position, fib_.fontTable.length, {6, kFontNameSize}, 0);
+    word::putFontTable(out, source_, fib_.fontTable.position, fib_.fontTable.length, {6, kFontNameSize, 6}, 0);
     out.endFontTable();
 }
 

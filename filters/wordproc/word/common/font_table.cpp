@@ -19,9 +19,10 @@ void putFontTable(const frame::Output& out, ByteSource& source, DWORD position, 
     DWORD id = firstId;
     for (std::size_t at = kFirstEntry; fonts.holds(at, 1);) {
         const std::size_t count = fonts.u8(at);
-        if (count < layout.nameAt || !fonts.holds(at + 1, count)) break;
+        if (count < layout.leastCount || !fonts.holds(at + 1, count)) break;
         const BYTE family = fonts.u8(at + 1);
-        const ByteView name = fonts.sub(at + layout.nameAt, std::min(count + 1 - layout.nameAt, layout.maxName));
+        const std::size_t nameBytes = count + 1 > layout.nameAt ? count + 1 - layout.nameAt : 0;
+        const ByteView name = fonts.sub(at + layout.nameAt, std::min(nameBytes, layout.maxName));
         std::string face(name.bytes().begin(), name.bytes().end());
         face.resize(std::min(face.find('\0'), face.size()));
         out.putFontTableEntry(id++, static_cast<WORD>(kWindowsFamily | family), face.c_str());

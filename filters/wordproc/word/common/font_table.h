@@ -8,12 +8,13 @@
 namespace vistrel::word {
 
 struct FontTableLayout {
-    std::size_t nameAt;   // of the name, counted from the entry's count byte
-    std::size_t maxName;  // bytes of a name kept
+    std::size_t nameAt;      // of the name, counted from the entry's count byte
+    std::size_t maxName;     // bytes of a name kept
+    std::size_t leastCount;  // the smallest count an entry may give
 };
 
 // Sends the entries of the table at position as font-table entries numbered from firstId, as much of the
-// table as the source holds. The table ends at an entry without a byte of name or one that runs past its end.
+// table as the source holds. The table ends at an entry that counts too few bytes or runs past its end.
 void putFontTable(const frame::Output& out, ByteSource& source, DWORD position, DWORD length,
                   const FontTableLayout& layout, DWORD firstId);
 
