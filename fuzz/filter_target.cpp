@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/chunker/chunker_exports.h"
+#include "contracts/chunk_access.h"
 #include "engines/document/document.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/throw.h"

@@ -1,6 +1,6 @@
 // The chunker's exports and its ordinal table. Each entry point holds the filter block for its call; memory
 // running out anywhere inside is the out-of-memory throw.
-#include "core/chunker/chunker_exports.h"
+#include "contracts/chunk_access.h"
 
 #include <new>
 

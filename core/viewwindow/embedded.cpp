@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/chunker/chunker_exports.h"
+#include "contracts/chunk_access.h"
 #include "core/filteraccess/filter_access.h"
 #include "core/viewwindow/view_window.h"
 #include "platform/kernel/memory.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/chunker/chunker_exports.h"
+#include "contracts/chunk_access.h"
 #include "core/filteraccess/filter_access.h"
 #include "core/viewwindow/view_window.h"
 #include "platform/kernel/throw.h"

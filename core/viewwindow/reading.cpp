@@ -2,7 +2,7 @@
 // file closed between filter calls (sleep and wake); closing a view; changing the section shown.
 #include <cstring>
 
-#include "core/chunker/chunker_exports.h"
+#include "contracts/chunk_access.h"
 #include "core/filteraccess/filter_access.h"
 #include "core/viewwindow/view_window.h"
 #include "platform/kernel/memory.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/chunker/chunker_exports.h"
+#include "contracts/chunk_access.h"
 #include "platform/kernel/memory.h"
 
 namespace vistrel::doc {

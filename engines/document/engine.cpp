@@ -11,8 +11,8 @@
 #include <new>
 #include <utility>
 
+#include "contracts/chunk_access.h"
 #include "contracts/engine.h"
-#include "core/chunker/chunker_exports.h"
 #include "engines/document/engine_api.h"
 #include "engines/document/options.h"
 #include "engines/document/print.h"

@@ -7,8 +7,8 @@
 #include <optional>
 #include <random>
 
+#include "contracts/chunk_access.h"
 #include "contracts/filter_block.h"
-#include "core/chunker/chunker_exports.h"
 #include "platform/kernel/memory.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/throw.h"

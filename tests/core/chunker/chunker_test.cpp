@@ -7,7 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "core/chunker/chunker_exports.h"
+#include "contracts/chunk_access.h"
 #include "platform/kernel/memory.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/throw.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "contracts/chunk.h"
+#include "contracts/chunk_access.h"
 #include "contracts/engine.h"
-#include "core/chunker/chunker_exports.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/memory.h"
 #include "platform/kernel/module.h"

@@ -14,8 +14,8 @@
 #include <functional>
 #include <set>
 
+#include "contracts/chunk_access.h"
 #include "contracts/engine.h"
-#include "core/chunker/chunker_exports.h"
 #include "engines/document/engine_api.h"
 #include "engines/document/options.h"
 #include "engines/document/rtf_writer.h"

@@ -1,4 +1,5 @@
-// KX70CH: the chunker. Engines and the view window call these by name or ordinal with the filter block's handle.
+// The chunker's read side (KX70CH): what engines and the view window call, by name or ordinal, with the filter
+// block's handle.
 #pragma once
 
 #include "contracts/chunk.h"
