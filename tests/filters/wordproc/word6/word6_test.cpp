@@ -164,6 +164,30 @@ TEST(Word6Filter, PicturesAreCopiedToFilesThatCloseDeletes) {
     ::unsetenv("TMPDIR");
 }
 
+// A picture's size on the page is its goal size less its crops, scaled per mille; the widest fields a header can
+// hold multiply past 32 bits and must still come out whole.
+TEST(Word6Filter, PictureSizeIsItsGoalLessItsCropsScaled) {
+    struct Case {
+        unsigned goal, scale;
+        int crop;  // at both ends
+        const char* expected;
+    };
+    const Case cases[] = {
+        {2880, 500, 0, "<graphic format=5000 2880x2880 scaled=1440x1440>"},
+        {2880, 1000, 720, "<graphic format=5000 2880x2880 scaled=1440x1440>"},
+        {65535, 65535, -32768, "<graphic format=5000 65535x65535 scaled=8589737x8589737>"},
+    };
+    for (const auto& [goal, scale, crop, expected] : cases) {
+        Word6Recipe r = paragraph("\x01", pictureAt(word6::kExtraPosition) + kSpecial);
+        ByteBuilder header;
+        header.u32le(72).u16le(68).u16le(8).padTo(28).u16le(goal).u16le(goal).u16le(scale).u16le(scale);
+        for (int side = 0; side < 4; ++side) header.u16le(static_cast<unsigned>(crop) & 0xFFFF);
+        header.padTo(68).text("WMF!");
+        r.extra = header.bytes();
+        EXPECT_NE(text(r, {.pictures = true}).find(expected), std::string::npos) << text(r, {.pictures = true});
+    }
+}
+
 TEST(Word6Filter, Ole2ObjectsTakeTheirMetafileFromTheObjectPool) {
     Word6Recipe r = paragraph("\x01", pictureAt(word6::kExtraPosition) + Bytes{75, 1} + kSpecial);
     ByteBuilder description;
