@@ -122,6 +122,19 @@ TEST(Word6Filter, FieldsShowTheirResult) {
     for (const auto& [body, expected] : cases) EXPECT_EQ(text(fieldParagraph(body)), expected) << body;
 }
 
+// A file written on the Macintosh holds its text in the Macintosh character set, which its open information
+// declares (the Macintosh table gives its curly quotes as straight ones); the same bytes from Windows are ANSI.
+TEST(Word6Filter, TextOfAFileWrittenOnTheMacintoshIsInItsCharacterSet) {
+    Word6Recipe r = paragraph("It\xd5s caf\x8e");
+    for (const bool macintosh : {true, false}) {
+        r.macintosh = macintosh;
+        const TempFile file(word6::word6File(r));
+        const FilterRun run("RF70W6", file.path());
+        EXPECT_EQ(run.openInfo().charSet, macintosh ? 2 : 3);
+        EXPECT_EQ(text(r), macintosh ? "It's caf\u00e9" : "It\u00d5s caf\u017d") << macintosh;
+    }
+}
+
 TEST(Word6Filter, HiddenTextShowsNothing) {
     Word6Recipe r;
     r.pieces = {{"a\tb\tc\r"}};
