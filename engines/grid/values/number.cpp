@@ -58,7 +58,7 @@ public:
 
     static BigInt powerOfTwo(int n) {
         BigInt result(0);
-        result.limbs_.assign(static_cast<std::size_t>(n / 32 + 1), 0);
+        result.limbs_.assign(static_cast<std::size_t>(n / 32) + 1, 0);
         result.limbs_.back() = std::uint32_t{1} << (n % 32);
         return result;
     }

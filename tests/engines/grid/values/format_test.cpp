@@ -230,5 +230,28 @@ TEST(FieldValueText, TextTypesAreBoundedByTheFieldAndTheStoredBytes) {
     EXPECT_EQ(fieldValueText(fieldInfo(StorageType::Integer, {kGeneral}), shortValue, DateBase{}), "7");
 }
 
+// Whatever the bytes of a data cell hold, its text fits the 80-byte text of the grid's callers, and the
+// sanitizers see no conversion out of range on the way.
+TEST(FormatDataCell, AnyCellGivesAShortText) {
+    std::uint64_t state = 0x2545F4914F6CDD1D;
+    const auto next = [&state] {
+        state = state * 6364136223846793005 + 1442695040888963407;
+        return state >> 16;
+    };
+    std::size_t longest = 0;
+    for (int i = 0; i < 20000; ++i) {
+        DataCell cell{};
+        cell.storage = static_cast<StorageType>(next() % 13);
+        cell.displayType = static_cast<WORD>(next() % 10);
+        cell.displayFlags = static_cast<WORD>(next());
+        cell.dateTimeFlags = static_cast<WORD>(next());
+        cell.details = static_cast<WORD>(i % 4 == 0 ? next() : next() % 40);
+        for (BYTE& byte : cell.value) byte = static_cast<BYTE>(next());
+        const DateBase base{static_cast<DWORD>(next()), static_cast<WORD>(next() & 1)};
+        longest = std::max(longest, formatDataCell(cell, base).text.size());
+    }
+    EXPECT_LT(longest, 80u);
+}
+
 }  // namespace
 }  // namespace vistrel::grid
