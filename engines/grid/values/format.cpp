@@ -21,7 +21,7 @@ constexpr ScaleRow kScaleCodes[16] = {
     {0.0625, 4}, {0.015625, 6}, {0.0001, 4}, {1.0, 0}, {1.0, 0},  {1.0, 0},   {1.0, 0},    {1.0, 0},
 };
 
-// The texts of numbers the package cannot express; the width of every number text.
+// Every number text fits 39 characters; wider ones are written as that many '#'.
 constexpr BYTE kNumberWidth = 39;
 
 const char* classText(NumClass kind) {
@@ -150,6 +150,16 @@ std::string withThousands(const std::string& digits) {
     return out;
 }
 
+// General display shows an integer with its scale code's places (an unscaled one with none) and a real with as
+// many places as its significant digits leave after the integer part; the other displays take the value's own
+// count. Trailing zeros of general display are cut later.
+BYTE decimalsOf(const ValueFormat& format, const Converted& number, bool general, bool exponent) {
+    if (!general) return static_cast<BYTE>(format.details);  // decimals are a byte wide
+    if (exponent) return 2;
+    if (number.integer) return number.significant;
+    return static_cast<BYTE>(std::max(number.significant - number.digits.exponent, 0));
+}
+
 std::string numberText(const ValueFormat& format, const ValueBytes& value, std::optional<double> factor,
                        BYTE scaleDigits, ValueModel model, bool& red) {
     const Converted number = convert(format.storage, value, factor, scaleDigits, model);
@@ -159,31 +169,21 @@ std::string numberText(const ValueFormat& format, const ValueBytes& value, std::
     const bool general = format.displayType == 0 || format.displayType > 8;
     const bool negative = number.digits.sign == '-';
     const bool parentheses = negative && (format.displayFlags & (kNegativeInParentheses | kNegativeInRedParentheses));
-    std::string out;
-    if (negative) {
-        out += parentheses ? '(' : '-';
-        if (model == ValueModel::Cell && (format.displayFlags & (kNegativeInRed | kNegativeInRedParentheses))) {
-            red = true;
-        }
+    if (negative && model == ValueModel::Cell && (format.displayFlags & (kNegativeInRed | kNegativeInRedParentheses))) {
+        red = true;
     }
-    if (display == DisplayType::Currency) out += '$';
 
     const int e = number.digits.exponent;
     const bool exponent = display == DisplayType::Scientific || (general && (e > 10 || e < -5));
-    int decimals = format.details;
-    if (general) {
-        if (exponent) {
-            decimals = 2;
-        } else {
-            decimals = number.integer ? number.significant : std::max(number.significant - e, 0);
-        }
-    }
-    const auto places = static_cast<BYTE>(decimals);  // decimals are a byte wide
-    std::string digits =
-        exponent ? numExpText(number.digits, kNumberWidth, places) : numFixedText(number.digits, kNumberWidth, places);
-    if (general && !exponent && places > 0) cutTrailingZeros(digits);
-    out += (format.displayFlags & kThousands) ? withThousands(digits) : digits;
+    const BYTE decimals = decimalsOf(format, number, general, exponent);
+    std::string digits = exponent ? numExpText(number.digits, kNumberWidth, decimals)
+                                  : numFixedText(number.digits, kNumberWidth, decimals);
+    if (general && !exponent && decimals > 0) cutTrailingZeros(digits);
 
+    std::string out;
+    if (negative) out += parentheses ? '(' : '-';
+    if (display == DisplayType::Currency) out += '$';
+    out += (format.displayFlags & kThousands) ? withThousands(digits) : digits;
     if (display == DisplayType::Percent) out += '%';
     if (parentheses) out += ')';
     return out;
