@@ -149,29 +149,20 @@ TEST(NumberPackage, ExponentNotation) {
 }
 
 TEST(NumberPackage, DigitsAgreeWithCorrectlyRoundedConversion) {
-    // Doubles of every magnitude with arbitrary mantissas, from a fixed linear congruential sequence: fourteen
-    // significant digits leave four digits of margin for the truncating arithmetic.
+    // Doubles of every magnitude with arbitrary mantissas, from a fixed linear congruential sequence. Fourteen
+    // significant digits leave four digits of margin for the truncating arithmetic, and the C library writes at
+    // least two exponent digits too, so the texts compare whole.
     std::uint64_t state = 0x9E3779B97F4A7C15;
-    int compared = 0;
     for (int i = 0; i < 4000; ++i) {
         state = state * 6364136223846793005 + 1442695040888963407;
         const std::uint64_t bits = (state >> 12) | (std::uint64_t{(state % 2046) + 1} << 52);
         const double value = std::bit_cast<double>(bits);
         char expected[64];
-        std::snprintf(expected, sizeof expected, "%.13E", value);
-        const NumDigits digits = digitsOf(value);
-        std::string got = numExpText(digits, 39, 13);
-        // The C library writes at least two exponent digits too, so the texts compare whole.
-        if (got != expected) {
-            // A tie at the 14th digit is the only place the two may differ: allow it and nothing else.
-            char longer[64];
-            std::snprintf(longer, sizeof longer, "%.17E", value);
-            const std::string tail = std::string(longer).substr(15, 4);
-            EXPECT_TRUE(tail == "5000" || tail == "4999") << expected << " " << got << " " << longer;
-        }
-        ++compared;
+        std::snprintf(expected, sizeof expected, "%.13E", std::fabs(value));
+        ASSERT_EQ(numExpText(digitsOf(value), 39, 13), expected) << value;
+        std::snprintf(expected, sizeof expected, "%.6f", std::fabs(std::fmod(value, 1e8)));
+        ASSERT_EQ(numFixedText(digitsOf(std::fmod(value, 1e8)), 39, 6), expected) << value;
     }
-    EXPECT_EQ(compared, 4000);
 }
 
 TEST(NumberPackage, ExtendedRealsReachTheirWholeRange) {
