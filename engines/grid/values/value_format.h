@@ -4,10 +4,9 @@
 
 #include <array>
 #include <cstddef>
-#include <span>
-
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "contracts/stream_output.h"
 #include "engines/grid/values/number.h"
