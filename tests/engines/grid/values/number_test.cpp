@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -162,6 +163,28 @@ TEST(NumberPackage, DigitsAgreeWithCorrectlyRoundedConversion) {
         ASSERT_EQ(numExpText(digitsOf(value), 39, 13), expected) << value;
         std::snprintf(expected, sizeof expected, "%.6f", std::fabs(std::fmod(value, 1e8)));
         ASSERT_EQ(numFixedText(digitsOf(std::fmod(value, 1e8)), 39, 6), expected) << value;
+    }
+}
+
+// The same for extended reals of the whole exponent range, where the large powers of ten do the scaling; the
+// C library reads them as long doubles where those have the same layout.
+TEST(NumberPackage, ExtendedDigitsAgreeWithCorrectlyRoundedConversion) {
+    if constexpr (std::numeric_limits<long double>::digits != 64) {
+        GTEST_SKIP() << "skipped: long double is not the 80-bit extended real here";
+    } else {
+        std::uint64_t state = 0xD1B54A32D192ED03;
+        for (int i = 0; i < 4000; ++i) {
+            state = state * 6364136223846793005 + 1442695040888963407;
+            const Extended80 value{state | (std::uint64_t{1} << 63), static_cast<WORD>(1 + (state >> 17) % 0x7FFE)};
+            long double same = 0;
+            std::memcpy(&same, &value.mantissa, 8);
+            std::memcpy(reinterpret_cast<BYTE*>(&same) + 8, &value.signExponent, 2);
+            char expected[64];
+            std::snprintf(expected, sizeof expected, "%.13LE", same);
+            const NumResult result = numFromExtended(value);
+            ASSERT_EQ(result.kind, NumClass::Normal);
+            ASSERT_EQ(numExpText(result.digits, 39, 13), expected) << value.signExponent << " " << value.mantissa;
+        }
     }
 }
 
