@@ -63,8 +63,9 @@ public:
         out.putMargins(0, kPageWidth);
         out.putAlign(ParaAlign::Left);
         sendIndents();
+        const long start = in.tell();  // where the step begins: a reader that just reads on never restores
         replayRuler();
-        in.seek(saved.position);
+        in.seek(start);
         centring_ = centringEnds_ = false;
         while (readByte() == Flow::Continue) {
         }

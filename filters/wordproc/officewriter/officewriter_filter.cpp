@@ -104,6 +104,7 @@ public:
         tabIndex_ = 0;
         pendingIndent_ = 0;
         centred_ = false;
+        inSubdoc_ = false;
         if (blockOf(in.tell()) == kHeaderBlock) beginSubdoc(1);
         for (;;) {
             const int byte = in.get();
@@ -244,7 +245,8 @@ private:
     Flow endBlock() {
         const long block = blockOf(in.tell() - 1);
         if (block > kFooterBlock) return endOfDocument();
-        if (block == kHeaderBlock || block == kFooterBlock) out.putBreak(BreakType::SubdocEnd);
+        if (inSubdoc_) out.putBreak(BreakType::SubdocEnd);
+        inSubdoc_ = false;
         if (block == kHeaderBlock) beginSubdoc(2);
         in.seek((block + 1) * kBlockSize);
         return Flow::Continue;
@@ -253,12 +255,15 @@ private:
     static long blockOf(long position) { return position / kBlockSize; }
 
     // Kind 1 a header, 2 a footer; both on every page.
-    void beginSubdoc(WORD kind) const {
+    void beginSubdoc(WORD kind) {
         out.putBreak(BreakType::SubdocBegin);
         out.subdocInfo(kind, 3);
+        inSubdoc_ = true;
     }
 
     Flow endOfDocument() {
+        if (inSubdoc_) out.putBreak(BreakType::SubdocEnd);
+        inSubdoc_ = false;
         out.putBreak(BreakType::EndOfFile);
         return Flow::Stop;
     }
@@ -318,6 +323,7 @@ private:
     std::size_t tabIndex_ = 0;
     int pendingIndent_ = 0;
     bool centred_ = false;
+    bool inSubdoc_ = false;  // a step never begins inside one but for the header at the first
 };
 
 }  // namespace

@@ -69,7 +69,7 @@ struct SaveData {
     WORD layout = 1;  // layouts are numbered from 1 in the order of their rulers
     WORD font = 0;
     BYTE attributes = 0;
-    bool centred = false;
+    bool aligned = false;  // the paragraph in progress is centred or aligned right, for itself alone
 };
 
 class VolkswriterFilter : public frame::Filter<SaveData> {
@@ -94,7 +94,7 @@ public:
         out.putMargins(0, kPageWidth);
         sendIndents();
         out.putFontById(saved.font);
-        out.putAlign(saved.centred ? ParaAlign::Centre : ParaAlign::Left);
+        out.putAlign(ParaAlign::Left);
         column_ = 0;
         while (readLine() == Flow::Continue) {
         }
@@ -166,8 +166,7 @@ private:
                 out.putSpecial(SpecialChar::HardSpace);
                 break;
             case kCentre:
-                out.putAlign(ParaAlign::Centre);
-                saved.centred = true;
+                align(ParaAlign::Centre);
                 break;
             case kBold:
                 toggle(kBoldOn);
@@ -232,7 +231,22 @@ private:
             out.putChar(' ');
             return Flow::Continue;
         }
-        return out.putBreak(BreakType::Paragraph);
+        return breakParagraph();
+    }
+
+    // An alignment lasts for its paragraph: the mark is cleared before the break, where a reader may take the
+    // position, and left is sent after it.
+    Flow breakParagraph() {
+        const bool wasAligned = saved.aligned;
+        saved.aligned = false;
+        const Flow flow = out.putBreak(BreakType::Paragraph);
+        if (wasAligned) out.putAlign(ParaAlign::Left);
+        return flow;
+    }
+
+    void align(ParaAlign alignment) {
+        out.putAlign(alignment);
+        saved.aligned = true;
     }
 
     Flow paragraphEnd() {
@@ -243,12 +257,8 @@ private:
             if (saved.attributes & bit) out.putAttr(attr, false);
         }
         saved.attributes = 0;
-        const bool wasCentred = saved.centred;
-        saved.centred = false;
         column_ = 0;
-        const Flow flow = out.putBreak(BreakType::Paragraph);
-        if (wasCentred) out.putAlign(ParaAlign::Left);
-        return flow;
+        return breakParagraph();
     }
 
     Flow endOfFile() {
@@ -302,7 +312,7 @@ private:
             in.get();
             ++lineEnds;
         }
-        if (number >= 0 && static_cast<std::size_t>(number) < layouts_.size()) saved.layout = static_cast<WORD>(number);
+        saved.layout = static_cast<WORD>(number);  // one beyond the rulers stored is the default layout
         if (lineEnds > 2 && out.putBreak(BreakType::Paragraph) == Flow::Stop) return Flow::Stop;
         sendIndents();
         return Flow::Continue;
@@ -339,7 +349,7 @@ private:
         if (side != 'E' && side != 'O') return;
         const int letter = std::toupper(in.peek());
         if (std::string_view("ACLMR").find(static_cast<char>(letter)) != std::string_view::npos && letter > 0) in.get();
-        out.putAlign(letter == 'C' ? ParaAlign::Centre : letter == 'R' ? ParaAlign::Right : ParaAlign::Left);
+        align(letter == 'C' ? ParaAlign::Centre : letter == 'R' ? ParaAlign::Right : ParaAlign::Left);
     }
 
     std::vector<Layout> layouts_;

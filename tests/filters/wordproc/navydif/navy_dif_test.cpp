@@ -1,6 +1,8 @@
 // The Navy DIF filter, through its module.
 #include <gtest/gtest.h>
 
+#include "tests/support/bytes.h"
+#include "tests/support/chunker_run.h"
 #include "tests/support/trace.h"
 
 namespace vistrel::test {
@@ -60,6 +62,29 @@ TEST(NavyDifFilter, MarginsIndentsAndCentring) {
     // The narrow column unit: 0 SP K.
     const std::string narrow = dif(esc("[0 K") + esc("[10$@") + "x", kParagraphs);
     EXPECT_NE(narrow.find("<indents=1200,720,1200>x"), std::string::npos) << narrow;
+}
+
+// The text reader reads on without restoring a position: each paragraph comes once and the text ends.
+TEST(NavyDifFilter, TheTextReaderReadsEachParagraphOnce) {
+    const TempFile file(
+        "\x1b[01$K"
+        "one" +
+        esc("E") + esc("[5;10;N") + "two" + esc("E") + "three");
+    EXPECT_EQ(textReaderText(file.path()), "one\rtwo\rthree\r");
+}
+
+// The ruler in force is the later one, whichever its kind; a ruler cut off by the end of the file ends it.
+TEST(NavyDifFilter, TheLaterRulerIsInForceAndTheEndOfTheFileEndsOne) {
+    const std::string later =
+        dif(esc("[15;25;G") + "a" + esc("E") + esc("[3;12;N") + "b" + esc("E") + "c", kParagraphs);
+    EXPECT_NE(later.find("<tabs=1@432/32 1@1728/32>b"), std::string::npos) << later;
+    EXPECT_EQ(dif("text" + esc("[5;10;")), "text");
+}
+
+// Centring that is not toggled off ends with its paragraph.
+TEST(NavyDifFilter, CentringEndsWithItsParagraph) {
+    const std::string centred = dif(esc("[ F") + "title" + esc("E") + "body", kParagraphs);
+    EXPECT_NE(centred.find("title\n<align=left>body"), std::string::npos) << centred;
 }
 
 }  // namespace

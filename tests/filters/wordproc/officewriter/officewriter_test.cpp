@@ -82,5 +82,13 @@ TEST(OfficeWriterFilter, RulersGiveSpacingTabsAndTheRightMargin) {
     EXPECT_NE(font.find("x"), std::string::npos) << font;
 }
 
+// A footer whose block has no 0xDE is closed before the document ends; a centred line's end ends the centring.
+TEST(OfficeWriterFilter, FooterClosesAndCentringEndsWithItsLine) {
+    const std::string file = std::string(kBlock, '\0') + part("header") + "footer without its end";
+    EXPECT_EQ(trace("RF67OW", file), kOff);
+    const std::string centred = officeWriter("\x04title\x7fnext", kParagraphs);
+    EXPECT_NE(centred.find("title\n<align=left>next"), std::string::npos) << centred;
+}
+
 }  // namespace
 }  // namespace vistrel::test

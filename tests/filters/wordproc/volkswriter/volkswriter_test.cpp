@@ -74,5 +74,16 @@ TEST(VolkswriterFilter, RulersGiveIndentsAndLayoutsChooseThem) {
     EXPECT_EQ(beyond.find("<indents=0,10800,0>"), std::string::npos) << beyond;  // no ninth ruler: it stays
 }
 
+// A header's alignment and byte 7's centring last for their paragraph alone, whatever ends it.
+TEST(VolkswriterFilter, AlignmentLastsForItsParagraph) {
+    constexpr TraceOptions kParagraphs{.paragraphs = true};
+    const std::string header = volkswriter("..HEAD1EC Title\r\n\r\nbody", kParagraphs);
+    EXPECT_NE(header.find("Title \n<align=left>body"), std::string::npos) << header;
+    const std::string centred = volkswriter("\x07Title\r\n\r\nbody", kParagraphs);
+    EXPECT_NE(centred.find("Title \n<align=left>body"), std::string::npos) << centred;
+    const std::string beyond = volkswriter(document("..LAYOUT250\r\nx", "\xfa\\---/\r\n"), kParagraphs);
+    EXPECT_NE(beyond.find("<indents=0,2880,0>x"), std::string::npos) << beyond;  // beyond the rulers: the default
+}
+
 }  // namespace
 }  // namespace vistrel::test
