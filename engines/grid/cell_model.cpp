@@ -2,10 +2,11 @@
 // cells, their records from the front and one index WORD per cell of the rectangle, row by row, from the end.
 // A sheet wider than one column group has chunks whose rectangles lie side by side and close in any order.
 #include <algorithm>
+#include <utility>
 
-#include "engines/grid/cell_text.h"
 #include "engines/grid/model.h"
 #include "engines/grid/section_reader.h"
+#include "engines/grid/values/format.h"
 
 namespace vistrel::grid {
 
@@ -115,7 +116,9 @@ private:
             c.kind = CellKind::Value;
             c.alignment = record->cell.alignment;
             c.attributes = record->cell.attributes;
-            c.text = dataCellText(record->cell, dateBase_, c.red);
+            CellText t = formatDataCell(record->cell, dateBase_);
+            c.text = std::move(t.text);
+            c.red = t.red;
         } else if (*tag == kAttributesOnlyTag) {
             c.kind = CellKind::AttributesOnly;
         } else {

@@ -3,12 +3,32 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engines/grid/cell_text.h"
 #include "engines/grid/model.h"
 #include "engines/grid/section_reader.h"
+#include "engines/grid/values/format.h"
 
 namespace vistrel::grid {
 namespace {
+
+// The bytes a value of a storage type other than text takes in a field chunk.
+std::size_t valueBytes(StorageType storage) {
+    switch (static_cast<WORD>(storage)) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+            return 4;
+        case 4:
+        case 5:
+        case 8:
+            return 8;
+        case 6:
+        case 7:
+            return 10;
+        default:
+            return 0;
+    }
+}
 
 class FieldModel : public GridModel {
 public:
@@ -51,6 +71,7 @@ public:
         if (field >= infos_.size()) return 0;
         return std::max<DWORD>(printChars(field), static_cast<DWORD>(std::strlen(infos_[field].name)));
     }
+    WORD fieldAlignment(WORD field) const override { return field < infos_.size() ? infos_[field].alignment : WORD{0}; }
     DWORD printChars(WORD field) const override { return field < infos_.size() ? infos_[field].width & 0xFFFF : 0; }
 
 private:
@@ -74,8 +95,9 @@ private:
         };
         if (hint_ < closed.size() && holds(closed[hint_])) return &closed[hint_];
         // Chunks hold records in order: the first chunk whose last record reaches the record.
-        const auto at = std::lower_bound(closed.begin(), closed.end(), record,
-                                         [](const SectionReader::Entry& e, DWORD r) { return e.entry.fields.lastRecord < r; });
+        const auto at =
+            std::lower_bound(closed.begin(), closed.end(), record,
+                             [](const SectionReader::Entry& e, DWORD r) { return e.entry.fields.lastRecord < r; });
         if (at != closed.end() && holds(*at)) {
             hint_ = static_cast<std::size_t>(at - closed.begin());
             return &*at;
@@ -105,10 +127,9 @@ private:
             c.kind = CellKind::Text;
             appendStoredText(c.text, at + 2, std::min<std::size_t>(*count, room - 2));
         } else {
-            const std::size_t n = fieldValueBytes(field);
-            if (n > room) return {};
+            const std::size_t n = std::min(valueBytes(field.storage), room);
             c.kind = CellKind::Value;
-            c.text = fieldValueText(field, std::span<const BYTE>(at, n), dateBase_);
+            c.text = formatFieldValue(field, std::span<const BYTE>(at, n), dateBase_);
         }
         return c;
     }

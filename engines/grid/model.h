@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "contracts/chunk.h"
+#include "engines/grid/values/value_format.h"
 #include "platform/kernel/types.h"
 
 namespace vistrel::grid {
@@ -23,14 +24,15 @@ enum class CellKind : BYTE {
     Unknown,         // a record of a kind the grid does not know: shown as "Bad Type"
 };
 
-enum Alignment : WORD { kAlignGeneral = 0, kAlignRight = 1, kAlignCentre = 2, kAlignFill = 3 };
-enum CellAttributes : WORD { kCellBold = 0x01, kCellItalic = 0x02, kCellUnderline = 0x04 };
+// The alignment and attribute words of cells and fields.
+inline constexpr WORD kAlignGeneral = 0, kAlignRight = 1, kAlignCentre = 2, kAlignFill = 3;
+inline constexpr WORD kCellBold = 0x01, kCellItalic = 0x02, kCellUnderline = 0x04;
 
 struct GridCell {
     CellKind kind = CellKind::Missing;
     std::string text;  // as shown; NUL bytes of the stored text are left out
     WORD alignment = kAlignGeneral;
-    WORD attributes = 0;  // CellAttributes
+    WORD attributes = 0;  // kCellBold, kCellItalic, kCellUnderline
     bool red = false;     // a negative number whose format asks for red
 
     bool exists() const { return kind != CellKind::Missing; }
@@ -39,11 +41,6 @@ struct GridCell {
 };
 
 inline constexpr char kBadType[] = "Bad Type";
-
-struct DateBase {
-    DWORD day = 0;  // Julian day number of day 0
-    WORD flags = 0;
-};
 
 class GridModel {
 public:
@@ -67,6 +64,8 @@ public:
     // The column's width in characters on screen, and on paper and in the writers.
     virtual DWORD screenChars(WORD column) const = 0;
     virtual DWORD printChars(WORD column) const = 0;
+    // The alignment of a field's every value; cells carry their own.
+    virtual WORD fieldAlignment(WORD) const { return kAlignGeneral; }
     const DateBase& dateBase() const { return dateBase_; }
 
 protected:
