@@ -39,7 +39,7 @@ public:
         return lastRow_ > before;
     }
 
-    std::size_t progress() const override { return reader_.closed().empty() ? 0 : std::size_t{lastRow_} + 1; }
+    std::size_t progress() const override { return reader_.progress(); }
 
     GridCell cell(DWORD row, WORD column) override {
         if (!valid_ || row > lastRow_ || column >= columns_) return {};

@@ -49,7 +49,7 @@ public:
         return lastRow_ > before;
     }
 
-    std::size_t progress() const override { return reader_.closed().empty() ? 0 : std::size_t{lastRow_} + 1; }
+    std::size_t progress() const override { return reader_.progress(); }
 
     GridCell cell(DWORD record, WORD field) override {
         if (!valid_ || record > lastRow_ || field >= columns_) return {};

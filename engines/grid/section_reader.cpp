@@ -16,9 +16,15 @@ SectionInfo SectionReader::read() {
     if (const GlobalLockGuard<ChunkEntry> table(info_.chunkTable); table) {
         const std::size_t held = table.bytes() / sizeof(ChunkEntry);
         const std::size_t n = std::min<std::size_t>(std::size_t{info_.lastChunk} + 1, held);
+        std::size_t furthest = 0;
         for (std::size_t k = 0; k < n; ++k) {
-            if (table.get()[k].flagsA & kChunkComplete) closed_.push_back({static_cast<WORD>(k), table.get()[k]});
+            const ChunkEntry& e = table.get()[k];
+            if (e.flagsA & kChunkComplete) closed_.push_back({static_cast<WORD>(k), e});
+            furthest =
+                std::max<std::size_t>(furthest, info_.type == SectionType::Fields ? std::size_t{e.fields.lastRecord}
+                                                                                  : std::size_t{e.cells.lastRow});
         }
+        progress_ = furthest + closed_.size();
     }
     return info_;
 }

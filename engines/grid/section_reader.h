@@ -26,6 +26,9 @@ public:
     };
     // The entries of closed chunks, in the order of the table.
     const std::vector<Entry>& closed() const { return closed_; }
+    // How far reading has come: the largest last row (record) of any entry, closed or not, and the chunks closed.
+    // A wide sheet's step of ten rows may close no chunk.
+    std::size_t progress() const { return progress_; }
 
     // The chunk's bytes, or null when the chunker cannot give it. Valid until the next call.
     const std::vector<BYTE>* chunk(WORD index);
@@ -38,6 +41,7 @@ private:
     WORD section_;
     SectionInfo info_{};
     std::vector<Entry> closed_;
+    std::size_t progress_ = 0;
     struct Cached {
         WORD index = 0;
         std::vector<BYTE> bytes;

@@ -92,9 +92,10 @@ void GridView::setFont(const FontSpec& spec) {
 
 void GridView::computeMetrics() {
     fonts_ = std::make_unique<FontCache>(spec_.face[0] ? std::string(spec_.face) : std::string("Arial"));
-    if (policy_.model == ModelKind::Cells) {
-        backColour_ = GetSysColor(COLOR_WINDOW);
-    } else {
+    // The database draws in the display font's colours; the spreadsheet, and a view given no font, in the
+    // window's.
+    backColour_ = GetSysColor(COLOR_WINDOW);
+    if (policy_.model == ModelKind::Fields && spec_.face[0]) {
         textColour_ = spec_.textColour;
         backColour_ = spec_.backgroundColour;
     }
@@ -290,7 +291,11 @@ void GridView::pageDown() {
 
 void GridView::pageUp() {
     if (firstRow_ == 0) return;
-    const DWORD n = std::min<DWORD>(std::max<DWORD>(visibleRows(), 1), firstRow_);
+    // The rows that fit below the headings, whether or not the section has rows that far.
+    const DWORD fit = rowHeight_ > 0 && clientHeight_ > headingHeight()
+                          ? static_cast<DWORD>((clientHeight_ - headingHeight() - 1) / rowHeight_)
+                          : 0;
+    const DWORD n = std::min<DWORD>(std::max<DWORD>(fit, 1), firstRow_);
     firstRow_ -= n;
     InvalidateRect(header_.displayChild, nullptr, 1);
     setThumbs();

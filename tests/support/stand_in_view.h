@@ -49,6 +49,10 @@ class StandInView {
 public:
     StandInView(const std::string& engine, const std::string& module, const std::string& path, WORD options = 0,
                 int width = 480, int height = 320)
+        : StandInView(engineProcOf(engine), module, path, options, width, height) {}
+    // An engine whose procedure the test program carries itself.
+    StandInView(EngineProc engine, const std::string& module, const std::string& path, WORD options = 0,
+                int width = 480, int height = 320)
         : run_(module, path) {
         current() = this;
         registerClasses();
@@ -61,7 +65,7 @@ public:
             CreateWindow("SCROLLBAR", "", WS_CHILD | SBS_HORZ, 0, height, width, 16, frame, HMENU{}, HINSTANCE{}, 0);
         verticalBar =
             CreateWindow("SCROLLBAR", "", WS_CHILD | SBS_VERT, width, 0, 16, height, frame, HMENU{}, HINSTANCE{}, 0);
-        proc = engineProcOf(engine);
+        proc = engine;
         instance.resize(static_cast<std::size_t>(proc(HWND{}, kEngineQuery, 3, 0, nullptr)));
         auto* h = reinterpret_cast<EngineInstanceHeader*>(instance.data());
         h->displayChild = display;

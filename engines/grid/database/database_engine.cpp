@@ -6,40 +6,6 @@
 
 namespace vistrel {
 
-namespace grid {
-namespace {
-
-DatabaseOptions databaseOptions;
-
-GridOptions options() {
-    return GridOptions::of(databaseOptions);
-}
-
-}  // namespace
-
-const GridPolicy kDatabasePolicy{
-    "Database",
-    ModelKind::Fields,
-    static_cast<WORD>(SectionType::Fields),
-    0,
-    false,
-    false,
-    false,
-    false,
-    true,
-    true,
-    "Display options - Database",
-    "Print options - Database",
-    "Clipboard options - Database",
-    "Print field headings",
-    1150,
-    1151,
-    1152,
-    options,
-};
-
-}  // namespace grid
-
 LRESULT QXDATAWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void* instance) {
     return grid::gridProc(grid::kDatabasePolicy, hwnd, message, wParam, lParam, instance);
 }

@@ -5,40 +5,6 @@
 
 namespace vistrel {
 
-namespace grid {
-namespace {
-
-SheetOptions sheetOptions;
-
-GridOptions options() {
-    return GridOptions::of(sheetOptions);
-}
-
-}  // namespace
-
-const GridPolicy kSheetPolicy{
-    "Spreadsheet",
-    ModelKind::Cells,
-    static_cast<WORD>(SectionType::Cells),
-    -1,
-    true,
-    true,
-    true,
-    true,
-    false,
-    false,
-    "Display options - Spreadsheet",
-    "Print options - Spreadsheet",
-    "Clipboard options - Spreadsheet",
-    "Print row && column headings",
-    1140,
-    1141,
-    1142,
-    options,
-};
-
-}  // namespace grid
-
 LRESULT QXSHEETWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void* instance) {
     return grid::gridProc(grid::kSheetPolicy, hwnd, message, wParam, lParam, instance);
 }

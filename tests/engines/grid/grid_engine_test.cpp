@@ -1,0 +1,419 @@
+// The grid engines as the view window drives them, on the off-screen display, over sections that a script
+// filter writes through the real chunker. Most tests run the grid in this program (its window procedure with
+// the spreadsheet's or the database's policy), so that they can also look at the view's geometry; the modules
+// themselves are loaded to see what they tell the view window.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "engines/grid/engine.h"
+#include "engines/grid/view.h"
+#include "platform/kernel/throw.h"
+#include "tests/support/bytes.h"
+#include "tests/support/stand_in_view.h"
+
+namespace vistrel::grid {
+namespace {
+
+namespace fs = std::filesystem;
+
+LRESULT sheetProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void* instance) {
+    return gridProc(kSheetPolicy, hwnd, message, wParam, lParam, instance);
+}
+LRESULT databaseProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void* instance) {
+    return gridProc(kDatabasePolicy, hwnd, message, wParam, lParam, instance);
+}
+
+const std::string kScriptFilter = VISTREL_TEST_MODULE_DIR "/TS70GRID";
+
+struct ScriptFile {
+    explicit ScriptFile(const std::string& script) : file("VSCRIPT GRID\n" + script, "grid.scr") {}
+    test::TempFile file;
+};
+
+// A grid over a script, in a display window of the size given.
+class Grid : private ScriptFile, public test::StandInView {
+public:
+    explicit Grid(const std::string& script, EngineProc engine = sheetProc, int width = 480, int height = 320)
+        : ScriptFile(script), StandInView(engine, kScriptFilter, file.path(), 0, width, height) {}
+
+    GridView& view() { return *reinterpret_cast<GridInstance*>(instance.data())->view; }
+    void readAll() {
+        run().readAll();
+        send(kEngineMoreData);
+    }
+    std::vector<std::string> copiedLines() {
+        std::vector<std::string> lines;
+        std::istringstream in(copied());
+        for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.find('\r')));
+        return lines;
+    }
+    std::string clipboard(const char* format) {
+        std::string text;
+        if (!OpenClipboard(display)) return text;
+        const UINT id = format ? RegisterClipboardFormat(format) : CF_TEXT;
+        if (const GlobalLockGuard<char> g(GetClipboardData(id)); g) text.assign(g.get(), strnlen(g.get(), g.bytes()));
+        CloseClipboard();
+        return text;
+    }
+    void click(int x, int y, WPARAM keys = 0) {
+        send(WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELONG(x, y));
+        send(WM_LBUTTONUP, keys, MAKELONG(x, y));
+    }
+    // The middle of a cell's rectangle.
+    POINT centre(WORD column, DWORD row) {
+        const RECT r = view().cellRect(column, row);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+    std::string saved() {
+        const fs::path out = fs::temp_directory_path() / ("grid-" + std::to_string(::getpid()) + ".rtf");
+        if (send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(out.c_str())) != 0) return {};
+        std::ifstream in(out, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        fs::remove(out);
+        return text;
+    }
+};
+
+bool isInk(COLORREF c) {
+    return GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100;
+}
+
+std::size_t inkIn(HWND w, const RECT& r) {
+    std::size_t n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) n += isInk(testing::PixelAt(w, x, y));
+    return n;
+}
+
+void saveShot(HWND w, const std::string& name) {
+    if (const char* dir = std::getenv("VISTREL_SCREENSHOTS"))
+        testing::SaveWindowImage(w, std::string(dir) + "/" + name);
+}
+
+std::string wideSheet() {
+    return "cells 30 6\nread\n181*rows 0 30\n19*rows 181 1\neof\n";
+}
+
+TEST(GridEngines, TellTheViewWindowWhatTheyAre) {
+    struct Answer {
+        WPARAM kind;
+        LRESULT sheet, database;
+    };
+    const Answer answers[] = {{1, 64, 64}, {2, 80, 80}, {4, 1, 1}, {5, 1, 2},
+                              {6, 15, 15}, {7, 7, 7},   {9, 0, 0}, {0, 0, 0}};
+    const EngineProc sheet = test::engineProcOf("QE70SS.DLL"), database = test::engineProcOf("QE60DB.DLL");
+    ASSERT_TRUE(sheet && database);
+    for (const Answer& a : answers) {
+        EXPECT_EQ(sheet(HWND{}, kEngineQuery, a.kind, 0, nullptr), a.sheet) << a.kind;
+        EXPECT_EQ(database(HWND{}, kEngineQuery, a.kind, 0, nullptr), a.database) << a.kind;
+    }
+    char name[kEngineNameBytes] = {};
+    EXPECT_EQ(sheet(HWND{}, kEngineQuery, 8, reinterpret_cast<LPARAM>(name), nullptr), 0);
+    EXPECT_STREQ(name, "Spreadsheet");
+    database(HWND{}, kEngineQuery, 8, reinterpret_cast<LPARAM>(name), nullptr);
+    EXPECT_STREQ(name, "Database");
+    static WORD sizes[2];
+    static int calls = 0;
+    const auto routine = +[](WORD, WORD size, void*) -> BOOL {
+        sizes[calls++ % 2] = size;
+        return 0;
+    };
+    sheet(HWND{}, kEngineSaveOptions, 7, reinterpret_cast<LPARAM>(routine), nullptr);
+    database(HWND{}, kEngineSaveOptions, 7, reinterpret_cast<LPARAM>(routine), nullptr);
+    EXPECT_EQ(sizes[0], 127);
+    EXPECT_EQ(sizes[1], 129);
+}
+
+// A sheet wider than one column group: its groups' chunks close in any order, and the last rows have cells
+// only in the first group.
+TEST(GridSheet, TheLastRowsOfAWideSheetAreShownFoundAndCopied) {
+    Grid grid(wideSheet());
+    grid.send(TEVVWM_SELECTALL);
+    EXPECT_EQ(grid.view().model().lastRow(), 199u);
+    const std::vector<std::string> lines = grid.copiedLines();
+    ASSERT_EQ(lines.size(), 200u);
+    EXPECT_EQ(lines[180], "\tR180C0\tR180C1" + lines[180].substr(14));
+    EXPECT_EQ(lines[199], "\tR199C0" + std::string(29, '\t'));
+
+    grid.send(WM_VSCROLL, SB_THUMBPOSITION, 4096);
+    grid.paint();
+    EXPECT_EQ(grid.view().firstRow(), 199u);
+    EXPECT_GT(inkIn(grid.display, grid.view().cellRect(0, 199)), 10u) << "the last row's cell is drawn";
+    saveShot(grid.display, "grid-end.png");
+
+    TevSearchRecord search{};
+    std::strcpy(search.text, "R195C0");
+    search.length = 6;
+    search.direction = 1;
+    EXPECT_EQ(grid.send(TEVVWM_FIND, 0, reinterpret_cast<LPARAM>(&search)), 0);
+    EXPECT_EQ(grid.view().selection().anchorRow, 195u);
+}
+
+TEST(GridSheet, PaintsHeadingsGridlinesAndAlignedTexts) {
+    Grid grid(
+        "cells 4 12\nread\n"
+        "text 0 0 Left\ntext 1 0 Right\ntext 2 1 Centre\ntext 0 0 A text that runs over its neighbours\n"
+        "3*rows 1 4\neof\n");
+    grid.readAll();
+    grid.paint();
+    saveShot(grid.display, "grid-sheet.png");
+    GridView& v = grid.view();
+    const RECT a1 = v.cellRect(0, 0), b1 = v.cellRect(1, 0), d1 = v.cellRect(3, 0);
+    // Left text starts at the cell's left, right text ends at its right.
+    const auto inkColumns = [&](const RECT& r) {
+        std::vector<int> xs;
+        for (int x = r.left; x < r.right; ++x)
+            for (int y = r.top; y < r.bottom - 1; ++y)
+                if (isInk(testing::PixelAt(grid.display, x, y))) {
+                    xs.push_back(x);
+                    break;
+                }
+        return xs;
+    };
+    const std::vector<int> left = inkColumns(a1), right = inkColumns(b1);
+    ASSERT_FALSE(left.empty());
+    ASSERT_FALSE(right.empty());
+    EXPECT_LT(left.front() - a1.left, 6);
+    EXPECT_LT(b1.right - right.back(), 8);
+    // The long text of D1 runs on past the sheet's last column into the grey.
+    EXPECT_GT(
+        inkIn(grid.display, RECT{d1.right, d1.top, std::min(d1.right + 40, grid.view().clientWidth()), d1.bottom - 1}),
+        0u);
+    // The headings: column names and row numbers in raised boxes.
+    EXPECT_GT(inkIn(grid.display, RECT{a1.left, 0, a1.right, v.headingHeight()}), 5u);
+    EXPECT_GT(inkIn(grid.display, RECT{0, a1.top, v.headingWidth(), a1.bottom}), 5u);
+}
+
+TEST(GridSheet, PageMovesShowEveryRowWhollyAndComeBack) {
+    Grid grid("cells 40 4\nread\n60*rows 0 40\neof\n");
+    grid.readAll();
+    GridView& v = grid.view();
+    // Headings and four rows of room; the fourth ends on the window's edge and counts as not shown.
+    const int height = v.headingHeight() + 4 * v.rowHeight();
+    grid.send(WM_SIZE, 0, MAKELONG(480, height));
+    std::set<DWORD> seen;
+    std::vector<DWORD> stops;
+    for (int k = 0; k < 100 && (stops.empty() || stops.back() != v.firstRow()); ++k) {
+        stops.push_back(v.firstRow());
+        for (DWORD r = v.firstRow(); r < v.firstRow() + v.visibleRows(); ++r) seen.insert(r);
+        grid.send(WM_KEYDOWN, VK_NEXT, 0);
+    }
+    EXPECT_EQ(seen.size(), 60u) << "every row was wholly shown at some page";
+    EXPECT_EQ(stops[1], 3u);
+    EXPECT_EQ(stops.back(), 59u) << "the last page stops at the last row";
+    seen.clear();
+    for (int k = 0; k < 100 && v.firstRow() > 0; ++k) {
+        grid.send(WM_KEYDOWN, VK_PRIOR, 0);
+        for (DWORD r = v.firstRow(); r < v.firstRow() + v.visibleRows(); ++r) seen.insert(r);
+    }
+    EXPECT_EQ(v.firstRow(), 0u);
+    EXPECT_EQ(seen.size(), 59u) << "coming back shows every row but the last wholly";
+}
+
+TEST(GridSheet, PageRightShowsEveryColumnOfUnevenWidthsWholly) {
+    std::string script = "cells 0\n";
+    const int widths[] = {4, 12, 3, 9, 15, 2, 7, 11, 5, 14, 6, 3, 10, 8, 4};
+    for (const int w : widths) script += "column " + std::to_string(w) + "\n";
+    Grid grid(script + "read\n2*rows 0 15\neof\n", sheetProc, 300, 200);
+    grid.readAll();
+    GridView& v = grid.view();
+    std::set<WORD> seen;
+    for (int k = 0; k < 30; ++k) {
+        for (WORD c = v.firstColumn(); c < v.firstColumn() + v.visibleColumns(); ++c) {
+            if (v.cellRect(c, 0).right < v.clientWidth()) seen.insert(c);
+        }
+        const WORD before = v.firstColumn();
+        grid.send(WM_HSCROLL, SB_PAGEDOWN, 0);
+        if (v.firstColumn() == before) break;
+    }
+    EXPECT_EQ(seen.size(), std::size(widths));
+    for (int k = 0; k < 30 && v.firstColumn() > 0; ++k) grid.send(WM_HSCROLL, SB_PAGEUP, 0);
+    EXPECT_EQ(v.firstColumn(), 0);
+}
+
+// With rows or columns selected there is no block to extend, and Shift with an arrow changes nothing; with a
+// block it inverts exactly the cells whose state changes. Either way the window shows what a repaint shows.
+TEST(GridSheet, ShiftArrowsLeaveTheWindowAsARepaintShowsIt) {
+    Grid grid("cells 8 6\nread\n12*rows 0 8\neof\n");
+    grid.readAll();
+    grid.paint();
+    const POINT b = grid.centre(1, 0), c = grid.centre(2, 0);
+    grid.click(b.x, grid.view().headingHeight() / 2);
+    grid.click(c.x, grid.view().headingHeight() / 2, MK_SHIFT);
+    ASSERT_EQ(grid.view().selection().kind, SelectionKind::Columns);
+    const std::vector<COLORREF> columns = grid.pixels();
+    grid.press(VK_RIGHT, user::kShift);
+    grid.press(VK_DOWN, user::kShift);
+    EXPECT_EQ(grid.pixels(), columns);
+    grid.paint();
+    EXPECT_EQ(grid.pixels(), columns) << "a repaint shows the same selection";
+
+    grid.click(c.x, grid.centre(2, 3).y);
+    for (const UINT key : {VK_RIGHT, VK_RIGHT, VK_DOWN, VK_LEFT, VK_LEFT, VK_LEFT, VK_UP, VK_UP}) {
+        grid.press(key, user::kShift);
+        const std::vector<COLORREF> extended = grid.pixels();
+        grid.paint();
+        EXPECT_EQ(grid.pixels(), extended) << "after " << key;
+    }
+    EXPECT_EQ(grid.view().selection().endColumn, 1);
+    EXPECT_EQ(grid.view().selection().endRow, 2u);
+}
+
+TEST(GridSheet, ARowSelectionOfTwoRowsCopiesAndPrintsThoseRowsOnly) {
+    Grid grid("cells 3 6\nread\n10*rows 0 3\neof\n");
+    grid.readAll();
+    const int x = grid.view().headingWidth() / 2;
+    grid.click(x, grid.centre(0, 3).y);
+    grid.click(x, grid.centre(0, 7).y, MK_CONTROL);
+    ASSERT_EQ(grid.view().selection().rows.count(), 2u);
+    EXPECT_EQ(grid.copiedLines(), (std::vector<std::string>{"\tR3C0\tR3C1\tR3C2", "\tR7C0\tR7C1\tR7C2"}));
+    // The whole section is saved whatever is selected.
+    const std::string rtf = grid.saved();
+    std::size_t at = 0;
+    for (int row = 0; row < 10; ++row) {
+        const std::string cell = "R" + std::to_string(row) + "C0";
+        const std::size_t found = rtf.find(cell, at);
+        ASSERT_NE(found, std::string::npos) << cell;
+        EXPECT_EQ(rtf.find(cell, found + 1), std::string::npos) << cell << " once";
+        at = found;
+    }
+}
+
+TEST(GridSheet, AFillTextThatMeasuresNothingIsDrawnOnce) {
+    Grid grid("cells 2 10\nread\ntext 3 0 \\x81\\x8D\\x8F\\x90\\x9D\ntext 3 0 ab\neof\n");
+    grid.readAll();
+    grid.paint();
+    EXPECT_GT(inkIn(grid.display, grid.view().cellRect(1, 0)), 0u) << "the fill of ab repeats across its cell";
+}
+
+TEST(GridSheet, TheTextOfACopyLeavesNulBytesOut) {
+    Grid grid("cells 2 6\nread\ntext 0 1 a\\x00b\ntext 0 0 next\neof\n");
+    grid.readAll();
+    std::get<0>(std::tie(kSheetPolicy.options().formats)) = kCopyText | kCopyRtf | kCopyWsWin;
+    grid.send(TEVVWM_SELECTALL);
+    grid.send(TEVVWM_COPY);
+    EXPECT_EQ(grid.clipboard(nullptr), "\tab\tnext\r\n");
+    EXPECT_NE(grid.clipboard("Rich Text Format").find("ab\\cell"), std::string::npos);
+    EXPECT_NE(grid.clipboard("WSWin Text").find("\tab<FW-1>\tnext"), std::string::npos);
+    kSheetPolicy.options().formats = kCopyText | kCopyRtf;
+}
+
+TEST(GridSheet, SearchFindsTextCellsInReadingOrderButNeverTheAnchor) {
+    Grid grid(
+        "cells 3 8\nread\ntext 0 0 alpha\nnum 0 0 0 0 0 0 123\ntext 0 0 ABC\ntext 0 0 x123\ntext 0 0 abc\n"
+        "text 0 0 alpha\neof\n");
+    grid.readAll();
+    TevSearchRecord search{};
+    const auto find = [&](const char* text, WORD matchCase, WORD direction) {
+        std::strcpy(search.text, text);
+        search.length = static_cast<WORD>(std::strlen(text));
+        search.matchCase = matchCase;
+        search.direction = direction;
+        const LRESULT r = grid.send(TEVVWM_FIND, 0, reinterpret_cast<LPARAM>(&search));
+        return std::make_tuple(r, grid.view().selection().anchorRow, grid.view().selection().anchorColumn);
+    };
+    EXPECT_EQ(find("123", 1, 1), std::make_tuple(LRESULT{0}, DWORD{1}, WORD{0})) << "the number cell is not searched";
+    EXPECT_EQ(find("abc", 1, 1), std::make_tuple(LRESULT{0}, DWORD{1}, WORD{1}));
+    EXPECT_EQ(find("abc", 2, 2), std::make_tuple(LRESULT{0}, DWORD{0}, WORD{2})) << "case folded, backwards";
+    EXPECT_EQ(find("alpha", 1, 1), std::make_tuple(LRESULT{0}, DWORD{1}, WORD{2}));
+    EXPECT_EQ(grid.send(2042, 0, 0), 1) << "the anchor is never found again";
+    EXPECT_EQ(grid.send(2042, 2, 0), 0);
+    EXPECT_EQ(grid.send(2042, 3, 0), -1);
+    search.length = 0;
+    EXPECT_EQ(grid.send(TEVVWM_FIND, 0, reinterpret_cast<LPARAM>(&search)), -1);
+}
+
+// The record's length is the host's: a pattern is at most the record's 80 bytes of text.
+TEST(GridSheet, ASearchLengthPastTheRecordReadsOnlyTheRecord) {
+    Grid grid(std::string("cells 1 90\nread\ntext 0 0 ") + std::string(85, 'x') + "\ntext 0 0 y\neof\n");
+    grid.readAll();
+    auto search = std::make_unique<TevSearchRecord>();
+    std::memset(search->text, 'x', sizeof search->text);
+    search->length = 200;
+    search->matchCase = 1;
+    search->direction = 1;
+    grid.click(grid.centre(0, 1).x, grid.centre(0, 1).y);
+    ASSERT_EQ(grid.view().selection().anchorRow, 1u);
+    ASSERT_EQ(grid.view().model().cell(0, 0).text.size(), 85u);
+    EXPECT_EQ(grid.send(TEVVWM_FIND, 0, reinterpret_cast<LPARAM>(search.get())), 1) << "from the cell after it";
+    EXPECT_EQ(grid.send(2042, 2, 0), 0);
+}
+
+TEST(GridScroll, ThumbsMapRowsOfMillionsOfRecordsBothWays) {
+    struct Case {
+        WORD thumb;
+        DWORD lastRow, row;
+    };
+    const Case cases[] = {
+        {4096, 1999999, 1999999}, {0, 1999999, 0}, {2048, 1999999, 999999}, {4096, 0, 0}, {5000, 99, 99}};
+    for (const Case& c : cases) EXPECT_EQ(rowForThumb(c.thumb, c.lastRow), c.row) << c.thumb;
+    EXPECT_EQ(thumbForRow(1500000, 1999999), 3072u);
+    EXPECT_EQ(thumbForRow(1999999, 1999999), 4096u);
+    EXPECT_EQ(thumbForRow(5, 0), 0u);
+}
+
+TEST(GridOutput, SavingWhereItCannotBeWrittenAnswersNonzeroAndKeepsTheOldFile) {
+    Grid grid("cells 2 6\nread\n50*rows 0 2\neof\n");
+    const fs::path dir = fs::temp_directory_path() / ("grid-save-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string missing = (dir / "none" / "out.rtf").string();
+    EXPECT_NE(grid.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(missing.c_str())), 0);
+    const fs::path existing = dir / "old.rtf";
+    std::ofstream(existing) << "old";
+    // A disk that fills: writes past 64 bytes fail.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const LRESULT answer = grid.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(existing.c_str()));
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_NE(answer, 0);
+    std::ifstream in(existing);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1) << "no partial file";
+    EXPECT_EQ(grid.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(existing.c_str())), 0);
+    EXPECT_GT(fs::file_size(existing), 64u);
+    fs::remove_all(dir);
+}
+
+TEST(GridDatabase, ShowsFieldNamesRecordNumbersAndTextValuesAndSearchesOnlyText) {
+    Grid grid(
+        "fields\nfield 11 8 Name\nfield 0 6 Count 0 1\nfield 12 10 Note\nread\n"
+        "ftext ABCDEFGHIJ\nfint 42\nfvar \\x00abc\nrec\nftext Short\nfnull\nfvar 42\nrec\n3*records 2\neof\n",
+        databaseProc);
+    grid.readAll();
+    grid.paint();
+    saveShot(grid.display, "grid-database.png");
+    EXPECT_EQ(grid.view().model().lastRow(), 4u);
+    grid.send(TEVVWM_SELECTALL);
+    const std::vector<std::string> lines = grid.copiedLines();
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "\tName\tCount\tNote") << "the field names come first";
+    EXPECT_EQ(lines[1].substr(0, 10), "\tABCDEFGH\t") << "a fixed text is at most its length";
+    EXPECT_EQ(lines[1].substr(lines[1].size() - 4), "\tabc");
+    EXPECT_EQ(lines[2].substr(0, 8), "\tShort\t\t");
+    TevSearchRecord search{};
+    std::strcpy(search.text, "42");
+    search.length = 2;
+    search.direction = 1;
+    grid.click(grid.centre(0, 0).x, grid.centre(0, 0).y);
+    EXPECT_EQ(grid.send(TEVVWM_FIND, 0, reinterpret_cast<LPARAM>(&search)), 0);
+    EXPECT_EQ(grid.view().selection().anchorRow, 1u) << "the number field holding 42 is passed over";
+    EXPECT_EQ(grid.view().selection().anchorColumn, 2);
+    // On screen a field is as wide as its name when that is longer than its width.
+    EXPECT_GT(grid.view().columnPixels(1), 0);
+    EXPECT_EQ(grid.view().columnPixels(0), grid.view().columnPixels(0) & ~1);
+}
+
+}  // namespace
+}  // namespace vistrel::grid
