@@ -83,6 +83,7 @@ GridPrinter::~GridPrinter() {
 void GridPrinter::setUpDevices() {
     SetMapMode(measure_, MM_TWIPS);
     if (second_) SetMapMode(out_, MM_TWIPS);
+    SetBkMode(out_, TRANSPARENT);  // heading texts stand on their shading
     const FontMetrics& m = select(0);
     (void)m;
     TEXTMETRIC tm{};
