@@ -22,7 +22,7 @@ struct CalendarDate {
 };
 
 struct ClockTime {
-    DWORD hours = 0;  // not limited to a day when the value is a count of seconds
+    std::uint64_t hours = 0;  // not limited to a day when the value is a count of seconds
     int minutes = 0;
     int seconds = 0;
 };
@@ -35,7 +35,7 @@ int weekday(std::int64_t dayNumber);
 // The seconds of the time of day that a day count's fraction gives, rounded to the nearest second: 0 to 86400,
 // where 86400 is a time within half a second of the next midnight.
 DWORD dayFractionToSeconds(double days);
-ClockTime splitSeconds(DWORD seconds);
+ClockTime splitSeconds(std::uint64_t seconds);
 
 // The text of a value shown as date and time (5), date (6) or time (7); factor is its scale factor (1.0 without
 // a scale code).

@@ -40,7 +40,22 @@ struct Extended80 {
     WORD signExponent = 0;
 
     static Extended80 fromBytes(std::span<const BYTE, 10> bytes);
+    // The nearest double: an infinity beyond the double range, 0 below it.
+    double toDouble() const;
 };
+
+// An entry of the package's tables of powers of ten: the mantissa with its leading 1 in bit 63, rounded to
+// nearest, the exponent biased by 32767 (the value is mantissa / 2^63 * 2^(exponent - 32767)) and the power.
+struct NumPower {
+    std::uint64_t mantissa;
+    WORD exponent;
+    std::int16_t decimalExponent;
+};
+inline constexpr std::size_t kNumPowerCount = 14;
+
+// 10^4096, 10^2048, ... 10^2, 10^1 and 1; and 10^-4096 ... 10^-1 and 1.
+std::span<const NumPower, kNumPowerCount> numPowersOfTen();
+std::span<const NumPower, kNumPowerCount> numReciprocalsOfTen();
 
 // Each conversion multiplies the value by the scale factor first when one is given.
 NumResult numFromFloat(float value, std::optional<double> scale = std::nullopt);

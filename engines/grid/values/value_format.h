@@ -4,9 +4,12 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
 
 #include "contracts/stream_output.h"
+#include "engines/grid/values/number.h"
 #include "platform/kernel/types.h"
 
 namespace vistrel::grid {
@@ -49,6 +52,16 @@ struct ValueBytes {
 
     ValueBytes() = default;
     explicit ValueBytes(std::span<const BYTE> stored);
+
+    std::int32_t asLong() const;
+    std::uint32_t asULong() const;
+    float asSingle() const;
+    double asDouble() const;
+    Extended80 asExtended() const;
+    std::span<const BYTE, 8> asPacked() const { return std::span<const BYTE, 8>(bytes.data(), 8); }
+
+    // The value of a numeric storage type as a double; none for the other types.
+    std::optional<double> asReal(StorageType storage) const;
 };
 
 // The section's day 0 and its flags (bit 0: the file's day count includes 29 February 1900).
