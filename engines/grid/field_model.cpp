@@ -83,7 +83,8 @@ private:
             columns_ = static_cast<WORD>(infos_.size());
         }
         DWORD last = 0;
-        for (const SectionReader::Entry& e : reader_.closed()) last = std::max(last, e.entry.fields.lastRecord);
+        for (const SectionReader::Entry& e : reader_.closed())
+            last = std::max<DWORD>(last, DWORD{e.entry.fields.lastRecord});
         lastRow_ = std::max(lastRow_, last);
         hint_ = 0;
     }

@@ -59,7 +59,11 @@ public:
         std::string text;
         if (!OpenClipboard(display)) return text;
         const UINT id = format ? RegisterClipboardFormat(format) : CF_TEXT;
-        if (const GlobalLockGuard<char> g(GetClipboardData(id)); g) text.assign(g.get(), strnlen(g.get(), g.bytes()));
+        // The whole block but its terminating NUL: a length word of the Ami forms may hold a zero byte.
+        if (const GlobalLockGuard<char> g(GetClipboardData(id)); g && g.bytes()) {
+            const std::size_t n = g.bytes(), skip = std::min<std::size_t>(4, n - 1);
+            text.assign(g.get(), skip + strnlen(g.get() + skip, n - skip));
+        }
         CloseClipboard();
         return text;
     }
@@ -413,6 +417,90 @@ TEST(GridDatabase, ShowsFieldNamesRecordNumbersAndTextValuesAndSearchesOnlyText)
     // On screen a field is as wide as its name when that is longer than its width.
     EXPECT_GT(grid.view().columnPixels(1), 0);
     EXPECT_EQ(grid.view().columnPixels(0), grid.view().columnPixels(0) & ~1);
+}
+
+// The writers' worked examples: A1 "Name", B1 the double 12.5 right-aligned, A2 "X", B2 empty, both columns
+// 1440 twips wide, in 10-point Helv of the swiss family.
+class GridWriters : public ::testing::Test {
+protected:
+    void SetUp() override { saved_ = sheet(); }
+    void TearDown() override { sheet() = saved_; }
+    static SheetOptions& sheet() { return *static_cast<SheetOptions*>(kSheetPolicy.options().block); }
+
+    // What a copy of the whole example places in the format, with the options given.
+    static std::string copy(const char* format, WORD formats, WORD rtfLayout, WORD amiLayout, bool bold = false) {
+        Grid grid(std::string("cells 0\ncolumn 8 A\ncolumn 8 B\nread\ntext 0 ") + (bold ? "1" : "0") +
+                  " Name\nnum 4 0 0 0 1 0 12.5\ntext 0 0 X\nempty\neof\n");
+        grid.readAll();
+        SheetOptions& o = sheet();
+        std::strcpy(o.face, "Helv");
+        o.points = 10;
+        o.formats = formats;
+        o.rtfLayout = rtfLayout;
+        o.amiLayout = amiLayout;
+        o.font.metrics.pitchAndFamily = 0x22;
+        // 8 characters of an average width of 8 pixels at 15 twips a pixel: 1440 twips.
+        o.font.metrics.aveCharWidth = static_cast<SHORT>(120 / (1440 / GetDeviceCaps(grid.screenIC, LOGPIXELSY)));
+        grid.send(TEVVWM_SELECTALL);
+        grid.send(TEVVWM_COPY);
+        return grid.clipboard(format);
+    }
+    SheetOptions saved_;
+};
+
+std::string withLength(std::string text, std::size_t at) {
+    text[at] = static_cast<char>(text.size() & 0xFF);
+    text[at + 1] = static_cast<char>(text.size() >> 8);
+    return text;
+}
+
+TEST_F(GridWriters, TheExamplesComeOutByteForByte) {
+    const std::string head = "{\\rtf1\\ansi \\deff0 \r\n{\\fonttbl\\f0\\fswiss Helv;}\r\n";
+    EXPECT_EQ(copy("Rich Text Format", kCopyRtf, 1, 3),
+              head +
+                  "\\par \r\n\\pard \\tx180 \\tqr\\tx3240 {}\\plain\\f0\\fs20 \\tab Name\\plain\\f0\\fs20 \\tab "
+                  "12.5\\par \r\n"
+                  "\\pard \\tx180 \\tx1800 {}\\plain\\f0\\fs20 \\tab X\\tab \\par \r\n\\pard\\plain}");
+    EXPECT_EQ(
+        copy("Rich Text Format", kCopyRtf, 3, 3),
+        head +
+            "\\trowd \\trgaph108 \\trleft-108 \r\n\\cellx1440\\cellx2880\r\n\\pard \\intbl \r\n"
+            "\\plain\\f0\\fs20 \\ql Name\\cell \\pard \\intbl \r\n\\plain\\f0\\fs20 \\qr 12.5\\cell \\pard \\intbl \r\n"
+            "\\row \\pard \\intbl \r\n\\plain\\f0\\fs20 \\ql X\\cell \\pard \\intbl \r\n\\cell \\pard \\intbl \r\n"
+            "\\row \\pard \\intbl \r\n\\pard\\plain}");
+    EXPECT_EQ(copy(nullptr, kCopyText, 3, 3), "\tName\t12.5\r\n\tX\t\r\n");
+    EXPECT_EQ(copy("Ami Text Format", kCopyAmi, 3, 1),
+              withLength("\x01sz<+@><:I0,0,0,0><:R1,2,1,180,3,3240,><:f200, Helv,0,0,0>\tName\t12.5<:f>\r\n\r\n"
+                         "<+@><:I0,0,0,0><:R1,2,1,180,1,1800,><:f200, Helv,0,0,0>\tX\t<:f>\r\n\r\n\r\n>\r\n>\r\n",
+                         1));
+    std::string frame =
+        "\x07\x04sz[frm]\r\n\t1\r\n\t1048772\r\n\t1440\r\n\t1440\r\n\t4320\r\n\t3495\r\n\t1\r\n\t1\r\n\t1\r\n"
+        "\t1 0 0 0 0 0 0\r\n\t0\r\n\t16777215\r\n\t0\r\n\t[frmlay]\r\n\t\t1840\r\n\t\t2880\r\n";
+    for (const char* v : {"1", "0", "0", "1", "1440", "0", "0", "2", "0", "0", "0", "0", "1", "1584", "10656", "0"})
+        frame += std::string("\t\t") + v + "\r\n";
+    frame +=
+        "\t[tbl]\r\n\t\t 2 2 200 86 1332 86 1 43 43\r\n\t\t[w]\r\n\t\t\t0 1440 86 6 0\r\n\t\t\t1 1440 86 6 0\r\n"
+        "\t\t[e]\r\n\t\t[data]\r\n"
+        "\t\t\t 0 0 0 0 0 0 0 1 0 0 0 0\r\n<:f200, Helv,0,0,0>Name<:f>\r\n\r\n>\r\n"
+        "\t\t\t 0 1 16 0 0 0 0 1 0 0 0 0\r\n<+A><:f200, Helv,0,0,0>12.5<:f>\r\n\r\n>\r\n"
+        "\t\t\t 1 0 0 0 0 0 0 1 0 0 0 0\r\n<:f200, Helv,0,0,0>X<:f>\r\n\r\n>\r\n"
+        "\t\t[e]\r\n\t[tble]\r\n\r\n>\r\n>\r\n";
+    EXPECT_EQ(copy("Ami Frame Format", kCopyAmi, 3, 3), withLength(frame, 2));
+    EXPECT_EQ(copy("WSWin Text", kCopyWsWin, 3, 3, true),
+              "<AL0><FNHelv><PT100><FW700>\tName<FW-1>\t12.5\r\n\r\n\tX\t\r\n\r\n");
+    EXPECT_EQ(copy("Legacy Text", kCopyLegacy, 3, 3, true),
+              "<AL0><FNHelv><PT100><FW700>\tName<FW-1>\t12.5\r\n\r\n\tX\t\r\n\r\n");
+}
+
+TEST_F(GridWriters, OnlyTextIsPlacedWhenTheHostAsksForText) {
+    Grid grid("cells 1 4\nread\ntext 0 0 a\neof\n", sheetProc);
+    grid.readAll();
+    sheet().formats = kCopyText | kCopyRtf;
+    reinterpret_cast<EngineInstanceHeader*>(grid.instance.data())->optionFlags = TEVVW_OPT_COPY_TEXT_ONLY;
+    grid.send(TEVVWM_SELECTALL);
+    grid.send(TEVVWM_COPY);
+    EXPECT_EQ(grid.clipboard(nullptr), "\ta\r\n");
+    EXPECT_EQ(grid.clipboard("Rich Text Format"), "");
 }
 
 }  // namespace
