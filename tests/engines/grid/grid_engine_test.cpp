@@ -106,6 +106,18 @@ std::string wideSheet() {
     return "cells 30 6\nread\n181*rows 0 30\n19*rows 181 1\neof\n";
 }
 
+// The text of a printed PDF, pages apart by form feeds, laid out as it stands; empty without pdftotext.
+std::string printedText(const std::string& pdf) {
+    const std::string txt = pdf + ".txt";
+    if (std::system(("pdftotext -layout '" + pdf + "' '" + txt + "'").c_str()) != 0) return {};
+    std::ifstream in(txt);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+bool havePdftotext() {
+    return std::system("command -v pdftotext >/dev/null 2>&1") == 0;
+}
+
 TEST(GridEngines, TellTheViewWindowWhatTheyAre) {
     struct Answer {
         WPARAM kind;
@@ -421,6 +433,66 @@ TEST(GridDatabase, ShowsFieldNamesRecordNumbersAndTextValuesAndSearchesOnlyText)
 
 // The writers' worked examples: A1 "Name", B1 the double 12.5 right-aligned, A2 "X", B2 empty, both columns
 // 1440 twips wide, in 10-point Helv of the swiss family.
+TEST(GridPrint, TheWholeSectionIgnoresARowSelectionAndTheSelectionPrintsItsRowsAlone) {
+    if (!havePdftotext()) {
+        if (std::getenv("CI")) FAIL() << "pdftotext is needed under CI";
+        GTEST_SKIP() << "pdftotext is not installed";
+    }
+    Grid grid("cells 3 6\nread\n10*rows 0 3\neof\n");
+    const int x = grid.view().headingWidth() / 2;
+    grid.click(x, grid.centre(0, 3).y);
+    grid.click(x, grid.centre(0, 7).y, MK_CONTROL);
+    const std::string pdf =
+        (fs::temp_directory_path() / ("grid-print-" + std::to_string(::getpid()) + ".pdf")).string();
+    PrintRecord record = test::letterPages();
+    ASSERT_TRUE(test::printIntoPdf(grid, pdf, record));
+    const std::string whole = printedText(pdf);
+    std::size_t at = 0;
+    for (int row = 0; row < 10; ++row) {
+        const std::size_t found = whole.find("R" + std::to_string(row) + "C2", at);
+        ASSERT_NE(found, std::string::npos) << row;
+        at = found;
+    }
+    record.wholeSection = 0;
+    ASSERT_TRUE(test::printIntoPdf(grid, pdf, record));
+    std::istringstream lines(printedText(pdf));
+    std::vector<std::string> printed;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string first, rest;
+        if (words >> first && std::getline(words, rest))
+            printed.push_back(first + rest.substr(rest.find_first_not_of(' ')));
+    }
+    ASSERT_EQ(printed.size(), 3u) << "the headings and two rows";
+    EXPECT_EQ(printed[1].substr(0, 5), "4R3C0");
+    EXPECT_EQ(printed[2].substr(0, 5), "8R7C0");
+    fs::remove(pdf);
+    fs::remove(pdf + ".txt");
+}
+
+// A text field of 254 characters is wider than sixteen bits of twips hold at a 12-point print font.
+TEST(GridPrint, AFieldWiderThanThePagePrintsAloneOnItsPageAtItsWidth) {
+    if (!havePdftotext()) {
+        if (std::getenv("CI")) FAIL() << "pdftotext is needed under CI";
+        GTEST_SKIP() << "pdftotext is not installed";
+    }
+    Grid grid(
+        "fields\nfield 11 254 Long\nfield 11 6 Short\nread\nftext " + std::string(40, 'w') + "\nftext s1\nrec\neof\n",
+        databaseProc);
+    const std::string pdf = (fs::temp_directory_path() / ("grid-wide-" + std::to_string(::getpid()) + ".pdf")).string();
+    int pages = 1;
+    ASSERT_TRUE(test::printIntoPdf(grid, pdf, test::letterPages(), [&](WPARAM last) { pages += (last & 1) ? 0 : 1; }));
+    EXPECT_EQ(pages, 2);
+    const std::string text = printedText(pdf);
+    const std::size_t pageEnd = text.find('\f');
+    ASSERT_NE(pageEnd, std::string::npos);
+    EXPECT_NE(text.substr(0, pageEnd).find(std::string(40, 'w')), std::string::npos);
+    EXPECT_EQ(text.substr(0, pageEnd).find("Short"), std::string::npos) << "the next field is on the next page";
+    EXPECT_NE(text.substr(pageEnd).find("s1"), std::string::npos);
+    fs::remove(pdf);
+    fs::remove(pdf + ".txt");
+}
+
 class GridWriters : public ::testing::Test {
 protected:
     void SetUp() override { saved_ = sheet(); }
