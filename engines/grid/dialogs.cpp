@@ -63,7 +63,7 @@ constexpr DialogItem kDatabasePrintItems[] = {
 };
 
 #define GRID_CLIPBOARD_ITEMS                                                                         \
-    {"BUTTON", "Clipboard output formats", 102, BS_GROUPBOX, 6, 4, 170, 150},                        \
+    {"BUTTON", "Clipboard output formats", 102, BS_GROUPBOX, 6, 4, 170, 162},                        \
         {"BUTTON", "Text", 117, kCheck | WS_GROUP, 12, 16, 150, 10},                                 \
         {"BUTTON", "Rich Text Format", kRtfBox, kCheck, 12, 28, 150, 10},                            \
         {"BUTTON", "using tabs", 106, kRadio | WS_GROUP, 24, 39, 140, 10},                           \
@@ -76,7 +76,7 @@ constexpr DialogItem kDatabasePrintItems[] = {
         {"BUTTON", "Am\xED Text Format (Ami 1.2)", 118, kCheck | WS_GROUP, 12, 114, 160, 10},        \
         {"BUTTON", "Professional Write Plus", 123, kCheck, 12, 126, 150, 10},                        \
         {"BUTTON", "WordStar for Windows", 120, kCheck, 12, 138, 150, 10},                           \
-        {"BUTTON", "Legacy", 125, kCheck, 100, 138, 70, 10},                                         \
+        {"BUTTON", "Legacy", 125, kCheck, 12, 150, 150, 10},                                         \
         {"BUTTON", "Clipboard output font", 101, BS_GROUPBOX, 182, 4, 130, 40},                      \
         {"STATIC", "Face", 113, SS_LEFT, 188, 15, 80, 8},                                            \
         {"COMBOBOX", "", kFaceList, kList | CBS_SORT | WS_GROUP, 188, 25, 80, 80},                   \
@@ -263,8 +263,8 @@ LRESULT runOptionsDialog(const GridPolicy& policy, const EngineOptionBlock& requ
     };
     switch (request.dialog) {
         case EngineDialog::Clipboard:
-            return sheet ? run(policy.clipboardCaption, kSheetClipboardItems, 378, 160, clipboardProc)
-                         : run(policy.clipboardCaption, kDatabaseClipboardItems, 378, 160, clipboardProc);
+            return sheet ? run(policy.clipboardCaption, kSheetClipboardItems, 378, 172, clipboardProc)
+                         : run(policy.clipboardCaption, kDatabaseClipboardItems, 378, 172, clipboardProc);
         case EngineDialog::Print:
             return run(policy.printCaption,
                        sheet ? std::span<const DialogItem>(kSheetPrintItems)

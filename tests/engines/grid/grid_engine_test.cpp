@@ -426,6 +426,89 @@ TEST(GridPrint, AFieldWiderThanThePagePrintsAloneOnItsPageAtItsWidth) {
     fs::remove(pdf + ".txt");
 }
 
+void press(HWND dialog, WORD id) {
+    SendMessage(dialog, WM_COMMAND, id, static_cast<LPARAM>(MAKELONG(GetDlgItem(dialog, id).value(), 0)));
+}
+
+// Runs an option dialog of an engine, filled in by the test once it shows; the dialog's answer.
+LRESULT runDialog(const GridPolicy& policy, EngineDialog kind, const std::string& picture,
+                  const std::function<void(HWND)>& fill) {
+    testing::OnDialogShown([&](HWND dialog) {
+        testing::Pump();
+        if (const char* dir = std::getenv("VISTREL_SCREENSHOTS"))
+            testing::SaveWindowImage(dialog, std::string(dir) + "/" + picture);
+        fill(dialog);
+    });
+    const EngineOptionBlock block{kind, 0, HWND{}, HSTORE{}};
+    const LRESULT answer = runOptionsDialog(policy, block);
+    testing::OnDialogShown(nullptr);
+    return answer;
+}
+
+TEST(GridDialogs, EditTheirOptionsOnOkAndNothingOnCancel) {
+    GridOptions o = kSheetPolicy.options();
+    const SheetOptions before = *static_cast<SheetOptions*>(o.block);
+    EXPECT_EQ(runDialog(kSheetPolicy, EngineDialog::Print, "grid-print-options.png",
+                        [](HWND d) {
+                            EXPECT_EQ(IsDlgButtonChecked(d, 129), 1u);
+                            CheckDlgButton(d, 129, 0);
+                            press(d, 2);
+                        }),
+              0);
+    EXPECT_EQ(o.printFlags, before.printFlags) << "cancel changes nothing";
+    EXPECT_EQ(runDialog(kSheetPolicy, EngineDialog::Print, "grid-print-options.png",
+                        [](HWND d) {
+                            CheckDlgButton(d, 129, 0);
+                            press(d, 1);
+                        }),
+              1);
+    EXPECT_EQ(o.printFlags, kPrintHeadings);
+    EXPECT_EQ(runDialog(kSheetPolicy, EngineDialog::Clipboard, "grid-clipboard-options.png",
+                        [](HWND d) {
+                            EXPECT_EQ(IsDlgButtonChecked(d, 108), 1u) << "the table layout";
+                            press(d, 106);
+                            EXPECT_EQ(IsDlgButtonChecked(d, 108), 0u);
+                            CheckDlgButton(d, 122, 0);
+                            press(d, 122);
+                            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 107))) << "greyed with its format";
+                            CheckDlgButton(d, 125, 1);
+                            press(d, 1);
+                        }),
+              1);
+    EXPECT_EQ(o.formats, kCopyText | kCopyLegacy);
+    EXPECT_EQ(o.rtfLayout, 1);
+    const EngineOptionBlock none{static_cast<EngineDialog>(3), 0, HWND{}, HSTORE{}};
+    EXPECT_EQ(runOptionsDialog(kSheetPolicy, none), 0);
+    *static_cast<SheetOptions*>(o.block) = before;
+
+    GridOptions d = kDatabasePolicy.options();
+    EXPECT_EQ(runDialog(kDatabasePolicy, EngineDialog::Clipboard, "grid-database-clipboard-options.png",
+                        [](HWND dialog) {
+                            EXPECT_EQ(IsDlgButtonChecked(dialog, 110), 1u);
+                            CheckDlgButton(dialog, 110, 0);
+                            press(dialog, 1);
+                        }),
+              1);
+    EXPECT_FALSE(d.includeHeadings());
+    *d.clipboardOptions = kIncludeHeadings;
+}
+
+// The spreadsheet engine given a field section shows an empty grid and reads no chunk.
+TEST(GridSheet, ASectionOfAnotherTypeShowsAnEmptyGrid) {
+    Grid grid("fields\nfield 0 6 Count\nread\n5*records 0\neof\n");
+    grid.readAll();
+    grid.paint();
+    EXPECT_EQ(grid.view().model().columns(), 0);
+    grid.send(TEVVWM_SELECTALL);
+    OpenClipboard(grid.display);
+    EmptyClipboard();
+    CloseClipboard();
+    EXPECT_EQ(grid.copied(), "") << "nothing to copy";
+    const COLORREF beyond = testing::PixelAt(grid.display, 200, 100);
+    EXPECT_TRUE(GetRValue(beyond) == GetGValue(beyond) && GetRValue(beyond) > 64 && GetRValue(beyond) < 192)
+        << "the grey beyond a sheet fills the window";
+}
+
 class GridWriters : public ::testing::Test {
 protected:
     void SetUp() override { saved_ = sheet(); }
@@ -495,6 +578,17 @@ TEST_F(GridWriters, TheExamplesComeOutByteForByte) {
               "<AL0><FNHelv><PT100><FW700>\tName<FW-1>\t12.5\r\n\r\n\tX\t\r\n\r\n");
     EXPECT_EQ(copy("Legacy Text", kCopyLegacy, 3, 3, true),
               "<AL0><FNHelv><PT100><FW700>\tName<FW-1>\t12.5\r\n\r\n\tX\t\r\n\r\n");
+}
+
+// Columns of width 0 would make the frame's default column width negative; it stays at 0.
+TEST_F(GridWriters, AFrameOfColumnsWithoutWidthHasADefaultWidthOfNothing) {
+    Grid grid("cells 0\ncolumn 0\ncolumn 0\nread\ntext 0 0 a\ntext 0 0 b\neof\n");
+    grid.readAll();
+    sheet().formats = kCopyAmi;
+    sheet().amiLayout = 3;
+    grid.send(TEVVWM_SELECTALL);
+    grid.send(TEVVWM_COPY);
+    EXPECT_NE(grid.clipboard("Ami Frame Format").find("\t\t 1 2 200 86 0 86 1 43 43\r\n"), std::string::npos);
 }
 
 TEST_F(GridWriters, OnlyTextIsPlacedWhenTheHostAsksForText) {
