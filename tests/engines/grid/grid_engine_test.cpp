@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "platform/kernel/throw.h"
+#include "services/background/background.h"
 #include "tests/engines/grid/grid_host.h"
 
 namespace vistrel::grid {
@@ -214,6 +215,65 @@ TEST(GridSheet, ShiftArrowsLeaveTheWindowAsARepaintShowsIt) {
     }
     EXPECT_EQ(grid.view().selection().endColumn, 1);
     EXPECT_EQ(grid.view().selection().endRow, 2u);
+}
+
+// Columns picked with Ctrl: twenty separate ranges at most, a column beside a range still joins it, picking a
+// selected column again drops it, and rows picked with Ctrl then select the crossings. The window shows at
+// every step what a repaint shows.
+TEST(GridSheet, ColumnsAndRowsPickedWithCtrlStayWithinTwentyRangesAndShowAsARepaint) {
+    Grid grid("cells 48 1\nread\n30*rows 0 48\neof\n", sheetProc, 640, 320);
+    grid.readAll();
+    grid.paint();
+    GridView& v = grid.view();
+    const int headingY = v.headingHeight() / 2;
+    const auto column = [&](WORD c, WPARAM keys) {
+        grid.click(grid.centre(c, 0).x, headingY, keys);
+        const std::vector<COLORREF> shown = grid.pixels();
+        grid.paint();
+        EXPECT_EQ(grid.pixels(), shown) << "column " << c;
+    };
+    column(0, 0);
+    for (WORD c = 2; c < 40; c += 2) column(c, MK_CONTROL);
+    EXPECT_EQ(v.selection().columns.ranges().size(), 20u);
+    column(42, MK_CONTROL);
+    EXPECT_FALSE(v.selection().columns.contains(42)) << "a 21st range is refused";
+    column(39, MK_CONTROL);
+    EXPECT_TRUE(v.selection().columns.contains(39)) << "a column beside a range joins it";
+    column(4, MK_CONTROL);
+    EXPECT_FALSE(v.selection().columns.contains(4)) << "picking a selected column drops it";
+    EXPECT_EQ(v.selection().columns.count(), 20u);
+
+    grid.click(v.headingWidth() / 2, grid.centre(0, 5).y, MK_CONTROL);
+    EXPECT_EQ(v.selection().kind, SelectionKind::RowsWithColumns);
+    const std::vector<COLORREF> crossings = grid.pixels();
+    grid.paint();
+    EXPECT_EQ(grid.pixels(), crossings);
+    const std::vector<std::string> lines = grid.copiedLines();
+    ASSERT_EQ(lines.size(), 1u) << "the one row";
+    EXPECT_EQ(lines[0].substr(0, 12), "\tR5C0\tR5C2\tR");
+}
+
+// A drag below the window scrolls at once and again with every tick until the button is let go.
+TEST(GridSheet, ADragBelowTheWindowScrollsWithTheTicksUntilItEnds) {
+    Grid grid("cells 4 6\nread\n300*rows 0 4\neof\n");
+    grid.readAll();
+    GridView& v = grid.view();
+    const POINT a = grid.centre(1, 1);
+    grid.send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(a.x, a.y));
+    const int below = v.clientHeight() + 2 * v.rowHeight() + 1;
+    grid.send(WM_MOUSEMOVE, MK_LBUTTON, MAKELONG(a.x, below));
+    EXPECT_EQ(v.firstRow(), 3u) << "one row, and one for each row height below the window";
+    EXPECT_TRUE(BKPENDING()) << "the ticks go on with the drag";
+    testing::MoveMouse(grid.display, a.x, below);
+    testing::Pump();
+    const DWORD after = v.firstRow();
+    grid.send(3024);
+    EXPECT_GT(v.firstRow(), after) << "a tick scrolls again where the pointer is";
+    grid.send(WM_LBUTTONUP, 0, MAKELONG(a.x, below));
+    grid.send(3024);
+    EXPECT_FALSE(BKPENDING()) << "the first tick after the drag gives the ticks up";
+    EXPECT_EQ(v.selection().anchorRow, 1u);
+    EXPECT_GT(v.selection().endRow, 10u);
 }
 
 TEST(GridSheet, ARowSelectionOfTwoRowsCopiesAndPrintsThoseRowsOnly) {
