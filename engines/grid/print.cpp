@@ -61,7 +61,6 @@ private:
     HDC second_;
     FontCache fonts_;
     HPEN thick_{}, thin_{}, previousPen_{};
-    bool pens_ = false;
     bool pattern_ = false;
     bool gridlines_ = false;
     bool headings_ = false;

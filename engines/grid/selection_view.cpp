@@ -67,7 +67,7 @@ void GridView::paintAnchorFrame(HDC dc) {
     invert(dc, leftX, barTop, leftX + (firstColumn ? 1 : 3), barBottom);
     invert(dc, r.right - 2, barTop, r.right + 1, barBottom);
     const int spanRight = r.right + 1;
-    invert(dc, leftX, firstRow ? r.top : r.top - 2, spanRight, firstRow ? r.top + 1 : r.top + 1);
+    invert(dc, leftX, firstRow ? r.top : r.top - 2, spanRight, r.top + 1);
     invert(dc, leftX, r.bottom - 2, spanRight, r.bottom + 1);
 }
 
