@@ -569,6 +569,61 @@ TEST(GridSheet, ASectionOfAnotherTypeShowsAnEmptyGrid) {
         << "the grey beyond a sheet fills the window";
 }
 
+double seconds(const std::function<void()>& work) {
+    const auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+    };
+    const double start = now();
+    work();
+    return now() - start;
+}
+
+// The figures of the benchmark, as ratios within one run: run by hand with --gtest_also_run_disabled_tests.
+TEST(GridSpeed, DISABLED_FiguresOfTheBenchmark) {
+    const auto sheet = [](long rows) { return "cells 12 8\nread\n" + std::to_string(rows) + "*rows 0 12\neof\n"; };
+    const ScriptFile one(sheet(1)), full(sheet(65535)), eighth(sheet(8192));
+    const auto firstScreen = [](const std::string& path) {
+        return seconds([&] {
+            GridOnFile g(path);
+            g.paint();
+        });
+    };
+    firstScreen(one.file.path());
+    const double oneRow = firstScreen(one.file.path()), allRows = firstScreen(full.file.path());
+    std::printf("first screen: one row %.4f s, 65535 rows %.4f s (%.2f)\n", oneRow, allRows, allRows / oneRow);
+    GridOnFile g(full.file.path());
+    g.readAll();
+    g.paint();
+    const auto pages = [&] {
+        return seconds([&] {
+            for (int k = 0; k < 50; ++k) g.send(WM_KEYDOWN, VK_NEXT, 0), g.paint();
+        });
+    };
+    const double nearStart = pages();
+    g.send(WM_VSCROLL, SB_THUMBPOSITION, 4000);
+    const double nearEnd = pages();
+    std::printf("50 pages down: near the start %.4f s, near the end %.4f s (%.2f)\n", nearStart, nearEnd,
+                nearEnd / nearStart);
+    double figures[2][3] = {};
+    int k = 0;
+    for (const ScriptFile* f : {&eighth, &full}) {
+        GridOnFile h(f->file.path());
+        h.readAll();
+        figures[k][0] = seconds([&] {
+            h.send(TEVVWM_SELECTALL);
+            h.send(TEVVWM_COPY);
+        });
+        const std::string out = f->file.directory() + "speed.rtf";
+        figures[k][1] = seconds([&] { h.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(out.c_str())); });
+        figures[k][2] = seconds([&] { test::printIntoPdf(h, f->file.directory() + "speed.pdf", test::letterPages()); });
+        ++k;
+    }
+    std::printf("8 times the cells: copy %.3f / %.3f s, save %.3f / %.3f s, print %.3f / %.3f s\n", figures[0][0],
+                figures[1][0], figures[0][1], figures[1][1], figures[0][2], figures[1][2]);
+}
+
 class GridWriters : public ::testing::Test {
 protected:
     void SetUp() override { saved_ = sheet(); }
