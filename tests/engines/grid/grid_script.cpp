@@ -23,6 +23,11 @@
 
 #include "filters/frame/exports.h"
 
+// Built again for the view window's test, the script serves a database format id that no filter reads.
+#ifndef GRID_SCRIPT_FORMAT_ID
+#define GRID_SCRIPT_FORMAT_ID 1
+#endif
+
 namespace vistrel {
 namespace {
 
@@ -35,7 +40,7 @@ struct SaveData {
 
 class GridScript : public frame::Filter<SaveData> {
 public:
-    static constexpr FilterFormatEntry kFormats[] = {{1, FormatClass::Spreadsheet, "Grid script"}};
+    static constexpr FilterFormatEntry kFormats[] = {{GRID_SCRIPT_FORMAT_ID, FormatClass::Spreadsheet, "Grid script"}};
 
     OpenResult open(FormatId) {
         const std::vector<std::string> words = split(line());
