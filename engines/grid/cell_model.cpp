@@ -86,8 +86,13 @@ private:
             const CellChunkFields& r = e.entry.cells;
             return row >= r.firstRow && row <= r.lastRow && column >= r.firstColumn && column <= r.lastColumn;
         };
-        // Cells are mostly looked up in reading order: the chunk of the last one is tried first.
-        if (hint_ < closed.size() && holds(closed[hint_])) return &closed[hint_];
+        // Cells are mostly looked up in reading order: the chunk of the last one is tried first, then the next.
+        for (const std::size_t k : {hint_, hint_ + 1}) {
+            if (k < closed.size() && holds(closed[k])) {
+                hint_ = k;
+                return &closed[k];
+            }
+        }
         for (std::size_t k = 0; k < closed.size(); ++k) {
             if (holds(closed[k])) {
                 hint_ = k;
