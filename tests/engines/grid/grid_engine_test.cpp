@@ -706,6 +706,50 @@ TEST_F(GridWriters, AFrameOfColumnsWithoutWidthHasADefaultWidthOfNothing) {
     EXPECT_NE(grid.clipboard("Ami Frame Format").find("\t\t 1 2 200 86 0 86 1 43 43\r\n"), std::string::npos);
 }
 
+// The database's writers: a first row of field names, centred, unless the options leave it out; values aligned
+// by their field and without attributes; a missing value a tab alone in every tab layout.
+TEST_F(GridWriters, TheDatabaseWritesFieldNamesFirstAndValuesByTheirField) {
+    DatabaseOptions& o = *static_cast<DatabaseOptions*>(kDatabasePolicy.options().block);
+    const DatabaseOptions saved = o;
+    const auto copy = [&](const char* format, WORD formats, WORD rtfLayout, WORD amiLayout, WORD headings) {
+        Grid grid(
+            "fields\nfield 11 8 Name 4\nfield 0 8 Count 0 1\nread\nftext ab\nfint 7\nrec\nftext cd\nfnull\nrec\neof\n",
+            databaseProc);
+        grid.readAll();
+        std::strcpy(o.face, "Helv");
+        o.points = 10;
+        o.formats = formats;
+        o.rtfLayout = rtfLayout;
+        o.amiLayout = amiLayout;
+        o.clipboardOptions = headings;
+        o.font.metrics.pitchAndFamily = 0x22;
+        o.font.metrics.aveCharWidth = static_cast<SHORT>(120 / (1440 / GetDeviceCaps(grid.screenIC, LOGPIXELSY)));
+        grid.send(TEVVWM_SELECTALL);
+        grid.send(TEVVWM_COPY);
+        return grid.clipboard(format);
+    };
+    const std::string head = "{\\rtf1\\ansi \\deff0 \r\n{\\fonttbl\\f0\\fswiss Helv;}\r\n";
+    const std::string cell = "\\cell \\pard \\intbl \r\n", row = "\\row \\pard \\intbl \r\n",
+                      plain = "\\plain\\f0\\fs20 ";
+    EXPECT_EQ(copy("Rich Text Format", kCopyRtf, 3, 3, 1),
+              head + "\\trowd \\trgaph108 \\trleft-108 \r\n\\cellx1440\\cellx2880\r\n\\pard \\intbl \r\n" + plain +
+                  "\\qc Name" + cell + plain + "\\qc Count" + cell + row + plain + "\\ql ab" + cell + plain + "\\qr 7" +
+                  cell + row + plain + "\\ql cd" + cell + cell + row + "\\pard\\plain}");
+    EXPECT_EQ(copy("Rich Text Format", kCopyRtf, 2, 3, 1),
+              head + "\\pard \\tqc\\tx900 \\tqc\\tx2520 {}" + plain + "\\tab Name" + plain + "\\tab Count\\par \r\n" +
+                  "\\pard \\tx180 \\tqr\\tx3240 {}" + plain + "\\tab ab" + plain + "\\tab 7\\par \r\n" + plain +
+                  "\\tab cd\\tab \\par \r\n\\pard\\plain}");
+    EXPECT_EQ(copy(nullptr, kCopyText, 3, 3, 0), "\tab\t7\r\n\tcd\t\r\n") << "no headings";
+    EXPECT_EQ(copy("WSWin Text", kCopyWsWin, 3, 3, 1),
+              "<AL0><FNHelv><PT100>\tName\tCount\r\n\r\n\tab\t7\r\n\r\n\tcd\t\r\n\r\n");
+    EXPECT_EQ(copy("Ami Text Format", kCopyAmi, 3, 1, 1),
+              withLength("\x01sz<+@><:I0,0,0,0><:R1,2,2,900,2,2520,><:f200, Helv,0,0,0>\tName\tCount<:f>\r\n\r\n"
+                         "<+@><:I0,0,0,0><:R1,2,1,180,3,3240,><:f200, Helv,0,0,0>\tab\t7<:f>\r\n\r\n"
+                         "<+@><:I0,0,0,0><:R1,2,1,180,3,3240,><:f200, Helv,0,0,0>\tcd\t<:f>\r\n\r\n\r\n>\r\n>\r\n",
+                         1));
+    o = saved;
+}
+
 TEST_F(GridWriters, OnlyTextIsPlacedWhenTheHostAsksForText) {
     Grid grid("cells 1 4\nread\ntext 0 0 a\neof\n", sheetProc);
     grid.readAll();
