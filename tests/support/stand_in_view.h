@@ -52,8 +52,8 @@ public:
         : StandInView(engineProcOf(engine), module, path, options, width, height) {}
     // An engine whose procedure the test program carries itself.
     StandInView(EngineProc engine, const std::string& module, const std::string& path, WORD options = 0,
-                int width = 480, int height = 320)
-        : run_(module, path) {
+                int width = 480, int height = 320, WORD formatId = 0)
+        : run_(module, path, formatId) {
         current() = this;
         registerClasses();
         frame = CreateWindow("TestDocFrame", "", WS_POPUP | WS_VISIBLE, 0, 0, width, height, HWND{}, HMENU{},

@@ -16,6 +16,8 @@
 #include "platform/kernel/throw.h"
 #include "services/background/background.h"
 #include "tests/engines/grid/grid_host.h"
+#include "tests/support/samples.h"
+#include "vistrel/fileid.h"
 
 namespace vistrel::grid {
 namespace {
@@ -50,6 +52,42 @@ std::string printedText(const std::string& pdf) {
 
 bool havePdftotext() {
     return std::system("command -v pdftotext >/dev/null 2>&1") == 0;
+}
+
+// Every sheet sample through its filter, the chunker and the spreadsheet engine on the off-screen display: shown
+// at its start and its end, paged, selected whole and copied. Each folder waits for its filter to be built.
+TEST(GridSamples, EverySheetSampleIsShownPagedAndCopied) {
+    VISTREL_REQUIRE_SAMPLES();
+    struct Family {
+        const char* prefix;
+        const char* filter;
+    };
+    const Family families[] = {
+        {"sheet/excel-", "RF70XL5"}, {"sheet/lotus-wk1", "RF70WKS"}, {"sheet/lotus-wks", "RF70WKS"}};
+    int shown = 0;
+    for (const Family& f : families) {
+        const std::string filter = std::string(VISTREL_MODULE_DIR) + "/" + f.filter;
+        if (!fs::exists(filter + ".DLL")) continue;
+        for (const std::string& sample : test::samplesUnder({f.prefix})) {
+            const std::string path = test::samplesDirectory() + "/" + sample;
+            uint16_t id = 0;
+            if (FIIDFILE(path.c_str(), &id) != 0) continue;
+            test::StandInView grid(sheetProc, filter, path, 0, 480, 320, id);
+            if (!grid.run().ready() || grid.run().section(0).type != SectionType::Cells) continue;
+            grid.run().readAll();
+            grid.send(kEngineMoreData);
+            grid.paint();
+            if (shown++ == 0) saveShot(grid.display, "grid-sample.png");
+            grid.send(WM_VSCROLL, SB_THUMBPOSITION, 4096);
+            grid.paint();
+            grid.send(WM_KEYDOWN, VK_PRIOR, 0);
+            grid.send(WM_HSCROLL, SB_THUMBPOSITION, 4096);
+            grid.paint();
+            grid.send(TEVVWM_SELECTALL);
+            EXPECT_FALSE(grid.copied().empty()) << sample;
+        }
+    }
+    if (!shown) GTEST_SKIP() << "no sheet filter is built";
 }
 
 TEST(GridEngines, TellTheViewWindowWhatTheyAre) {
