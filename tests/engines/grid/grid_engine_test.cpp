@@ -69,7 +69,7 @@ TEST(GridSamples, EverySheetSampleIsShownPagedAndCopied) {
         const std::string filter = std::string(VISTREL_MODULE_DIR) + "/" + f.filter;
         if (!fs::exists(filter + ".DLL")) continue;
         for (const std::string& sample : test::samplesUnder({f.prefix})) {
-            const std::string path = test::samplesDirectory() + "/" + sample;
+            const std::string& path = sample;
             uint16_t id = 0;
             if (FIIDFILE(path.c_str(), &id) != 0) continue;
             test::StandInView grid(sheetProc, filter, path, 0, 480, 320, id);
