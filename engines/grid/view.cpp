@@ -66,6 +66,8 @@ void GridView::start() {
     GridOptions o = options();
     fontcombos::fontInfo(HDC{}, o.face, o.points, &o.font);
 
+    // The section shown is the one the header names now: a view that moves to another section starts again.
+    model_ = makeModel(policy_, header_.filterBlock, header_.currentSection);
     open_ = true;
     firstRow_ = 0;
     firstColumn_ = 0;

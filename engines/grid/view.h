@@ -104,7 +104,6 @@ public:
     HBRUSH gridBrush() const { return gridBrush_; }
 
 private:
-    friend class SelectionPainter;
     void computeMetrics();
     void buildOffsets();
     void withDC(const std::function<void(HDC)>& draw);
