@@ -314,6 +314,19 @@ TEST(GridSheet, ADragBelowTheWindowScrollsWithTheTicksUntilItEnds) {
     EXPECT_GT(v.selection().endRow, 10u);
 }
 
+TEST(GridSheet, ALeftPressWhileTheRightButtonIsDownIsIgnored) {
+    Grid grid("cells 4 6\nread\n6*rows 0 4\neof\n");
+    grid.readAll();
+    const POINT c = grid.centre(2, 3);
+    grid.send(WM_RBUTTONDOWN, MK_RBUTTON, MAKELONG(c.x, c.y));
+    grid.click(c.x, c.y);
+    EXPECT_EQ(grid.view().selection().anchorRow, 0u);
+    grid.send(WM_RBUTTONUP, 0, MAKELONG(c.x, c.y));
+    grid.click(c.x, c.y);
+    EXPECT_EQ(grid.view().selection().anchorRow, 3u);
+    EXPECT_EQ(grid.view().selection().anchorColumn, 2);
+}
+
 TEST(GridSheet, ARowSelectionOfTwoRowsCopiesAndPrintsThoseRowsOnly) {
     Grid grid("cells 3 6\nread\n10*rows 0 3\neof\n");
     grid.readAll();
