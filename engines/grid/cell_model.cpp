@@ -78,6 +78,31 @@ private:
         for (const SectionReader::Entry& e : reader_.closed()) last = std::max<DWORD>(last, e.entry.cells.lastRow);
         lastRow_ = std::max(lastRow_, last);
         hint_ = 0;
+        indexed_ = false;  // made again at the next lookup that needs it
+    }
+
+    // The closed chunks by their first column (a column group's chunks share it) and, within that, by row, so
+    // that a lookup in a wide, long sheet is two binary searches rather than a walk of the whole table.
+    struct ColumnChunks {
+        WORD firstColumn;
+        std::vector<std::size_t> byRow;  // indexes into the closed entries, by first row
+    };
+
+    void indexByColumns() {
+        const auto& closed = reader_.closed();
+        byColumn_.clear();
+        for (std::size_t k = 0; k < closed.size(); ++k) {
+            const WORD first = closed[k].entry.cells.firstColumn;
+            auto at = std::lower_bound(byColumn_.begin(), byColumn_.end(), first,
+                                       [](const ColumnChunks& c, WORD f) { return c.firstColumn < f; });
+            if (at == byColumn_.end() || at->firstColumn != first) at = byColumn_.insert(at, ColumnChunks{first, {}});
+            at->byRow.push_back(k);
+        }
+        for (ColumnChunks& c : byColumn_) {
+            std::sort(c.byRow.begin(), c.byRow.end(), [&](std::size_t a, std::size_t b) {
+                return closed[a].entry.cells.firstRow < closed[b].entry.cells.firstRow;
+            });
+        }
     }
 
     const SectionReader::Entry* entryHolding(DWORD row, WORD column) {
@@ -93,6 +118,22 @@ private:
                 return &closed[k];
             }
         }
+        if (!indexed_) {
+            indexByColumns();
+            indexed_ = true;
+        }
+        auto group = std::upper_bound(byColumn_.begin(), byColumn_.end(), column,
+                                      [](WORD c, const ColumnChunks& g) { return c < g.firstColumn; });
+        if (group != byColumn_.begin()) {
+            const std::vector<std::size_t>& rows = std::prev(group)->byRow;
+            auto at = std::upper_bound(rows.begin(), rows.end(), row,
+                                       [&](DWORD r, std::size_t k) { return r < closed[k].entry.cells.firstRow; });
+            if (at != rows.begin() && holds(closed[*std::prev(at)])) {
+                hint_ = *std::prev(at);
+                return &closed[hint_];
+            }
+        }
+        // Chunks laid out otherwise than in column groups are still found.
         for (std::size_t k = 0; k < closed.size(); ++k) {
             if (holds(closed[k])) {
                 hint_ = k;
@@ -136,6 +177,8 @@ private:
     SectionReader reader_;
     std::vector<ColumnInfo> infos_;
     std::size_t hint_ = 0;
+    std::vector<ColumnChunks> byColumn_;  // by first column
+    bool indexed_ = false;
 };
 
 }  // namespace

@@ -673,6 +673,20 @@ TEST(GridSpeed, DISABLED_FiguresOfTheBenchmark) {
     }
     std::printf("8 times the cells: copy %.3f / %.3f s, save %.3f / %.3f s, print %.3f / %.3f s\n", figures[0][0],
                 figures[1][0], figures[0][1], figures[1][1], figures[0][2], figures[1][2]);
+    // A wide sheet: its column groups' chunks lie side by side.
+    const ScriptFile narrowRows("cells 120 4\nread\n500*rows 0 120\neof\n"),
+        manyRows("cells 120 4\nread\n4000*rows 0 120\neof\n");
+    double wide[2] = {};
+    k = 0;
+    for (const ScriptFile* f : {&narrowRows, &manyRows}) {
+        GridOnFile h(f->file.path());
+        h.readAll();
+        wide[k++] = seconds([&] {
+            h.send(TEVVWM_SELECTALL);
+            h.send(TEVVWM_COPY);
+        });
+    }
+    std::printf("a sheet of 120 columns, 8 times the rows: copy %.3f / %.3f s\n", wide[0], wide[1]);
 }
 
 class GridWriters : public ::testing::Test {
