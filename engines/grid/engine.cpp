@@ -15,22 +15,22 @@ constexpr UINT kBackgroundTick = 3024;
 LRESULT classCall(const GridPolicy& p, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case kEngineQuery:
-            switch (wParam) {
-                case 1:
+            switch (static_cast<EngineQuery>(wParam)) {
+                case EngineQuery::LevelA:
                     return 64;
-                case 2:
+                case EngineQuery::LevelB:
                     return 80;
-                case 3:
+                case EngineQuery::InstanceSize:
                     return sizeof(GridInstance);
-                case 4:
+                case EngineQuery::Kind:
                     return static_cast<LRESULT>(ViewKind::Filtered);
-                case 5:
+                case EngineQuery::SectionType:
                     return p.sectionType;
-                case 6:
+                case EngineQuery::FlagsA:
                     return 15;
-                case 7:
+                case EngineQuery::FlagsB:
                     return kEngineHasClipboardOptions | kEngineAddsPrintOptions | kEngineAddsDisplayOptions;
-                case 8:
+                case EngineQuery::DisplayName:
                     if (lParam) std::strncpy(reinterpret_cast<char*>(lParam), p.displayName, kEngineNameBytes - 1);
                     return 0;
                 default:
