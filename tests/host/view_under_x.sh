@@ -4,6 +4,9 @@
 # command says so and exits 1.
 # usage: view_under_x.sh VISTREL MODULE_DIR TEST_MODULE_DIR
 set -uo pipefail
+for argument in "$@"; do
+  case $argument in -*) echo "usage: $0 VISTREL MODULE_DIR TEST_MODULE_DIR" >&2; exit 2 ;; esac  # no options
+done
 vistrel=$(realpath "$1") modules=$(realpath "$2") test_modules=$(realpath "$3")
 
 skip() { if [ -n "${CI:-}" ]; then echo "FAIL: $1 (needed under CI)"; exit 1; fi; echo "SKIP: $1"; exit 0; }
