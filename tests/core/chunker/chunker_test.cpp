@@ -128,6 +128,15 @@ TEST(ChunkerText, LongParagraphGoesOnInContinuationChunks) {
     EXPECT_EQ(word(chunk, static_cast<std::size_t>(tabs - chunk.begin()) + 2), 25);
 }
 
+// While new data is read a long paragraph goes on in fresh chunks, so the step is not stopped; a chunk made again
+// is complete long before its paragraph ends, and a filter that asks may end the step there.
+TEST(ChunkerText, AStepIsStoppedOnlyWhenNothingMoreOfItIsKept) {
+    const std::string file = script("bigstop 20000 y\npara\nchars after\npara\neof\n");
+    Read read(file);
+    EXPECT_EQ(read.text(), std::string(20000, 'y') + "\nafter\n<eof>");
+    EXPECT_TRUE(faultsOf(file).empty());
+}
+
 TEST(ChunkerText, CharactersWithoutAGlyphAndTheCharacter255) {
     Read read(script("ch 300\nch 255\nch 65\npara\neof\n"));
     const std::vector<BYTE> chunk = read.chunk(0, 0);
