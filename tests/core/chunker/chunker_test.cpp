@@ -178,6 +178,22 @@ TEST(ChunkerCache, KeepsEightChunksAndMakesTheRestAgain) {
     EXPECT_EQ(CHTOTALCHUNKS(0, read.run.block()), last + 1);
 }
 
+// Making a chunk of a long paragraph again reads the paragraph from its start, passing its neighbours: they are
+// made with it, on from it, or back from it for a reader going backwards, up to half the cache.
+TEST(ChunkerCache, ChunksOfALongParagraphAreMadeAgainTogether) {
+    Read read(script("big 40000 y\npara\neof\n"));
+    const HGLOBAL block = read.run.block();
+    const WORD last = read.run.section(0).lastChunk;
+    ASSERT_GE(last, 8);
+    CHFLUSHCHUNKS(0, 0xFFFF, block);
+    read.chunk(0, 1);
+    EXPECT_EQ(CHFLUSHCHUNKS(0, 0xFFFF, block), 4) << "chunks 1 to 4";
+    read.chunk(0, static_cast<WORD>(last - 1));  // the last chunk is the one still written to
+    read.chunk(0, static_cast<WORD>(last - 2));
+    EXPECT_EQ(CHFLUSHCHUNKS(0, 0xFFFF, block), 5) << "the last chunk but one, then the four before it";
+    EXPECT_EQ(read.text(), std::string(40000, 'y') + "\n<eof>");
+}
+
 TEST(ChunkerText, EmptyFileLeavesSectionWithoutData) {
     Read read(script(""));
     EXPECT_TRUE(read.run.section(0).flags & kSectionNoData) << "the 204 bytes of default tab stops are no data";
