@@ -355,7 +355,7 @@ void TraceSink::count() {
 }
 
 void TraceSink::append(const std::string& glyph) {
-    if (nesting_ > 0) return;  // header, footer and note text is not kept
+    if (nesting_ > 0 || !keepsOutput) return;  // header, footer and note text is not kept
     text_ += glyph;
     styled_.push_back({glyph, state_});
 }
@@ -401,7 +401,7 @@ void TraceSink::attribute(WORD attr, WORD on) {
 
 void TraceSink::note(const std::string& tag, bool shown) {
     count();
-    if (shown && nesting_ == 0) text_ += tag;
+    if (shown && nesting_ == 0 && keepsOutput) text_ += tag;
 }
 
 WORD TraceSink::breakOf(WORD code) {

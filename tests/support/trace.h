@@ -53,6 +53,8 @@ public:
 
     // Whether breaks that a reader takes a position at end the read step.
     bool stopAtPositions = false;
+    // Whether the text and the styled output are kept; a run that only asks whether the filter ends keeps neither.
+    bool keepsOutput = true;
     // Called at every break where a reader takes a position.
     std::function<void()> onPosition;
 

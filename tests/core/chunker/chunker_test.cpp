@@ -128,6 +128,15 @@ TEST(ChunkerText, LongParagraphGoesOnInContinuationChunks) {
     EXPECT_EQ(word(chunk, static_cast<std::size_t>(tabs - chunk.begin()) + 2), 25);
 }
 
+// While new data is read a long paragraph goes on in fresh chunks, so the step is not stopped; a chunk made again
+// is complete long before its paragraph ends, and a filter that asks may end the step there.
+TEST(ChunkerText, AStepIsStoppedOnlyWhenNothingMoreOfItIsKept) {
+    const std::string file = script("bigstop 20000 y\npara\nchars after\npara\neof\n");
+    Read read(file);
+    EXPECT_EQ(read.text(), std::string(20000, 'y') + "\nafter\n<eof>");
+    EXPECT_TRUE(faultsOf(file).empty());
+}
+
 TEST(ChunkerText, CharactersWithoutAGlyphAndTheCharacter255) {
     Read read(script("ch 300\nch 255\nch 65\npara\neof\n"));
     const std::vector<BYTE> chunk = read.chunk(0, 0);
@@ -167,6 +176,22 @@ TEST(ChunkerCache, KeepsEightChunksAndMakesTheRestAgain) {
     const std::vector<BYTE> again = read.chunk(0, 3);
     EXPECT_NE(chunkText(again, read.run.entry(0, 3).text.length).find("a paragraph"), std::string::npos);
     EXPECT_EQ(CHTOTALCHUNKS(0, read.run.block()), last + 1);
+}
+
+// Making a chunk of a long paragraph again reads the paragraph from its start, passing its neighbours: they are
+// made with it, on from it, or back from it for a reader going backwards, up to half the cache.
+TEST(ChunkerCache, ChunksOfALongParagraphAreMadeAgainTogether) {
+    Read read(script("big 40000 y\npara\neof\n"));
+    const HGLOBAL block = read.run.block();
+    const WORD last = read.run.section(0).lastChunk;
+    ASSERT_GE(last, 8);
+    CHFLUSHCHUNKS(0, 0xFFFF, block);
+    read.chunk(0, 1);
+    EXPECT_EQ(CHFLUSHCHUNKS(0, 0xFFFF, block), 4) << "chunks 1 to 4";
+    read.chunk(0, static_cast<WORD>(last - 1));  // the last chunk is the one still written to
+    read.chunk(0, static_cast<WORD>(last - 2));
+    EXPECT_EQ(CHFLUSHCHUNKS(0, 0xFFFF, block), 5) << "the last chunk but one, then the four before it";
+    EXPECT_EQ(read.text(), std::string(40000, 'y') + "\n<eof>");
 }
 
 TEST(ChunkerText, EmptyFileLeavesSectionWithoutData) {
