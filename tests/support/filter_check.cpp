@@ -18,8 +18,10 @@ namespace {
 
 struct TakenPosition {
     std::vector<BYTE> save;
-    std::size_t offset;  // into the styled output, just after the break
-    bool inTable;        // a chunk that starts here starts inside a table
+    std::vector<BYTE> sectionData;  // of the section being read, which a reader restores with the position
+    std::vector<FieldInfo> fields;  // of that section, which a reader keeps with it
+    std::size_t offset;             // into the styled output, just after the break
+    bool inTable;                   // a chunk that starts here starts inside a table
 };
 
 std::string describe(const StyledChar& c) {
@@ -125,7 +127,8 @@ std::vector<std::string> checkResume(const std::string& module, const std::strin
     std::vector<TakenPosition> positions;
     stopSink.stopAtPositions = true;
     stopSink.onPosition = [&] {
-        positions.push_back({stopping.saveData(), stopSink.styled().size(), stopSink.inTable()});
+        positions.push_back({stopping.saveData(), stopping.declaredSectionData(), stopSink.fields(),
+                             stopSink.styled().size(), stopSink.inTable()});
     };
     stopping.start(stopSink);
     if (!stopping.readAll()) faults.push_back(name + ": stopping at every position does not end");
@@ -145,6 +148,8 @@ std::vector<std::string> checkResume(const std::string& module, const std::strin
         sink.stopAtPositions = true;
         resumed.start(sink);  // a fresh sink, as a re-made chunk has
         sink.continueTable(positions[k].inTable);
+        sink.setFields(positions[k].fields);
+        resumed.restoreSection(positions[k].sectionData);
         resumed.restore(positions[k].save);
         resumed.step();
         const std::vector<StyledChar>& segment = sink.styled();
