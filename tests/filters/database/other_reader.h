@@ -1,0 +1,37 @@
+// Other readers of the same files, run at test time as a second opinion, and the tally of how far the filters
+// agree with them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vistrel::test {
+
+// What the program printed on its standard output, or nothing when it cannot be run or fails.
+std::optional<std::string> runProgram(const std::vector<std::string>& arguments);
+
+// Whether a program is on the PATH (or is an absolute path to one).
+bool haveProgram(const std::string& name);
+
+std::vector<std::string> splitLines(const std::string& text);
+std::vector<std::string> splitOn(const std::string& line, char separator);
+
+// Fields compared for one format, and each disagreement in words.
+struct Agreement {
+    std::size_t fields = 0;
+    std::size_t agreeing = 0;
+    std::vector<std::string> differences;
+    void count(bool agrees, const std::string& why) {
+        ++fields;
+        if (agrees) {
+            ++agreeing;
+        } else if (differences.size() < 20) {
+            differences.push_back(why);
+        }
+    }
+    double share() const { return fields == 0 ? 1.0 : static_cast<double>(agreeing) / static_cast<double>(fields); }
+    std::string summary(const std::string& format) const;
+};
+
+}  // namespace vistrel::test
