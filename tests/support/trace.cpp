@@ -565,6 +565,7 @@ void TraceSink::varFieldPiece(const BYTE* chars, WORD length, WORD more, bool op
     for (WORD k = 1; k < n; ++k) {
         if (chars[k] == 0) n = k;  // as the chunker cuts a counted text
     }
+    pieces_.push_back(n);
     varText_ += ansiText(chars, n);
     if (more) return;
     varOpen_ = false;

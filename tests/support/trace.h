@@ -71,6 +71,8 @@ public:
     // The fields of the section being read, whose names and types the trace gives each value.
     const std::vector<FieldInfo>& fields() const { return fields_; }
     void setFields(const std::vector<FieldInfo>& fields) { fields_ = fields; }
+    // The character count of every piece of counted text, in order.
+    const std::vector<WORD>& textPieces() const { return pieces_; }
 
     // Stream-output entries, called by the routines installed in the filter.
     void character(WORD code, WORD flags);
@@ -118,6 +120,7 @@ private:
     std::size_t field_ = 0;  // of the record being read
     bool varOpen_ = false;
     std::string varText_;
+    std::vector<WORD> pieces_;
 };
 
 // Thrown by the trace sink's bail-out.

@@ -15,6 +15,12 @@ std::optional<std::string> runProgram(const std::vector<std::string>& arguments)
 bool haveProgram(const std::string& name);
 
 std::vector<std::string> splitLines(const std::string& text);
+// The rows of a comma-separated text: quoted fields may hold commas, doubled quotes and line ends.
+std::vector<std::vector<std::string>> parseCsv(const std::string& text);
+// The Julian day number of a Gregorian date.
+long julianDay(int year, int month, int day);
+// Whether two numbers agree within a relative 1e-9.
+bool closeEnough(double a, double b);
 std::vector<std::string> splitOn(const std::string& line, char separator);
 
 // Fields compared for one format, and each disagreement in words.
