@@ -1,6 +1,7 @@
 // Field sections read back from their chunks.
 #include "tests/support/field_tables.h"
 
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -72,12 +73,9 @@ FieldValue decode(const FieldInfo& f, const std::vector<BYTE>& chunk, WORD offse
         case StorageType::Double:
             v.number = at<double>(chunk, offset);
             break;
-        case StorageType::Extended: {
-            long double x = 0;
-            std::memcpy(&x, v.raw.data(), std::min<std::size_t>(10, v.raw.size()));
-            v.number = static_cast<double>(x);
+        case StorageType::Extended:
+            if (v.raw.size() == 10) v.number = extendedToDouble(v.raw.data());
             break;
-        }
         default:
             break;
     }
@@ -116,6 +114,15 @@ std::map<DWORD, std::vector<FieldValue>> recordsOf(ChunkerRun& run, WORD section
 }
 
 }  // namespace
+
+double extendedToDouble(const BYTE* bytes) {
+    std::uint64_t mantissa = 0;
+    for (int k = 7; k >= 0; --k) mantissa = (mantissa << 8) | bytes[k];
+    const int exponent = ((bytes[9] & 0x7F) << 8) | bytes[8];
+    const double sign = (bytes[9] & 0x80) ? -1.0 : 1.0;
+    if (exponent == 0x7FFF) return mantissa << 1 ? std::nan("") : sign * HUGE_VAL;
+    return sign * std::ldexp(static_cast<double>(mantissa), exponent - 16383 - 63);
+}
 
 std::string FieldValue::utf8() const {
     std::string out;

@@ -9,6 +9,10 @@
 
 namespace vistrel::test {
 
+// An 80-bit extended real (little-endian, as a chunk holds it) as a double. The mantissa is taken as it stands,
+// so a value whose integer bit is clear (as Macintosh programs stored some) keeps its worth.
+double extendedToDouble(const BYTE* bytes);
+
 // One value as a chunk holds it.
 struct FieldValue {
     bool empty = true;

@@ -42,6 +42,11 @@ std::size_t firstDifference(const std::vector<StyledChar>& a, std::size_t from, 
     return std::string::npos;
 }
 
+// Whether a read step ended its section: the runner then declares the next one, so the sink's flag is gone.
+bool endsSection(const std::vector<StyledChar>& segment) {
+    return !segment.empty() && segment.back().glyph == "<section end>\n";
+}
+
 std::vector<StyledChar> readStraight(const std::string& module, const std::string& path, WORD formatId, bool* ended) {
     FilterRun run(module, path, formatId);
     *ended = !run.opened();  // a refusal ends at once
@@ -158,7 +163,7 @@ std::vector<std::string> checkResume(const std::string& module, const std::strin
             faults.push_back(name + ": resuming at position " + std::to_string(k) + " differs at character " +
                              std::to_string(at) + ": got " + describe(segment[at]) + ", straight read has " +
                              (begin + at < stopped.size() ? describe(stopped[begin + at]) : std::string("nothing")));
-        } else if (segment.size() != end - begin && !sink.endOfFile() && !sink.sectionEnded()) {
+        } else if (segment.size() != end - begin && !sink.endOfFile() && !endsSection(segment)) {
             faults.push_back(name + ": resuming at position " + std::to_string(k) + " gives " +
                              std::to_string(segment.size()) + " characters where the straight read has " +
                              std::to_string(end - begin));

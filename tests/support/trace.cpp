@@ -8,6 +8,7 @@
 #include "core/charmap/charmap.h"
 #include "platform/kernel/file.h"
 #include "platform/kernel/module.h"
+#include "tests/support/field_tables.h"
 #include "vistrel/ansi.h"
 
 namespace vistrel::test {
@@ -531,12 +532,9 @@ void TraceSink::fieldValue(const void* value) {
         case StorageType::Double:
             shown = "d=" + formatted("%.17g", valueAs<double>(value));
             break;
-        case StorageType::Extended: {
-            long double v = 0;
-            std::memcpy(&v, value, 10);
-            shown = "x=" + formatted("%.21Lg", v);
+        case StorageType::Extended:
+            shown = "x=" + formatted("%.17g", extendedToDouble(static_cast<const BYTE*>(value)));
             break;
-        }
         case StorageType::PackedDecimal: {
             shown = "p=";
             for (int k = 0; k < 8; ++k) shown += formatted("%02x", static_cast<const BYTE*>(value)[k]);
