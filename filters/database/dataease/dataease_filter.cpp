@@ -258,7 +258,7 @@ private:
         switch (f.stored) {
             case 1:
                 if (value.u8(0) == 0x80) return out.putField(nullptr);
-                v = static_cast<signed char>(value.u8(0));
+                v = value.u8(0) < 0x80 ? LONG{value.u8(0)} : LONG{value.u8(0)} - 0x100;
                 break;
             case 2:
                 if (value.u16(0) == 0x8000) return out.putField(nullptr);

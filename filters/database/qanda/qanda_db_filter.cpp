@@ -140,8 +140,10 @@ private:
     }
 
     std::vector<BYTE> bytesAt(long offset, long count) {
-        std::vector<BYTE> bytes(static_cast<std::size_t>(std::clamp(count, 0L, std::max(0L, in.size() - offset))));
-        bytes.resize(in.readAt(offset, bytes));
+        const long n = std::clamp(count, 0L, std::max(0L, in.size() - offset));
+        std::vector<BYTE> bytes(static_cast<std::size_t>(n));
+        const std::size_t got = in.readAt(offset, bytes);
+        bytes.erase(bytes.begin() + static_cast<long>(std::min(got, bytes.size())), bytes.end());
         return bytes;
     }
 
@@ -200,7 +202,9 @@ private:
         if (!block) return false;
         std::vector<BYTE> names;
         for (long walked = 0; block && walked < in.size(); ++walked) {
-            const long length = Bytes(bytesAt(block->start + 6, 2)).u16(0);
+            BYTE word[2] = {};
+            in.readAt(block->start + 6, word);
+            const long length = Bytes(word).u16(0);
             const std::vector<BYTE> part = bytesAt(block->start + 8, length);
             names.insert(names.end(), part.begin(), part.end());
             block = block->next ? blockAt(in, block->next) : std::nullopt;

@@ -303,7 +303,7 @@ private:
             for (std::size_t k = 3; k < 14 && value.u8(k) != 0; ++k) text += static_cast<char>(value.u8(k));
             return database::putText(out, text);
         }
-        const auto block = find(a, static_cast<long>(DWORD{a} * 512));
+        const auto block = find(a, long{a} * 512);
         if (!block) return out.putVarField({}, false);
         BYTE head[8] = {};
         in.readAt(block->start, head);

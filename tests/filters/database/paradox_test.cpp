@@ -16,7 +16,6 @@ namespace {
 
 constexpr const char* kModule = "RF60PDX";
 constexpr WORD kParadox4 = 1217;
-constexpr long kDateBase = 1721425;
 
 std::string sample(const std::string& name) {
     return samplesDirectory() + "/database/paradox/paradoxdriver-" + name;

@@ -56,7 +56,7 @@ TEST(Companion, ReadsAtOffsetsAndClosesWhenItGoes) {
         EXPECT_EQ(bytes[0], '8');
         EXPECT_EQ(file.readAt(-1, bytes), 0u);
         Companion moved = std::move(file);
-        EXPECT_FALSE(file);
+        EXPECT_FALSE(file);  // NOLINT(bugprone-use-after-move): a moved-from companion holds nothing
         EXPECT_TRUE(moved);
     }
     EXPECT_LT(FileSize(handle), 0) << "the handle was closed";
