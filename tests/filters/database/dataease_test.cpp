@@ -2,6 +2,7 @@
 // the format was at hand.
 #include <gtest/gtest.h>
 
+#include "tests/filters/database/other_reader.h"
 #include "tests/support/bytes.h"
 #include "tests/support/chunker_run.h"
 #include "tests/support/filter_check.h"
@@ -80,6 +81,7 @@ TEST(DataEaseFilter, RecordsOfTheDataFileBesideTheForm) {
            "records after them stay";
     EXPECT_TRUE(checkResume(kModule, db.form.path()).empty());
     EXPECT_TRUE(checkChunker(kModule, db.form.path()).empty());
+    EXPECT_TRUE(damageBesideCompanions(kModule, db.form.path(), 40).empty()) << "a damaged form beside its data";
 }
 
 TEST(DataEaseFilter, RefusesWithoutItsDataFile) {

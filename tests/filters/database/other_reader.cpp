@@ -8,7 +8,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <random>
 #include <sstream>
+
+#include "tests/support/bytes.h"
+#include "tests/support/trace.h"
 
 extern char** environ;
 
@@ -113,6 +118,32 @@ long julianDay(int year, int month, int day) {
 bool closeEnough(double a, double b) {
     const double scale = std::max(std::fabs(a), std::fabs(b));
     return std::fabs(a - b) <= 1e-9 * scale || std::fabs(a - b) < 1e-300;
+}
+
+std::vector<std::string> damageBesideCompanions(const std::string& module, const std::string& path, int variants) {
+    std::vector<std::string> faults;
+    const Bytes original = readFile(path);
+    std::mt19937 random(static_cast<unsigned>(original.size()));
+    for (int v = 0; v < variants && !original.empty(); ++v) {
+        Bytes changed = original;
+        if (v % 2) {
+            changed.resize(random() % original.size());
+        } else {
+            for (int k = 0; k < 1 + static_cast<int>(random() % 8); ++k)
+                changed[random() % changed.size()] = static_cast<BYTE>(random());
+        }
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(changed.data()), static_cast<std::streamsize>(changed.size()));
+        FilterRun run(module, path);
+        if (!run.opened()) continue;
+        TraceSink sink;
+        run.start(sink);
+        if (!run.readAll(10 * changed.size() + 1000))
+            faults.push_back("variant " + std::to_string(v) + " does not end");
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(original.data()), static_cast<std::streamsize>(original.size()));
+    return faults;
 }
 
 std::string Agreement::summary(const std::string& format) const {

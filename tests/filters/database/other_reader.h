@@ -23,6 +23,11 @@ long julianDay(int year, int month, int day);
 bool closeEnough(double a, double b);
 std::vector<std::string> splitOn(const std::string& line, char separator);
 
+// Reads the file at `path` with bytes changed, variant after variant, the companions beside it staying as they
+// are; each variant must end in an end of file, a refusal or a bail-out within a bounded number of steps. The
+// faults, in words.
+std::vector<std::string> damageBesideCompanions(const std::string& module, const std::string& path, int variants);
+
 // Fields compared for one format, and each disagreement in words.
 struct Agreement {
     std::size_t fields = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "tests/filters/database/other_reader.h"
 #include "tests/support/bytes.h"
 #include "tests/support/chunker_run.h"
 #include "tests/support/filter_check.h"
@@ -106,6 +107,10 @@ TEST(RbaseFilter, UserTablesAndTheirRows) {
         << "a negative amount whose lowest words are 0 keeps its sign";
     EXPECT_TRUE(checkResume(kModule, db.rows.path()).empty());
     EXPECT_TRUE(checkChunker(kModule, db.rows.path()).empty());
+    EXPECT_TRUE(damageBesideCompanions(kModule, db.rows.path(), 40).empty()) << "rows damaged beside their schema";
+    FilterRun fiveThousand(kModule, db.rows.path(), 1211);
+    ASSERT_TRUE(fiveThousand.opened()) << "the second format, which identification does not give";
+    EXPECT_STREQ(fiveThousand.openInfo().name, "RBase 5000");
 }
 
 TEST(RbaseFilter, TheSchemaIsNeeded) {
