@@ -166,6 +166,7 @@ void putSpacing(WORD kind, LONG line, LONG before, LONG after, SOUser u, SOUser)
 }
 void putSectionType(WORD type, SOUser u, SOUser) {
     TraceSink& s = sinkOf(u);
+    s.startSection(type);
     s.note("<section type=" + number(type) + ">\n", s.options().sections);
 }
 void putSectionName(const char* name, SOUser u, SOUser) {
@@ -363,6 +364,7 @@ void TraceSink::count() {
 
 void TraceSink::append(const std::string& glyph) {
     if (nesting_ > 0) return;  // header, footer and note text is not kept
+    if (options_.textSectionsOnly && section_ != static_cast<WORD>(SectionType::Text)) return;
     text_ += glyph;
     styled_.push_back({glyph, state_});
 }

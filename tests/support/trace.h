@@ -13,11 +13,12 @@
 namespace vistrel::test {
 
 struct TraceOptions {
-    bool paragraphs = false;  // alignment, indents, margins, spacing and tab stops
-    bool fonts = false;       // heights, fonts and font tables
-    bool sections = false;    // section types, names and header entries
-    bool tables = false;      // row formats and cell information
-    bool pictures = false;    // the scaled size of graphic objects
+    bool paragraphs = false;        // alignment, indents, margins, spacing and tab stops
+    bool fonts = false;             // heights, fonts and font tables
+    bool sections = false;          // section types, names and header entries
+    bool tables = false;            // row formats and cell information
+    bool pictures = false;          // the scaled size of graphic objects
+    bool textSectionsOnly = false;  // what cell, field and other sections hold is left out
 };
 
 // The formatting in force at a character, as an engine would see it.
@@ -83,6 +84,11 @@ public:
     void note(const std::string& tag, bool shown);  // a tag in the trace; a change of state when not shown
     void noteState(const std::string& tag, bool shown) { note(tag, shown); }
     void table(bool begins);
+    // A new section starts from the defaults, as a reader's first chunk of it does.
+    void startSection(WORD type) {
+        section_ = type;
+        state_ = {};
+    }
     void startFields() {
         fields_.clear();
         field_ = 0;
@@ -122,6 +128,7 @@ private:
     bool varOpen_ = false;
     std::string varText_;
     std::vector<WORD> pieces_;
+    WORD section_ = 0;  // the type of the section being read
 };
 
 // Thrown by the trace sink's bail-out.
