@@ -170,12 +170,19 @@ void ChunkerState::endSection(bool endOfData) {
 namespace vistrel::chunker {
 namespace {
 
+// Hands the filter the section data it gave when it declared the current section. Done before every step the
+// filter runs in a section, not only when the section changes: a filter may change its section data at a
+// table's end, after the last chunk of the table was made.
+void restoreSectionData(ChunkerState& s) {
+    if (s.sectionStore && s.sectionStore->get(s.current, s.sectionBuffer.data()) && s.block->routines.VWSETSECTIONDATA)
+        s.block->routines.VWSETSECTIONDATA(s.sectionBuffer.data(), s.block->instance);
+}
+
 // Makes the section current, restoring the filter's section data when it changes.
 void selectSection(ChunkerState& s, WORD index) {
     if (index == s.current) return;
     s.current = index;
-    if (s.sectionStore && s.sectionStore->get(index, s.sectionBuffer.data()) && s.block->routines.VWSETSECTIONDATA)
-        s.block->routines.VWSETSECTIONDATA(s.sectionBuffer.data(), s.block->instance);
+    restoreSectionData(s);
 }
 
 void callWake(ChunkerState& s) {
@@ -400,6 +407,7 @@ bool remake(ChunkerState& s, WORD index) {
     } ends{s};
     s.chunk = s.remaking.first;
     s.out = s.remaking.data.front();
+    restoreSectionData(s);
     s.restorePosition(s.entry(s.chunk).position);
     const int begun = beginChunk(s);
     if (begun >= 0) runFilter(s);
@@ -540,6 +548,7 @@ WORD readAhead(ChunkerState& s, WORD* sectionOut, WORD* firstStep) {
     if (resumeMeasuredCells(s)) {
         report(0);
     } else {
+        restoreSectionData(s);
         s.restorePosition(s.entry(s.chunk).position);
         const int begun = beginChunk(s);
         if (begun < 0) fail(ThrowCode::OutOfMemory);

@@ -22,8 +22,10 @@ namespace {
 
 struct TakenPosition {
     std::vector<BYTE> save;
-    std::size_t offset;  // into the styled output, just after the break
-    bool inTable;        // a chunk that starts here starts inside a table
+    std::vector<BYTE> sectionData;  // of the section being read, which a reader restores with the position
+    std::vector<FieldInfo> fields;  // of that section, which a reader keeps with it
+    std::size_t offset;             // into the styled output, just after the break
+    bool inTable;                   // a chunk that starts here starts inside a table
 };
 
 std::string describe(const StyledChar& c) {
@@ -42,6 +44,11 @@ std::size_t firstDifference(const std::vector<StyledChar>& a, std::size_t from, 
         if (from + i >= a.size() || !(a[from + i] == b[i])) return i;
     }
     return std::string::npos;
+}
+
+// Whether a read step ended its section: the runner then declares the next one, so the sink's flag is gone.
+bool endsSection(const std::vector<StyledChar>& segment) {
+    return !segment.empty() && segment.back().glyph == "<section end>\n";
 }
 
 std::vector<StyledChar> readStraight(const std::string& module, const std::string& path, WORD formatId, bool* ended) {
@@ -221,7 +228,8 @@ std::vector<std::string> checkResume(const std::string& module, const std::strin
     std::vector<TakenPosition> positions;
     stopSink.stopAtPositions = true;
     stopSink.onPosition = [&] {
-        positions.push_back({stopping.saveData(), stopSink.styled().size(), stopSink.inTable()});
+        positions.push_back({stopping.saveData(), stopping.declaredSectionData(), stopSink.fields(),
+                             stopSink.styled().size(), stopSink.inTable()});
     };
     stopping.start(stopSink);
     if (!stopping.readAll()) faults.push_back(name + ": stopping at every position does not end");
@@ -241,6 +249,8 @@ std::vector<std::string> checkResume(const std::string& module, const std::strin
         sink.stopAtPositions = true;
         resumed.start(sink);  // a fresh sink, as a re-made chunk has
         sink.continueTable(positions[k].inTable);
+        sink.setFields(positions[k].fields);
+        resumed.restoreSection(positions[k].sectionData);
         resumed.restore(positions[k].save);
         resumed.step();
         const std::vector<StyledChar>& segment = sink.styled();
@@ -249,7 +259,7 @@ std::vector<std::string> checkResume(const std::string& module, const std::strin
             faults.push_back(name + ": resuming at position " + std::to_string(k) + " differs at character " +
                              std::to_string(at) + ": got " + describe(segment[at]) + ", straight read has " +
                              (begin + at < stopped.size() ? describe(stopped[begin + at]) : std::string("nothing")));
-        } else if (segment.size() != end - begin && !sink.endOfFile() && !sink.sectionEnded()) {
+        } else if (segment.size() != end - begin && !sink.endOfFile() && !endsSection(segment)) {
             faults.push_back(name + ": resuming at position " + std::to_string(k) + " gives " +
                              std::to_string(segment.size()) + " characters where the straight read has " +
                              std::to_string(end - begin));

@@ -213,6 +213,20 @@ TEST(ChunkerText, SectionsAreNamedAndKeepTheirSectionData) {
     EXPECT_TRUE(faultsOf(file).empty());
 }
 
+TEST(ChunkerText, EveryChunkMadeAgainGetsItsSectionData) {
+    // The filter changes its section data at the table's end, after the section's last chunk was made: making
+    // that chunk again and then another of the same section must not leave the changed data in force.
+    Read read(script(
+        "400*secno\n400*para of the first table\nsecset 7\npara last\neos\nsection 0\nread\nsecno\npara\neof\n"));
+    const WORD last = read.run.section(0).lastChunk;
+    ASSERT_GT(last, 1);
+    CHFLUSHCHUNKS(0, 0xFFFF, read.run.block());
+    read.chunk(0, last);
+    const std::vector<BYTE> first = read.chunk(0, 0);
+    EXPECT_EQ(chunkText(first, read.run.entry(0, 0).text.length).substr(0, 3), "000");
+    EXPECT_EQ(read.text(1), "1\n<eof>");
+}
+
 TEST(ChunkerText, EachOpenFileKeepsItsCharacterMap) {
     // 0x8A is a-diaeresis in Macintosh Roman, 0xE4 in ANSI.
     const TempFile mac(script("ch 138\npara\neof\n", "VSCRIPT 2"));

@@ -269,6 +269,7 @@ Flow ScriptFilter::text(const std::vector<std::string>& w, const std::string& co
     if (c == "halt") return Flow::Stop;  // the step returns without a stopping break
     if (c == "bail") out.bailOut(2);
     if (c == "secno") out.putChar(static_cast<WORD>('0' + sectionData.number % 10));
+    if (c == "secset") sectionData.number = number(w, 1);  // as a filter that loads the next table at a table's end
     if (c == "user") {
         char block[kUserSaveDataSize] = {};
         std::strncpy(block, rest(command).c_str(), sizeof block - 1);
@@ -283,7 +284,7 @@ Flow ScriptFilter::text(const std::vector<std::string>& w, const std::string& co
             c == "special" || c == "bold" || c == "italic" || c == "height" || c == "font" || c == "align" ||
             c == "indents" || c == "tabs" || c == "tag" || c == "endtag" || c == "goto" || c == "table" ||
             c == "endtable" || c == "graphic" || c == "sub" || c == "endsub" || c == "bail" || c == "secno" ||
-            c == "user" || c == "getuser";
+            c == "secset" || c == "user" || c == "getuser";
     return Flow::Continue;
 }
 
