@@ -1,7 +1,7 @@
 // A filter's cell sections as an engine would find them: the file read through the real chunker to its end, and
 // every cell chunk decoded into rows and columns of cells, for comparing with an independent reader of the file.
 //
-//     const CellGrid grid = readCellGrid("RF70XL5.DLL", path, 1424);
+//     const CellGrid grid = readCellGrid("RF70XL5", path, 1424);
 //     const GridSheet& sheet = grid.sheets.at(0);
 //     EXPECT_EQ(sheet.at(2, 1).text, "Total");
 //     EXPECT_DOUBLE_EQ(*sheet.at(2, 2).number(), 41.5);
