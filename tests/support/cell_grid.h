@@ -26,8 +26,10 @@ struct GridCell {
     bool isText() const { return kind == Kind::Text; }
     bool isData() const { return kind == Kind::Data; }
     StorageType storage() const { return isData() ? data.storage : StorageType::Empty; }
-    // Whether the cell shows nothing: no cell, or a data cell without a value.
-    bool blank() const { return kind == Kind::Empty || (isData() && data.storage == StorageType::Empty); }
+    // Whether the cell shows nothing: no cell, an empty text, or a data cell without a value.
+    bool blank() const {
+        return kind == Kind::Empty || (isText() && text.empty()) || (isData() && data.storage == StorageType::Empty);
+    }
     // The value of a number, boolean or error cell as the engine takes it, the scale code applied; none for the
     // others.
     std::optional<double> number() const;

@@ -11,6 +11,9 @@
 #include <map>
 #include <sstream>
 
+#include <unistd.h>
+
+#include "contracts/filter.h"
 #include "tests/support/bytes.h"
 #include "tests/support/cell_grid.h"
 #include "tests/support/samples.h"
@@ -126,10 +129,15 @@ struct Tally {
 // Why a cell disagrees, named; empty when it agrees.
 std::string disagreement(const GridCell& ours, const TheirCell* theirs) {
     if (ours.blank()) return theirs ? "a cell the filter leaves empty" : "";
-    if (!theirs) return "a cell the other reader leaves empty";
+    if (!theirs)
+        return ours.isText() ? "a text the other reader leaves empty" : "a value the other reader leaves empty";
     if (ours.isText()) {
         if (theirs->text && ours.utf8() == theirs->value) return "";
         if (!asciiOnly(ours.text)) return "text outside ASCII (the file's code page is not honoured)";
+        if (theirs->text && ours.text.find('\n') != std::string::npos && ours.text.rfind(theirs->value, 0) == 0)
+            return "a text with a line break, which the other reader's SYLK ends there";
+        if (!theirs->text && theirs->value == "#NAME?")
+            return "a formula's stored text result, which the other reader computes again as #NAME?";
         return theirs->text ? "another text" : "a text where the other reader has a value";
     }
     if (theirs->text) return "a value where the other reader has a text";
@@ -187,6 +195,7 @@ void compareFile(const std::string& path, WORD formatId, Tally& tally) {
     std::vector<const TheirSheet*> shown;
     for (const TheirSheet& sheet : *theirs)
         if (!sheet.cells.empty()) shown.push_back(&sheet);
+    if (grid.openResult == static_cast<SHORT>(OpenResult::Empty) && shown.empty()) return;  // no sheet has cells
     std::vector<const GridSheet*> ours;
     for (const GridSheet& sheet : grid.sheets)
         if (sheet.type == SectionType::Cells) ours.push_back(&sheet);
@@ -238,10 +247,10 @@ TEST_P(ExcelSamples, AgreeWithAnotherReader) {
 }
 
 const Version kVersions[] = {
-    {"sheet/excel-2", 1405, 0.0},
-    {"sheet/excel-3", 1415, 0.0},
-    {"sheet/excel-4", 1419, 0.0},
-    {"sheet/excel-5", 1424, 0.0},
+    {"sheet/excel-2", 1405, 0.996},
+    {"sheet/excel-3", 1415, 1.0},
+    {"sheet/excel-4", 1419, 0.991},
+    {"sheet/excel-5", 1424, 0.985},
 };
 
 INSTANTIATE_TEST_SUITE_P(Versions, ExcelSamples, ::testing::ValuesIn(kVersions),
