@@ -73,6 +73,54 @@ private:
     std::vector<Sheet> sheets_;
 };
 
+// An Excel 2-4 worksheet: one stream of records from BOF to EOF.
+class Worksheet {
+public:
+    // version 2, 3 or 4.
+    explicit Worksheet(unsigned version) : version_(version) {
+        const WORD bof = version == 2 ? 0x0009 : version == 3 ? 0x0209 : 0x0409;
+        add(bof, ByteBuilder().u16le(version == 2 ? 2 : 0).u16le(0x10).fill(version == 2 ? 0 : 2));
+    }
+    Worksheet& add(WORD type, const ByteBuilder& body) {
+        Workbook::record(b_, type, body);
+        return *this;
+    }
+    Worksheet& font(WORD style) {
+        return add(version_ == 2 ? 0x0031 : 0x0231, ByteBuilder().u16le(200).u16le(style).u8(5).text("Arial"));
+    }
+    // Excel 3 and 4: an XF record of font 0 with the number format and horizontal alignment.
+    Worksheet& xf(BYTE format, WORD alignment = 0) {
+        return add(version_ == 3 ? 0x0243 : 0x0443, ByteBuilder().u8(0).u8(format).u16le(0).u16le(alignment).fill(6));
+    }
+    Worksheet& dimensions(WORD lastRow, WORD lastColumn) {
+        return add(version_ == 2 ? 0x0000 : 0x0200,
+                   ByteBuilder().u16le(0).u16le(lastRow + 1).u16le(0).u16le(lastColumn + 1).u16le(0));
+    }
+    // A number cell: Excel 2 with attribute bytes (format, font, alignment), later versions with an XF index.
+    Worksheet& number(WORD row, WORD column, double value, unsigned look = 0, unsigned alignment = 0) {
+        ByteBuilder body;
+        body.u16le(row).u16le(column);
+        if (version_ == 2) {
+            body.u8(0).u8(look).u8(alignment);
+        } else {
+            body.u16le(look);
+        }
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        body.u32le(static_cast<std::uint32_t>(bits)).u32le(static_cast<std::uint32_t>(bits >> 32));
+        return add(version_ == 2 ? 0x0003 : 0x0203, body);
+    }
+    Bytes bytes() {
+        ByteBuilder done = b_;
+        Workbook::record(done, 0x000A, ByteBuilder());
+        return done.bytes();
+    }
+
+private:
+    unsigned version_;
+    ByteBuilder b_;
+};
+
 double number(const GridCell& cell) {
     return cell.number().value_or(-12345);
 }
@@ -125,6 +173,59 @@ TEST(ExcelFilter, DecodesEveryKindOfCell) {
     EXPECT_DOUBLE_EQ(number(sheet.at(1, 4)), 3);
     EXPECT_TRUE(sheet.at(2, 6).blank());
     EXPECT_EQ(grid.thrown, -1);
+}
+
+TEST(ExcelFilter, Excel2AttributesGiveFormatFontStyleAndAlignment) {
+    Worksheet sheet(2);
+    sheet.font(0).font(0x01 | 0x04).dimensions(0, 2);
+    sheet.add(0x0055, ByteBuilder().u16le(5));                   // default width 5
+    sheet.add(0x0024, ByteBuilder().u8(0).u8(1).u16le(0x0C81));  // columns A-B: 12.5 rounds to 13
+    sheet.add(0x0024, ByteBuilder().u8(0).u8(0).u16le(0x0200));  // A again: not given twice
+    sheet.number(0, 0, 0.5, 9 | 1 << 6, 2).number(0, 1, 2, 0, 0).number(0, 2, 36526, 12, 4);
+    const TempFile file(sheet.bytes(), "biff2.xls");
+    const CellGrid grid = readCellGrid("RF70XL5", file.path(), 1405);
+    ASSERT_EQ(grid.sheets.size(), 1u);
+    const GridSheet& s = grid.sheets[0];
+    ASSERT_EQ(s.columns.size(), 3u);
+    EXPECT_EQ(s.columns[0].width, 13u);
+    EXPECT_EQ(s.columns[1].width, 13u);
+    EXPECT_EQ(s.columns[2].width, 5u);
+    EXPECT_EQ(s.at(0, 0).data.displayType, 2);  // format 9: 0%
+    EXPECT_EQ(s.at(0, 0).attributes, 0x05);     // font 1: bold and underlined
+    EXPECT_EQ(s.at(0, 0).alignment, 2);         // centred
+    EXPECT_EQ(s.at(0, 1).data.displayType, 0);  // general
+    EXPECT_EQ(s.at(0, 1).alignment, 1);         // a number in general alignment is right-aligned
+    EXPECT_EQ(s.at(0, 2).data.displayType, 6);  // format 12: m/d/yy
+    EXPECT_EQ(s.at(0, 2).data.details, 0x688);
+    EXPECT_EQ(s.at(0, 2).alignment, 3);  // fill
+    EXPECT_EQ(s.dateBase, 2415020u);
+    EXPECT_EQ(s.dateFlags, 1);
+}
+
+// The number formats of Excel 3 and 4, through the XF records that name them.
+TEST(ExcelFilter, BuiltInNumberFormatsGiveTheirDisplayFields) {
+    struct Case {
+        unsigned version;
+        BYTE format;
+        WORD display, details, flags;
+    };
+    const Case cases[] = {
+        {3, 0, 0, 2, 0},           {3, 4, 4, 2, 0x08},    {3, 7, 1, 2, 0x09},         {3, 12, 4, 2, 0},  // a fraction
+        {3, 14, 6, 0x688, 0x4100}, {3, 20, 7, 0x1000, 0}, {3, 22, 5, 0x4688, 0x4100}, {4, 6, 4, 0, 0x0C},
+        {4, 13, 2, 0, 0},          {4, 16, 4, 2, 0},      {4, 18, 6, 0x688, 0x4100},
+    };
+    for (const Case& c : cases) {
+        Worksheet sheet(c.version);
+        sheet.font(0).xf(c.format).dimensions(0, 0).number(0, 0, 1.5);
+        const TempFile file(sheet.bytes(), "formats.xls");
+        const CellGrid grid = readCellGrid("RF70XL5", file.path(), c.version == 3 ? 1415 : 1419);
+        ASSERT_EQ(grid.sheets.size(), 1u);
+        const DataCell& cell = grid.sheets[0].at(0, 0).data;
+        const std::string which = "Excel " + std::to_string(c.version) + " format " + std::to_string(c.format);
+        EXPECT_EQ(cell.displayType, c.display) << which;
+        EXPECT_EQ(cell.details, c.details) << which;
+        EXPECT_EQ(cell.displayFlags, c.flags) << which;
+    }
 }
 
 TEST(ExcelFilter, ACellBehindThePositionIsPassedAndTheSheetEnds) {
