@@ -44,6 +44,7 @@ struct GridSheet {
     DWORD dateBase = 0;
     WORD dateFlags = 0;
     WORD chunks = 0;
+    std::vector<CellChunkFields> chunkCells;  // the rectangle of cells of each chunk, in chunk order
     // rows[r][c], as many rows as the chunks reach, each as wide as the columns.
     std::vector<std::vector<GridCell>> rows;
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include <unistd.h>
@@ -255,6 +256,22 @@ const Version kVersions[] = {
 
 INSTANTIATE_TEST_SUITE_P(Versions, ExcelSamples, ::testing::ValuesIn(kVersions),
                          [](const auto& param) { return std::string("Excel") + param.param.folder[12]; });
+
+// Facts of particular samples that the comparison does not show.
+TEST(ExcelSampleFacts, WideSheetsAreCutIntoColumnGroupsAnd1904WorkbooksCountFrom1904) {
+    VISTREL_REQUIRE_SAMPLES();
+    const std::string root = samplesDirectory() + "/sheet/";
+    const CellGrid wide = readCellGrid("RF70XL5", root + "excel-2/abbrevia-kennedy.xls", 1405);
+    ASSERT_EQ(wide.sheets.size(), 1u);
+    EXPECT_EQ(wide.sheets[0].columns.size(), 228u);
+    std::set<WORD> groups;
+    for (const CellChunkFields& c : wide.sheets[0].chunkCells) groups.insert(c.firstColumn);
+    EXPECT_EQ(groups.size(), 10u);
+    const CellGrid dates = readCellGrid("RF70XL5", root + "excel-5/spreadsheet-parseexcel-Test1904_95.xls", 1424);
+    ASSERT_FALSE(dates.sheets.empty());
+    EXPECT_EQ(dates.sheets[0].dateBase, 2416481u);
+    EXPECT_EQ(dates.sheets[0].dateFlags, 0);
+}
 
 }  // namespace
 }  // namespace vistrel::test
