@@ -68,9 +68,16 @@ WORD builtInFormat(WORD format, Biff version) {
 
 }  // namespace
 
-CellLook ExcelFilter::lookOf(const RecordBody& body) const {
+// Whether a cell record gives its look in Excel 2's three attribute bytes rather than by an XF index. The record
+// type tells, but for FORMULA, which has one type in Excel 2 and 5: some Excel 2 files hold later records.
+bool ExcelFilter::hasAttributeBytes(Rec type) const {
+    if (type == Rec::Formula) return v2();
+    return static_cast<WORD>(type) < 0x0100 && type != Rec::MulRk && type != Rec::RString;
+}
+
+CellLook ExcelFilter::lookOf(Rec type, const RecordBody& body) const {
     CellLook look;
-    if (v2()) {
+    if (hasAttributeBytes(type)) {
         const BYTE format = body.u8(kLook + 1);
         look.format = format & 0x3F;
         const std::size_t font = format >> 6;
@@ -89,8 +96,8 @@ CellLook ExcelFilter::lookOfXf(WORD xf) const {
     return look;
 }
 
-std::size_t ExcelFilter::valueOffset() const {
-    return v2() ? kLook + 3 : kLook + 2;
+std::size_t ExcelFilter::valueOffset(Rec type) const {
+    return hasAttributeBytes(type) ? kLook + 3 : kLook + 2;
 }
 
 DataCell ExcelFilter::dataCell(const CellLook& look, Rec type) const {
@@ -173,9 +180,9 @@ DWORD ExcelFilter::putStringResult(const TextCellHeader& text) {
 
 // Writes the cell of a record that is not a MULRK; answers where the records go on.
 DWORD ExcelFilter::putCell(Rec type, const RecordBody& body) {
-    const CellLook look = lookOf(body);
+    const CellLook look = lookOf(type, body);
     DataCell cell = dataCell(look, type);
-    const std::size_t at = valueOffset();
+    const std::size_t at = valueOffset(type);
     switch (type) {
         case Rec::Blank2:
         case Rec::Blank:

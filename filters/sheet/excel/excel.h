@@ -161,11 +161,12 @@ private:
     void putText(const TextCellHeader& header, const RecordBody& body, std::size_t at, bool wideLength);
     void putNumber(DataCell& cell, double value, WORD format);
     void putRk(DataCell& cell, DWORD rk, WORD format);
-    CellLook lookOf(const RecordBody& body) const;
+    bool hasAttributeBytes(Rec type) const;
+    CellLook lookOf(Rec type, const RecordBody& body) const;
     CellLook lookOfXf(WORD xf) const;
     DataCell dataCell(const CellLook& look, Rec type) const;
     TextCellHeader textHeader(const CellLook& look, Rec type) const;
-    std::size_t valueOffset() const;
+    std::size_t valueOffset(Rec type) const;
 
     bool v2() const { return version_ == Biff::V2; }
 
