@@ -91,7 +91,7 @@ struct BoundSheet {
 struct SheetHead {
     DWORD firstCell = 0;     // head of the first cell record
     DWORD columnWidths = 0;  // head of the first COLWIDTH or COLINFO record, 0 none
-    WORD lastColumn = 0;     // from DIMENSIONS
+    WORD lastColumn = 0;     // from DIMENSIONS, or the last that a cell record reaches when that is further
     WORD defaultWidth = 9;   // characters
     bool hasCells = false;   // a cell record came before the sheet's EOF
     DWORD rowCount = 1;      // from INDEX: 0 when the sheet has no rows
@@ -143,6 +143,7 @@ private:
     OpenResult readGlobals();
     void readGlobal(const Records& records);
     SheetHead scanSheet(DWORD from);
+    WORD lastCellColumn(DWORD firstCell);
     bool nextSheet();
     void declareColumns();
     void putColumnWidths(WORD& column);

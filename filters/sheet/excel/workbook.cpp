@@ -89,6 +89,23 @@ void ExcelFilter::readGlobal(const Records& records) {
     }
 }
 
+// The last column that the sheet's cell records reach, from its first cell to its EOF: some writers give
+// dimensions that stop short of their cells.
+WORD ExcelFilter::lastCellColumn(DWORD firstCell) {
+    WORD last = 0;
+    records_.seek(firstCell);
+    while (records_.next() && records_.type() != static_cast<WORD>(Rec::Eof)) {
+        const WORD type = records_.type();
+        if (isBof(type)) skipSubStream();
+        if (!isCellRecord(type)) continue;
+        const RecordBody body = records_.body();
+        const std::size_t column =
+            type == static_cast<WORD>(Rec::MulRk) && body.size() >= 2 ? body.u16(body.size() - 2) : body.u16(2);
+        last = static_cast<WORD>(std::min<std::size_t>(std::max<std::size_t>(last, column), kMaxLastColumn));
+    }
+    return last;
+}
+
 // Reads the records ahead of the first cell (Excel 2-4) or the globals of a workbook and finds its first
 // worksheet with cells (Excel 5).
 OpenResult ExcelFilter::readGlobals() {
@@ -100,6 +117,7 @@ OpenResult ExcelFilter::readGlobals() {
         if (isCellRecord(type)) {
             head.firstCell = records_.position();
             head.hasCells = true;
+            head.lastColumn = std::max(head.lastColumn, lastCellColumn(head.firstCell));
             saved.head = head;
             saved.position = head.firstCell;
             return OpenResult::Ok;
@@ -136,6 +154,7 @@ SheetHead ExcelFilter::scanSheet(DWORD from) {
         if (isCellRecord(type)) {
             head.firstCell = records_.position();
             head.hasCells = true;
+            head.lastColumn = std::max(head.lastColumn, lastCellColumn(head.firstCell));
             return head;
         }
         if (type == static_cast<WORD>(Rec::Eof)) break;

@@ -251,7 +251,7 @@ const Version kVersions[] = {
     {"sheet/excel-2", 1405, 0.996},
     {"sheet/excel-3", 1415, 1.0},
     {"sheet/excel-4", 1419, 0.991},
-    {"sheet/excel-5", 1424, 0.985},
+    {"sheet/excel-5", 1424, 0.988},
 };
 
 INSTANTIATE_TEST_SUITE_P(Versions, ExcelSamples, ::testing::ValuesIn(kVersions),

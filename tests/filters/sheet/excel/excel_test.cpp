@@ -243,6 +243,17 @@ TEST(ExcelFilter, ACellBehindThePositionIsPassedAndTheSheetEnds) {
     EXPECT_DOUBLE_EQ(number(grid.sheets[0].at(1, 0)), 3);
 }
 
+TEST(ExcelFilter, CellsBeyondTheDimensionsWidenTheSheet) {
+    Workbook book;
+    Workbook::Sheet& s = book.sheet("Sheet1", 0, 0);
+    Workbook::record(s.records, 0x027E, Workbook::cell(0, 2).u32le(6));
+    const TempFile file(book.bytes(), "dimensions.xls");
+    const CellGrid grid = readCellGrid("RF70XL5", file.path(), kExcel5);
+    ASSERT_EQ(grid.sheets.size(), 1u);
+    EXPECT_EQ(grid.sheets[0].columns.size(), 3u);
+    EXPECT_DOUBLE_EQ(number(grid.sheets[0].at(0, 2)), 1);
+}
+
 TEST(ExcelFilter, EachCellTakesItsOwnXfAfterABoolean) {
     Workbook book;
     book.xf(10).xf(14);  // XF 0 percent, XF 1 a date
