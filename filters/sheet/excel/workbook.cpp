@@ -9,7 +9,6 @@ namespace {
 
 // Columns A to IV: the most any of these versions holds.
 constexpr WORD kMaxLastColumn = 255;
-constexpr WORD kDefaultWidth = 9;
 constexpr std::size_t kSheetNameLength = 31;
 
 // A width in 1/256 of a character, rounded to whole characters.

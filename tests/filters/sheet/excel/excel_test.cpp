@@ -137,7 +137,7 @@ TEST(ExcelFilter, DecodesEveryKindOfCell) {
     Workbook book;
     book.xf(0).xf(10);  // XF 1: percent with two places
     Workbook::Sheet& s = book.sheet("Values", 2, 6);
-    const auto put = [&](WORD type, ByteBuilder body) { Workbook::record(s.records, type, body); };
+    const auto put = [&](WORD type, const ByteBuilder& body) { Workbook::record(s.records, type, body); };
     put(0x0203, Workbook::cell(0, 0).raw(ByteBuilder().u32le(0).u32le(0x40092000).bytes()));  // 3.140625
     put(0x027E, Workbook::cell(0, 1).u32le(402));                                             // RK integer 100
     put(0x027E, Workbook::cell(0, 2, 1).u32le(0x3FF00001));                                   // RK 1.0 / 100
