@@ -125,12 +125,31 @@ double number(const GridCell& cell) {
     return cell.number().value_or(-12345);
 }
 
-TEST(ExcelFilter, EncryptedWorkbooksAreRefused) {
-    Workbook book;
-    book.global(0x002F, ByteBuilder().u16le(0x1234).u16le(0x5678));
-    book.sheet("Sheet1", 0, 0);
-    const TempFile file(book.bytes(), "locked.xls");
-    EXPECT_EQ(FilterRun("RF70XL5", file.path(), kExcel5).openResult(), static_cast<SHORT>(OpenResult::Protected));
+TEST(ExcelFilter, RefusalsNameTheirCause) {
+    Workbook locked;
+    locked.global(0x002F, ByteBuilder().u16le(0x1234).u16le(0x5678));
+    locked.sheet("Sheet1", 0, 0);
+    Workbook empty;
+    empty.sheet("Sheet1", 0, 0);  // no cell records
+    Worksheet noRows(2);
+    noRows.add(0x0000, ByteBuilder().u16le(0).u16le(0).u16le(0).u16le(4));
+    ByteBuilder chart;  // an Excel 3 file whose BOF says chart
+    Workbook::record(chart, 0x0209, ByteBuilder().u16le(0).u16le(0x20).u16le(0));
+    const struct {
+        const char* what;
+        Bytes file;
+        WORD formatId;
+        OpenResult expected;
+    } cases[] = {
+        {"an encrypted workbook", locked.bytes(), kExcel5, OpenResult::Protected},
+        {"a workbook without cells", empty.bytes(), kExcel5, OpenResult::Empty},
+        {"dimensions without rows", noRows.bytes(), 1405, OpenResult::Empty},
+        {"a chart where a worksheet should be", chart.bytes(), 1415, OpenResult::BadFile},
+    };
+    for (const auto& c : cases) {
+        const TempFile file(c.file, "refused.xls");
+        EXPECT_EQ(FilterRun("RF70XL5", file.path(), c.formatId).openResult(), static_cast<SHORT>(c.expected)) << c.what;
+    }
 }
 
 TEST(ExcelFilter, DecodesEveryKindOfCell) {
@@ -178,6 +197,7 @@ TEST(ExcelFilter, DecodesEveryKindOfCell) {
 TEST(ExcelFilter, Excel2AttributesGiveFormatFontStyleAndAlignment) {
     Worksheet sheet(2);
     sheet.font(0).font(0x01 | 0x04).dimensions(0, 2);
+    sheet.add(0x000F, ByteBuilder().u16le(0));                   // R1C1 references: numbered columns
     sheet.add(0x0055, ByteBuilder().u16le(5));                   // default width 5
     sheet.add(0x0024, ByteBuilder().u8(0).u8(1).u16le(0x0C81));  // columns A-B: 12.5 rounds to 13
     sheet.add(0x0024, ByteBuilder().u8(0).u8(0).u16le(0x0200));  // A again: not given twice
@@ -190,6 +210,7 @@ TEST(ExcelFilter, Excel2AttributesGiveFormatFontStyleAndAlignment) {
     EXPECT_EQ(s.columns[0].width, 13u);
     EXPECT_EQ(s.columns[1].width, 13u);
     EXPECT_EQ(s.columns[2].width, 5u);
+    EXPECT_EQ(std::string(s.columns[2].name), "3");
     EXPECT_EQ(s.at(0, 0).data.displayType, 2);  // format 9: 0%
     EXPECT_EQ(s.at(0, 0).attributes, 0x05);     // font 1: bold and underlined
     EXPECT_EQ(s.at(0, 0).alignment, 2);         // centred
