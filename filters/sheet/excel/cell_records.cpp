@@ -15,10 +15,6 @@ using sheet::CellAlign;
 constexpr std::size_t kMaxText = 255;
 constexpr std::size_t kFirstPiece = 80;
 
-// Rows 1 to 16384: the most any of these versions holds. A row number beyond is damage, and the cell is passed
-// over rather than reached through thousands of empty rows.
-constexpr DWORD kMaxRow = 16383;
-
 // Offsets in a cell record's body: row and column first, then the look (three attribute bytes in Excel 2, an
 // XF index in later versions), then the value.
 constexpr std::size_t kRow = 0;
@@ -238,7 +234,7 @@ ExcelFilter::Step ExcelFilter::handleMulRk(const RecordBody& body, sheet::GridWa
     const std::size_t first = body.u16(kColumn);
     const std::size_t size = body.size();
     const std::size_t entries = size >= kMulRkEntries + 2 ? (size - kMulRkEntries - 2) / kMulRkEntrySize : 0;
-    while (row <= kMaxRow && saved.mulrkEntry < entries && first + saved.mulrkEntry <= 0xFFFF) {
+    while (saved.mulrkEntry < entries && first + saved.mulrkEntry <= 0xFFFF) {
         const auto column = static_cast<WORD>(first + saved.mulrkEntry);
         if (!walk.reachable(row, column)) {
             ++saved.mulrkEntry;
@@ -268,7 +264,7 @@ ExcelFilter::Step ExcelFilter::handleCell(const RecordBody& body, sheet::GridWal
     const DWORD row = body.u16(kRow);
     const WORD column = body.u16(kColumn);
     // A record outside the columns asked for, or behind the cell reached (the file is out of order), is passed.
-    if (row > kMaxRow || !walk.reachable(row, column)) {
+    if (!walk.reachable(row, column)) {
         saved.position = records_.end();
         return Step::Continue;
     }
