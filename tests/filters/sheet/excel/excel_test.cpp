@@ -310,9 +310,19 @@ TEST(ExcelFilter, WorksheetsAreSectionsAndChartSheetsArePassedOver) {
 TEST(ExcelFilter, WideSheetsResumeAtEveryPosition) {
     Workbook book;
     Workbook::Sheet& s = book.sheet("Wide", 29, 29);
+    const auto rk = [](unsigned row, unsigned column) {
+        return static_cast<std::uint32_t>((row * 100 + column) << 2 | 2);
+    };
     for (WORD row = 0; row < 30; ++row) {
+        if (row % 3 == 1) {  // one MULRK across both column groups, columns 2 to 25
+            ByteBuilder run;
+            run.u16le(row).u16le(2);
+            for (WORD column = 2; column <= 25; ++column) run.u16le(0).u32le(rk(row, column));
+            Workbook::record(s.records, 0x00BD, run.u16le(25));
+            continue;
+        }
         for (WORD column = 0; column < 30; column += 1 + row % 3)
-            Workbook::record(s.records, 0x027E, Workbook::cell(row, column).u32le((row * 100u + column) << 2 | 2));
+            Workbook::record(s.records, 0x027E, Workbook::cell(row, column).u32le(rk(row, column)));
         if (row == 20) {
             Workbook::record(s.records, 0x0809, ByteBuilder().u16le(0x0500).u16le(0x20).fill(4));
             Workbook::record(s.records, 0x1002, ByteBuilder().fill(16));
@@ -327,6 +337,8 @@ TEST(ExcelFilter, WideSheetsResumeAtEveryPosition) {
     ASSERT_EQ(grid.sheets.size(), 2u);
     EXPECT_DOUBLE_EQ(number(grid.sheets[0].at(29, 27)), 2927);
     EXPECT_TRUE(grid.sheets[0].at(29, 28).blank());
+    EXPECT_DOUBLE_EQ(number(grid.sheets[0].at(28, 17)), 2817);
+    EXPECT_TRUE(grid.sheets[0].at(28, 26).blank());
     EXPECT_DOUBLE_EQ(number(grid.sheets[1].at(0, 0)), 1);
 }
 
