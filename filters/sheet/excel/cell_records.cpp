@@ -52,8 +52,8 @@ CellAlign alignmentOf(BYTE code, Rec type, Biff version) {
     return generalAlignment(type, version);
 }
 
-// The built-in number formats of Excel 3 to 5 number their dates two further on than those of Excel 2 (Excel 4
-// four), behind two fraction formats that have no display of their own.
+// Excel 3 to 5 put two fraction formats, which have no display of their own, ahead of the built-in dates and
+// times: those come two places later than in Excel 2 (and Excel 4 has four more formats before them).
 WORD builtInFormat(WORD format, Biff version) {
     const WORD fractions = version == Biff::V4 ? 16 : 12;
     if (version == Biff::V2) return format;

@@ -123,6 +123,7 @@ public:
         {static_cast<WORD>(FormatId::MicrosoftExcel40), FormatClass::Spreadsheet, "Microsoft Excel 4"},
         {static_cast<WORD>(FormatId::MicrosoftExcel50), FormatClass::Spreadsheet, "Microsoft Excel 5"},
     };
+    static constexpr WORD kConstantTablesSize = 100;
     static constexpr const char* kBuildDate = "Jun 23 1994";
     static constexpr const char* kBuildTime = "15:34:31";
 
