@@ -16,10 +16,8 @@ LONG charactersOf(WORD width) {
     return (width >> 8) + ((width & 0xFF) > 0x80 ? 1 : 0);
 }
 
-}  // namespace
-
 // Records that describe a sheet, wherever they stand ahead of its first cell. False: the sheet is empty.
-static bool noteSheetRecord(const sheet::RecordReader<compound::IoReader>& records, SheetHead& head) {
+bool noteSheetRecord(const sheet::RecordReader<compound::IoReader>& records, SheetHead& head) {
     const RecordBody body = records.body();
     switch (static_cast<Rec>(records.type())) {
         case Rec::Dimensions2:
@@ -48,6 +46,8 @@ static bool noteSheetRecord(const sheet::RecordReader<compound::IoReader>& recor
     }
     return true;
 }
+
+}  // namespace
 
 void ExcelFilter::readGlobal(const Records& records) {
     const RecordBody body = records.body();
