@@ -228,6 +228,10 @@ struct Version {
     double least;  // the share of cells that agree, as measured
 };
 
+void PrintTo(const Version& v, std::ostream* out) {
+    *out << v.folder;
+}
+
 class ExcelSamples : public ::testing::TestWithParam<Version> {};
 
 TEST_P(ExcelSamples, AgreeWithAnotherReader) {

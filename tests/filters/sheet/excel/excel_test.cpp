@@ -207,9 +207,9 @@ TEST(ExcelFilter, Excel2AttributesGiveFormatFontStyleAndAlignment) {
     ASSERT_EQ(grid.sheets.size(), 1u);
     const GridSheet& s = grid.sheets[0];
     ASSERT_EQ(s.columns.size(), 3u);
-    EXPECT_EQ(s.columns[0].width, 13u);
-    EXPECT_EQ(s.columns[1].width, 13u);
-    EXPECT_EQ(s.columns[2].width, 5u);
+    EXPECT_EQ(DWORD{s.columns[0].width}, 13u);
+    EXPECT_EQ(DWORD{s.columns[1].width}, 13u);
+    EXPECT_EQ(DWORD{s.columns[2].width}, 5u);
     EXPECT_EQ(std::string(s.columns[2].name), "3");
     EXPECT_EQ(s.at(0, 0).data.displayType, 2);  // format 9: 0%
     EXPECT_EQ(s.at(0, 0).attributes, 0x05);     // font 1: bold and underlined
