@@ -39,7 +39,6 @@ enum class Rec : WORD {
     Table2b = 0x0037,
     Continue = 0x003C,
     DefColWidth = 0x0055,
-    Obj = 0x005D,
     ColInfo = 0x007D,
     BoundSheet = 0x0085,
     MulRk = 0x00BD,
@@ -176,11 +175,9 @@ private:
     Records records_{document_.reader()};
     Biff version_ = Biff::V2;
     bool date1904_ = false;
-    bool r1c1_ = false;
     std::vector<CellLook> xfs_;  // BIFF3-5: one per XF record; BIFF2: one per FONT record
     std::vector<WORD> fontStyles_;
     std::vector<BoundSheet> sheets_;
-    SheetHead firstHead_;
 };
 
 }  // namespace vistrel::excel
