@@ -26,6 +26,7 @@ struct TakenPosition {
     std::vector<FieldInfo> fields;  // of that section, which a reader keeps with it
     std::size_t offset;             // into the styled output, just after the break
     bool inTable;                   // a chunk that starts here starts inside a table
+    WORD columns;                   // of the cell section the position lies in
 };
 
 std::string describe(const StyledChar& c) {
@@ -86,7 +87,7 @@ std::string endsProperlyHere(const std::string& module, const Bytes& bytes, WORD
     if (!run.loaded()) return "cannot be loaded";
     if (!run.opened()) return {};
     TraceSink sink;
-    sink.keepsOutput = false;
+    sink.keepsOutput = false;  // only the end matters, and damage can make the output large
     run.start(sink);
     try {
         if (!run.readAll(4 * bytes.size() + 10000)) return "does not end (more read steps than the file has bytes)";
@@ -229,7 +230,7 @@ std::vector<std::string> checkResume(const std::string& module, const std::strin
     stopSink.stopAtPositions = true;
     stopSink.onPosition = [&] {
         positions.push_back({stopping.saveData(), stopping.declaredSectionData(), stopSink.fields(),
-                             stopSink.styled().size(), stopSink.inTable()});
+                             stopSink.styled().size(), stopSink.inTable(), stopSink.columns()});
     };
     stopping.start(stopSink);
     if (!stopping.readAll()) faults.push_back(name + ": stopping at every position does not end");
@@ -249,6 +250,7 @@ std::vector<std::string> checkResume(const std::string& module, const std::strin
         sink.stopAtPositions = true;
         resumed.start(sink);  // a fresh sink, as a re-made chunk has
         sink.continueTable(positions[k].inTable);
+        sink.continueCells(positions[k].columns);
         sink.setFields(positions[k].fields);
         resumed.restoreSection(positions[k].sectionData);
         resumed.restore(positions[k].save);
@@ -259,7 +261,8 @@ std::vector<std::string> checkResume(const std::string& module, const std::strin
             faults.push_back(name + ": resuming at position " + std::to_string(k) + " differs at character " +
                              std::to_string(at) + ": got " + describe(segment[at]) + ", straight read has " +
                              (begin + at < stopped.size() ? describe(stopped[begin + at]) : std::string("nothing")));
-        } else if (segment.size() != end - begin && !sink.endOfFile() && !endsSection(segment)) {
+        } else if (segment.size() != end - begin && !sink.endOfFile() && !sink.sectionEnded() &&
+                   !endsSection(segment)) {
             faults.push_back(name + ": resuming at position " + std::to_string(k) + " gives " +
                              std::to_string(segment.size()) + " characters where the straight read has " +
                              std::to_string(end - begin));

@@ -71,6 +71,13 @@ public:
     // Whether a table is open, which a reader carries over to a chunk that starts inside it.
     bool inTable() const { return inTable_; }
     void continueTable(bool inTable) { inTable_ = inTable; }
+    // The columns of the cell section being read, which the sink asks the filter for; a row ends after the last,
+    // and a reader takes a position there. A step that resumes at a row start carries them over.
+    WORD columns() const { return columns_; }
+    void continueCells(WORD columns) {
+        columns_ = columns;
+        cellInRow_ = 0;
+    }
     void setCharSet(WORD charSet) { charSet_ = charSet; }
     // The fields of the section being read, whose names and types the trace gives each value.
     const std::vector<FieldInfo>& fields() const { return fields_; }
@@ -98,6 +105,7 @@ public:
     void fieldInfo(const FieldInfo& info);
     void fieldValue(const void* value);
     void varFieldPiece(const BYTE* chars, WORD count, WORD more, bool opens);
+    void cell(const std::string& glyph);  // a cell of a cell section, as it stands in the output
     [[noreturn]] void bailOut(WORD code);
     WORD saveUser(const void* block);
     WORD retrieveUser(WORD index, void* out) const;
@@ -120,6 +128,8 @@ private:
     bool sectionEnded_ = false;
     bool bailedOut_ = false;
     bool inTable_ = false;
+    WORD columns_ = 0;
+    WORD cellInRow_ = 0;
     int nesting_ = 0;
     std::size_t calls_ = 0;
     WORD charSet_ = static_cast<WORD>(CharSet::Ansi);
