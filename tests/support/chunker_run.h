@@ -23,6 +23,7 @@ public:
     ChunkerRun& operator=(const ChunkerRun&) = delete;
 
     bool opened() const { return filter_.opened(); }
+    SHORT openResult() const { return filter_.openResult(); }
     std::vector<WORD> formatIds() const { return filter_.formatIds(); }
     bool ready() const { return ready_; }
     HGLOBAL block() const { return block_; }
