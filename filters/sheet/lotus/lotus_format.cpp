@@ -8,10 +8,18 @@ namespace {
 
 // Date layouts: the display flags give the separator and the month's form, the date and time flags the
 // two-digit year and the day, and the details the order of weekday, month, day, year and time.
-constexpr DisplayFields date(WORD flags, WORD dateTime, WORD order) { return {kDate, flags, dateTime, order}; }
-constexpr DisplayFields timeOfDay(WORD style) { return {kTime, 0, style, 0x1000, std::nullopt, true}; }
-constexpr DisplayFields general() { return {}; }
-constexpr DisplayFields leftGeneral() { return {kGeneral, 0, 0, 0, WORD{0}}; }
+constexpr DisplayFields date(WORD flags, WORD dateTime, WORD order) {
+    return {kDate, flags, dateTime, order};
+}
+constexpr DisplayFields timeOfDay(WORD style) {
+    return {kTime, 0, style, 0x1000, std::nullopt, true};
+}
+constexpr DisplayFields general() {
+    return {};
+}
+constexpr DisplayFields leftGeneral() {
+    return {kGeneral, 0, 0, 0, WORD{0}};
+}
 
 constexpr WORD kHoursMinutesSecondsAmPm = 12;
 constexpr WORD kHoursMinutesAmPm = 10;
@@ -48,7 +56,7 @@ DisplayFields specialCode(unsigned code) {
             return date(0x2200, 0x20, 0x50);  // 31-Dec
         case 4:
             return date(0x2200, 0x01, 0x408);  // Dec-99
-        case 5:  // text: the formula shown
+        case 5:                                // text: the formula shown
             return leftGeneral();
         case 7:
             return timeOfDay(kHoursMinutesSecondsAmPm);

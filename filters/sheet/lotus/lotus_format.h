@@ -39,10 +39,16 @@ inline constexpr WORD kParenthesesAndThousands = 0x09;
 
 enum class FormatKind : BYTE { Fixed, Scientific, Currency, Percent, Comma, Unused5, Unused6, Special };
 
-constexpr FormatKind kindOf(BYTE format) { return static_cast<FormatKind>((format >> 4) & 7); }
-constexpr BYTE placesOf(BYTE format) { return format & 0x0F; }
+constexpr FormatKind kindOf(BYTE format) {
+    return static_cast<FormatKind>((format >> 4) & 7);
+}
+constexpr BYTE placesOf(BYTE format) {
+    return format & 0x0F;
+}
 // 0x7F and 0xFF stand for the sheet's default format.
-constexpr bool isDefaultFormat(BYTE format) { return format == 0x7F || format == 0xFF; }
+constexpr bool isDefaultFormat(BYTE format) {
+    return format == 0x7F || format == 0xFF;
+}
 
 // The fields of the five numeric kinds (fixed, scientific, currency, percent, comma); none for the others.
 std::optional<DisplayFields> numericFormat(BYTE format);

@@ -1,30 +1,32 @@
-// Writing a sheet's cells through the stream output: data cells, texts in pieces, empty cells, column
-// headings, and the walk's position over the columns a chunk asks for.
+// What the Lotus family's filters add to the shared cell writers: data cells of a storage type, and the
+// columns a read step writes, capped at the family's last column.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <span>
-#include <string>
 
 #include "contracts/stream_output.h"
 #include "filters/frame/output.h"
+#include "filters/sheet/common/cells.h"
 
 namespace vistrel::lotus {
 
-inline constexpr std::size_t kTextPiece = 128;
+using sheet::columnLetters;
+using sheet::putEmptyCell;
+
 inline constexpr WORD kLastColumn = 255;
 
 // A data cell of the storage type with every display field 0.
 inline DataCell dataCell(StorageType storage, WORD alignment = 1) {
-    DataCell cell{};
-    cell.size = sizeof(DataCell);
+    DataCell cell = sheet::emptyCell();
     cell.storage = storage;
     cell.alignment = alignment;
     return cell;
 }
 inline DataCell integerCell(LONG value) {
     DataCell cell = dataCell(StorageType::Integer);
-    std::memcpy(cell.value, &value, sizeof value);
+    sheet::setInteger(cell, value);
     return cell;
 }
 // A value whose bytes stand in the file in the order the storage type keeps (IEEE double, 80-bit real).
@@ -34,25 +36,21 @@ inline DataCell realCell(StorageType storage, std::span<const BYTE> bytes) {
     return cell;
 }
 
-void putEmptyCell(const frame::Output& out);
-// A text cell in pieces of at most 128 characters.
-void putText(const frame::Output& out, const TextCellHeader& header, std::span<const BYTE> text);
 inline void putText(const frame::Output& out, WORD alignment, WORD attributes, std::span<const BYTE> text) {
     TextCellHeader header{};
     header.size = sizeof header;
     header.alignment = alignment;
     header.attributes = attributes;
-    putText(out, header, text);
+    sheet::putText(out, header, text);
 }
 
-// Headings of the 1-2-3 family: A to Z, then two letters, the first counting from A at 26 (AA, ..., IV).
-std::string columnLetters(unsigned column);
-// Headings that go on past ZZ to AAA (bijective base 26).
-std::string bijectiveLetters(unsigned column);
+inline void putColumn(const frame::Output& out, LONG width, const std::string& name) {
+    const ColumnInfo info = sheet::columnInfo(width, name);
+    out.putColumnInfo(info);
+}
 
-void putColumn(const frame::Output& out, DWORD width, const std::string& name);
-
-// The columns a read step writes: what the reader asks for, capped at the family's last column.
+// The columns a read step writes: what the reader asks for (the sheet's columns when it does not say), each
+// end capped at the family's last column.
 struct ColumnRange {
     WORD first = 0;
     WORD last = kLastColumn;

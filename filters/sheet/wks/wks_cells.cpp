@@ -34,7 +34,9 @@ WORD quattroAttributes(BYTE bits) {
 }
 
 // A style's alignment, where 5 stands for general: numbers right, text left.
-WORD styleAlignment(BYTE alignment, WORD general) { return alignment == 5 ? general : alignment; }
+WORD styleAlignment(BYTE alignment, WORD general) {
+    return alignment == 5 ? general : alignment;
+}
 
 // Works 3's format types and sub-codes; flags are added to the cell's.
 void works3Format(DataCell& cell, BYTE type, BYTE k, bool hundredths) {
@@ -89,16 +91,20 @@ void works3Format(DataCell& cell, BYTE type, BYTE k, bool hundredths) {
             static constexpr WORD kFlags[8] = {0x4100, 0x9800, 0x4100, 0x9800, 0x4100, 0x1800, 0x4100, 0x1800};
             static constexpr WORD kDateTime[8] = {0x21, 0x20, 1, 0, 0x20, 0x20, 0, 0};
             static constexpr WORD kOrder[8] = {0x688, 0x688, 0x408, 0x408, 0x88, 0x88, 8, 8};
-            if (k < 8) date(kFlags[k], kDateTime[k], kOrder[k]);
-            else cell.displayType = lotus::kDate;
+            if (k < 8)
+                date(kFlags[k], kDateTime[k], kOrder[k]);
+            else
+                cell.displayType = lotus::kDate;
             break;
         }
         case 7: {
             static constexpr WORD kFlags[4] = {0x100, 0x800, 0x100, 0x8800};
             static constexpr WORD kDateTime[4] = {0x20, 0x20, 1, 0};
             static constexpr WORD kOrder[4] = {64, 64, 0x200, 0x200};
-            if (k < 4) date(kFlags[k], kDateTime[k], kOrder[k]);
-            else cell.displayType = lotus::kDate;
+            if (k < 4)
+                date(kFlags[k], kDateTime[k], kOrder[k]);
+            else
+                cell.displayType = lotus::kDate;
             break;
         }
         case 10:
@@ -123,6 +129,13 @@ void works3Format(DataCell& cell, BYTE type, BYTE k, bool hundredths) {
 }
 
 }  // namespace
+
+// Whether the next record is a STRING record; the reader stays where it is.
+bool WksFilter::nextIsString() {
+    const RecordHead h = head();
+    goTo(h.start);
+    return h.type == kString;
+}
 
 BYTE WksFilter::translate(BYTE c) const {
     if (c >= 0x80 && translates_ && variant_ != Variant::Works3) return kLicsToOem[c - 0x80];
@@ -199,6 +212,12 @@ bool WksFilter::readCell() {
             BYTE bytes[8];
             const int kind = readDouble(bytes);
             if (bytes[6] == 0xF0 && bytes[7] == 0x7F) {
+                // The mark of a text result, which a STRING record for the same cell may carry.
+                goTo(h.bodyEnd());
+                if (nextIsString()) {
+                    if (columnOrder()) cursors_[column_].next = here();
+                    return true;
+                }
                 sendError();
             } else if (kind == static_cast<int>(DoubleKind::Ordinary)) {
                 number = lotus::realCell(StorageType::Double, bytes);

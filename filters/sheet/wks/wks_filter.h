@@ -178,6 +178,7 @@ private:
 
     // wks_cells.cpp
     bool readCell();
+    bool nextIsString();
     void putNumber(DataCell cell);
     void putLabel(std::span<const BYTE> text, WORD alignment);
     void readWorksFormat();
@@ -219,31 +220,31 @@ private:
     bool firstWas00FF_ = false;  // the first record was 0x00FF
     BYTE override_ = 0;          // a special code that a Works format record or the paged remapping chooses
     BYTE cellFormat_ = 0xFF;
-    WORD cellAttributes_ = 0;    // from a Works format record
+    WORD cellAttributes_ = 0;  // from a Works format record
     WORD styleIndex_ = 0;
-    WORD column_ = 0;            // the walk's current column
-    WORD textAlignment_ = 0;     // from a label's prefix or style
+    WORD column_ = 0;         // the walk's current column
+    WORD textAlignment_ = 0;  // from a label's prefix or style
     SHORT highestSheet_ = 0;
     SHORT highestStarted_ = 0;
     WORD columnMask_ = 255;
     WORD sheetMask_ = 127;
     WORD sheetShift_ = 8;
     WORD sheetsPerSlot_ = 1;
-    long fieldNames_ = -1;       // the first field-name record (Works databases)
-    long widths_ = -1;           // the next column-width record
-    WORD absoluteColumn_ = 0;    // the column word of the column being described
-    SHORT widthColumn_ = -1;     // the column of the last width record read
+    long fieldNames_ = -1;     // the first field-name record (Works databases)
+    long widths_ = -1;         // the next column-width record
+    WORD absoluteColumn_ = 0;  // the column word of the column being described
+    SHORT widthColumn_ = -1;   // the column of the last width record read
     BYTE width_ = 0;
     long widthRecordSize_ = 0;  // of the last width record read
-    SHORT fieldColumn_ = -1;     // the column of the last field name read
+    SHORT fieldColumn_ = -1;    // the column of the last field name read
     std::string fieldName_;
     bool secondSymphonyWindow_ = false;
     bool firstSymphonyWindow_ = true;
     WORD defaultWidth_ = 9;
     BYTE defaultFormat_ = 0x71;
-    WORD names_ = 0;             // count of name records
-    long quattro5Styles_ = -1;   // the first style record
-    SHORT indexedSheet_ = -1;    // Quattro Pro 5: the sheet whose index is built
+    WORD names_ = 0;            // count of name records
+    long quattro5Styles_ = -1;  // the first style record
+    SHORT indexedSheet_ = -1;   // Quattro Pro 5: the sheet whose index is built
     std::string sheetName_;
     std::array<long, 256> sheetStart_{};
     std::array<ColumnCursor, 256> cursors_{};

@@ -145,7 +145,8 @@ OpenResult WksFilter::scanHeader() {
 OpenResult WksFilter::headerRecord(const RecordHead& h) {
     switch (h.type) {
         case kRange: {
-            if (h.length != 8 && !(h.length == 12 && variant_ == Variant::Quattro5)) return OpenResult::BadFile;
+            // Writers other than the spreadsheets themselves pad the record; its first eight bytes are the range.
+            if (h.length < 8) return OpenResult::BadFile;
             const auto firstColumn = static_cast<SHORT>(word());
             word();
             const auto lastColumn = static_cast<SHORT>(word());
@@ -343,7 +344,8 @@ void WksFilter::readQuattro5Styles() {
     for (RecordHead h = head(); h.type != kQuattro5StyleEnd && !endsCells(h); h = head()) {
         BYTE body[64] = {};
         data().readSome(std::span<BYTE>(body, std::min<std::size_t>(h.length, sizeof body)));
-        const frame::Record<frame::ByteOrder::Little> r(std::span<const BYTE>(body, std::min<std::size_t>(h.length, sizeof body)));
+        const frame::Record<frame::ByteOrder::Little> r(
+            std::span<const BYTE>(body, std::min<std::size_t>(h.length, sizeof body)));
         if (h.type == kQuattro5Style) {
             styles_.push_back({r.u8(8), alignment(r.u8(17), 5), r.u8(19), 0});
         } else if (h.type == kQuattro5StyleId) {

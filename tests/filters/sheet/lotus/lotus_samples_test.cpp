@@ -1,0 +1,58 @@
+// Every sample of the Lotus family's formats read through the chunker and held against ssconvert, cell by cell.
+// Each format is held at the agreement it reaches; the disagreements are printed with their places.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "tests/filters/sheet/lotus/agreement.h"
+#include "tests/support/samples.h"
+
+namespace vistrel::test {
+namespace {
+
+struct Format {
+    const char* folder;
+    const char* module;
+    Reader reader;
+    double floor;  // the share of cells that agree, at least
+};
+
+void holdAgreement(const Format& format) {
+    const std::vector<std::string> files = samplesUnder({format.folder});
+    ASSERT_FALSE(files.empty()) << format.folder;
+    const Agreement agreement = compareFiles(format.module, files, format.reader);
+    std::printf("%s: %zu of %zu cells agree with %s\n", format.folder, agreement.agreeing, agreement.cells,
+                format.reader == Reader::Ssconvert ? "ssconvert" : "wks2csv");
+    for (const std::string& d : agreement.disagreements) std::printf("  %s\n", d.c_str());
+    ASSERT_GT(agreement.cells, 0u);
+    EXPECT_GE(static_cast<double>(agreement.agreeing) / static_cast<double>(agreement.cells), format.floor)
+        << format.folder;
+}
+
+class LotusSamples : public testing::TestWithParam<Format> {};
+
+TEST_P(LotusSamples, CellsAgreeWithAnIndependentReader) {
+    VISTREL_REQUIRE_SAMPLES();
+    if (!haveReader(GetParam().reader)) {
+        if (std::getenv("CI")) FAIL() << "the independent reader is absent under CI";
+        GTEST_SKIP() << "skipped: the independent reader (gnumeric or libwps-tools) is absent";
+    }
+    holdAgreement(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LotusSamples,
+                         testing::Values(Format{"sheet/lotus-wks", "RF70WKS", Reader::Ssconvert, 1.0},
+                                         Format{"sheet/lotus-wk1", "RF70WKS", Reader::Ssconvert, 1.0},
+                                         Format{"sheet/quattro-wq1", "RF70WKS", Reader::Wks2csv, 0.998},
+                                         Format{"sheet/quattro-wq2", "RF70WKS", Reader::Wks2csv, 0.995},
+                                         Format{"sheet/works-sheet", "RF70WKS", Reader::Ssconvert, 1.0},
+                                         Format{"sheet/works-database", "RF70WKS", Reader::Wks2csv, 1.0}),
+                         [](const testing::TestParamInfo<Format>& param) {
+                             std::string name = param.param.folder + 6;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace vistrel::test
