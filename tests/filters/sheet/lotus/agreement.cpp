@@ -232,7 +232,10 @@ Agreement compareFiles(const std::string& module, const std::vector<std::string>
             ++total.cells;
             continue;
         }
-        for (std::size_t k = 0; k < std::max(sheets.size(), theirs->size()); ++k) {
+        // wks2csv gives the first sheet alone.
+        const std::size_t compared = reader == Reader::Wks2csv ? std::min<std::size_t>(1, sheets.size())
+                                                               : std::max(sheets.size(), theirs->size());
+        for (std::size_t k = 0; k < compared; ++k) {
             static const GridSheet kNoSheet;
             static const CsvSheet kNoCsv;
             const GridSheet& ours = k < sheets.size() ? *sheets[k] : kNoSheet;

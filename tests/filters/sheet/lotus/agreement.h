@@ -36,7 +36,8 @@ std::optional<long double> cellValue(const GridCell& cell);
 
 Agreement compareSheet(const std::string& label, const GridSheet& ours, const CsvSheet& theirs, Reader reader);
 
-// Reads each file with the module and compares its sheets with the reader's, sheet by sheet in order.
+// Reads each file with the module and compares its sheets with the reader's, sheet by sheet in order (with
+// wks2csv, the first sheet).
 Agreement compareFiles(const std::string& module, const std::vector<std::string>& paths, Reader reader);
 
 }  // namespace vistrel::test

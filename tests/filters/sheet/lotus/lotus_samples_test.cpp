@@ -18,7 +18,9 @@ struct Format {
 };
 
 void holdAgreement(const Format& format) {
-    const std::vector<std::string> files = samplesUnder({format.folder});
+    std::vector<std::string> files = samplesUnder({format.folder});
+    // A release 3 format file (.FM3) lies beside its worksheet; it holds no cells, and the filter refuses it.
+    std::erase_if(files, [](const std::string& f) { return f.ends_with(".FM3"); });
     ASSERT_FALSE(files.empty()) << format.folder;
     const Agreement agreement = compareFiles(format.module, files, format.reader);
     std::printf("%s: %zu of %zu cells agree with %s\n", format.folder, agreement.agreeing, agreement.cells,
@@ -46,7 +48,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, LotusSamples,
                                          Format{"sheet/quattro-wq1", "RF70WKS", Reader::Wks2csv, 0.998},
                                          Format{"sheet/quattro-wq2", "RF70WKS", Reader::Wks2csv, 0.995},
                                          Format{"sheet/works-sheet", "RF70WKS", Reader::Ssconvert, 1.0},
-                                         Format{"sheet/works-database", "RF70WKS", Reader::Wks2csv, 1.0}),
+                                         Format{"sheet/works-database", "RF70WKS", Reader::Wks2csv, 1.0},
+                                         Format{"sheet/lotus-wk3", "RF70WK3", Reader::Wks2csv, 0.997},
+                                         Format{"sheet/lotus-wk4", "RF70WK3", Reader::Ssconvert, 0.857}),
                          [](const testing::TestParamInfo<Format>& param) {
                              std::string name = param.param.folder + 6;
                              for (char& c : name)
