@@ -121,7 +121,6 @@ private:
     std::map<DWORD, long> rowFormats_;
     std::array<ColumnFormat, 256> formats_{};
     long formatsFrom_ = -2;  // the record the formats came from; -1 none
-    DWORD formatsRow_ = 0xFFFFFFFF;
 };
 
 // Labels: the bytes of the record's text, translated to ANSI.
