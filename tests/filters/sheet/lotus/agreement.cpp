@@ -99,8 +99,12 @@ std::optional<Shown> parseShown(std::string field) {
         // A two-digit year names its century by the value it is held against.
         return Shown{static_cast<long double>(daySerial(1900 + year, month, day)), 0.5L, true, true};
     }
-    if (std::sscanf(field.c_str(), "%d:%d:%d%c", &hour, &minute, &second, &extra) == 3)
+    char half[3] = {};
+    const int times = std::sscanf(field.c_str(), "%d:%d:%d %2s%c", &hour, &minute, &second, half, &extra);
+    if (times == 3 || (times == 4 && (std::strcmp(half, "AM") == 0 || std::strcmp(half, "PM") == 0))) {
+        if (times == 4) hour = hour % 12 + (half[0] == 'P' ? 12 : 0);
         return Shown{(hour * 3600 + minute * 60 + second) / 86400.0L, 0.6L / 86400, false};
+    }
     long double scale = 1;
     if (!field.empty() && field.back() == '%') {
         field.pop_back();
@@ -127,9 +131,38 @@ bool sameNumber(long double a, long double b) {
 }  // namespace
 
 bool haveReader(Reader reader) {
-    return std::system(reader == Reader::Ssconvert ? "command -v ssconvert >/dev/null 2>&1"
-                                                   : "command -v wks2csv >/dev/null 2>&1") == 0;
+    switch (reader) {
+        case Reader::Ssconvert:
+            return std::system("command -v ssconvert >/dev/null 2>&1") == 0;
+        case Reader::Wks2csv:
+            return std::system("command -v wks2csv >/dev/null 2>&1") == 0;
+        case Reader::Soffice:
+            return std::system("command -v soffice >/dev/null 2>&1") == 0;
+    }
+    return false;
 }
+
+namespace {
+
+// LibreOffice writes each sheet to a file of its own and names them, in order, on its output.
+std::vector<CsvSheet> sofficeSheets(const std::filesystem::path& folder, const std::string& path) {
+    const std::string log = (folder / "soffice.log").string();
+    const std::string command = "soffice -env:UserInstallation=file://" + (folder / "profile").string() +
+                                " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,"
+                                "true,false,false,false,-1' --outdir '" +
+                                folder.string() + "' '" + path + "' >'" + log + "' 2>&1";
+    std::vector<CsvSheet> sheets;
+    if (std::system(command.c_str()) != 0) return sheets;
+    std::istringstream lines(readFile(log));
+    for (std::string line; std::getline(lines, line);) {
+        const auto arrow = line.find(" -> ");
+        if (line.rfind("Writing sheet ", 0) == 0 && arrow != std::string::npos)
+            sheets.push_back(parseCsv(readFile(line.substr(arrow + 4))));
+    }
+    return sheets;
+}
+
+}  // namespace
 
 std::optional<std::vector<CsvSheet>> readerSheets(Reader reader, const std::string& path) {
     const char* base = std::getenv("TMPDIR");
@@ -143,7 +176,10 @@ std::optional<std::vector<CsvSheet>> readerSheets(Reader reader, const std::stri
             ? "ssconvert --export-type=Gnumeric_stf:stf_assistant -O 'format=raw' -S '" + path + "' '" + out + "'"
             : "wks2csv -o '" + out + ".0' '" + path + "'";
     std::optional<std::vector<CsvSheet>> sheets;
-    if (std::system((command + " >/dev/null 2>&1").c_str()) == 0) {
+    if (reader == Reader::Soffice) {
+        sheets = sofficeSheets(folder, path);
+        if (sheets->empty()) sheets.reset();
+    } else if (std::system((command + " >/dev/null 2>&1").c_str()) == 0) {
         sheets.emplace();
         for (int k = 0; std::filesystem::exists(folder / ("sheet.csv." + std::to_string(k))); ++k) {
             CsvSheet sheet = parseCsv(readFile(folder / ("sheet.csv." + std::to_string(k))));
@@ -203,8 +239,8 @@ Agreement compareSheet(const std::string& label, const GridSheet& ours, const Cs
                 agree = v && (field == (*v != 0 ? "TRUE" : "FALSE") || field == (*v != 0 ? "true" : "false"));
             } else if (const auto v = cellValue(cell)) {
                 const auto theirsValue = parseNumber(field);
-                agree = reader == Reader::Wks2csv ? agreesShown(cell, *v, field)
-                                                  : theirsValue && sameNumber(*v, *theirsValue);
+                agree = reader != Reader::Ssconvert ? agreesShown(cell, *v, field)
+                                                    : theirsValue && sameNumber(*v, *theirsValue);
             }
             if (agree) {
                 ++result.agreeing;

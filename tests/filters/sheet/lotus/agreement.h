@@ -16,8 +16,9 @@ using CsvSheet = std::vector<std::vector<std::string>>;
 
 // The independent readers: gnumeric's ssconvert exports raw values (numbers as stored, dates as serials);
 // libwps's wks2csv exports the first sheet's values as its formats show them, so its numbers are compared to
-// the digits it shows, its dates and times by their serial.
-enum class Reader { Ssconvert, Wks2csv };
+// the digits it shows, its dates and times by their serial; LibreOffice's headless CSV export gives every
+// sheet as shown, compared alike.
+enum class Reader { Ssconvert, Wks2csv, Soffice };
 
 // Whether the reader can be run here.
 bool haveReader(Reader reader);

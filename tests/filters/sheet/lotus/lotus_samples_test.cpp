@@ -24,7 +24,9 @@ void holdAgreement(const Format& format) {
     ASSERT_FALSE(files.empty()) << format.folder;
     const Agreement agreement = compareFiles(format.module, files, format.reader);
     std::printf("%s: %zu of %zu cells agree with %s\n", format.folder, agreement.agreeing, agreement.cells,
-                format.reader == Reader::Ssconvert ? "ssconvert" : "wks2csv");
+                format.reader == Reader::Ssconvert ? "ssconvert"
+                : format.reader == Reader::Wks2csv ? "wks2csv"
+                                                   : "LibreOffice");
     for (const std::string& d : agreement.disagreements) std::printf("  %s\n", d.c_str());
     ASSERT_GT(agreement.cells, 0u);
     EXPECT_GE(static_cast<double>(agreement.agreeing) / static_cast<double>(agreement.cells), format.floor)
@@ -37,7 +39,7 @@ TEST_P(LotusSamples, CellsAgreeWithAnIndependentReader) {
     VISTREL_REQUIRE_SAMPLES();
     if (!haveReader(GetParam().reader)) {
         if (std::getenv("CI")) FAIL() << "the independent reader is absent under CI";
-        GTEST_SKIP() << "skipped: the independent reader (gnumeric or libwps-tools) is absent";
+        GTEST_SKIP() << "skipped: the independent reader (gnumeric, libwps-tools or LibreOffice) is absent";
     }
     holdAgreement(GetParam());
 }
@@ -51,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, LotusSamples,
                                          Format{"sheet/works-database", "RF70WKS", Reader::Wks2csv, 1.0},
                                          Format{"sheet/lotus-wk3", "RF70WK3", Reader::Wks2csv, 0.997},
                                          Format{"sheet/lotus-wk4", "RF70WK3", Reader::Ssconvert, 0.857},
-                                         Format{"sheet/quattro-pro-wb1", "RF70QPW", Reader::Ssconvert, 0.66}),
+                                         Format{"sheet/quattro-pro-wb1", "RF70QPW", Reader::Soffice, 0.957}),
                          [](const testing::TestParamInfo<Format>& param) {
                              std::string name = param.param.folder + 6;
                              for (char& c : name)
