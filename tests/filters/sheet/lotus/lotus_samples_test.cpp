@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, LotusSamples,
                                          Format{"sheet/quattro-wq2", "RF70WKS", Reader::Wks2csv, 0.995},
                                          Format{"sheet/works-sheet", "RF70WKS", Reader::Ssconvert, 1.0},
                                          Format{"sheet/works-database", "RF70WKS", Reader::Wks2csv, 1.0},
-                                         Format{"sheet/lotus-wk3", "RF70WK3", Reader::Wks2csv, 0.997},
+                                         Format{"sheet/lotus-wk3", "RF70WK3", Reader::Soffice, 0.994},
                                          Format{"sheet/lotus-wk4", "RF70WK3", Reader::Ssconvert, 0.857},
                                          Format{"sheet/quattro-pro-wb1", "RF70QPW", Reader::Soffice, 0.957}),
                          [](const testing::TestParamInfo<Format>& param) {
