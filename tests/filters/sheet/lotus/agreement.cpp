@@ -199,18 +199,27 @@ void Agreement::add(const Agreement& other) {
 
 std::optional<long double> cellValue(const GridCell& cell) {
     if (cell.isData() && cell.data.storage == StorageType::Extended) {
-        static_assert(sizeof(long double) >= 10);
-        long double v = 0;
-        std::memcpy(&v, cell.data.value, 10);
-        return v;
+        // Sign, 15 bits of exponent and a 64-bit mantissa whose integer bit is explicit; an unnormal (integer
+        // bit clear) counts by its bits, as the engine takes it.
+        std::uint64_t mantissa = 0;
+        std::memcpy(&mantissa, cell.data.value, sizeof mantissa);
+        const unsigned signAndExponent = cell.data.value[8] | (cell.data.value[9] << 8);
+        const int exponent = static_cast<int>(signAndExponent & 0x7FFF);
+        const long double v = std::ldexp(static_cast<long double>(mantissa), exponent - 16383 - 63);
+        return signAndExponent & 0x8000 ? -v : v;
     }
     if (const auto v = cell.number()) return *v;
     return std::nullopt;
 }
 
-bool agreesShown(const GridCell& cell, long double ours, const std::string& field) {
+bool agreesShown(const GridSheet& sheet, const GridCell& cell, long double ours, const std::string& field) {
     const auto shown = parseShown(field);
     if (!shown) return false;
+    if (shown->dateOnly) {
+        // Days from the sheet's day 0 as days from 30 December 1899.
+        ours += static_cast<long double>(static_cast<long>(sheet.dateBase) - 2415019);
+        if ((sheet.dateFlags & 1) && ours > 61) ours -= 1;
+    }
     const auto display = static_cast<sheet::DisplayType>(cell.data.displayType);
     if (display == sheet::DisplayType::Time) ours -= std::floor(ours);
     if (shown->dateOnly) ours = std::floor(ours);
@@ -239,14 +248,20 @@ Agreement compareSheet(const std::string& label, const GridSheet& ours, const Cs
                 agree = v && (field == (*v != 0 ? "TRUE" : "FALSE") || field == (*v != 0 ? "true" : "false"));
             } else if (const auto v = cellValue(cell)) {
                 const auto theirsValue = parseNumber(field);
-                agree = reader != Reader::Ssconvert ? agreesShown(cell, *v, field)
+                agree = reader != Reader::Ssconvert ? agreesShown(ours, cell, *v, field)
                                                     : theirsValue && sameNumber(*v, *theirsValue);
             }
             if (agree) {
                 ++result.agreeing;
             } else {
-                result.disagreements.push_back(label + "!" + place(r, c) + ": ours " + describe(cell) + ", theirs '" +
-                                               field + "'");
+                std::string ourValue;
+                if (cell.isData() && cell.data.storage == StorageType::Extended) {
+                    char text[48];
+                    std::snprintf(text, sizeof text, " value=%.15Lg", *cellValue(cell));
+                    ourValue = text;
+                }
+                result.disagreements.push_back(label + "!" + place(r, c) + ": ours " + describe(cell) + ourValue +
+                                               ", theirs '" + field + "'");
             }
         }
     }

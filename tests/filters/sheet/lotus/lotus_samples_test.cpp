@@ -53,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, LotusSamples,
                                          Format{"sheet/works-database", "RF70WKS", Reader::Wks2csv, 1.0},
                                          Format{"sheet/lotus-wk3", "RF70WK3", Reader::Soffice, 0.994},
                                          Format{"sheet/lotus-wk4", "RF70WK3", Reader::Ssconvert, 0.857},
-                                         Format{"sheet/quattro-pro-wb1", "RF70QPW", Reader::Soffice, 0.957}),
+                                         Format{"sheet/quattro-pro-wb1", "RF70QPW", Reader::Soffice, 0.957},
+                                         Format{"sheet/mac-works-2", "RF70MWKS", Reader::Soffice, 1.0}),
                          [](const testing::TestParamInfo<Format>& param) {
                              std::string name = param.param.folder + 6;
                              for (char& c : name)
