@@ -4,6 +4,7 @@
 
 #include "filters/sheet/lotus/lotus_format.h"
 #include "filters/sheet/lotus/sheet_output.h"
+#include "filters/sheet/qpw/qpw_filter.h"
 #include "tests/support/bytes.h"
 #include "tests/support/cell_grid.h"
 #include "tests/support/filter_check.h"
@@ -214,6 +215,99 @@ TEST(Wk3Filter, ResumesFromEveryPosition) {
         for (unsigned column = 0; column < 30; column += 3) cells.push_back({24, wk3Small(row, 0, column, 2 * row)});
     const TempFile file(release3File(39, 0, 29, cells));
     EXPECT_EQ(checkResume("RF70WK3", file.path()), std::vector<std::string>{});
+}
+
+// A Quattro Pro for Windows notebook: BOF, pages of a head (number, name, column extents), cells, page end.
+Bytes qpwCell(unsigned column, unsigned page, unsigned row, const Bytes& value) {
+    return ByteBuilder().u8(column).u8(page).u16le(row).u16le(0).raw(value).bytes();
+}
+ByteBuilder qpwStart() {
+    ByteBuilder b;
+    record(b, 0, ByteBuilder().u16le(0x1001).bytes());
+    return b;
+}
+ByteBuilder& qpwPage(ByteBuilder& b, unsigned page, unsigned rows) {
+    record(b, 202, ByteBuilder().u8(page).bytes());
+    return record(b, 150, ByteBuilder().u16le(0).u16le(0).u16le(rows - 1).bytes());
+}
+
+TEST(QpwFilter, AFileCutInsideAPageEndsWithItsLastSection) {
+    ByteBuilder cutInHead = qpwStart();
+    qpwPage(cutInHead, 0, 2);
+    record(cutInHead, 13, qpwCell(0, 0, 1, ByteBuilder().u16le(6).bytes()));
+    record(cutInHead, 203, ByteBuilder().u8(0).bytes());
+    record(cutInHead, 202, ByteBuilder().u8(1).bytes());
+    record(cutInHead, 212, ByteBuilder().u16le(1440).bytes());
+
+    ByteBuilder cutInCells = qpwStart();
+    qpwPage(cutInCells, 0, 1);
+    record(cutInCells, 203, ByteBuilder().u8(0).bytes());
+    qpwPage(cutInCells, 1, 1);
+    record(cutInCells, 13, qpwCell(0, 1, 0, ByteBuilder().u16le(7).bytes()));
+
+    for (const Bytes& bytes : {cutInHead.bytes(), cutInCells.bytes()}) {
+        const TempFile file(bytes);
+        const CellGrid grid = readCellGrid("RF70QPW", file.path());
+        ASSERT_TRUE(grid.ended);
+        EXPECT_EQ(grid.thrown, -1);
+        EXPECT_EQ(grid.sheets.size(), 2u);
+        EXPECT_EQ(grid.sheets[0].name, "Sheet A");
+    }
+    const TempFile file(cutInCells.bytes());
+    EXPECT_EQ(*readCellGrid("RF70QPW", file.path()).sheets.at(1).at(0, 0).number(), 7);
+}
+
+TEST(QpwFilter, RefusesPasswordsNotebooksWithoutPagesAndOtherVersions) {
+    ByteBuilder password = qpwStart();
+    record(password, 75, ByteBuilder().u32le(0).bytes());
+    ByteBuilder noPages = qpwStart();
+    record(noPages, 401, {});
+    const TempFile protectedFile(password.bytes()), empty(noPages.bytes());
+    const TempFile other(ByteBuilder().u16le(0).u16le(2).u16le(0x1002).bytes());
+    EXPECT_EQ(readCellGrid("RF70QPW", protectedFile.path()).openResult, -4);
+    EXPECT_EQ(readCellGrid("RF70QPW", empty.path()).openResult, -3);
+    EXPECT_EQ(readCellGrid("RF70QPW", other.path()).openResult, -2);
+}
+
+TEST(QpwFilter, UserFormatsGiveDateFields) {
+    const qpw::Format f = qpw::parseUserFormat("TMM/DD/YY");
+    EXPECT_EQ(f.displayType, 5);
+    EXPECT_EQ(f.displayFlags, 0x4100);
+    EXPECT_EQ(f.dateTimeFlags, 0x21);
+    EXPECT_EQ(f.details, 8 + 128 + 1536);
+}
+
+// A Mac Works sheet of 30 columns: a row, a run of 50 empty rows, a row, and then bytes that look like one more
+// row record but lie beyond the header's count.
+Bytes macWorksSheet() {
+    constexpr unsigned kColumns = 30, kRowsAt = 202;
+    ByteBuilder b;
+    b.padTo(12).u32be(kRowsAt - 32).padTo(34).u16be(kColumns).u16be(3).padTo(77);
+    for (unsigned k = 0; k <= kColumns; ++k) b.u8(0).u16be(36 * k).u8(0);
+    b.padTo(kRowsAt);
+    const auto textRow = [&b](std::string_view text) {
+        b.u32be(static_cast<std::uint32_t>(1 + text.size() + 5 + 1)).u8(static_cast<unsigned>(text.size() + 5));
+        b.text(text).u8(0).u8(0).u8(0).u8(0).u8(0).u8(255);
+    };
+    textRow("top");
+    b.u32be(0x80000000u | 50);
+    textRow("end");
+    textRow("beyond");
+    return b.bytes();
+}
+
+TEST(MacWorksFilter, ResumesInsideARunOfEmptyRowsAndEndsAfterTheRowRecords) {
+    const TempFile file(macWorksSheet());
+    const CellGrid grid = readCellGrid("RF70MWKS", file.path());
+    ASSERT_TRUE(grid.ended);
+    const GridSheet sheet = onlySheet(grid);
+    ASSERT_EQ(sheet.columns.size(), 30u);
+    EXPECT_EQ(sheet.columns[0].width, 5u);  // 36 points, of 144 twips a character
+    EXPECT_EQ(sheet.at(0, 0).text, "top");
+    for (std::size_t row = 1; row <= 50; ++row) EXPECT_TRUE(sheet.at(row, 0).blank()) << row;
+    EXPECT_EQ(sheet.at(51, 0).text, "end");
+    EXPECT_LE(sheet.rows.size(), 52u);
+    EXPECT_EQ(checkResume("RF70MWKS", file.path()), std::vector<std::string>{});
 }
 
 }  // namespace

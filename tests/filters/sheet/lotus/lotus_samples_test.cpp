@@ -64,3 +64,46 @@ INSTANTIATE_TEST_SUITE_P(Formats, LotusSamples,
 
 }  // namespace
 }  // namespace vistrel::test
+
+namespace vistrel::test {
+namespace {
+
+std::string sample(const std::string& relative) {
+    return samplesDirectory() + "/" + relative;
+}
+
+std::vector<const GridSheet*> cellSheets(const CellGrid& grid) {
+    std::vector<const GridSheet*> sheets;
+    for (const GridSheet& s : grid.sheets)
+        if (s.type == SectionType::Cells) sheets.push_back(&s);
+    return sheets;
+}
+
+TEST(LotusSampleFacts, WorksStylesGiveBoldUnderlineAndItalic) {
+    VISTREL_REQUIRE_SAMPLES();
+    const CellGrid grid = readCellGrid("RF70WKS", sample("sheet/works-sheet/lo-Works_Windows.wks"));
+    const auto sheets = cellSheets(grid);
+    ASSERT_FALSE(sheets.empty());
+    const GridSheet& sheet = *sheets[0];
+    EXPECT_EQ(sheet.at(1, 0).text, "bold");
+    EXPECT_EQ(sheet.at(1, 0).attributes, 1);
+    EXPECT_EQ(sheet.at(1, 1).attributes, 4);
+    EXPECT_EQ(sheet.at(1, 2).attributes, 2);
+}
+
+TEST(LotusSampleFacts, NotebooksAndWorksheetsGiveEachSheetItsSection) {
+    VISTREL_REQUIRE_SAMPLES();
+    const auto names = [](const CellGrid& grid) {
+        std::vector<std::string> out;
+        for (const GridSheet* s : cellSheets(grid)) out.push_back(s->name);
+        return out;
+    };
+    const CellGrid notebook = readCellGrid("RF70QPW", sample("sheet/quattro-pro-wb1/lo-QuattroPro.wb1"));
+    EXPECT_TRUE(notebook.ended);
+    EXPECT_EQ(names(notebook), (std::vector<std::string>{"page1", "Sheet B", "bizarre"}));
+    EXPECT_EQ(cellSheets(readCellGrid("RF70WK3", sample("sheet/lotus-wk3/lo-SOLVE.WK3"))).size(), 4u);
+    EXPECT_EQ(readCellGrid("RF70WK3", sample("sheet/lotus-wk3/lo-SOLVE.FM3")).openResult, -2);
+}
+
+}  // namespace
+}  // namespace vistrel::test
