@@ -44,6 +44,7 @@ enum RecordType : WORD {
     kColumnWidth = 8,
     kHiddenColumn = 10,
     kName = 11,
+    kPassword = 75,
     kBlank = 12,
     kInteger = 13,
     kNumber = 14,

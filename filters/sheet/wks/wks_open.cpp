@@ -144,6 +144,8 @@ OpenResult WksFilter::scanHeader() {
 // One header record, the reader standing behind its head.
 OpenResult WksFilter::headerRecord(const RecordHead& h) {
     switch (h.type) {
+        case kPassword:  // the cells that follow are enciphered
+            return OpenResult::Protected;
         case kRange: {
             // Writers other than the spreadsheets themselves pad the record; its first eight bytes are the range.
             if (h.length < 8) return OpenResult::BadFile;

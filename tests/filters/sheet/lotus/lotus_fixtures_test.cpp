@@ -117,7 +117,7 @@ TEST(WksFilter, WorksFormatRecordGivesTheCellsFormatAndStyle) {
     EXPECT_EQ(cell.attributes, 1);
 }
 
-TEST(WksFilter, RefusesWhatIsNoWorksheet) {
+TEST(WksFilter, RefusesWhatIsNoWorksheetAndPasswords) {
     const struct {
         const char* what;
         Bytes file;
@@ -135,6 +135,11 @@ TEST(WksFilter, RefusesWhatIsNoWorksheet) {
         const TempFile file(bytes);
         EXPECT_EQ(readCellGrid("RF70WKS", file.path()).openResult, -2) << what;
     }
+    ByteBuilder password;
+    record(password, 0, ByteBuilder().u16le(0x0406).bytes());
+    record(password, 75, ByteBuilder().u32le(0x12345678).bytes());
+    const TempFile file(password.bytes());
+    EXPECT_EQ(readCellGrid("RF70WKS", file.path()).openResult, -4);
 }
 
 // A release 3 file: BOF (version, last row, last sheet, last column, character group), header records, cells.
