@@ -307,7 +307,8 @@ TEST(MacWorksFilter, ResumesInsideARunOfEmptyRowsAndEndsAfterTheRowRecords) {
     ASSERT_TRUE(grid.ended);
     const GridSheet sheet = onlySheet(grid);
     ASSERT_EQ(sheet.columns.size(), 30u);
-    EXPECT_EQ(sheet.columns[0].width, 5u);  // 36 points, of 144 twips a character
+    const DWORD width = sheet.columns[0].width;  // a packed field
+    EXPECT_EQ(width, 5u);                        // 36 points, of 144 twips a character
     EXPECT_EQ(sheet.at(0, 0).text, "top");
     for (std::size_t row = 1; row <= 50; ++row) EXPECT_TRUE(sheet.at(row, 0).blank()) << row;
     EXPECT_EQ(sheet.at(51, 0).text, "end");
