@@ -264,7 +264,8 @@ bool Wk3Filter::findNextCell(const lotus::ColumnRange& range) {
             }
             const bool ahead =
                 (p.row == saved.row && p.column >= column_) || (p.row > saved.row && p.column >= range.first);
-            if (p.sheet == saved.sheet && ahead && p.column <= range.last) {
+            // The BOF gives the file's last row: a cell beyond it lies outside every sheet.
+            if (p.sheet == saved.sheet && ahead && p.column <= range.last && p.row <= lastRow_) {
                 in.seek(h.start);
                 saved.nextCellRow = p.row;
                 saved.nextCellColumn = p.column;
