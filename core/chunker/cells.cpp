@@ -209,10 +209,10 @@ void closeGroupChunk(ChunkerState& s, ColumnGroup& g) {
 // Measures `bytes` of the current cell; answers the bytes it may take.
 std::size_t measure(ChunkerState& s, std::size_t bytes, bool cuttable, std::size_t fixed) {
     ColumnGroup& g = groupOf(s, s.cells.column);
-    const auto fits = [&](std::size_t n) { return g.offset + n <= g.index; };
+    const auto fits = [&](std::size_t n) { return indexFits(g.index) && g.offset + n <= g.index; };
     if (!fits(bytes) && g.chunkFirstRow != s.cells.row) closeGroupChunk(s, g);
     if (!fits(bytes)) {
-        const std::size_t free = g.index > g.offset ? g.index - g.offset : 0;
+        const std::size_t free = indexFits(g.index) && g.index > g.offset ? g.index - g.offset : 0;
         bytes = cutToFit(bytes, fixed, free, restOfRow(s.cells.column, g.last), cuttable);
     }
     g.offset += bytes;

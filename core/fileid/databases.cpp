@@ -212,3 +212,27 @@ Answer genericWorksheet(Probe& probe) {
 }
 
 }  // namespace vistrel::fileid
+
+namespace vistrel::fileid {
+
+// An Excel 5 workbook whose writer left the root entry's class id empty: a compound file of 512-byte sectors
+// whose first directory sector holds a stream named "Book" (later versions name theirs "Workbook").
+Answer excelBookStream(Probe& probe) {
+    constexpr long kSectorShiftField = 30, kFirstDirectorySectorField = 48, kSectorSize = 512;
+    constexpr long kEntrySize = 128, kEntriesPerSector = 4, kNameLengthField = 64, kEntryTypeField = 66;
+    constexpr int kStreamEntry = 2;
+    probe.seek(kSectorShiftField);
+    if (probe.u16le() != 9) return std::nullopt;
+    probe.seek(kFirstDirectorySectorField);
+    const long directory = (long{probe.u32le()} + 1) * kSectorSize;
+    for (long k = 0; k < kEntriesPerSector; ++k) {
+        const long entry = directory + k * kEntrySize;
+        probe.seek(entry + kNameLengthField);
+        if (probe.u16le() != 10 || byteAt(probe, entry + kEntryTypeField) != kStreamEntry) continue;
+        probe.seek(entry);
+        if (probe.bytesAre({'B', 0, 'o', 0, 'o', 0, 'k', 0, 0, 0})) return FormatId::MicrosoftExcel50;
+    }
+    return std::nullopt;
+}
+
+}  // namespace vistrel::fileid

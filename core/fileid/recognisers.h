@@ -33,6 +33,8 @@ Answer rBaseFile1(Probe& probe);
 Answer rBaseFile3(Probe& probe);
 // Continues from where its rule left the file, behind the first four bytes of the first record.
 Answer genericWorksheet(Probe& probe);
+// A compound file without a class id whose directory names a workbook stream.
+Answer excelBookStream(Probe& probe);
 
 // Pictures.
 Answer fax(Probe& probe);

@@ -105,6 +105,8 @@ const std::vector<Rule>& signatureRules() {
         yields(Id::JPEGFileInterchange,
                {at(65), text("JPEG8BIM"), at(128), hex("ff d8 ff"), inRange(0xdb, 0xee), either(0x00, 0x01)}),
         yields(Id::MicrosoftPowerPoint, {at(0), hex("ed de ad 0b")}),
+        // Excel 5 workbooks of writers that leave the class id empty, before the class-less rule takes them.
+        asks(excelBookStream, {classId("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00")}),
         // A root entry with no class id: every compound file that no earlier class id took.
         yields(Id::MicrosoftPowerPoint, {classId("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00")}),
         yields(Id::OS2Bitmap, {at(0), hex("42 4d"), at(14), hex("0c 00 00 00")}),

@@ -148,6 +148,7 @@ CellGrid readCellGrid(const std::string& module, const std::string& path, WORD f
         for (WORD k = 0; info.chunkTable && k <= info.lastChunk; ++k) {
             const ChunkEntry e = run.entry(s, k);
             if (!(e.flagsA & kChunkComplete) || (info.flags & kSectionNoData)) continue;
+            sheet.chunkCells.push_back(e.cells);
             addChunk(sheet, e, run.chunk(s, k), grid.faults);
         }
         for (auto& row : sheet.rows) row.resize(std::max(row.size(), sheet.columns.size()));

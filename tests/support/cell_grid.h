@@ -1,7 +1,7 @@
 // A filter's cell sections as an engine would find them: the file read through the real chunker to its end, and
 // every cell chunk decoded into rows and columns of cells, for comparing with an independent reader of the file.
 //
-//     const CellGrid grid = readCellGrid("RF70XL5.DLL", path, 1424);
+//     const CellGrid grid = readCellGrid("RF70XL5", path, 1424);
 //     const GridSheet& sheet = grid.sheets.at(0);
 //     EXPECT_EQ(sheet.at(2, 1).text, "Total");
 //     EXPECT_DOUBLE_EQ(*sheet.at(2, 2).number(), 41.5);
@@ -26,8 +26,10 @@ struct GridCell {
     bool isText() const { return kind == Kind::Text; }
     bool isData() const { return kind == Kind::Data; }
     StorageType storage() const { return isData() ? data.storage : StorageType::Empty; }
-    // Whether the cell shows nothing: no cell, or a data cell without a value.
-    bool blank() const { return kind == Kind::Empty || (isData() && data.storage == StorageType::Empty); }
+    // Whether the cell shows nothing: no cell, an empty text, or a data cell without a value.
+    bool blank() const {
+        return kind == Kind::Empty || (isText() && text.empty()) || (isData() && data.storage == StorageType::Empty);
+    }
     // The value of a number, boolean or error cell as the engine takes it, the scale code applied; none for the
     // others.
     std::optional<double> number() const;
@@ -42,6 +44,7 @@ struct GridSheet {
     DWORD dateBase = 0;
     WORD dateFlags = 0;
     WORD chunks = 0;
+    std::vector<CellChunkFields> chunkCells;  // the rectangle of cells of each chunk, in chunk order
     // rows[r][c], as many rows as the chunks reach, each as wide as the columns.
     std::vector<std::vector<GridCell>> rows;
 

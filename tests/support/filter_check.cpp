@@ -20,6 +20,7 @@ struct TakenPosition {
     std::vector<BYTE> save;
     std::size_t offset;  // into the styled output, just after the break
     bool inTable;        // a chunk that starts here starts inside a table
+    WORD columns;        // of the cell section the position lies in
 };
 
 std::string describe(const StyledChar& c) {
@@ -75,6 +76,7 @@ std::string endsProperlyHere(const std::string& module, const Bytes& bytes, WORD
     if (!run.loaded()) return "cannot be loaded";
     if (!run.opened()) return {};
     TraceSink sink;
+    sink.keepOutput = false;  // only the end matters, and damage can make the output large
     run.start(sink);
     try {
         if (!run.readAll(4 * bytes.size() + 10000)) return "does not end (more read steps than the file has bytes)";
@@ -125,7 +127,7 @@ std::vector<std::string> checkResume(const std::string& module, const std::strin
     std::vector<TakenPosition> positions;
     stopSink.stopAtPositions = true;
     stopSink.onPosition = [&] {
-        positions.push_back({stopping.saveData(), stopSink.styled().size(), stopSink.inTable()});
+        positions.push_back({stopping.saveData(), stopSink.styled().size(), stopSink.inTable(), stopSink.columns()});
     };
     stopping.start(stopSink);
     if (!stopping.readAll()) faults.push_back(name + ": stopping at every position does not end");
@@ -145,6 +147,7 @@ std::vector<std::string> checkResume(const std::string& module, const std::strin
         sink.stopAtPositions = true;
         resumed.start(sink);  // a fresh sink, as a re-made chunk has
         sink.continueTable(positions[k].inTable);
+        sink.continueCells(positions[k].columns);
         resumed.restore(positions[k].save);
         resumed.step();
         const std::vector<StyledChar>& segment = sink.styled();
@@ -153,7 +156,8 @@ std::vector<std::string> checkResume(const std::string& module, const std::strin
             faults.push_back(name + ": resuming at position " + std::to_string(k) + " differs at character " +
                              std::to_string(at) + ": got " + describe(segment[at]) + ", straight read has " +
                              (begin + at < stopped.size() ? describe(stopped[begin + at]) : std::string("nothing")));
-        } else if (segment.size() != end - begin && !sink.endOfFile() && !sink.sectionEnded()) {
+        } else if (segment.size() != end - begin && !sink.endOfFile() && !sink.sectionEnded() &&
+                   (segment.empty() || segment.back().glyph != "<section end>\n")) {
             faults.push_back(name + ": resuming at position " + std::to_string(k) + " gives " +
                              std::to_string(segment.size()) + " characters where the straight read has " +
                              std::to_string(end - begin));

@@ -164,6 +164,7 @@ void putSpacing(WORD kind, LONG line, LONG before, LONG after, SOUser u, SOUser)
 }
 void putSectionType(WORD type, SOUser u, SOUser) {
     TraceSink& s = sinkOf(u);
+    s.continueCells(0);
     s.note("<section type=" + number(type) + ">\n", s.options().sections);
 }
 void putSectionName(const char* name, SOUser u, SOUser) {
@@ -183,10 +184,11 @@ void tagBegin(DWORD tag, SOUser u, SOUser) {
 void tagEnd(SOUser u, SOUser) {
     sinkOf(u).note("</tag>", true);
 }
-void getInfo(WORD id, WORD* answer, SOUser, SOUser) {
+void getInfo(WORD id, WORD* answer, SOUser u, SOUser) {
     if (id != 1 || !answer) return;
+    const WORD columns = sinkOf(u).columns();
     answer[0] = 0;
-    answer[1] = 0xFFFE;
+    answer[1] = columns > 0 ? static_cast<WORD>(columns - 1) : 0xFFFE;
 }
 void putString(const BYTE* bytes, WORD length, SOUser u, SOUser) {
     for (WORD i = 0; bytes && i < length; ++i) sinkOf(u).character(bytes[i], kCountsAsChar);
@@ -232,24 +234,53 @@ void cellInfo(const TableCellInfo* cell, SOUser u, SOUser) {
 void graphic(const GraphicObject* object, SOUser u, SOUser) {
     TraceSink& s = sinkOf(u);
     if (!object) return;
+    std::string scaled;
+    if (s.options().pictures) scaled = " scaled=" + number(object->scaledWidth) + "x" + number(object->scaledHeight);
     s.note("<graphic format=" + number(object->formatId) + " " + number(object->width) + "x" + number(object->height) +
-               ">",
+               scaled + ">",
            true);
 }
 void textCell(const TextCellHeader*, WORD count, const BYTE* chars, WORD more, SOUser u, SOUser) {
     TraceSink& s = sinkOf(u);
     for (WORD i = 0; chars && i < count; ++i) s.character(chars[i], kCountsAsChar);
-    if (!more) s.note("|", true);
+    if (!more) s.cell("|");
 }
 void moreText(WORD count, const BYTE* chars, WORD more, SOUser u, SOUser) {
     textCell(nullptr, count, chars, more, u, 0);
 }
+// A data cell as storage, display type, display flags, date and time flags, details and value.
+std::string dataCellText(const DataCell& cell) {
+    std::string value;
+    char text[40] = "";
+    LONG integer = 0;
+    double real = 0;
+    std::memcpy(&integer, cell.value, sizeof integer);
+    std::memcpy(&real, cell.value, sizeof real);
+    switch (cell.storage) {
+        case StorageType::Integer:
+        case StorageType::Error:
+            std::snprintf(text, sizeof text, " %ld", static_cast<long>(integer));
+            break;
+        case StorageType::Unsigned:
+            std::snprintf(text, sizeof text, " %lu", static_cast<unsigned long>(static_cast<DWORD>(integer)));
+            break;
+        case StorageType::Double:
+            std::snprintf(text, sizeof text, " %.17g", real);
+            break;
+        default:
+            break;
+    }
+    return "<data " + number(static_cast<WORD>(cell.storage)) + " " + number(cell.displayType) + "/" +
+           number(cell.displayFlags) + "/" + number(cell.dateTimeFlags) + "/" + number(cell.details) + " " +
+           number(cell.alignment) + "/" + number(cell.attributes) + text + ">";
+}
 void dataCell(const DataCell* cell, SOUser u, SOUser) {
     TraceSink& s = sinkOf(u);
-    s.note(cell ? "<data " + number(static_cast<WORD>(cell->storage)) + ">|" : std::string("|"), true);
+    s.cell(cell && cell->storage != StorageType::Empty ? dataCellText(*cell) + "|" : std::string("|"));
 }
 void columnInfo(const ColumnInfo* info, SOUser u, SOUser) {
     TraceSink& s = sinkOf(u);
+    s.continueCells(static_cast<WORD>(s.columns() + 1));
     if (info)
         s.note("<column " + std::string(info->name, strnlen(info->name, sizeof info->name)) + ">",
                s.options().sections);
@@ -352,8 +383,13 @@ void TraceSink::count() {
     if (++calls_ > kMaxCalls) throw TraceRunaway{};
 }
 
+void TraceSink::cell(const std::string& glyph) {
+    count();
+    append(glyph);
+}
+
 void TraceSink::append(const std::string& glyph) {
-    if (nesting_ > 0) return;  // header, footer and note text is not kept
+    if (nesting_ > 0 || !keepOutput) return;  // header, footer and note text is not kept
     text_ += glyph;
     styled_.push_back({glyph, state_});
 }
@@ -399,7 +435,7 @@ void TraceSink::attribute(WORD attr, WORD on) {
 
 void TraceSink::note(const std::string& tag, bool shown) {
     count();
-    if (shown && nesting_ == 0) text_ += tag;
+    if (shown && nesting_ == 0 && keepOutput) text_ += tag;
 }
 
 WORD TraceSink::breakOf(WORD code) {
@@ -438,7 +474,12 @@ WORD TraceSink::breakOf(WORD code) {
             break;
         case BreakType::Cell:
             append("<c>");
-            break;
+            // A row of the sheet ends after its last column: the chunker takes a position there.
+            if (columns_ == 0 || ++cellInRow_ < columns_) return 0;
+            cellInRow_ = 0;
+            append("\n");
+            if (onPosition) onPosition();
+            return stopAtPositions ? 1 : 0;
         case BreakType::Record:
             append("<record>\n");
             break;

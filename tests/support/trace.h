@@ -17,6 +17,7 @@ struct TraceOptions {
     bool fonts = false;       // heights, fonts and font tables
     bool sections = false;    // section types, names and header entries
     bool tables = false;      // row formats and cell information
+    bool pictures = false;    // the scaled size of graphic objects
 };
 
 // The formatting in force at a character, as an engine would see it.
@@ -52,6 +53,8 @@ public:
 
     // Whether breaks that a reader takes a position at end the read step.
     bool stopAtPositions = false;
+    // Whether the output is kept; a reader that only needs to know that the filter ends drops it.
+    bool keepOutput = true;
     // Called at every break where a reader takes a position.
     std::function<void()> onPosition;
 
@@ -67,6 +70,13 @@ public:
     // Whether a table is open, which a reader carries over to a chunk that starts inside it.
     bool inTable() const { return inTable_; }
     void continueTable(bool inTable) { inTable_ = inTable; }
+    // The columns of the cell section being read, which the sink asks the filter for; a row ends after the last,
+    // and a reader takes a position there. A step that resumes at a row start carries them over.
+    WORD columns() const { return columns_; }
+    void continueCells(WORD columns) {
+        columns_ = columns;
+        cellInRow_ = 0;
+    }
     void setCharSet(WORD charSet) { charSet_ = charSet; }
 
     // Stream-output entries, called by the routines installed in the filter.
@@ -77,6 +87,7 @@ public:
     void note(const std::string& tag, bool shown);  // a tag in the trace; a change of state when not shown
     void noteState(const std::string& tag, bool shown) { note(tag, shown); }
     void table(bool begins);
+    void cell(const std::string& glyph);  // a cell of a cell section, as it stands in the output
     [[noreturn]] void bailOut(WORD code);
     WORD saveUser(const void* block);
     WORD retrieveUser(WORD index, void* out) const;
@@ -97,6 +108,8 @@ private:
     bool sectionEnded_ = false;
     bool bailedOut_ = false;
     bool inTable_ = false;
+    WORD columns_ = 0;
+    WORD cellInRow_ = 0;
     int nesting_ = 0;
     std::size_t calls_ = 0;
     WORD charSet_ = static_cast<WORD>(CharSet::Ansi);

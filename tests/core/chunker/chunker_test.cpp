@@ -224,6 +224,11 @@ TEST(ChunkerGrid, CellAndFieldChunksAreMadeAgainTheSame) {
         {"cells in pieces", script("section 1\ncolumns 2\nread\n" + repeat(300, "mtext ab\ndcell 7\n"))},
         {"a row larger than a chunk",
          script("section 1\ncolumns 3\nread\n" + repeat(6, "tcell " + std::string(3000, 'w') + "\n"))},
+        // Empty cells take no room but their index WORDs: a long run of them fills a chunk's index.
+        {"a long run of empty rows", script("section 1\ncolumns 3\nread\ndcell 1\necell\necell\n" +
+                                            repeat(2000, "ecell\necell\necell\n") + "dcell 2\necell\necell\n")},
+        {"a long run of empty rows in a wide sheet",
+         script("section 1\ncolumns 30\nread\n40*crow x\n" + repeat(300, "30*ecell\n") + "40*crow y\n")},
         {"fields", script("section 2\nfields 0 11:8 12\nread\n" + repeat(400, "fint 5\nftext ab\nfvar hello\nrec\n"))},
         {"a record larger than a chunk",
          script("section 2\nfields 11:3000 11:3000\nread\n" +

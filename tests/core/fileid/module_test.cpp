@@ -124,6 +124,23 @@ Bytes compoundFile(std::uint32_t directorySector, const Bytes& classId) {
     return b.fill(64).bytes();
 }
 
+// A compound file of 512-byte sectors without a class id whose second directory entry is a stream of the name.
+Bytes classlessWithStream(const std::string& name) {
+    Bytes root = compoundFile(1, Bytes(16, 0));
+    root.resize(1024 + 128);
+    ByteBuilder b;
+    b.raw(root).patch16le(30, 9);
+    for (const char c : name) b.u8(static_cast<unsigned char>(c)).u8(0);
+    b.padTo(1024 + 128 + 64).u16le(static_cast<unsigned>(2 * name.size() + 2)).u8(2);
+    return b.padTo(1536).bytes();
+}
+
+TEST_F(Identification, ClasslessCompoundFilesWithABookStreamAreExcel5Workbooks) {
+    EXPECT_EQ(identify(classlessWithStream("Book")), 1424u);
+    EXPECT_EQ(identify(classlessWithStream("Workbook")), 1538u);
+    EXPECT_EQ(identify(classlessWithStream("Bookx")), 1538u);
+}
+
 TEST_F(Identification, CompoundFilesByRootClassId) {
     const Bytes ole = bytesOf({0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xc0, 0, 0, 0, 0, 0, 0, 0x46});
     auto withFirst = [&](std::initializer_list<unsigned> head) {
@@ -265,6 +282,13 @@ TEST_F(Identification, NoiseBehindKnownOpeningsEnds) {
 TEST_F(Identification, SharedSamples) {
     VISTREL_REQUIRE_SAMPLES();
     const std::string root = samplesDirectory() + "/";
+    // Rows the identification departs from on purpose: Excel 5 workbooks without a class id in their root entry
+    // are Excel 5, not the presentations of the class-less rule.
+    const std::map<std::string, std::string> departures = {
+        {"sheet/excel-5/edr-Test_git_issue_231_NoCodePage.xls", "1424"},
+        {"sheet/excel-5/poi-59074.xls", "1424"},
+        {"sheet/excel-5/sheetjs-CRLFR9_5.XLS", "1424"},
+    };
     std::ostringstream wrong;
     int checked = 0;
     for (const SampleRow& row : sampleIndex()) {
@@ -272,7 +296,9 @@ TEST_F(Identification, SharedSamples) {
         EXPECT_NE(id, 0u) << row.path;
         if (row.id == "-") continue;
         ++checked;
-        if (std::to_string(id) != row.id) wrong << "\n  " << row.path << ": " << id << ", expected " << row.id;
+        const auto departure = departures.find(row.path);
+        const std::string expected = departure == departures.end() ? row.id : departure->second;
+        if (std::to_string(id) != expected) wrong << "\n  " << row.path << ": " << id << ", expected " << expected;
     }
     EXPECT_GT(checked, 0);
     EXPECT_TRUE(wrong.str().empty()) << "samples identified wrongly:" << wrong.str();

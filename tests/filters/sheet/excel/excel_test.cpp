@@ -1,0 +1,346 @@
+// The Excel worksheet filter on workbooks built from readable recipes (plain files: the filter reads a file that
+// is no compound file as the workbook stream itself).
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/support/bytes.h"
+#include "tests/support/cell_grid.h"
+#include "tests/support/chunker_run.h"
+#include "tests/support/filter_check.h"
+#include "tests/support/trace.h"
+
+namespace vistrel::test {
+namespace {
+
+constexpr WORD kExcel5 = 1424;
+
+// An Excel 5 workbook: globals with fonts, XF records and one BOUNDSHEET per sheet, then the sheets.
+class Workbook {
+public:
+    struct Sheet {
+        std::string name;
+        BYTE kind = 0;  // 0 worksheet, 2 chart
+        ByteBuilder records;
+    };
+
+    Workbook& global(WORD type, const ByteBuilder& body) {
+        record(globals_, type, body);
+        return *this;
+    }
+    // An XF record: its number format and horizontal alignment (font 0).
+    Workbook& xf(WORD format, WORD alignment = 0) {
+        return global(0x00E0, ByteBuilder().u16le(0).u16le(format).u16le(0).u16le(alignment).fill(8));
+    }
+    Sheet& sheet(const std::string& name, WORD lastRow, WORD lastColumn, BYTE kind = 0) {
+        Sheet& s = sheets_.emplace_back();
+        s.name = name;
+        s.kind = kind;
+        record(s.records, 0x0809, ByteBuilder().u16le(0x0500).u16le(kind == 2 ? 0x20 : 0x10).fill(4));
+        record(s.records, 0x0200, ByteBuilder().u16le(0).u16le(lastRow + 1).u16le(0).u16le(lastColumn + 1).u16le(0));
+        return s;
+    }
+
+    static void record(ByteBuilder& to, WORD type, const ByteBuilder& body) {
+        to.u16le(type).u16le(static_cast<unsigned>(body.size())).raw(body.bytes());
+    }
+    static ByteBuilder cell(WORD row, WORD column, WORD xf = 0) {
+        return ByteBuilder().u16le(row).u16le(column).u16le(xf);
+    }
+
+    Bytes bytes() const {
+        ByteBuilder head;
+        record(head, 0x0809, ByteBuilder().u16le(0x0500).u16le(0x0005).fill(4));
+        record(head, 0x0031, ByteBuilder().u16le(200).u16le(0).u16le(0x7FFF).u16le(400).fill(4).u8(5).text("Arial"));
+        head.raw(globals_.bytes());
+        std::vector<std::size_t> patches;
+        for (const Sheet& s : sheets_) {
+            patches.push_back(head.size() + 4);
+            record(head, 0x0085,
+                   ByteBuilder().u32le(0).u8(0).u8(s.kind).u8(static_cast<unsigned>(s.name.size())).text(s.name));
+        }
+        record(head, 0x000A, ByteBuilder());
+        for (std::size_t k = 0; k < sheets_.size(); ++k) {
+            head.patch32le(patches[k], static_cast<std::uint32_t>(head.size()));
+            head.raw(sheets_[k].records.bytes());
+            record(head, 0x000A, ByteBuilder());
+        }
+        return head.bytes();
+    }
+
+private:
+    ByteBuilder globals_;
+    std::vector<Sheet> sheets_;
+};
+
+// An Excel 2-4 worksheet: one stream of records from BOF to EOF.
+class Worksheet {
+public:
+    // version 2, 3 or 4.
+    explicit Worksheet(unsigned version) : version_(version) {
+        const WORD bof = version == 2 ? 0x0009 : version == 3 ? 0x0209 : 0x0409;
+        add(bof, ByteBuilder().u16le(version == 2 ? 2 : 0).u16le(0x10).fill(version == 2 ? 0 : 2));
+    }
+    Worksheet& add(WORD type, const ByteBuilder& body) {
+        Workbook::record(b_, type, body);
+        return *this;
+    }
+    Worksheet& font(WORD style) {
+        return add(version_ == 2 ? 0x0031 : 0x0231, ByteBuilder().u16le(200).u16le(style).u8(5).text("Arial"));
+    }
+    // Excel 3 and 4: an XF record of font 0 with the number format and horizontal alignment.
+    Worksheet& xf(BYTE format, WORD alignment = 0) {
+        return add(version_ == 3 ? 0x0243 : 0x0443, ByteBuilder().u8(0).u8(format).u16le(0).u16le(alignment).fill(6));
+    }
+    Worksheet& dimensions(WORD lastRow, WORD lastColumn) {
+        return add(version_ == 2 ? 0x0000 : 0x0200,
+                   ByteBuilder().u16le(0).u16le(lastRow + 1).u16le(0).u16le(lastColumn + 1).u16le(0));
+    }
+    // A number cell: Excel 2 with attribute bytes (format, font, alignment), later versions with an XF index.
+    Worksheet& number(WORD row, WORD column, double value, unsigned look = 0, unsigned alignment = 0) {
+        ByteBuilder body;
+        body.u16le(row).u16le(column);
+        if (version_ == 2) {
+            body.u8(0).u8(look).u8(alignment);
+        } else {
+            body.u16le(look);
+        }
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        body.u32le(static_cast<std::uint32_t>(bits)).u32le(static_cast<std::uint32_t>(bits >> 32));
+        return add(version_ == 2 ? 0x0003 : 0x0203, body);
+    }
+    Bytes bytes() {
+        ByteBuilder done = b_;
+        Workbook::record(done, 0x000A, ByteBuilder());
+        return done.bytes();
+    }
+
+private:
+    unsigned version_;
+    ByteBuilder b_;
+};
+
+double number(const GridCell& cell) {
+    return cell.number().value_or(-12345);
+}
+
+TEST(ExcelFilter, RefusalsNameTheirCause) {
+    Workbook locked;
+    locked.global(0x002F, ByteBuilder().u16le(0x1234).u16le(0x5678));
+    locked.sheet("Sheet1", 0, 0);
+    Workbook empty;
+    empty.sheet("Sheet1", 0, 0);  // no cell records
+    Worksheet noRows(2);
+    noRows.add(0x0000, ByteBuilder().u16le(0).u16le(0).u16le(0).u16le(4));
+    ByteBuilder chart;  // an Excel 3 file whose BOF says chart
+    Workbook::record(chart, 0x0209, ByteBuilder().u16le(0).u16le(0x20).u16le(0));
+    const struct {
+        const char* what;
+        Bytes file;
+        WORD formatId;
+        OpenResult expected;
+    } cases[] = {
+        {"an encrypted workbook", locked.bytes(), kExcel5, OpenResult::Protected},
+        {"a workbook without cells", empty.bytes(), kExcel5, OpenResult::Empty},
+        {"dimensions without rows", noRows.bytes(), 1405, OpenResult::Empty},
+        {"a chart where a worksheet should be", chart.bytes(), 1415, OpenResult::BadFile},
+    };
+    for (const auto& c : cases) {
+        const TempFile file(c.file, "refused.xls");
+        EXPECT_EQ(FilterRun("RF70XL5", file.path(), c.formatId).openResult(), static_cast<SHORT>(c.expected)) << c.what;
+    }
+}
+
+TEST(ExcelFilter, DecodesEveryKindOfCell) {
+    Workbook book;
+    book.xf(0).xf(10);  // XF 1: percent with two places
+    Workbook::Sheet& s = book.sheet("Values", 2, 6);
+    const auto put = [&](WORD type, const ByteBuilder& body) { Workbook::record(s.records, type, body); };
+    put(0x0203, Workbook::cell(0, 0).raw(ByteBuilder().u32le(0).u32le(0x40092000).bytes()));  // 3.140625
+    put(0x027E, Workbook::cell(0, 1).u32le(402));                                             // RK integer 100
+    put(0x027E, Workbook::cell(0, 2, 1).u32le(0x3FF00001));                                   // RK 1.0 / 100
+    put(0x0204, Workbook::cell(0, 3).u16le(5).text("Hello"));
+    put(0x0205, Workbook::cell(0, 4).u8(1).u8(0));  // TRUE
+    put(0x0205, Workbook::cell(0, 5).u8(7).u8(1));  // #DIV/0!
+    // A formula with a text result: its text follows behind a shared formula.
+    put(0x0006, Workbook::cell(1, 0).u8(0).fill(5).u16le(0xFFFF).fill(6));
+    put(0x04BC, ByteBuilder().fill(10));
+    put(0x0207, ByteBuilder().u16le(3).text("abc"));
+    // A MULRK over columns 2 to 4.
+    put(0x00BD, ByteBuilder().u16le(1).u16le(2).u16le(0).u32le(6).u16le(0).u32le(10).u16le(0).u32le(14).u16le(4));
+    put(0x0201, Workbook::cell(2, 6));
+    const TempFile file(book.bytes(), "values.xls");
+    const CellGrid grid = readCellGrid("RF70XL5", file.path(), kExcel5);
+    ASSERT_EQ(grid.sheets.size(), 1u);
+    const GridSheet& sheet = grid.sheets[0];
+    EXPECT_EQ(sheet.name, "Values");
+    EXPECT_DOUBLE_EQ(number(sheet.at(0, 0)), 3.140625);
+    EXPECT_EQ(sheet.at(0, 1).storage(), StorageType::Integer);
+    EXPECT_DOUBLE_EQ(number(sheet.at(0, 1)), 100);
+    EXPECT_DOUBLE_EQ(number(sheet.at(0, 2)), 0.01);
+    EXPECT_EQ(sheet.at(0, 2).data.displayType, 2);  // XF 1's percent
+    EXPECT_EQ(sheet.at(0, 3).text, "Hello");
+    EXPECT_EQ(sheet.at(0, 3).alignment, 0);  // a text in general alignment is left-aligned
+    EXPECT_EQ(sheet.at(0, 4).data.displayType, 8);
+    EXPECT_DOUBLE_EQ(number(sheet.at(0, 4)), 1);
+    EXPECT_EQ(sheet.at(0, 5).storage(), StorageType::Error);
+    EXPECT_EQ(sheet.at(1, 0).text, "abc");
+    EXPECT_TRUE(sheet.at(1, 1).blank());
+    EXPECT_DOUBLE_EQ(number(sheet.at(1, 2)), 1);
+    EXPECT_DOUBLE_EQ(number(sheet.at(1, 3)), 2);
+    EXPECT_DOUBLE_EQ(number(sheet.at(1, 4)), 3);
+    EXPECT_TRUE(sheet.at(2, 6).blank());
+    EXPECT_EQ(grid.thrown, -1);
+}
+
+TEST(ExcelFilter, Excel2AttributesGiveFormatFontStyleAndAlignment) {
+    Worksheet sheet(2);
+    sheet.font(0).font(0x01 | 0x04).dimensions(0, 2);
+    sheet.add(0x000F, ByteBuilder().u16le(0));                   // R1C1 references: numbered columns
+    sheet.add(0x0055, ByteBuilder().u16le(5));                   // default width 5
+    sheet.add(0x0024, ByteBuilder().u8(0).u8(1).u16le(0x0C81));  // columns A-B: 12.5 rounds to 13
+    sheet.add(0x0024, ByteBuilder().u8(0).u8(0).u16le(0x0200));  // A again: not given twice
+    sheet.number(0, 0, 0.5, 9 | 1 << 6, 2).number(0, 1, 2, 0, 0).number(0, 2, 36526, 12, 4);
+    const TempFile file(sheet.bytes(), "biff2.xls");
+    const CellGrid grid = readCellGrid("RF70XL5", file.path(), 1405);
+    ASSERT_EQ(grid.sheets.size(), 1u);
+    const GridSheet& s = grid.sheets[0];
+    ASSERT_EQ(s.columns.size(), 3u);
+    EXPECT_EQ(DWORD{s.columns[0].width}, 13u);
+    EXPECT_EQ(DWORD{s.columns[1].width}, 13u);
+    EXPECT_EQ(DWORD{s.columns[2].width}, 5u);
+    EXPECT_EQ(std::string(s.columns[2].name), "3");
+    EXPECT_EQ(s.at(0, 0).data.displayType, 2);  // format 9: 0%
+    EXPECT_EQ(s.at(0, 0).attributes, 0x05);     // font 1: bold and underlined
+    EXPECT_EQ(s.at(0, 0).alignment, 2);         // centred
+    EXPECT_EQ(s.at(0, 1).data.displayType, 0);  // general
+    EXPECT_EQ(s.at(0, 1).alignment, 1);         // a number in general alignment is right-aligned
+    EXPECT_EQ(s.at(0, 2).data.displayType, 6);  // format 12: m/d/yy
+    EXPECT_EQ(s.at(0, 2).data.details, 0x688);
+    EXPECT_EQ(s.at(0, 2).alignment, 3);  // fill
+    EXPECT_EQ(s.dateBase, 2415020u);
+    EXPECT_EQ(s.dateFlags, 1);
+}
+
+// The number formats of Excel 3 and 4, through the XF records that name them.
+TEST(ExcelFilter, BuiltInNumberFormatsGiveTheirDisplayFields) {
+    struct Case {
+        unsigned version;
+        BYTE format;
+        WORD display, details, flags;
+    };
+    const Case cases[] = {
+        {3, 0, 0, 2, 0},           {3, 4, 4, 2, 0x08},    {3, 7, 1, 2, 0x09},         {3, 12, 4, 2, 0},  // a fraction
+        {3, 14, 6, 0x688, 0x4100}, {3, 20, 7, 0x1000, 0}, {3, 22, 5, 0x4688, 0x4100}, {4, 6, 4, 0, 0x0C},
+        {4, 13, 2, 0, 0},          {4, 16, 4, 2, 0},      {4, 18, 6, 0x688, 0x4100},
+    };
+    for (const Case& c : cases) {
+        Worksheet sheet(c.version);
+        sheet.font(0).xf(c.format).dimensions(0, 0).number(0, 0, 1.5);
+        const TempFile file(sheet.bytes(), "formats.xls");
+        const CellGrid grid = readCellGrid("RF70XL5", file.path(), c.version == 3 ? 1415 : 1419);
+        ASSERT_EQ(grid.sheets.size(), 1u);
+        const DataCell& cell = grid.sheets[0].at(0, 0).data;
+        const std::string which = "Excel " + std::to_string(c.version) + " format " + std::to_string(c.format);
+        EXPECT_EQ(cell.displayType, c.display) << which;
+        EXPECT_EQ(cell.details, c.details) << which;
+        EXPECT_EQ(cell.displayFlags, c.flags) << which;
+    }
+}
+
+TEST(ExcelFilter, ACellBehindThePositionIsPassedAndTheSheetEnds) {
+    Workbook book;
+    Workbook::Sheet& s = book.sheet("Sheet1", 1, 1);
+    Workbook::record(s.records, 0x027E, Workbook::cell(0, 1).u32le(6));   // 1
+    Workbook::record(s.records, 0x027E, Workbook::cell(0, 0).u32le(10));  // 2, behind
+    Workbook::record(s.records, 0x027E, Workbook::cell(1, 0).u32le(14));  // 3
+    const TempFile file(book.bytes(), "order.xls");
+    const CellGrid grid = readCellGrid("RF70XL5", file.path(), kExcel5);
+    ASSERT_TRUE(grid.ended);
+    ASSERT_EQ(grid.sheets.size(), 1u);
+    EXPECT_TRUE(grid.sheets[0].at(0, 0).blank());
+    EXPECT_DOUBLE_EQ(number(grid.sheets[0].at(0, 1)), 1);
+    EXPECT_DOUBLE_EQ(number(grid.sheets[0].at(1, 0)), 3);
+}
+
+TEST(ExcelFilter, CellsBeyondTheDimensionsWidenTheSheet) {
+    Workbook book;
+    Workbook::Sheet& s = book.sheet("Sheet1", 0, 0);
+    Workbook::record(s.records, 0x027E, Workbook::cell(0, 2).u32le(6));
+    const TempFile file(book.bytes(), "dimensions.xls");
+    const CellGrid grid = readCellGrid("RF70XL5", file.path(), kExcel5);
+    ASSERT_EQ(grid.sheets.size(), 1u);
+    EXPECT_EQ(grid.sheets[0].columns.size(), 3u);
+    EXPECT_DOUBLE_EQ(number(grid.sheets[0].at(0, 2)), 1);
+}
+
+TEST(ExcelFilter, EachCellTakesItsOwnXfAfterABoolean) {
+    Workbook book;
+    book.xf(10).xf(14);  // XF 0 percent, XF 1 a date
+    Workbook::Sheet& s = book.sheet("Sheet1", 0, 1);
+    Workbook::record(s.records, 0x0205, Workbook::cell(0, 0, 1).u8(1).u8(0));
+    Workbook::record(s.records, 0x0203, Workbook::cell(0, 1, 0).raw(ByteBuilder().u32le(0).u32le(0x3FE00000).bytes()));
+    const TempFile file(book.bytes(), "xf.xls");
+    const CellGrid grid = readCellGrid("RF70XL5", file.path(), kExcel5);
+    ASSERT_EQ(grid.sheets.size(), 1u);
+    EXPECT_EQ(grid.sheets[0].at(0, 1).data.displayType, 2);
+}
+
+TEST(ExcelFilter, WorksheetsAreSectionsAndChartSheetsArePassedOver) {
+    Workbook book;
+    book.global(0x0022, ByteBuilder().u16le(1));  // dates count from 1904
+    Workbook::record(book.sheet("First", 0, 0).records, 0x027E, Workbook::cell(0, 0).u32le(6));
+    book.sheet("Chart1", 0, 0, 2);
+    Workbook::record(book.sheet("Second", 0, 2).records, 0x0204, Workbook::cell(0, 2).u16le(1).text("x"));
+    const TempFile file(book.bytes(), "sheets.xls");
+    const CellGrid grid = readCellGrid("RF70XL5", file.path(), kExcel5);
+    ASSERT_TRUE(grid.ended);
+    ASSERT_EQ(grid.sheets.size(), 2u);
+    EXPECT_EQ(grid.sheets[0].name, "First");
+    EXPECT_EQ(grid.sheets[1].name, "Second");
+    EXPECT_EQ(grid.sheets[1].at(0, 2).text, "x");
+    EXPECT_EQ(grid.sheets[1].columns.size(), 3u);
+    EXPECT_EQ(std::string(grid.sheets[1].columns[2].name), "C");
+    EXPECT_EQ(grid.sheets[0].dateBase, 2416481u);
+    EXPECT_EQ(grid.sheets[0].dateFlags, 0);
+}
+
+// A sheet wider than a column group, with a chart embedded in it, made again chunk by chunk in any order.
+TEST(ExcelFilter, WideSheetsResumeAtEveryPosition) {
+    Workbook book;
+    Workbook::Sheet& s = book.sheet("Wide", 29, 29);
+    const auto rk = [](unsigned row, unsigned column) {
+        return static_cast<std::uint32_t>((row * 100 + column) << 2 | 2);
+    };
+    for (WORD row = 0; row < 30; ++row) {
+        if (row % 3 == 1) {  // one MULRK across both column groups, columns 2 to 25
+            ByteBuilder run;
+            run.u16le(row).u16le(2);
+            for (WORD column = 2; column <= 25; ++column) run.u16le(0).u32le(rk(row, column));
+            Workbook::record(s.records, 0x00BD, run.u16le(25));
+            continue;
+        }
+        for (WORD column = 0; column < 30; column += 1 + row % 3)
+            Workbook::record(s.records, 0x027E, Workbook::cell(row, column).u32le(rk(row, column)));
+        if (row == 20) {
+            Workbook::record(s.records, 0x0809, ByteBuilder().u16le(0x0500).u16le(0x20).fill(4));
+            Workbook::record(s.records, 0x1002, ByteBuilder().fill(16));
+            Workbook::record(s.records, 0x000A, ByteBuilder());
+        }
+    }
+    Workbook::record(book.sheet("Next", 0, 0).records, 0x027E, Workbook::cell(0, 0).u32le(6));
+    const TempFile file(book.bytes(), "wide.xls");
+    for (const std::string& fault : checkChunker("RF70XL5", file.path(), kExcel5)) ADD_FAILURE() << fault;
+    for (const std::string& fault : checkResume("RF70XL5", file.path(), 300, kExcel5)) ADD_FAILURE() << fault;
+    const CellGrid grid = readCellGrid("RF70XL5", file.path(), kExcel5);
+    ASSERT_EQ(grid.sheets.size(), 2u);
+    EXPECT_DOUBLE_EQ(number(grid.sheets[0].at(29, 27)), 2927);
+    EXPECT_TRUE(grid.sheets[0].at(29, 28).blank());
+    EXPECT_DOUBLE_EQ(number(grid.sheets[0].at(28, 17)), 2817);
+    EXPECT_TRUE(grid.sheets[0].at(28, 26).blank());
+    EXPECT_DOUBLE_EQ(number(grid.sheets[1].at(0, 0)), 1);
+}
+
+}  // namespace
+}  // namespace vistrel::test
