@@ -32,7 +32,7 @@ inline DataCell integerCell(LONG value) {
 // A value whose bytes stand in the file in the order the storage type keeps (IEEE double, 80-bit real).
 inline DataCell realCell(StorageType storage, std::span<const BYTE> bytes) {
     DataCell cell = dataCell(storage);
-    std::memcpy(cell.value, bytes.data(), std::min(bytes.size(), sizeof cell.value));
+    if (!bytes.empty()) std::memcpy(cell.value, bytes.data(), std::min(bytes.size(), sizeof cell.value));
     return cell;
 }
 
