@@ -107,3 +107,24 @@ TEST(LotusSampleFacts, NotebooksAndWorksheetsGiveEachSheetItsSection) {
 
 }  // namespace
 }  // namespace vistrel::test
+
+namespace vistrel::test {
+namespace {
+
+// Damaged files that once broke other readers: each filter of the family refuses them, bails out or reads them
+// to their end.
+TEST(LotusSampleFacts, HostileFilesEndCleanly) {
+    VISTREL_REQUIRE_SAMPLES();
+    const std::vector<std::string> files = samplesUnder({"hostile/lotus", "hostile/quattro-pro"});
+    ASSERT_FALSE(files.empty());
+    for (const std::string& file : files) {
+        for (const char* module : {"RF70WKS", "RF70WK3", "RF70QPW"}) {
+            const CellGrid grid = readCellGrid(module, file);
+            EXPECT_TRUE(grid.openResult < 0 || grid.ended || grid.thrown == 2)
+                << module << " " << file << ": open " << grid.openResult << ", thrown " << grid.thrown;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vistrel::test
