@@ -21,6 +21,8 @@ const std::vector<Rule>& signatureRules() {
         yields(Id::MicrosoftWorks20, {at(0), hex("01 fe 01")}),
         yields(Id::WindowsWorks3WP, {classId("02 13 02 00 00 00 00 00 c0 00 00 00 00 00 00 46")}),
         yields(Id::WindowsWorks3DB, {classId("03 13 02 00 00 00 00 00 c0 00 00 00 00 00 00 46")}),
+        // The databases of the next Works release keep the same worksheet in their stream MN0.
+        yields(Id::WindowsWorks3DB, {classId("c3 db cd 28 e2 0a ce 11 a2 9a 00 aa 00 4a 1a 72")}),
         yields(Id::WindowsWorksWP, {at(0), hex("01 fe"), skip(1), inRange(0x40, 0x5f)}),
         yields(Id::Wordstar50, {at(0), hex("1d 7d 00 00 50"), at(125), hex("7d 00 1d")}),
         yields(Id::Wordstar50, {at(0), hex("1d 7d 00 00 55"), at(125), hex("7d 00 1d")}),
@@ -154,6 +156,9 @@ const std::vector<Rule>& signatureRules() {
         yields(Id::WindowsWorksSS, {at(0), hex("00 00 02 00 04 04 05 54 02 00"), skip(1), inRange(0x44, 0x47)}),
         yields(Id::WindowsWorks3SS, {at(0), hex("ff 00 02 00 04 04 05 54 02 00"), skip(1), either(0x4e, 0x4d)}),
         yields(Id::WindowsWorksDB, {at(0), hex("20 54 02 00 00 00 05 54 02 00"), skip(1), inRange(0x44, 0x47)}),
+        // Later Works releases write other versions in the same records; no other format starts so.
+        yields(Id::WindowsWorks3SS, {at(0), hex("ff 00 02 00 04 04 05 54 02 00")}),
+        yields(Id::MicrosoftWorksDB, {at(0), hex("20 54 02 00 00 00 05 54 02 00")}),
         yields(Id::VPPlanner, {at(0), hex("00 00 02 00 04 04 f3 00 02 00"), either(0x00, 0xff), either(0x00, 0xff)}),
         yields(Id::Lotus12310, {at(0), hex("00 00 02 00 04 04")}),
         yields(Id::Lotus12320, {at(0), hex("00 00 02 00 06 04")}),

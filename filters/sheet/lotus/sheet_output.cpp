@@ -1,0 +1,15 @@
+// The columns of a read step.
+#include "filters/sheet/lotus/sheet_output.h"
+
+namespace vistrel::lotus {
+
+ColumnRange wantedColumns(const frame::Output& out, WORD sheetLastColumn) {
+    ColumnRange range{0, sheetLastColumn};
+    WORD first = 0, last = 0;
+    if (out.columnRange(first, last)) range = {first, last};
+    range.first = std::min(range.first, kLastColumn);
+    range.last = std::min(range.last, kLastColumn);
+    return range;
+}
+
+}  // namespace vistrel::lotus
