@@ -1,0 +1,85 @@
+// Copying the drawing: the selected rectangle as it is shown, as a device-independent bitmap of 24 bits.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "contracts/chunk.h"
+#include "engines/vector/view.h"
+#include "platform/kernel/memory.h"
+#include "platform/user/dialog.h"
+#include "platform/user/user.h"
+
+namespace vistrel::vec {
+namespace {
+
+// A packed DIB of the bitmap selected in dc: the 40-byte header and the rows, bottom row first, no colour
+// table at 24 bits.
+HGLOBAL packedDib(HDC dc, int width, int height) {
+    const std::size_t row = (static_cast<std::size_t>(width) * 24 + 31) / 32 * 4;
+    const std::size_t image = row * static_cast<std::size_t>(height);
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(BitmapInfoHeader) + image);
+    if (!block) return block;
+    const GlobalLockGuard<BYTE> g(block);
+    BitmapInfoHeader h{};
+    h.width = width;
+    h.height = height;
+    h.planes = 1;
+    h.bitCount = 24;
+    h.imageSize = static_cast<DWORD>(image);
+    std::memcpy(g.get(), &h, sizeof h);
+    BYTE* bits = g.get() + sizeof h;
+    for (int y = 0; y < height; ++y) {
+        BYTE* out = bits + static_cast<std::size_t>(height - 1 - y) * row;
+        for (int x = 0; x < width; ++x) {
+            const COLORREF c = GetPixel(dc, x, y);
+            out[3 * x] = GetBValue(c);
+            out[3 * x + 1] = GetGValue(c);
+            out[3 * x + 2] = GetRValue(c);
+        }
+    }
+    return block;
+}
+
+}  // namespace
+
+void VectorView::copy() {
+    if (!picture_.headerRead()) return;
+    const bool selectedHere = !selection_.shown;
+    if (selectedHere) selectAll();
+    const HWND w = header_.displayChild;
+    const WORD formats = options().clipboardFormats;
+    if (!OpenClipboard(w)) return;
+    EmptyClipboard();
+    const RECT s = selection_.rect;
+    const int width = s.right - s.left, height = s.bottom - s.top;
+    if ((formats & (kCopyBitmap | kCopyDib)) && width > 0 && height > 0) {
+        const HDC window = GetDC(w);
+        const HDC memory = window ? CreateCompatibleDC(window) : HDC{};
+        // Compatible with the window: a fresh memory context holds a monochrome bitmap.
+        const HBITMAP bitmap = memory ? CreateCompatibleBitmap(window, width, height) : HBITMAP{};
+        if (bitmap) {
+            const HBITMAP old = SelectObject(memory, bitmap);
+            const RECT all{0, 0, width, height};
+            FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            const int saved = SaveDC(memory);
+            const POINT keep = scroll_;
+            scroll_ = POINT{s.left, s.top};
+            setMapping(memory);
+            scroll_ = keep;
+            drawWhole(memory, PlayMode::Bitmap, all);
+            RestoreDC(memory, saved);
+            if (formats & kCopyDib) {
+                const HGLOBAL dib = packedDib(memory, width, height);
+                if (dib && !SetClipboardData(CF_DIB, dib)) GlobalFree(dib);
+            }
+            SelectObject(memory, old);
+            DeleteObject(bitmap);
+        }
+        if (memory) DeleteDC(memory);
+        if (window) ReleaseDC(w, window);
+    }
+    CloseClipboard();
+    if (selectedHere) clearSelection();
+}
+
+}  // namespace vistrel::vec

@@ -1,0 +1,59 @@
+// The drawing a view or a caller's request shows: the section being read, what its header says, and for
+// metafiles read directly, the metafile itself. Playing it whole is one pass from its first chunk to its last.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "engines/vector/metafile.h"
+#include "engines/vector/playback.h"
+#include "engines/vector/section.h"
+
+namespace vistrel::vec {
+
+class Picture {
+public:
+    Picture(HGLOBAL filterBlock, WORD section, WORD formatId);
+
+    // Reads the section record: the header the first time it is there, and whether the section is complete.
+    // Answers whether the header is known.
+    bool refresh();
+    bool headerRead() const { return headerRead_; }
+    bool complete() const { return complete_; }
+    const Drawing& drawing() const { return drawing_; }
+    const SectionSource& source() const { return source_; }
+    bool isMetafile() const { return formatId_ == kPlaceableMetafileId || formatId_ == kMetafilePictureId; }
+    // Reads the metafile from the viewed file once; false when it cannot be.
+    bool loadMetafile();
+    bool hasPalette() const { return !source_.palette().empty(); }
+
+    // A pass over the chunks made so far; for a metafile, the metafile played at once.
+    class Pass {
+    public:
+        Pass(const Picture& picture, const PassArea& area);
+        // True once every chunk made so far has been played.
+        bool step();
+        WORD nextChunk() const { return playback_ ? playback_->nextChunk() : 0; }
+
+    private:
+        const Picture& picture_;
+        PassArea area_;
+        std::unique_ptr<Playback> playback_;
+        bool metafilePlayed_ = false;
+    };
+
+    // Reads ahead through more until the section is complete or a step brings nothing, then plays it all.
+    void drawWhole(const PassArea& area, const std::function<void()>& readMore);
+
+private:
+    SectionSource source_;
+    WORD formatId_;
+    Drawing drawing_;
+    bool headerRead_ = false;
+    bool complete_ = false;
+    std::optional<LoadedMetafile> metafile_;
+    bool metafileTried_ = false;
+};
+
+}  // namespace vistrel::vec

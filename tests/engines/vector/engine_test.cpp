@@ -1,0 +1,541 @@
+// The vector engine as the view window drives it: its module loaded, its window procedure called with an
+// instance block on a display child, and a parent that reads ahead when asked (sending 1329 back from inside
+// the engine's request) and answers page ends when printing. Drawings come from the test filter RF99VEC, a
+// script of the records a filter sends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "contracts/chunk_access.h"
+#include "contracts/engine.h"
+#include "engines/vector/metafile.h"
+#include "engines/vector/options.h"
+#include "platform/kernel/memory.h"
+#include "platform/kernel/module.h"
+#include "platform/user/dialog.h"
+#include "platform/user/testing.h"
+#include "tests/engines/vector/vector_script.h"
+#include "tests/support/bytes.h"
+#include "tests/support/chunker_run.h"
+#include "tests/support/samples.h"
+#include "vistrel/viewwindow.h"
+
+namespace vistrel::vec {
+namespace {
+
+using test::header;
+using test::VectorScript;
+using vistrel::test::TempFile;
+
+constexpr WORD kTestDrawing = 1599;
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+EngineProc engineProc() {
+    static const HINSTANCE module = LoadLibrary("QE70MET.DLL");
+    return module ? reinterpret_cast<EngineProc>(GetProcAddress(module, kEngineProcOrdinal)) : nullptr;
+}
+
+std::string scriptModule() {
+    return VISTREL_TEST_MODULE_DIR "/RF99VEC";
+}
+
+// The engine's option block, as the view window loads and saves it for the module.
+EngineOptions& optionBlock() {
+    static EngineOptions block;
+    return block;
+}
+BOOL copyIn(WORD, WORD size, void* block) {
+    std::memcpy(block, &optionBlock(), std::min<std::size_t>(size, sizeof(EngineOptions)));
+    return 1;
+}
+BOOL copyOut(WORD, WORD size, void* block) {
+    std::memcpy(&optionBlock(), block, std::min<std::size_t>(size, sizeof(EngineOptions)));
+    return 1;
+}
+void setOptions(const EngineOptions& o) {
+    optionBlock() = o;
+    engineProc()(HWND{}, kEngineLoadOptions, 0, reinterpret_cast<LPARAM>(&copyIn), nullptr);
+}
+EngineOptions engineOptions() {
+    engineProc()(HWND{}, kEngineSaveOptions, 0, reinterpret_cast<LPARAM>(&copyOut), nullptr);
+    return optionBlock();
+}
+
+bool isInk(COLORREF c) {
+    return GetRValue(c) < 128 && GetGValue(c) < 128 && GetBValue(c) < 128;
+}
+
+// Pixels of a picture, row by row.
+struct Pixels {
+    int width = 0;
+    int height = 0;
+    std::vector<COLORREF> colours;
+    COLORREF at(int x, int y) const { return colours[static_cast<std::size_t>(y) * width + x]; }
+    bool inkIn(int left, int top, int right, int bottom) const {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                if (isInk(at(x, y))) return true;
+        return false;
+    }
+};
+
+Pixels readBitmap(HBITMAP bitmap, int width, int height) {
+    Pixels p{width, height, {}};
+    const HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HBITMAP old = SelectObject(memory, bitmap);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) p.colours.push_back(GetPixel(memory, x, y));
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteDC(screen);
+    return p;
+}
+
+// The first section of an open file drawn through the class call 1343 into a new bitmap of the size given.
+Pixels drawThrough1343(HGLOBAL block, WORD formatId, int width, int height, WORD placement = 0,
+                       GraphicObject object = {}) {
+    const EngineProc proc = engineProc();
+    std::vector<BYTE> instance(static_cast<std::size_t>(proc(HWND{}, kEngineQuery, 3, 0, nullptr)));
+    auto* h = reinterpret_cast<EngineInstanceHeader*>(instance.data());
+    h->filterBlock = block;
+    h->formatId = formatId;
+    GraphicDrawRecord draw{};
+    const HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    draw.dc = screen;
+    draw.dest = RECT{0, 0, width, height};
+    draw.object = object;
+    draw.object.placement = placement;
+    const LRESULT drawn = proc(HWND{}, kEngineDrawGraphic, 0, reinterpret_cast<LPARAM>(&draw), instance.data());
+    DeleteDC(screen);
+    if (!drawn || !draw.bitmap) return Pixels{};
+    Pixels p = readBitmap(draw.bitmap, draw.width, draw.height);
+    DeleteObject(draw.bitmap);
+    return p;
+}
+
+// A stand-in for the view window: a frame holding the display child, with a file open through a filter.
+class Host {
+public:
+    Host(const std::string& module, const std::string& path, WORD formatId, int width = 200, int height = 150)
+        : run_(module, path, formatId) {
+        current() = this;
+        registerClasses();
+        frame = CreateWindow("TestVecFrame", "", WS_POPUP | WS_VISIBLE, 0, 0, width, height, HWND{}, HMENU{},
+                             HINSTANCE{}, 0);
+        display = CreateWindow("TestVecDisplay", "", WS_CHILD | WS_VISIBLE, 0, 0, width, height, frame, HMENU{},
+                               HINSTANCE{}, 0);
+        horizontalBar =
+            CreateWindow("SCROLLBAR", "", WS_CHILD | SBS_HORZ, 0, height, width, 16, frame, HMENU{}, HINSTANCE{}, 0);
+        verticalBar =
+            CreateWindow("SCROLLBAR", "", WS_CHILD | SBS_VERT, width, 0, 16, height, frame, HMENU{}, HINSTANCE{}, 0);
+        proc = engineProc();
+        instance.resize(static_cast<std::size_t>(proc(HWND{}, kEngineQuery, 3, 0, nullptr)));
+        auto* h = reinterpret_cast<EngineInstanceHeader*>(instance.data());
+        h->displayChild = display;
+        h->horizontalScrollBar = horizontalBar;
+        h->verticalScrollBar = verticalBar;
+        h->filterBlock = run_.block();
+        h->formatId = formatId;
+        h->screenIC = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+        screenIC = h->screenIC;
+        run_.step();
+        send(kEngineStart);
+        testing::Pump();
+    }
+    ~Host() {
+        send(kEngineRelease);
+        DestroyWindow(frame);
+        DeleteDC(screenIC);
+        current() = nullptr;
+    }
+
+    LRESULT send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+        return SendMessage(display, message, wParam, lParam);
+    }
+    // A paint of the whole window, then the ticks of background work until the pass has played every chunk.
+    void paint(int ticks = 64) {
+        InvalidateRect(display, nullptr, 1);
+        UpdateWindow(display);
+        for (int k = 0; k < ticks; ++k) send(3024);
+        testing::Pump();
+    }
+    Pixels pixels() {
+        RECT r;
+        GetClientRect(display, &r);
+        Pixels p{r.right, r.bottom, {}};
+        for (int y = 0; y < r.bottom; ++y)
+            for (int x = 0; x < r.right; ++x) p.colours.push_back(testing::PixelAt(display, x, y));
+        return p;
+    }
+    HGLOBAL block() const { return run_.block(); }
+    vistrel::test::ChunkerRun& run() { return run_; }
+
+    HWND frame{}, display{}, horizontalBar{}, verticalBar{};
+    HDC screenIC{};
+    EngineProc proc = nullptr;
+    std::vector<BYTE> instance;
+    int readAheads = 0;
+    std::function<LRESULT(WPARAM, PrintRecord*)> onBand;
+
+    static Host*& current() {
+        static Host* host = nullptr;
+        return host;
+    }
+
+private:
+    static void registerClasses() {
+        static const bool done = [] {
+            WNDCLASS frameClass{};
+            frameClass.lpfnWndProc = frameProc;
+            frameClass.lpszClassName = "TestVecFrame";
+            RegisterClass(&frameClass);
+            WNDCLASS displayClass{};
+            displayClass.lpfnWndProc = displayProc;
+            displayClass.lpszClassName = "TestVecDisplay";
+            displayClass.style = CS_DBLCLKS;
+            RegisterClass(&displayClass);
+            return true;
+        }();
+        (void)done;
+    }
+    static LRESULT displayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        Host* h = current();
+        if (!h || h->instance.empty() || h->display != hwnd) return DefWindowProc(hwnd, message, wParam, lParam);
+        return h->proc(hwnd, message, wParam, lParam, h->instance.data());
+    }
+    static LRESULT frameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        Host* h = current();
+        if (!h) return DefWindowProc(hwnd, message, wParam, lParam);
+        switch (message) {
+            case kEngineReadAhead:
+                ++h->readAheads;
+                if (h->run_.step()) h->send(kEngineMoreData);
+                return 0;
+            case kEngineNextBand:
+                return h->onBand ? h->onBand(wParam, reinterpret_cast<PrintRecord*>(lParam)) : 1;
+            default:
+                return DefWindowProc(hwnd, message, wParam, lParam);
+        }
+    }
+
+    vistrel::test::ChunkerRun run_;
+};
+
+// A file of the script, and the chunker over it read to its end.
+struct Opened {
+    explicit Opened(const VectorScript& script)
+        : file(script.bytes(), "drawing.vrec"), run(scriptModule(), file.path(), kTestDrawing) {
+        run.readAll();
+    }
+    Pixels draw(int width, int height, WORD placement = 0) {
+        return drawThrough1343(run.block(), kTestDrawing, width, height, placement);
+    }
+    TempFile file;
+    vistrel::test::ChunkerRun run;
+};
+
+TEST(VectorEngine, DescribesItselfToTheViewWindow) {
+    const EngineProc proc = engineProc();
+    ASSERT_NE(proc, nullptr);
+    EXPECT_EQ(proc(HWND{}, kEngineQuery, static_cast<WPARAM>(EngineQuery::SectionType), 0, nullptr), 6);
+    EXPECT_EQ(proc(HWND{}, kEngineQuery, static_cast<WPARAM>(EngineQuery::Kind), 0, nullptr), 1);
+    EXPECT_EQ(proc(HWND{}, kEngineQuery, static_cast<WPARAM>(EngineQuery::FlagsB), 0, nullptr), 11);
+    char name[kEngineNameBytes] = {};
+    proc(HWND{}, kEngineQuery, static_cast<WPARAM>(EngineQuery::DisplayName), reinterpret_cast<LPARAM>(name), nullptr);
+    EXPECT_STREQ(name, "Drawing");
+    EXPECT_GE(proc(HWND{}, kEngineQuery, 3, 0, nullptr), static_cast<LRESULT>(sizeof(EngineInstanceHeader)));
+}
+
+TEST(VectorEngine, AnArcFromThreeToTwelveOClockInksOnlyTheUpperRightQuarter) {
+    // The same drawing with its y axis down and up: counter-clockwise as seen either way.
+    struct Case {
+        const char* name;
+        VectorHeader head;
+        VectorArcAngle arc;
+    };
+    const Case cases[] = {
+        {"y down", header(0, 0, 100, 100), VectorArcAngle{{10, 10, 90, 90}, 0, 900}},
+        {"y up", header(0, 100, 100, 0, kVectorYUp), VectorArcAngle{{10, 90, 90, 10}, 0, 900}},
+    };
+    for (const Case& c : cases) {
+        VectorScript script(c.head);
+        script.pen(RGB(0, 0, 0), 3).record(SOVO_ARCANGLE, c.arc);
+        Opened o(script);
+        const Pixels p = o.draw(100, 100);
+        ASSERT_EQ(p.width, 100) << c.name;
+        EXPECT_TRUE(p.inkIn(52, 0, 100, 48)) << c.name;
+        EXPECT_FALSE(p.inkIn(0, 0, 46, 100)) << c.name << ": ink left of the centre";
+        EXPECT_FALSE(p.inkIn(0, 54, 100, 100)) << c.name << ": ink below the centre";
+    }
+}
+
+TEST(VectorEngine, TheGroundIsTheHeadersColourAndAnIndexColourIsItsPaletteEntry) {
+    VectorScript script(header(0, 0, 40, 40, 0, 0x01000001));
+    script.paletteEntry(255, 255, 255).paletteEntry(0, 0, 200).pen(0x01000000).brush(0x01000001);
+    script.rectangle(10, 10, 30, 30);
+    Opened o(script);
+    const Pixels p = o.draw(40, 40);
+    ASSERT_EQ(p.width, 40);
+    EXPECT_EQ(p.at(2, 2), RGB(0, 0, 200)) << "the ground of entry 1";
+    EXPECT_EQ(p.at(20, 20), RGB(0, 0, 200)) << "the brush of entry 1";
+    EXPECT_EQ(p.at(10, 20), kWhite) << "the pen of entry 0";
+}
+
+TEST(VectorEngine, EveryPassStartsFromAbsolutePointsAtTheOrigin) {
+    // A plot that draws before it says how its points count: from (0, 0), absolute, on every pass.
+    VectorScript script(header(0, 0, 100, 100));
+    script.pen(RGB(0, 0, 0), 2);
+    script.record(SOVO_LINETO, VectorPoint{50, 50});
+    script.record(SOVA_POINTMODE, WORD{1});
+    script.record(SOVO_LINETO, VectorPoint{30, 0});
+    Opened o(script);
+    const Pixels first = o.draw(100, 100);
+    const Pixels second = o.draw(100, 100);
+    EXPECT_EQ(first.colours, second.colours);
+    EXPECT_TRUE(first.inkIn(24, 24, 27, 27)) << "the first line runs from the origin";
+    EXPECT_TRUE(first.inkIn(64, 49, 67, 52)) << "the second goes on by the offset";
+}
+
+TEST(VectorEngine, AThreePointArcFarFromTheOriginPassesThroughItsPoints) {
+    // Coordinates whose squares do not fit 32 bits.
+    VectorScript script(header(19000, 9000, 25000, 19000));
+    script.pen(RGB(0, 0, 0), 120);
+    script.record(SOVO_ARC3PT, VectorThreePoints{{20000, 10000}, {24000, 14000}, {20000, 18000}});
+    // Nearly collinear: a circle too large for the record is drawn through its three points.
+    script.record(SOVO_ARC3PT, VectorThreePoints{{19500, 18500}, {22000, 18501}, {24500, 18500}});
+    Opened o(script);
+    const Pixels p = o.draw(300, 500);
+    ASSERT_EQ(p.width, 300);
+    const auto near = [&](int ux, int uy) {
+        const int x = (ux - 19000) * 300 / 6000, y = (uy - 9000) * 500 / 10000;
+        return p.inkIn(std::max(0, x - 4), std::max(0, y - 4), std::min(300, x + 5), std::min(500, y + 5));
+    };
+    EXPECT_TRUE(near(20000, 10000));
+    EXPECT_TRUE(near(24000, 14000));
+    EXPECT_TRUE(near(20000, 18000));
+    EXPECT_FALSE(near(19100, 14000)) << "the arc runs round the right, not the left";
+    EXPECT_TRUE(near(22000, 18500)) << "the nearly straight arc";
+}
+
+TEST(VectorEngine, AnArcAroundACentreWithANegativeSweepTurnsClockwiseAndTheLineGoesOnFromItsEnd) {
+    VectorScript script(header(0, 0, 100, 100));
+    script.pen(RGB(0, 0, 0), 3);
+    script.record(SOVO_MOVETO, VectorPoint{80, 50});
+    script.record(SOVO_ARCCENTERCP, VectorArcCentreCp{{50, 50}, -900});
+    script.record(SOVO_LINETO, VectorPoint{50, 98});
+    Opened o(script);
+    const Pixels p = o.draw(100, 100);
+    ASSERT_EQ(p.width, 100);
+    EXPECT_TRUE(p.inkIn(52, 52, 100, 100)) << "the quarter below and right of the centre";
+    EXPECT_FALSE(p.inkIn(0, 0, 100, 46)) << "nothing above the centre";
+    EXPECT_FALSE(p.inkIn(0, 0, 46, 100)) << "nothing left of the centre";
+    EXPECT_TRUE(p.inkIn(48, 86, 53, 96)) << "the line from the arc's end";
+}
+
+// A drawing of many chunks: rows of small squares, a group break after each.
+VectorScript manyChunks(int rows) {
+    VectorScript script(header(0, 0, 200, 150));
+    for (int r = 0; r < rows; ++r) {
+        const SHORT y = static_cast<SHORT>(r % 150);
+        script.pen(RGB((r * 37) % 200, 0, 0)).brush(RGB(0, (r * 53) % 200, 0));
+        for (int k = 0; k < 40; ++k) {
+            const SHORT x = static_cast<SHORT>((k * 5 + r) % 200);
+            script.rectangle(x, y, static_cast<SHORT>(x + 4), static_cast<SHORT>(y + 4));
+        }
+        script.groupBreak();
+    }
+    return script;
+}
+
+TEST(VectorEngine, ChunksMadeAgainOutOfOrderPlayTheSamePixels) {
+    Opened o(manyChunks(120));
+    ASSERT_GT(CHTOTALCHUNKS(0, o.run.block()), 8) << "more chunks than the chunker keeps";
+    const Pixels before = o.draw(200, 150);
+    CHFLUSHCHUNKS(0, 0xFFFF, o.run.block());
+    const WORD total = CHTOTALCHUNKS(0, o.run.block());
+    for (WORD k = total; k-- > 0;) CHGETCHUNK(0, static_cast<WORD>((k * 7) % total), o.run.block());
+    const Pixels after = o.draw(200, 150);
+    EXPECT_EQ(before.colours, after.colours);
+}
+
+TEST(VectorEngine, AProgressivePaintSteppedByTicksGivesThePixelsOfTheWholeDrawing) {
+    const VectorScript script = [] {
+        VectorScript s = manyChunks(40);
+        return s;
+    }();
+    TempFile file(script.bytes(), "drawing.vrec");
+    Host host(scriptModule(), file.path(), kTestDrawing);
+    host.paint(200);
+    const Pixels shown = host.pixels();
+    host.run().readAll();
+    const Pixels whole = drawThrough1343(host.block(), kTestDrawing, 200, 150);
+    ASSERT_EQ(shown.width, whole.width);
+    EXPECT_EQ(shown.colours, whole.colours);
+    EXPECT_GT(host.readAheads, 0) << "the pass asked for the rest of the drawing itself";
+}
+
+TEST(VectorEngine, ADrawingWithoutSizeOrUnitsFaultsNowhere) {
+    VectorHeader empty = header(0, 0, 0, 0);
+    empty.unitsX = empty.unitsY = 0;
+    VectorScript script(empty);
+    script.pen(RGB(0, 0, 0)).rectangle(0, 0, 10, 10);
+    TempFile file(script.bytes(), "drawing.vrec");
+    Host host(scriptModule(), file.path(), kTestDrawing);
+    for (UINT mode = 2; mode <= 6; ++mode) {
+        host.send(kEngineMenuCommand, 0, mode);
+        host.paint();
+    }
+    host.send(TEVVWM_COPY);
+    PrintRecord record{};
+    record.wholeSection = 1;
+    record.page = RECT{1440, 1440, 10800, 14400};
+    const HDC pdf = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+    record.dc = pdf;
+    EXPECT_EQ(host.send(kEnginePrint, 0, reinterpret_cast<LPARAM>(&record)), 0);
+    DeleteDC(pdf);
+    const Pixels p = drawThrough1343(host.block(), kTestDrawing, 20, 20);
+    EXPECT_EQ(p.width, 20);
+    setOptions(EngineOptions{});
+}
+
+TEST(VectorEngine, CopyAfterSelectAllPlacesADibOfTheScaledSize) {
+    VectorScript script(header(0, 0, 200, 100));
+    script.pen(RGB(0, 0, 0)).brush(RGB(0, 0, 0)).rectangle(0, 0, 100, 100);
+    TempFile file(script.bytes(), "drawing.vrec");
+    Host host(scriptModule(), file.path(), kTestDrawing, 200, 150);
+    host.run().readAll();
+    host.send(kEngineMoreData);
+    host.send(TEVVWM_SELECTALL);
+    host.send(TEVVWM_COPY);
+    ASSERT_TRUE(OpenClipboard(host.display));
+    const HGLOBAL dib = GetClipboardData(CF_DIB);
+    ASSERT_TRUE(dib);
+    {
+        const GlobalLockGuard<BYTE> g(dib);
+        BitmapInfoHeader h;
+        std::memcpy(&h, g.get(), sizeof h);
+        EXPECT_EQ(h.width, 200);
+        EXPECT_EQ(h.height, 100);
+        EXPECT_EQ(h.bitCount, 24);
+        const BYTE* bottomLeft = g.get() + sizeof h;
+        const BYTE* bottomRight = bottomLeft + 3 * 199;
+        EXPECT_EQ(bottomLeft[0], 0) << "the black half";
+        EXPECT_EQ(bottomRight[0], 255) << "the white half, the last column the picture's own";
+    }
+    CloseClipboard();
+}
+
+TEST(VectorEngine, KeysAndTheFinalThumbScrollButThumbTrackingDoesNot) {
+    VectorScript script(header(0, 0, 960, 960));
+    script.pen(RGB(0, 0, 0)).rectangle(10, 10, 950, 950);
+    TempFile file(script.bytes(), "drawing.vrec");
+    EngineOptions original;
+    original.sizeMode = static_cast<WORD>(SizeMode::Original);
+    setOptions(original);
+    Host host(scriptModule(), file.path(), kTestDrawing, 200, 150);
+    host.run().readAll();
+    host.send(kEngineMoreData);
+    const auto position = [&](HWND bar) { return GetScrollPos(bar, SB_CTL); };
+    host.send(WM_KEYDOWN, VK_END);
+    EXPECT_EQ(position(host.verticalBar), 960 - 150);
+    EXPECT_EQ(position(host.horizontalBar), 960 - 200);
+    host.send(WM_KEYDOWN, VK_HOME);
+    EXPECT_EQ(position(host.verticalBar), 0);
+    host.send(WM_KEYDOWN, VK_NEXT);
+    EXPECT_EQ(position(host.verticalBar), 150);
+    host.send(WM_VSCROLL, SB_THUMBTRACK, 400);
+    EXPECT_EQ(position(host.verticalBar), 150);
+    host.send(WM_VSCROLL, SB_THUMBPOSITION, 400);
+    EXPECT_EQ(position(host.verticalBar), 400);
+    setOptions(EngineOptions{});
+}
+
+TEST(VectorEngine, FullScreenEndsWhenTheHostQuitsAndTheHostStillSeesTheQuit) {
+    VectorScript script(header(0, 0, 100, 100));
+    script.rectangle(10, 10, 90, 90);
+    TempFile file(script.bytes(), "drawing.vrec");
+    Host host(scriptModule(), file.path(), kTestDrawing);
+    host.run().readAll();
+    host.send(kEngineMoreData);
+    PostQuitMessage(3);
+    host.send(kEngineMenuCommand, 0, 7);
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, HWND{}, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_EQ(msg.wParam, 3u);
+}
+
+TEST(VectorEngine, ThePrintOptionsDialogKeepsItsChoiceOnlyOnOk) {
+    const EngineProc proc = engineProc();
+    setOptions(EngineOptions{});
+    struct Case {
+        int button;
+        WORD expected;
+    };
+    for (const Case c : {Case{IDCANCEL, 1}, Case{IDOK, 0}}) {
+        testing::OnDialogShown([&](HWND dialog) {
+            CheckRadioButton(dialog, 110, 111, 111);
+            SendMessage(dialog, WM_COMMAND, 111, 0);
+            PostMessage(dialog, WM_COMMAND, static_cast<WPARAM>(c.button), 0);
+        });
+        EngineOptionBlock request{EngineDialog::Print, 0, HWND{}, HSTORE{}};
+        proc(HWND{}, kEngineOptionsDialog, 0, reinterpret_cast<LPARAM>(&request), nullptr);
+        EXPECT_EQ(engineOptions().keepAspect, c.expected) << c.button;
+    }
+    testing::OnDialogShown(nullptr);
+    setOptions(EngineOptions{});
+}
+
+TEST(VectorMetafile, AFrameIsUprightWhateverWayTheFileGivesIt) {
+    // A metafile picture whose window extent is negative: the frame runs from the smaller coordinates.
+    vistrel::test::ByteBuilder b;
+    b.u16le(1).u16le(9).u16le(0x300).u32le(9 + 5 + 5 + 3).u16le(0).u32le(5).u16le(0);
+    b.u32le(5).u16le(0x020B).u16le(1030).u16le(0);                         // window origin: y, x
+    b.u32le(5).u16le(0x020C).u16le(static_cast<WORD>(-1900)).u16le(2600);  // window extent: height, width
+    b.u32le(3).u16le(0);
+    const MetafileFrame f = scanFrame(b.bytes());
+    EXPECT_EQ(f.box.left, 0);
+    EXPECT_EQ(f.box.top, 1030 - 1900);
+    EXPECT_EQ(f.box.right, 2600);
+    EXPECT_EQ(f.box.bottom, 1030);
+}
+
+TEST(VectorMetafile, AHeaderThatClaimsMoreThanTheFileReadsOnlyWhatTheFileHolds) {
+    vistrel::test::ByteBuilder b;
+    b.u32le(0x9AC6CDD7).u16le(0).u16le(0).u16le(0).u16le(100).u16le(100).u16le(0xFFFF).u32le(0).u16le(0);
+    b.u16le(1).u16le(9).u16le(0x300).u32le(0x7FFFFFFF).u16le(0).u32le(0x7FFFFFFF).u16le(0);
+    b.u32le(3).u16le(0);
+    TempFile file(b.bytes(), "big.wmf");
+    OFSTRUCT reopen{};
+    const HFILE f = OpenFile(file.path(), &reopen, OF_READ);
+    const auto m = readMetafile(f, kPlaceableMetafileId);
+    _lclose(f);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->bits.size(), 18u + 6u);
+    EXPECT_LE(m->frame.unitsPerInch, 0) << "an inch of -1 is no usable inch";
+    TempFile short22(vistrel::test::Bytes(b.bytes().begin(), b.bytes().begin() + 21), "short.wmf");
+    const HFILE s = OpenFile(short22.path(), &reopen, OF_READ);
+    EXPECT_FALSE(readMetafile(s, kPlaceableMetafileId)) << "shorter than the placeable header";
+    _lclose(s);
+}
+
+TEST(VectorMetafileSamples, EveryMetafileOpensAndEveryHostileOneEnds) {
+    VISTREL_REQUIRE_SAMPLES();
+    for (const std::string& path : vistrel::test::samplesUnder({"vector/wmf/", "hostile/wmf/"})) {
+        const std::string full = vistrel::test::samplesDirectory() + "/" + path;
+        for (const WORD id : {kPlaceableMetafileId, kMetafilePictureId}) {
+            vistrel::test::ChunkerRun run("RF70WMF", full, id);
+            if (!run.opened()) continue;
+            run.readAll();
+            const Pixels p = drawThrough1343(run.block(), id, 64, 48);
+            EXPECT_EQ(p.width, 64) << path;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vistrel::vec
