@@ -536,6 +536,13 @@ BOOL EqualRgn(HRGN a, HRGN b) {
     return first && second && first->region == second->region;
 }
 
+bool gdi::SetRegionShape(HRGN handle, const Region& shape) {
+    Object* region = findObject(handle.value(), ObjectKind::Region);
+    if (!region) return false;
+    region->region = shape;
+    return true;
+}
+
 const Region* RegionOf(HRGN handle) {
     Object* region = findObject(handle.value(), ObjectKind::Region);
     return region ? &region->region : nullptr;
