@@ -41,6 +41,7 @@ ContextState defaultState() {
     s.pen = HGDIOBJ(GetStockObject(BLACK_PEN)).value();
     s.brush = HGDIOBJ(GetStockObject(WHITE_BRUSH)).value();
     s.font = HGDIOBJ(GetStockObject(SYSTEM_FONT)).value();
+    s.palette = HGDIOBJ(GetStockObject(DEFAULT_PALETTE)).value();
     return s;
 }
 
@@ -68,7 +69,7 @@ Device* DisplayInfoDevice() {
 namespace {
 
 void holdObjects(const ContextState& s, int delta) {
-    for (WORD h : {s.pen, s.brush, s.font, s.bitmap}) {
+    for (WORD h : {s.pen, s.brush, s.font, s.bitmap, s.palette}) {
         if (Object* o = findAnyObject(h)) o->selectedIn += delta;
     }
 }
@@ -324,6 +325,7 @@ int GetDeviceCaps(HDC dc, int index) {
     gdi::Device* device = c->device ? c->device : c->maker;
     if (!device) return 0;
     const gdi::DeviceInfo info = device->info();
+    const bool paletteDisplay = info.technology == gdi::Technology::RasterDisplay && gdi::DisplayPaletteSize() > 0;
     switch (index) {
         case TECHNOLOGY:
             return info.technology == gdi::Technology::RasterPrinter ? DT_RASPRINTER
@@ -348,9 +350,10 @@ int GetDeviceCaps(HDC dc, int index) {
         case NUMCOLORS:
             return info.bitsPerPixel == 1 ? 2 : -1;
         case RASTERCAPS:
-            return RC_BITBLT | (info.technology == gdi::Technology::RasterPrinter ? RC_BANDING : 0);
+            return RC_BITBLT | (info.technology == gdi::Technology::RasterPrinter ? RC_BANDING : 0) |
+                   (paletteDisplay ? RC_PALETTE : 0);
         case SIZEPALETTE:
-            return 0;
+            return paletteDisplay ? gdi::DisplayPaletteSize() : 0;
         default:
             return 0;
     }
@@ -628,6 +631,15 @@ int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom) {
     Context* c = findContext(dc);
     if (!c) return ERROR;
     clipOf(*c).subtract(deviceRect(*c, left, top, right, bottom));
+    return clipKind(*c);
+}
+
+int OffsetClipRgn(HDC dc, int dx, int dy) {
+    Context* c = findContext(dc);
+    if (!c) return ERROR;
+    // The offset is in logical units, measured on the device.
+    const POINT a = gdi::toDevice(*c, {0, 0}), b = gdi::toDevice(*c, {dx, dy});
+    clipOf(*c).offset(b.x - a.x, b.y - a.y);
     return clipKind(*c);
 }
 

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/gdi/driver.h"
@@ -28,7 +29,12 @@ struct Object {
     std::unique_ptr<Device> surface;
     bool sysColour = false;  // a COLOR_* brush: its colour is read at each use
     int sysIndex = 0;
+    int hatch = 0;
+    std::vector<PALETTEENTRY> palette;
 };
+
+// The twenty colours of the default palette: the static colours of a palette display.
+std::span<const PALETTEENTRY> DefaultPaletteEntries();
 
 Object* findObject(WORD handle, ObjectKind kind);
 Object* findAnyObject(WORD handle);
@@ -56,6 +62,8 @@ struct ContextState {
     POINT brushOrg{};
     POINT position{};
     int charExtra = 0;
+    int fillMode = ALTERNATE;
+    WORD palette = 0;
     WORD pen = 0;
     WORD brush = 0;
     WORD font = 0;
@@ -86,6 +94,14 @@ struct Context {
 
 Context* findContext(HDC dc);
 ContextState defaultState();
+
+// The RGB that a colour stands for in the context: an index (high byte 1) is the entry of the selected
+// palette, a palette-relative colour (high byte 2) its RGB, matched to the palette on a palette device.
+Colour resolveColour(const Context& c, COLORREF colour);
+// The colours of the context's pen and brush as the device draws them: mapped, resolved, with the brush
+// taking the context's text and background colours and background mode.
+Pen devicePen(const Context& c);
+Brush deviceBrush(const Context& c, WORD brush);
 
 // Mapping between logical and device units.
 POINT toDevice(const Context& c, POINT p);

@@ -90,6 +90,24 @@ TEST(Windows, ChildrenClipToTheirAreaAndSiblingsAbove) {
     EXPECT_FALSE(IsWindow(lower)) << "children go with their parent";
 }
 
+TEST(Windows, UpdateRegionIsTheUnionOfWhatWasInvalidated) {
+    const HWND w = colourWindow(HWND{}, {0, 0, 60, 40}, kRed);
+    testing::Pump();
+    const RECT a{0, 0, 10, 10}, b{30, 20, 50, 30};
+    InvalidateRect(w, &a, false);
+    InvalidateRect(w, &b, false);
+    const HRGN region = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetUpdateRgn(w, region, false), COMPLEXREGION);
+    const HRGN expected = CreateRectRgn(0, 0, 10, 10);
+    const HRGN second = CreateRectRgn(30, 20, 50, 30);
+    CombineRgn(expected, expected, second, RGN_OR);
+    EXPECT_TRUE(EqualRgn(region, expected));
+    testing::Pump();
+    EXPECT_EQ(GetUpdateRgn(w, region, false), NULLREGION);
+    for (HRGN r : {region, expected, second}) DeleteObject(r);
+    DestroyWindow(w);
+}
+
 TEST(Windows, SendMessageNestsAndStaleHandlesAnswerZero) {
     const HWND w = colourWindow(HWND{}, {0, 0, 10, 10}, kRed);
     EXPECT_EQ(SendMessage(w, WM_USER, 4, 0), 4 + 3 + 2 + 1 + 1);
