@@ -1,6 +1,8 @@
 // The drawing of a section, read as read-ahead brings it, and played whole.
 #include "engines/vector/picture.h"
 
+#include <algorithm>
+
 #include "contracts/filter_block.h"
 #include "engines/common/read_to_end.h"
 #include "engines/vector/gdi_calls.h"
@@ -10,6 +12,29 @@ namespace vistrel::vec {
 
 Picture::Picture(HGLOBAL filterBlock, WORD section, WORD formatId)
     : source_(filterBlock, section), formatId_(formatId) {}
+
+Picture::~Picture() {
+    if (palette_) DeleteObject(palette_);
+}
+
+HPALETTE Picture::palette() {
+    if (paletteMade_ || !headerRead_) return palette_;
+    paletteMade_ = true;
+    if (isMetafile() || (drawing_.flags & kVectorFreeColours)) return palette_;
+    const std::vector<COLORREF> entries = source_.palette();
+    if (entries.empty()) return palette_;
+    std::vector<BYTE> block(sizeof(LOGPALETTE) + entries.size() * sizeof(PALETTEENTRY));
+    auto* logical = reinterpret_cast<LOGPALETTE*>(block.data());
+    logical->palVersion = 0x300;
+    logical->palNumEntries = static_cast<WORD>(std::min<std::size_t>(entries.size(), 0xFFFF));
+    PALETTEENTRY* const slots = logical->palPalEntry;  // as many as the block holds
+    for (std::size_t k = 0; k < logical->palNumEntries; ++k) {
+        slots[k] = PALETTEENTRY{GetRValue(entries[k]), GetGValue(entries[k]), GetBValue(entries[k]), PC_NOCOLLAPSE};
+    }
+    palette_ = CreatePalette(logical);
+    paletteEntries_ = palette_ ? logical->palNumEntries : 0;
+    return palette_;
+}
 
 bool Picture::refresh() {
     if (complete_ && headerRead_) return true;
@@ -59,7 +84,12 @@ bool Picture::loadMetafile() {
     return true;
 }
 
-Picture::Pass::Pass(const Picture& picture, const PassArea& area) : picture_(picture), area_(area) {
+Picture::Pass::Pass(Picture& picture, const PassArea& area) : picture_(picture), area_(area) {
+    // The section's colours are in place before the ground is filled: index colours name its entries.
+    if (const HPALETTE palette = picture.palette()) {
+        oldPalette_ = SelectPalette(area.dc, palette, 1);
+        RealizePalette(area.dc);
+    }
     if (picture.isMetafile()) {
         SetROP2(area.dc, R2_COPYPEN);
         SetBkMode(area.dc, TRANSPARENT);
@@ -68,6 +98,11 @@ Picture::Pass::Pass(const Picture& picture, const PassArea& area) : picture_(pic
         return;
     }
     playback_ = std::make_unique<Playback>(picture.source_, picture.drawing_, area);
+}
+
+Picture::Pass::~Pass() {
+    playback_.reset();
+    if (oldPalette_) SelectPalette(area_.dc, oldPalette_, 1);
 }
 
 bool Picture::Pass::step() {

@@ -15,6 +15,9 @@ namespace vistrel::vec {
 class Picture {
 public:
     Picture(HGLOBAL filterBlock, WORD section, WORD formatId);
+    ~Picture();
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
 
     // Reads the section record: the header the first time it is there, and whether the section is complete.
     // Answers whether the header is known.
@@ -26,19 +29,27 @@ public:
     bool isMetafile() const { return formatId_ == kPlaceableMetafileId || formatId_ == kMetafilePictureId; }
     // Reads the metafile from the viewed file once; false when it cannot be.
     bool loadMetafile();
-    bool hasPalette() const { return !source_.palette().empty(); }
+    // The logical palette of the section's fixed colours, made once; none when the section has none or
+    // takes its colours as they come.
+    HPALETTE palette();
+    WORD paletteEntries() const { return paletteEntries_; }
 
     // A pass over the chunks made so far; for a metafile, the metafile played at once.
     class Pass {
     public:
-        Pass(const Picture& picture, const PassArea& area);
+        Pass(Picture& picture, const PassArea& area);
         // True once every chunk made so far has been played.
         bool step();
         WORD nextChunk() const { return playback_ ? playback_->nextChunk() : 0; }
 
+        ~Pass();
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+
     private:
         const Picture& picture_;
         PassArea area_;
+        HPALETTE oldPalette_{};
         std::unique_ptr<Playback> playback_;
         bool metafilePlayed_ = false;
     };
@@ -54,6 +65,9 @@ private:
     bool complete_ = false;
     std::optional<LoadedMetafile> metafile_;
     bool metafileTried_ = false;
+    HPALETTE palette_{};
+    WORD paletteEntries_ = 0;
+    bool paletteMade_ = false;
 };
 
 }  // namespace vistrel::vec

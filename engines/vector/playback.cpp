@@ -83,7 +83,6 @@ void Playback::begin() {
     SetBkMode(dc, TRANSPARENT);
     gdi::SetPolyFillMode(dc, gdi::ALTERNATE);
     SetTextAlign(dc, 0);
-    palette_ = source_.palette();
     if (pass_.mode != PlayMode::Metafile) {
         // The picture's box on the device, cut to the area asked for; normalised, as a y-up box runs upward.
         POINT corners[2] = {{drawing_.box.left, drawing_.box.top}, {drawing_.box.right, drawing_.box.bottom}};
@@ -116,17 +115,9 @@ bool Playback::step() {
 }
 
 COLORREF Playback::colour(COLORREF c) const {
-    // An index into the section's palette, or a palette-relative colour, resolved to what the entry holds.
-    switch (c >> 24) {
-        case 1: {
-            const std::size_t index = c & 0xFFFF;
-            return index < palette_.size() ? palette_[index] : RGB(0, 0, 0);
-        }
-        case 2:
-            return c & 0x00FFFFFF;
-        default:
-            return c;
-    }
+    // Index and palette-relative colours pass as they stand: the context resolves them against the section's
+    // palette, which the pass has selected.
+    return c;
 }
 
 void Playback::play(const Record& r, std::size_t offset) {

@@ -150,7 +150,6 @@ private:
     const SectionSource& source_;
     Drawing drawing_;
     PassArea pass_;
-    std::vector<COLORREF> palette_;
     std::vector<BYTE> chunk_;  // the chunk being played
     WORD next_ = 0;
 
