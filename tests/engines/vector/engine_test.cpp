@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <memory>
+#include <sstream>
 #include <vector>
 
 #include "contracts/chunk_access.h"
@@ -93,6 +97,18 @@ Pixels readBitmap(HBITMAP bitmap, int width, int height) {
     DeleteDC(memory);
     DeleteDC(screen);
     return p;
+}
+
+// Where a folder is named in VISTREL_VECTOR_LOOK, what was drawn goes there as a PPM to look at.
+void keepToLookAt(const Pixels& p, const std::string& name) {
+    const char* folder = std::getenv("VISTREL_VECTOR_LOOK");
+    if (!folder || p.colours.empty()) return;
+    std::ofstream out(std::string(folder) + "/" + name + ".ppm", std::ios::binary);
+    out << "P6\n" << p.width << " " << p.height << "\n255\n";
+    for (const COLORREF c : p.colours)
+        out.put(static_cast<char>(GetRValue(c)))
+            .put(static_cast<char>(GetGValue(c)))
+            .put(static_cast<char>(GetBValue(c)));
 }
 
 // The first section of an open file drawn through the class call 1343 into a new bitmap of the size given.
@@ -490,6 +506,84 @@ TEST(VectorEngine, ThePrintOptionsDialogKeepsItsChoiceOnlyOnOk) {
     setOptions(EngineOptions{});
 }
 
+// Prints through 1332 into a PDF as the view window runs a job: a band before, and at each page's end the
+// band ended. True when the engine and the job both ended well.
+bool printIntoPdf(Host& host, const std::string& out) {
+    const HDC dc = CreateDC("PDF", "PDF", out.c_str(), nullptr);
+    if (!dc) return false;
+    const char job[] = "job";
+    bool ended = Escape(dc, STARTDOC, 3, job, nullptr) > 0;
+    RECT band;
+    Escape(dc, NEXTBAND, 0, nullptr, &band);
+    host.onBand = [&](WPARAM, PrintRecord*) -> LRESULT {
+        RECT b;
+        Escape(dc, NEXTBAND, 0, nullptr, &b);
+        return 1;
+    };
+    PrintRecord record{};
+    record.wholeSection = 1;
+    record.page = RECT{1440, 1440, 10800, 14400};
+    record.dc = dc;
+    SetMapMode(dc, MM_TWIPS);
+    ended = host.send(kEnginePrint, 0, reinterpret_cast<LPARAM>(&record)) == 0 && ended;
+    ended = Escape(dc, ENDDOC, 0, nullptr, nullptr) > 0 && ended;
+    DeleteDC(dc);
+    host.onBand = nullptr;
+    return ended;
+}
+
+// The first page of a PDF at 300 dots an inch, grey; empty when pdftoppm cannot make it.
+Pixels pageImage(const std::string& pdf) {
+    const std::string base = pdf + ".page";
+    const std::string command = "pdftoppm -r 300 -gray -singlefile '" + pdf + "' '" + base + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return {};
+    std::ifstream in(base + ".pgm", std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, most = 0;
+    in >> magic >> width >> height >> most;
+    in.get();
+    if (magic != "P5" || most != 255) return {};
+    Pixels p{width, height, {}};
+    std::vector<char> bytes(static_cast<std::size_t>(width) * height);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    for (const char c : bytes)
+        p.colours.push_back(RGB(static_cast<BYTE>(c), static_cast<BYTE>(c), static_cast<BYTE>(c)));
+    return p;
+}
+
+TEST(VectorEngine, PrintsTheDrawingAcrossThePageWithItsAspectAndBorder) {
+    // A drawing twice as wide as high, grey, on a letter page with inch margins: 1950 by 975 pixels at 300 dpi.
+    VectorScript script(header(0, 0, 200, 100, 0, RGB(128, 128, 128)));
+    TempFile file(script.bytes(), "drawing.vrec");
+    EngineOptions bordered;
+    bordered.printBorder = 1;
+    setOptions(bordered);
+    Host host(scriptModule(), file.path(), kTestDrawing);
+    host.run().readAll();
+    host.send(kEngineMoreData);
+    const std::string pdf = file.directory() + "out.pdf";
+    ASSERT_TRUE(printIntoPdf(host, pdf));
+    setOptions(EngineOptions{});
+    const Pixels page = pageImage(pdf);
+    if (page.colours.empty()) GTEST_SKIP() << "skipped: pdftoppm is not installed (scripts/deps ui)";
+    keepToLookAt(page, "printed");
+    const auto grey = [&](int x, int y) { return GetRValue(page.at(x, y)) > 100 && GetRValue(page.at(x, y)) < 160; };
+    const auto black = [&](int x, int y) { return GetRValue(page.at(x, y)) < 60; };
+    // The picture's edges, found along the middle of the page's top half.
+    int left = 0, right = 0, top = 0, bottom = 0;
+    for (int x = 0; x < page.width; ++x)
+        if (grey(x, 800)) (left ? right : left) = x, right = x;
+    for (int y = 0; y < page.height; ++y)
+        if (grey(1200, y)) (top ? bottom : top) = y, bottom = y;
+    EXPECT_NEAR(right - left + 1, 1950, 2) << "the page's width between its margins";
+    EXPECT_NEAR(bottom - top + 1, 975, 2) << "half of it, the drawing's aspect";
+    EXPECT_NEAR(left, 300 + 75, 3) << "at the margin, past the printer's unprintable quarter inch";
+    int bar = 0;
+    for (int x = left - 12; x < left; ++x) bar += black(x, 800);
+    EXPECT_EQ(bar, 300 / 64) << "the border bars are 1/64 inch thick";
+    EXPECT_FALSE(black(left - 1, 800)) << "one pixel apart from the picture";
+}
+
 TEST(VectorMetafile, AFrameIsUprightWhateverWayTheFileGivesIt) {
     // A metafile picture whose window extent is negative: the frame runs from the smaller coordinates.
     vistrel::test::ByteBuilder b;
@@ -526,7 +620,7 @@ TEST(VectorMetafile, AHeaderThatClaimsMoreThanTheFileReadsOnlyWhatTheFileHolds) 
 TEST(VectorMetafileSamples, EveryMetafileOpensAndEveryHostileOneEnds) {
     VISTREL_REQUIRE_SAMPLES();
     for (const std::string& path : vistrel::test::samplesUnder({"vector/wmf/", "hostile/wmf/"})) {
-        const std::string full = vistrel::test::samplesDirectory() + "/" + path;
+        const std::string& full = path;
         for (const WORD id : {kPlaceableMetafileId, kMetafilePictureId}) {
             vistrel::test::ChunkerRun run("RF70WMF", full, id);
             if (!run.opened()) continue;
@@ -534,6 +628,77 @@ TEST(VectorMetafileSamples, EveryMetafileOpensAndEveryHostileOneEnds) {
             const Pixels p = drawThrough1343(run.block(), id, 64, 48);
             EXPECT_EQ(p.width, 64) << path;
         }
+    }
+}
+
+// The picture an independent reader makes of a file, grey, by ImageMagick's convert; empty when it makes none.
+Pixels independentReading(const std::string& path) {
+    // A reader that takes more than a minute over a file is left out of the comparison.
+    const std::string command =
+        "timeout 60 convert '" + path + "' -background white -flatten -colorspace gray -depth 8 pgm:- 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) return {};
+    std::string bytes;
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) bytes.append(buffer, n);
+    std::istringstream in(bytes);
+    std::string magic;
+    int width = 0, height = 0, most = 0;
+    in >> magic >> width >> height >> most;
+    in.get();
+    if (magic != "P5" || width <= 0 || height <= 0 || most != 255) return {};
+    const std::size_t start = static_cast<std::size_t>(in.tellg());
+    if (bytes.size() < start + static_cast<std::size_t>(width) * height) return {};
+    Pixels p{width, height, {}};
+    for (int k = 0; k < width * height; ++k) {
+        const BYTE grey = static_cast<BYTE>(bytes[start + static_cast<std::size_t>(k)]);
+        p.colours.push_back(RGB(grey, grey, grey));
+    }
+    return p;
+}
+
+// Each of 32 x 32 cells: whether any of its pixels is ink.
+std::vector<bool> inkGrid(const Pixels& p) {
+    std::vector<bool> cells(32 * 32);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (isInk(p.at(x, y))) cells[static_cast<std::size_t>(y * 32 / p.height) * 32 + x * 32 / p.width] = true;
+    return cells;
+}
+
+double agreement(const Pixels& a, const Pixels& b) {
+    const std::vector<bool> ga = inkGrid(a), gb = inkGrid(b);
+    int same = 0;
+    for (std::size_t k = 0; k < ga.size(); ++k) same += ga[k] == gb[k];
+    return same / 1024.0;
+}
+
+TEST(VectorMetafileSamples, DrawingsAgreeWithAnIndependentReader) {
+    VISTREL_REQUIRE_SAMPLES();
+    if (independentReading(vistrel::test::samplesDirectory() + "/vector/wmf/xmlgraphics-batik-black_shapes.wmf")
+            .colours.empty())
+        GTEST_SKIP() << "skipped: ImageMagick with its metafile reader is not installed (scripts/deps ui)";
+    for (const std::string& path : vistrel::test::samplesUnder({"vector/wmf/"})) {
+        const std::string& full = path;
+        const Pixels theirs = independentReading(full);
+        if (theirs.colours.empty()) continue;
+        WORD id = kPlaceableMetafileId;
+        vistrel::test::ChunkerRun run("RF70WMF", full, id);
+        if (!run.opened()) {
+            id = kMetafilePictureId;
+            run.~ChunkerRun();
+            new (&run) vistrel::test::ChunkerRun("RF70WMF", full, id);
+        }
+        ASSERT_TRUE(run.opened()) << path;
+        run.readAll();
+        const Pixels ours = drawThrough1343(run.block(), id, theirs.width, theirs.height);
+        const std::string name = path.substr(path.rfind('/') + 1);
+        keepToLookAt(ours, name + ".ours");
+        keepToLookAt(theirs, name + ".theirs");
+        ASSERT_EQ(ours.width, theirs.width) << path;
+        const double share = agreement(ours, theirs);
+        std::printf("%-50s %4d x %-4d %5.1f%%\n", name.c_str(), theirs.width, theirs.height, 100 * share);
+        EXPECT_GE(share, 0.9) << path;
     }
 }
 
