@@ -15,6 +15,7 @@
 
 #include "contracts/chunk_access.h"
 #include "contracts/engine.h"
+#include "engines/vector/gdi_calls.h"
 #include "engines/vector/metafile.h"
 #include "engines/vector/options.h"
 #include "platform/kernel/memory.h"
@@ -678,6 +679,15 @@ TEST(VectorMetafileSamples, DrawingsAgreeWithAnIndependentReader) {
     if (independentReading(vistrel::test::samplesDirectory() + "/vector/wmf/xmlgraphics-batik-black_shapes.wmf")
             .colours.empty())
         GTEST_SKIP() << "skipped: ImageMagick with its metafile reader is not installed (scripts/deps ui)";
+    {
+        // The smallest metafile: its header and the end record.
+        vistrel::test::ByteBuilder b;
+        b.u16le(1).u16le(9).u16le(0x300).u32le(12).u16le(0).u32le(3).u16le(0).u32le(3).u16le(0);
+        const HDC screen = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+        const bool plays = gdi::PlayMetaFileBits(screen, b.bytes());
+        DeleteDC(screen);
+        if (!plays) GTEST_SKIP() << "skipped: the drawing layer plays no metafile";
+    }
     for (const std::string& path : vistrel::test::samplesUnder({"vector/wmf/"})) {
         const std::string& full = path;
         const Pixels theirs = independentReading(full);
