@@ -74,7 +74,7 @@ private:
 template <class T>
 T fixedPart(std::span<const BYTE> data) {
     T value{};
-    std::memcpy(&value, data.data(), std::min(sizeof value, data.size()));
+    if (!data.empty()) std::memcpy(&value, data.data(), std::min(sizeof value, data.size()));
     return value;
 }
 

@@ -177,7 +177,7 @@ void VectorWriter::sendTransforms(std::span<const TransformEntry> list) const {
     std::array<BYTE, kLargestVectorData> data{};
     const WORD n = static_cast<WORD>(std::min(list.size(), kMost));
     std::memcpy(data.data(), &n, sizeof n);
-    std::memcpy(data.data() + sizeof n, list.data(), n * sizeof(TransformEntry));
+    if (n) std::memcpy(data.data() + sizeof n, list.data(), n * sizeof(TransformEntry));
     out_.vectorAttr(SOVA_TRANSFORMS, static_cast<WORD>(sizeof n + n * sizeof(TransformEntry)), data.data());
 }
 
@@ -209,7 +209,7 @@ void VectorWriter::text(WORD id, Head head, std::string_view chars) const {
     const std::size_t n = std::min(chars.size(), data.size() - sizeof head);
     head.count = static_cast<WORD>(n);
     std::memcpy(data.data(), &head, sizeof head);
-    std::memcpy(data.data() + sizeof head, chars.data(), n);
+    if (n) std::memcpy(data.data() + sizeof head, chars.data(), n);
     out_.vectorObject(id, static_cast<WORD>(sizeof head + n), data.data());
 }
 
@@ -242,7 +242,7 @@ void VectorWriter::bracket(WORD id, const VectorRect& bounds, std::span<const Tr
     std::array<BYTE, kLargestVectorData> data{};
     const VectorBracketHead head{12, bounds, static_cast<WORD>(std::min(list.size(), kMostBracketTransforms))};
     std::memcpy(data.data(), &head, sizeof head);
-    std::memcpy(data.data() + sizeof head, list.data(), head.count * sizeof(TransformEntry));
+    if (head.count) std::memcpy(data.data() + sizeof head, list.data(), head.count * sizeof(TransformEntry));
     out_.vectorObject(id, static_cast<WORD>(sizeof head + head.count * sizeof(TransformEntry)), data.data());
 }
 

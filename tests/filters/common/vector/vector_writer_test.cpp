@@ -115,10 +115,12 @@ TEST(VectorWriter, ResendGivesTheAttributesInForceAndNothingElse) {
     EXPECT_EQ(resumed.ids(), (std::vector<WORD>{SOVA_PEN, SOVA_BRUSH, SOVA_TRANSFORMS, SOVA_POINTMODE}));
     VectorPen pen;
     std::memcpy(&pen, kept()[0].data.data(), sizeof pen);
-    EXPECT_EQ(pen.colour, 0x00FF00u) << "the last pen sent is the one in force";
+    const DWORD penColour = pen.colour;  // read out of the packed record
+    EXPECT_EQ(penColour, 0x00FF00u) << "the last pen sent is the one in force";
     VectorBrush brush;
     std::memcpy(&brush, kept()[1].data.data(), sizeof brush);
-    EXPECT_EQ(brush.colour, 0x01000004u) << "an index colour passes as it stands";
+    const DWORD brushColour = brush.colour;
+    EXPECT_EQ(brushColour, 0x01000004u) << "an index colour passes as it stands";
     ASSERT_EQ(kept()[2].data.size(), 2 + sizeof(TransformEntry));
     TransformEntry entry;
     std::memcpy(&entry, kept()[2].data.data() + 2, sizeof entry);
