@@ -258,7 +258,8 @@ void Playback::playTextRun(std::size_t offset, std::size_t end) {
         if (piece.first < first || piece.first >= last || piece.first == piece.last) break;
         std::size_t joined = frame_.currentPiece;
         if (frame_.align != 4) {
-            while (joined + 1 < frame_.pieces.size()) {
+            // A word ending in a tab reaches to where the next one stands: the text after it is drawn apart.
+            while (joined + 1 < frame_.pieces.size() && chunk_[frame_.pieces[joined].last - 1] != '\t') {
                 const LinePiece& next = frame_.pieces[joined + 1];
                 if (next.y != piece.y || next.first < first || next.first >= last || next.first == next.last) break;
                 ++joined;

@@ -164,8 +164,6 @@ void VectorView::paint() {
         stopPass();
         InvalidateRect(w, nullptr, 1);
     }
-    RECT update{};
-    GetUpdateRect(w, &update, 0);
     PAINTSTRUCT ps;
     const HDC dc = BeginPaint(w, &ps);
     if (!dc || !picture_.headerRead() || scale_.empty()) {

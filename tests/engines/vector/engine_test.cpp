@@ -353,6 +353,142 @@ TEST(VectorEngine, AnArcAroundACentreWithANegativeSweepTurnsClockwiseAndTheLineG
     EXPECT_TRUE(p.inkIn(48, 86, 53, 96)) << "the line from the arc's end";
 }
 
+VectorFont arial(SHORT height) {
+    VectorFont f;
+    f.height = height;
+    f.weight = 400;
+    std::strcpy(f.faceName, "Arial");
+    return f;
+}
+
+TEST(VectorEngine, ATabInAFrameMakesAHangingIndentOnEveryPass) {
+    VectorScript script(header(0, 0, 400, 100));
+    script.record(SOVA_FONT, arial(30)).record(SOVA_TEXTCOLOR, DWORD{0});
+    script.record(SOVO_BEGINTEXTFRAME, VectorTextFrame{{0, 0, 400, 100}, 0, 0, 0, {}});
+    script.record(SOVA_FRAMEINDENTS, VectorFrameIndents{0, 200, 0});
+    const VectorTextRunHead run{3};
+    script.text(SOVO_TEXTRUN, &run, sizeof run, "a\tb").empty(SOVO_ENDPARA).empty(SOVO_ENDTEXTFRAME);
+    Opened o(script);
+    const Pixels first = o.draw(400, 100);
+    const Pixels second = o.draw(400, 100);
+    ASSERT_EQ(first.width, 400);
+    keepToLookAt(first, "frame");
+    EXPECT_EQ(first.colours, second.colours) << "the chunk is read, never changed";
+    EXPECT_TRUE(first.inkIn(0, 0, 30, 40)) << "a";
+    EXPECT_FALSE(first.inkIn(40, 0, 195, 100)) << "the tab's gap";
+    EXPECT_TRUE(first.inkIn(200, 0, 230, 40)) << "b at the following lines' indent";
+}
+
+TEST(VectorEngine, GroupsCarryTheirTransformsAndASkippedGroupKeepsItsAttributes) {
+    VectorScript script(header(0, 0, 100, 100));
+    script.pen(RGB(0, 0, 0), 3);
+    // A group outside the picture is skipped, but the red pen it sets stays in force.
+    script.record(SOVO_BEGINGROUP, VectorBracketHead{12, {300, 300, 400, 400}, 0});
+    script.pen(RGB(255, 0, 0), 3).rectangle(300, 300, 400, 400).empty(SOVO_ENDGROUP);
+    // A quarter turn about the centre makes the horizontal line at y 20 vertical, at x 20.
+    TransformEntry turn{};
+    turn.flags = kTransformRotation;
+    turn.originX = turn.originY = 50;
+    turn.angle = 900;
+    vistrel::test::ByteBuilder group;
+    const VectorBracketHead head{12, {0, 0, 100, 100}, 1};
+    script.text(SOVO_BEGINGROUP, &head, sizeof head,
+                std::string_view(reinterpret_cast<const char*>(&turn), sizeof turn));
+    script.record(SOVO_LINE, VectorLine{{30, 20}, {70, 20}}).empty(SOVO_ENDGROUP);
+    Opened o(script);
+    const Pixels p = o.draw(100, 100);
+    ASSERT_EQ(p.width, 100);
+    EXPECT_FALSE(p.inkIn(30, 17, 70, 23)) << "no horizontal line";
+    EXPECT_EQ(p.at(20, 50), RGB(255, 0, 0)) << "the turned line, in the skipped group's pen";
+}
+
+TEST(VectorEngine, APathClipsAndFillsByItsFillMode) {
+    // Two squares, one inside the other, as one path of two sub-paths; filled with no outline.
+    const auto square = [](VectorScript& s, SHORT l, SHORT t, SHORT r, SHORT b) {
+        s.record(SOVO_BEGINPOLY, VectorBeginPoly{PolyType::Polyline, 4});
+        const VectorPoint pts[] = {{l, t}, {r, t}, {r, b}, {l, b}};
+        s.record(SOVO_POINTS, pts).empty(SOVO_ENDPOLY).empty(SOVO_CLOSESUBPATH);
+    };
+    struct Case {
+        WORD fillMode;
+        bool holeInked;
+    };
+    for (const Case c : {Case{1, false}, Case{2, true}}) {
+        VectorScript script(header(0, 0, 100, 100));
+        script.brush(RGB(0, 0, 0)).record(SOVA_POLYFILLMODE, c.fillMode);
+        script.record(SOVO_BEGINPATH, VectorBracketHead{12, {0, 0, 100, 100}, 0});
+        square(script, 10, 10, 90, 90);
+        square(script, 30, 30, 70, 70);
+        script.empty(SOVO_ENDPATH).record(SOVO_DRAWPATH, WORD{kPathFill});
+        Opened o(script);
+        const Pixels p = o.draw(100, 100);
+        ASSERT_EQ(p.width, 100);
+        EXPECT_TRUE(isInk(p.at(20, 50))) << c.fillMode;
+        EXPECT_EQ(isInk(p.at(50, 50)), c.holeInked) << c.fillMode;
+    }
+    // The left half as the clip path: a black box over the whole picture inks only that half.
+    VectorScript clip(header(0, 0, 100, 100));
+    clip.record(SOVO_BEGINPATH, VectorBracketHead{12, {0, 0, 100, 100}, 0});
+    square(clip, 0, 0, 50, 100);
+    clip.empty(SOVO_ENDPATH).record(SOVA_CLIPMODE, WORD{1});
+    clip.pen(RGB(0, 0, 0)).brush(RGB(0, 0, 0)).rectangle(0, 0, 100, 100);
+    Opened o(clip);
+    const Pixels p = o.draw(100, 100);
+    EXPECT_TRUE(isInk(p.at(25, 50)));
+    EXPECT_FALSE(p.inkIn(55, 5, 95, 95));
+}
+
+TEST(VectorEngine, APictureForAnotherDocumentTakesItsCropsAndAspect) {
+    // The left half black, the right half white; the frame holds the picture's width twice over its height.
+    VectorScript script(header(0, 0, 100, 100));
+    script.pen(RGB(0, 0, 0)).brush(RGB(0, 0, 0)).rectangle(0, 0, 50, 100);
+    Opened o(script);
+    GraphicObject g{};
+    g.width = g.height = 1000;
+    g.cropLeft = 500;  // only the white half is left
+    Pixels p = drawThrough1343(o.run.block(), kTestDrawing, 80, 40, 0, g);
+    ASSERT_EQ(p.width, 80);
+    EXPECT_FALSE(p.inkIn(2, 2, 78, 38)) << "the black half is cropped away";
+    g.cropLeft = 0;
+    p = drawThrough1343(o.run.block(), kTestDrawing, 80, 40, kKeepAspect | kCentreInFrame, g);
+    EXPECT_TRUE(isInk(p.at(25, 20))) << "a 40 x 40 picture in the middle: its black half";
+    EXPECT_FALSE(isInk(p.at(5, 20))) << "outside the picture";
+    EXPECT_FALSE(isInk(p.at(50, 20))) << "its white half";
+    g.cropLeft = 600;
+    g.cropRight = 600;  // nothing is left
+    p = drawThrough1343(o.run.block(), kTestDrawing, 80, 40, 0, g);
+    ASSERT_EQ(p.width, 80) << "an empty bitmap, not a fault";
+    EXPECT_FALSE(p.inkIn(0, 0, 80, 40));
+}
+
+TEST(VectorEngine, ARightClickInsideTheSelectionZoomsItOntoTheWindow) {
+    VectorScript script(header(0, 0, 200, 150));
+    script.pen(RGB(0, 0, 0)).brush(RGB(0, 0, 0)).rectangle(100, 75, 110, 85);
+    TempFile file(script.bytes(), "drawing.vrec");
+    Host host(scriptModule(), file.path(), kTestDrawing);
+    host.run().readAll();
+    host.send(kEngineMoreData);
+    host.paint();
+    // Drag out the square's neighbourhood, then right-click inside it.
+    host.send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(95, 70));
+    host.send(WM_MOUSEMOVE, MK_LBUTTON, MAKELONG(115, 90));
+    host.send(WM_LBUTTONUP, 0, MAKELONG(115, 90));
+    host.send(WM_RBUTTONDOWN, 0, MAKELONG(105, 80));
+    host.send(WM_RBUTTONUP, 0, MAKELONG(105, 80));
+    host.paint();
+    const Pixels p = host.pixels();
+    // The 21-pixel selection now fills the window's height: the 11-pixel square is about 78 pixels a side.
+    int left = p.width, right = -1, top = p.height, bottom = -1;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (isInk(p.at(x, y)))
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                bottom = std::max(bottom, y);
+    EXPECT_NEAR(bottom - top + 1, 150 * 11 / 21, 8);
+    EXPECT_NEAR(right - left + 1, 150 * 11 / 21, 8);
+    EXPECT_NEAR((left + right) / 2, 100, 12) << "about the window's centre";
+}
+
 // A drawing of many chunks: rows of small squares, a group break after each.
 VectorScript manyChunks(int rows) {
     VectorScript script(header(0, 0, 200, 150));
