@@ -625,19 +625,23 @@ TEST(VectorEngine, FullScreenEndsWhenTheHostQuitsAndTheHostStillSeesTheQuit) {
 TEST(VectorEngine, ThePrintOptionsDialogKeepsItsChoiceOnlyOnOk) {
     const EngineProc proc = engineProc();
     setOptions(EngineOptions{});
+    // By the keyboard: Alt+S chooses "Stretch to margins", Enter confirms and Escape cancels.
     struct Case {
-        int button;
+        UINT key;
+        char character;
         WORD expected;
     };
-    for (const Case c : {Case{IDCANCEL, 1}, Case{IDOK, 0}}) {
+    for (const Case c : {Case{VK_ESCAPE, 27, 1}, Case{VK_RETURN, '\r', 0}}) {
         testing::OnDialogShown([&](HWND dialog) {
-            CheckRadioButton(dialog, 110, 111, 111);
-            SendMessage(dialog, WM_COMMAND, 111, 0);
-            PostMessage(dialog, WM_COMMAND, static_cast<WPARAM>(c.button), 0);
+            UpdateWindow(dialog);
+            if (const char* folder = std::getenv("VISTREL_VECTOR_LOOK"))
+                testing::SaveWindowImage(dialog, std::string(folder) + "/print_options.png");
+            testing::Key(dialog, 'S', 's', 0x4);
+            testing::Key(dialog, c.key, c.character);
         });
         EngineOptionBlock request{EngineDialog::Print, 0, HWND{}, HSTORE{}};
         proc(HWND{}, kEngineOptionsDialog, 0, reinterpret_cast<LPARAM>(&request), nullptr);
-        EXPECT_EQ(engineOptions().keepAspect, c.expected) << c.button;
+        EXPECT_EQ(engineOptions().keepAspect, c.expected) << c.key;
     }
     testing::OnDialogShown(nullptr);
     setOptions(EngineOptions{});
@@ -719,6 +723,25 @@ TEST(VectorEngine, PrintsTheDrawingAcrossThePageWithItsAspectAndBorder) {
     for (int x = left - 12; x < left; ++x) bar += black(x, 800);
     EXPECT_EQ(bar, 300 / 64) << "the border bars are 1/64 inch thick";
     EXPECT_FALSE(black(left - 1, 800)) << "one pixel apart from the picture";
+}
+
+TEST(VectorEngine, TheClipboardOptionsDialogSetsTheFormatsByItsBoxes) {
+    const EngineProc proc = engineProc();
+    setOptions(EngineOptions{});
+    testing::OnDialogShown([](HWND dialog) {
+        UpdateWindow(dialog);
+        if (const char* folder = std::getenv("VISTREL_VECTOR_LOOK"))
+            testing::SaveWindowImage(dialog, std::string(folder) + "/clipboard_options.png");
+        EXPECT_TRUE(IsDlgButtonChecked(dialog, 203)) << "the metafile picture, as the options had it";
+        CheckDlgButton(dialog, 201, 0);  // no bitmap
+        CheckDlgButton(dialog, 204, 0);  // no palette
+        PostMessage(dialog, WM_COMMAND, IDOK, 0);
+    });
+    EngineOptionBlock request{EngineDialog::Clipboard, 0, HWND{}, HSTORE{}};
+    EXPECT_EQ(proc(HWND{}, kEngineOptionsDialog, 0, reinterpret_cast<LPARAM>(&request), nullptr), 1);
+    testing::OnDialogShown(nullptr);
+    EXPECT_EQ(engineOptions().clipboardFormats, kCopyDib | kCopyMetafile);
+    setOptions(EngineOptions{});
 }
 
 TEST(VectorMetafile, AFrameIsUprightWhateverWayTheFileGivesIt) {
