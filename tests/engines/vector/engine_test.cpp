@@ -481,12 +481,16 @@ TEST(VectorEngine, ARightClickInsideTheSelectionZoomsItOntoTheWindow) {
     int left = p.width, right = -1, top = p.height, bottom = -1;
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x)
-            if (isInk(p.at(x, y)))
-                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+            if (isInk(p.at(x, y))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
                 bottom = std::max(bottom, y);
-    EXPECT_NEAR(bottom - top + 1, 150 * 11 / 21, 8);
-    EXPECT_NEAR(right - left + 1, 150 * 11 / 21, 8);
-    EXPECT_NEAR((left + right) / 2, 100, 12) << "about the window's centre";
+            }
+    const int side = 150 * 11 / 21, middle = (left + right) / 2;
+    EXPECT_NEAR(bottom - top + 1, side, 8);
+    EXPECT_NEAR(right - left + 1, side, 8);
+    EXPECT_NEAR(middle, 100, 12) << "about the window's centre";
 }
 
 // A drawing of many chunks: rows of small squares, a group break after each.
