@@ -245,9 +245,9 @@ void Playback::layoutFrame(std::size_t from) {
 void Playback::placePiece(const LinePiece& piece) {
     TransformEntry* e = transforms_.frames.entry(frame_.group, 0);
     if (!e) return;
-    const RECT f{frame_.frame.frame.left, frame_.frame.frame.top, 0, 0};
-    e->offsetX = static_cast<SHORT>(f.left + piece.x * drawing_.signs.x - e->originX);
-    e->offsetY = static_cast<SHORT>(f.top + piece.y * drawing_.signs.y - e->originY);
+    // Drawing at (0, 0) through the frame's group lands on the piece.
+    e->offsetX = static_cast<SHORT>(frame_.frame.frame.left + piece.x * drawing_.signs.x);
+    e->offsetY = static_cast<SHORT>(frame_.frame.frame.top + piece.y * drawing_.signs.y);
     frame_.linePosition = piece.y;
 }
 

@@ -362,21 +362,22 @@ VectorFont arial(SHORT height) {
 }
 
 TEST(VectorEngine, ATabInAFrameMakesAHangingIndentOnEveryPass) {
-    VectorScript script(header(0, 0, 400, 100));
+    VectorScript script(header(0, 0, 500, 100));
     script.record(SOVA_FONT, arial(30)).record(SOVA_TEXTCOLOR, DWORD{0});
-    script.record(SOVO_BEGINTEXTFRAME, VectorTextFrame{{0, 0, 400, 100}, 0, 0, 0, {}});
+    script.record(SOVO_BEGINTEXTFRAME, VectorTextFrame{{50, 0, 450, 100}, 0, 0, 0, {}});
     script.record(SOVA_FRAMEINDENTS, VectorFrameIndents{0, 200, 0});
     const VectorTextRunHead run{3};
     script.text(SOVO_TEXTRUN, &run, sizeof run, "a\tb").empty(SOVO_ENDPARA).empty(SOVO_ENDTEXTFRAME);
     Opened o(script);
-    const Pixels first = o.draw(400, 100);
-    const Pixels second = o.draw(400, 100);
-    ASSERT_EQ(first.width, 400);
+    const Pixels first = o.draw(500, 100);
+    const Pixels second = o.draw(500, 100);
+    ASSERT_EQ(first.width, 500);
     keepToLookAt(first, "frame");
     EXPECT_EQ(first.colours, second.colours) << "the chunk is read, never changed";
-    EXPECT_TRUE(first.inkIn(0, 0, 30, 40)) << "a";
-    EXPECT_FALSE(first.inkIn(40, 0, 195, 100)) << "the tab's gap";
-    EXPECT_TRUE(first.inkIn(200, 0, 230, 40)) << "b at the following lines' indent";
+    EXPECT_FALSE(first.inkIn(0, 0, 48, 100)) << "nothing left of the frame";
+    EXPECT_TRUE(first.inkIn(50, 0, 80, 40)) << "a at the frame's left";
+    EXPECT_FALSE(first.inkIn(90, 0, 245, 100)) << "the tab's gap";
+    EXPECT_TRUE(first.inkIn(250, 0, 280, 40)) << "b at the following lines' indent";
 }
 
 TEST(VectorEngine, GroupsCarryTheirTransformsAndASkippedGroupKeepsItsAttributes) {
