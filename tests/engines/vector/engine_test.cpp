@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -747,6 +748,40 @@ TEST(VectorEngine, TheClipboardOptionsDialogSetsTheFormatsByItsBoxes) {
     testing::OnDialogShown(nullptr);
     EXPECT_EQ(engineOptions().clipboardFormats, kCopyDib | kCopyMetafile);
     setOptions(EngineOptions{});
+}
+
+// Processor time of a call, in seconds.
+double seconds(const std::function<void()>& work) {
+    const std::clock_t start = std::clock();
+    work();
+    return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
+// Figures for the benchmark, not a timed test: a drawing of polylines made twice as long takes about twice
+// the time to draw into a bitmap.
+TEST(VectorEngineSpeed, DISABLED_PolylinesDrawInTimeThatGrowsLinearly) {
+    const auto drawing = [](int lines) {
+        VectorScript script(header(0, 0, 1000, 1000));
+        script.pen(RGB(0, 0, 0));
+        for (int k = 0; k < lines; ++k) {
+            const SHORT x = static_cast<SHORT>(k % 1000), y = static_cast<SHORT>((k / 1000) % 1000);
+            const VectorPoint pts[] = {
+                {x, y}, {static_cast<SHORT>(x + 5), static_cast<SHORT>(y + 3)}, {x, static_cast<SHORT>(y + 6)}};
+            script.record(SOVO_BEGINPOLY, VectorBeginPoly{PolyType::Polyline, 3})
+                .record(SOVO_POINTS, pts)
+                .empty(SOVO_ENDPOLY);
+            if (k % 50 == 49) script.groupBreak();
+        }
+        return script;
+    };
+    double previous = 0;
+    for (const int lines : {25000, 50000, 100000}) {
+        Opened o(drawing(lines));
+        const double t = seconds([&] { o.draw(500, 500); });
+        std::printf("%6d polylines: %.3f s%s\n", lines, t,
+                    previous > 0 ? (" (" + std::to_string(t / previous) + " x the half)").c_str() : "");
+        previous = t;
+    }
 }
 
 TEST(VectorMetafile, AFrameIsUprightWhateverWayTheFileGivesIt) {
