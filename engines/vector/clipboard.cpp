@@ -1,9 +1,11 @@
 // Copying the drawing: the selected rectangle as it is shown, as a device-independent bitmap of 24 bits.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "contracts/chunk.h"
+#include "engines/vector/dc_guards.h"
 #include "engines/vector/view.h"
 #include "platform/kernel/memory.h"
 #include "platform/user/dialog.h"
@@ -49,36 +51,42 @@ void VectorView::copy() {
     const HWND w = header_.displayChild;
     const WORD formats = options().clipboardFormats;
     if (!OpenClipboard(w)) return;
+    // Closed on every way out: a clipboard left open would refuse every later copy.
+    struct ClipboardClose {
+        ~ClipboardClose() { CloseClipboard(); }
+    } closeAtEnd;
     EmptyClipboard();
     const RECT s = selection_.rect;
     const int width = s.right - s.left, height = s.bottom - s.top;
     if ((formats & (kCopyBitmap | kCopyDib)) && width > 0 && height > 0) {
-        const HDC window = GetDC(w);
-        const HDC memory = window ? CreateCompatibleDC(window) : HDC{};
-        // Compatible with the window: a fresh memory context holds a monochrome bitmap.
-        const HBITMAP bitmap = memory ? CreateCompatibleBitmap(window, width, height) : HBITMAP{};
-        if (bitmap) {
-            const HBITMAP old = SelectObject(memory, bitmap);
+        struct WindowDc {
+            explicit WindowDc(HWND window) : w(window), dc(GetDC(window)) {}
+            ~WindowDc() {
+                if (dc) ReleaseDC(w, dc);
+            }
+            HWND w;
+            HDC dc;
+        } window(w);
+        std::optional<MemoryBitmap> bitmap;
+        if (window.dc) bitmap.emplace(window.dc, width, height);
+        if (bitmap && bitmap->made()) {
+            const HDC memory = bitmap->dc();
             const RECT all{0, 0, width, height};
             FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-            const int saved = SaveDC(memory);
-            const POINT keep = scroll_;
-            scroll_ = POINT{s.left, s.top};
-            setMapping(memory);
-            scroll_ = keep;
-            drawWhole(memory, PlayMode::Bitmap, all);
-            RestoreDC(memory, saved);
+            {
+                const SavedDc saved(memory);
+                const POINT keep = scroll_;
+                scroll_ = POINT{s.left, s.top};
+                setMapping(memory);
+                scroll_ = keep;
+                drawWhole(memory, PlayMode::Bitmap, all);
+            }
             if (formats & kCopyDib) {
                 const HGLOBAL dib = packedDib(memory, width, height);
                 if (dib && !SetClipboardData(CF_DIB, dib)) GlobalFree(dib);
             }
-            SelectObject(memory, old);
-            DeleteObject(bitmap);
         }
-        if (memory) DeleteDC(memory);
-        if (window) ReleaseDC(w, window);
     }
-    CloseClipboard();
     if (selectedHere) clearSelection();
 }
 

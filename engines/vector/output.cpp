@@ -2,8 +2,10 @@
 // bitmap for a picture embedded in another document, and in the full-screen popup.
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "contracts/chunk_access.h"
+#include "engines/vector/dc_guards.h"
 #include "engines/vector/output.h"
 #include "engines/vector/view.h"
 #include "platform/user/user.h"
@@ -75,7 +77,7 @@ LRESULT VectorView::print(PrintRecord* record, HDC recordInto) {
                                static_cast<int>(scaled(part.top, viewport.y, d.height))};
         const RECT clipBox{pageOrigin.x, pageOrigin.y, pageOrigin.x + partSize.x, pageOrigin.y + partSize.y};
         for (int band = 0; band < kMostBands; ++band) {
-            const int saved = SaveDC(target);
+            std::optional<SavedDc> saved(std::in_place, target);
             if (options().printBorder && (GetDeviceCaps(measure, RASTERCAPS) & RC_BITBLT)) {
                 SetMapMode(target, MM_TEXT);
                 SetWindowOrg(target, 0, 0);
@@ -91,13 +93,11 @@ LRESULT VectorView::print(PrintRecord* record, HDC recordInto) {
             }
             mapDrawing(target, d, viewport, POINT{pageOrigin.x - partOrigin.x, pageOrigin.y - partOrigin.y});
             if (mode != PlayMode::Metafile) {
-                const HRGN clip = CreateRectRgnIndirect(&clipBox);
-                SelectClipRgn(target, clip);
-                DeleteObject(clip);
+                clipTo(target, clipBox);
             }
             drawWhole(target, mode, clipBox);
             if (mode != PlayMode::Metafile) SelectClipRgn(target, HRGN{});
-            RestoreDC(target, saved);
+            saved.reset();
             const HWND parent = header_.displayChild ? GetParent(header_.displayChild) : HWND{};
             const LRESULT answer =
                 parent ? SendMessage(parent, kEngineNextBand, 1, reinterpret_cast<LPARAM>(record)) : 1;
@@ -122,31 +122,21 @@ LRESULT drawGraphic(EngineInstanceHeader& header, GraphicDrawRecord& r) {
     const int rw = dest.right - dest.left, rh = dest.bottom - dest.top;
     if (!r.dc || rw <= 0 || rh <= 0) return 0;
 
-    HDC target = r.dc, memory{};
-    HBITMAP oldBitmap{};
+    HDC target = r.dc;
     PlayMode mode = PlayMode::Bitmap;
     POINT base{dest.left, dest.top};
+    std::optional<MemoryBitmap> bitmap;
     if (r.print) {
         const int technology = GetDeviceCaps(r.dc, TECHNOLOGY);
         mode = technology == DT_RASDISPLAY ? PlayMode::Screen
                : technology == DT_METAFILE ? PlayMode::Metafile
                                            : PlayMode::Print;
     } else {
-        memory = CreateCompatibleDC(r.dc);
-        // Compatible with the caller's context: a fresh memory context holds a monochrome bitmap.
-        const HBITMAP bitmap = memory ? CreateCompatibleBitmap(r.dc, rw, rh) : HBITMAP{};
-        if (!bitmap) {
-            if (memory) DeleteDC(memory);
-            return 0;
-        }
-        oldBitmap = SelectObject(memory, bitmap);
+        bitmap.emplace(r.dc, rw, rh);
+        if (!bitmap->made()) return 0;
         const RECT all{0, 0, rw, rh};
-        FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        r.bitmap = bitmap;
-        r.xOffset = r.yOffset = 0;
-        r.width = static_cast<WORD>(rw);
-        r.height = static_cast<WORD>(rh);
-        target = memory;
+        FillRect(bitmap->dc(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        target = bitmap->dc();
         base = POINT{0, 0};
     }
 
@@ -165,39 +155,36 @@ LRESULT drawGraphic(EngineInstanceHeader& header, GraphicDrawRecord& r) {
                 vx = vy * d.width / d.height;
         }
         const POINT viewport = cutExtents(vx, vy);
-        POINT crop{fullW > 0 ? static_cast<int>(rw * r.object.cropLeft / leftW) : 0,
-                   fullH > 0 ? static_cast<int>(rh * r.object.cropTop / leftH) : 0};
+        const POINT crop{fullW > 0 ? static_cast<int>(rw * r.object.cropLeft / leftW) : 0,
+                         fullH > 0 ? static_cast<int>(rh * r.object.cropTop / leftH) : 0};
         POINT origin{base.x - crop.x, base.y - crop.y};
         if (r.object.placement & kCentreInFrame) {
             if (viewport.x < rw) origin.x += (rw - viewport.x) / 2;
             if (viewport.y < rh) origin.y += (rh - viewport.y) / 2;
         }
-        const int saved = SaveDC(target);
+        const SavedDc saved(target);
         mapDrawing(target, d, viewport, origin);
         const RECT clipBox{base.x, base.y, base.x + rw, base.y + rh};
-        const HRGN clip = CreateRectRgnIndirect(&clipBox);
-        SelectClipRgn(target, clip);
-        DeleteObject(clip);
-        {
-            Picture::Pass pass(picture, PassArea{target, mode, clipBox, header.screenIC});
-            // Read ahead and play until the section is complete, or reading brings nothing more.
-            for (;;) {
-                const bool caughtUp = pass.step();
+        clipTo(target, clipBox);
+        Picture::Pass pass(picture, PassArea{target, mode, clipBox, header.screenIC});
+        // Read ahead and play until the section is complete, or reading brings nothing more.
+        for (;;) {
+            const bool caughtUp = pass.step();
+            picture.refresh();
+            if (caughtUp && picture.complete()) break;
+            if (caughtUp && !CHREADAHEAD(header.filterBlock, &section, &first)) {
                 picture.refresh();
-                if (caughtUp && picture.complete()) break;
-                if (caughtUp && !CHREADAHEAD(header.filterBlock, &section, &first)) {
-                    picture.refresh();
-                    while (!pass.step()) {
-                    }
-                    break;
+                while (!pass.step()) {
                 }
+                break;
             }
         }
-        RestoreDC(target, saved);
     }
-    if (memory) {
-        SelectObject(memory, oldBitmap);
-        DeleteDC(memory);
+    if (bitmap) {
+        r.bitmap = bitmap->take();
+        r.xOffset = r.yOffset = 0;
+        r.width = static_cast<WORD>(rw);
+        r.height = static_cast<WORD>(rh);
     }
     return 1;
 }
@@ -265,10 +252,9 @@ void VectorView::paintFullScreen(HWND popup) {
             viewport = cutExtents(sw, tall / d.width);
             origin = POINT{0, static_cast<int>((sh - viewport.y) / 2)};
         }
-        const int saved = SaveDC(dc);
+        const SavedDc saved(dc);
         mapDrawing(dc, d, viewport, origin);
         drawWhole(dc, PlayMode::Screen, std::nullopt);
-        RestoreDC(dc, saved);
     }
     EndPaint(popup, &ps);
 }

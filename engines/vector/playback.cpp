@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engines/vector/dc_guards.h"
 #include "engines/vector/gdi_calls.h"
 #include "platform/user/user.h"
 
@@ -67,14 +68,28 @@ constexpr int kRotatedClipping = 0x10;
 
 Playback::Playback(const SectionSource& source, const Drawing& drawing, const PassArea& pass)
     : source_(source), drawing_(drawing), pass_(pass), fonts_(&makeFont), pens_(&makePen), brushes_(&makeBrush) {
-    begin();
+    try {
+        begin();
+    } catch (...) {
+        // A pass that could not begin gives the context back before its caches go.
+        end();
+        throw;
+    }
 }
 
 Playback::~Playback() {
+    end();
+}
+
+void Playback::end() {
     if (oldFont_) SelectObject(pass_.dc, oldFont_);
     if (oldPen_) SelectObject(pass_.dc, oldPen_);
     if (oldBrush_) SelectObject(pass_.dc, oldBrush_);
+    oldFont_ = HFONT{};
+    oldPen_ = HPEN{};
+    oldBrush_ = HBRUSH{};
     if (redraw_) DeleteObject(redraw_);
+    redraw_ = HRGN{};
 }
 
 void Playback::begin() {
@@ -756,13 +771,13 @@ void Playback::applyClipMode() {
             counts.push_back(static_cast<int>(s.size()));
         }
         LPtoDP(pass_.dc, all.data(), static_cast<int>(all.size()));
-        const HRGN path = counts.size() == 1 ? gdi::CreatePolygonRgn(all.data(), counts[0], fillMode_)
-                                             : gdi::CreatePolyPolygonRgn(all.data(), counts.data(),
-                                                                         static_cast<int>(counts.size()), fillMode_);
+        const OwnedRegion path(
+            counts.size() == 1
+                ? gdi::CreatePolygonRgn(all.data(), counts[0], fillMode_)
+                : gdi::CreatePolyPolygonRgn(all.data(), counts.data(), static_cast<int>(counts.size()), fillMode_));
         if (!path) return;  // the clip stays as it was
-        if (redraw_) CombineRgn(path, path, redraw_, RGN_AND);
-        SelectClipRgn(pass_.dc, path);
-        DeleteObject(path);
+        if (redraw_) CombineRgn(path.get(), path.get(), redraw_, RGN_AND);
+        SelectClipRgn(pass_.dc, path.get());
         return;
     }
     if (redraw_) SelectClipRgn(pass_.dc, redraw_);

@@ -23,7 +23,8 @@ public:
     static constexpr std::size_t kCapacity = 10;
     using Create = Handle (*)(const Logical&);
 
-    explicit ObjectCache(Create create) : create_(create) {}
+    // The room for every record is taken first, so that keeping an object made never needs memory.
+    explicit ObjectCache(Create create) : create_(create) { slots_.reserve(kCapacity); }
     ObjectCache(const ObjectCache&) = delete;
     ObjectCache& operator=(const ObjectCache&) = delete;
     ~ObjectCache() {
@@ -64,8 +65,8 @@ Handle ObjectCache<Logical, Handle>::select(HDC dc, const Logical& wanted) {
     const Handle made = create_(wanted);
     if (!made) return Handle{};
     ++created_;
-    SelectObject(dc, made);
     slots_.insert(slots_.begin(), Slot{wanted, made});
+    SelectObject(dc, made);
     return made;
 }
 
@@ -102,6 +103,7 @@ private:
     struct Frame;
 
     void begin();
+    void end();
     void play(const Record& r, std::size_t offset);
     bool playAttribute(const Record& r);
     void playObject(const Record& r, std::size_t offset);

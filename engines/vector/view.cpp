@@ -1,6 +1,8 @@
 // The display window of a drawing: scale and mapping, scrolling, the progressive pass, selection and zoom.
 #include "engines/vector/view.h"
 
+#include "engines/vector/dc_guards.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -188,9 +190,7 @@ void VectorView::startPass(const RECT& area) {
     passDc_ = GetDC(header_.displayChild);
     if (!passDc_) return;
     const RECT box = normalised(area);
-    const HRGN clip = CreateRectRgnIndirect(&box);
-    SelectClipRgn(passDc_, clip);
-    DeleteObject(clip);
+    clipTo(passDc_, box);
     passSaved_ = SaveDC(passDc_);
     setMapping(passDc_);
     pass_ = std::make_unique<Picture::Pass>(picture_, PassArea{passDc_, PlayMode::Screen, box, header_.screenIC});

@@ -343,7 +343,14 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
         }
     }
     gdi::Device* maker = c->memory ? c->maker : c->device;
-    if (!gdi::bitmapSurface(*bitmap, maker)) {
+    bool surface = false;
+    try {
+        surface = gdi::bitmapSurface(*bitmap, maker) != nullptr;
+    } catch (...) {
+        DeleteObject(made);  // a surface that memory could not hold leaves no bitmap behind
+        throw;
+    }
+    if (!surface) {
         DeleteObject(made);
         return HBITMAP{};
     }
