@@ -521,6 +521,16 @@ TEST(VectorEngine, ChunksMadeAgainOutOfOrderPlayTheSamePixels) {
     EXPECT_EQ(before.colours, after.colours);
 }
 
+TEST(VectorEngine, APictureStillBeingReadIsReadToItsEndBeforeItIsDrawn) {
+    const VectorScript script = manyChunks(40);
+    const TempFile file(script.bytes(), "drawing.vrec");
+    vistrel::test::ChunkerRun partly(scriptModule(), file.path(), kTestDrawing);
+    partly.step();
+    const Pixels drawn = drawThrough1343(partly.block(), kTestDrawing, 200, 150);
+    Opened whole(script);
+    EXPECT_EQ(drawn.colours, whole.draw(200, 150).colours);
+}
+
 TEST(VectorEngine, AProgressivePaintSteppedByTicksGivesThePixelsOfTheWholeDrawing) {
     const VectorScript script = [] {
         VectorScript s = manyChunks(40);
