@@ -37,6 +37,11 @@ POINT baseExtents(const ScaleInput& in) {
     }
 }
 
+POINT metafilePictureExtents(int width, int height, int unitsX, int unitsY) {
+    if (unitsX <= 0 || unitsY <= 0) return POINT{};
+    return cutExtents(static_cast<long long>(width) * 2540 / unitsX, static_cast<long long>(height) * 2540 / unitsY);
+}
+
 POINT zoomOntoSelection(POINT v, int sw, int sh, int cw, int ch) {
     if (sw <= 0 || sh <= 0) return v;
     if (static_cast<long long>(sw) * ch <= static_cast<long long>(sh) * cw)

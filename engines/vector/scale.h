@@ -38,6 +38,9 @@ struct ScaleState {
 // Both cut in proportion so that the larger is 32767, when either is above 32766.
 POINT cutExtents(long long x, long long y);
 POINT baseExtents(const ScaleInput& in);
+// The suggested size of a metafile picture of the drawing, in hundredths of a millimetre, both within the
+// picture's 16-bit extents in proportion; (0, 0), no suggestion, without usable units per inch.
+POINT metafilePictureExtents(int width, int height, int unitsX, int unitsY);
 // The zoom onto a selection of sw x sh pixels, from the extents now in force.
 POINT zoomOntoSelection(POINT viewport, int sw, int sh, int clientWidth, int clientHeight);
 

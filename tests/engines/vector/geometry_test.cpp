@@ -79,5 +79,14 @@ TEST(VectorGeometry, NoSizeModeDividesByAnEmptyDrawingOrAMissingInch) {
     EXPECT_EQ(cutExtents(65534, 100), (POINT{32767, 50}));
 }
 
+TEST(VectorGeometry, AMetafilePicturesSizeStaysWithinItsExtentsInProportion) {
+    EXPECT_EQ(metafilePictureExtents(960, 480, 96, 96), (POINT{25400, 12700}));
+    // A full 16-bit picture at 480 units an inch would be 1.7 metres wide: cut, its aspect kept.
+    const POINT big = metafilePictureExtents(32103, 24076, 480, 480);
+    EXPECT_EQ(big.x, 32767);
+    EXPECT_NEAR(static_cast<double>(big.x) / big.y, 32103.0 / 24076.0, 0.001);
+    EXPECT_EQ(metafilePictureExtents(100, 100, 0, -1), (POINT{})) << "no inch, no suggested size";
+}
+
 }  // namespace
 }  // namespace vistrel::vec
