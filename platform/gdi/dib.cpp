@@ -301,6 +301,13 @@ std::optional<DibSpans> spansOf(const BITMAPINFO* info, const void* bits, UINT u
                     std::span<const BYTE>(static_cast<const BYTE*>(bits), imageBytes)};
 }
 
+// Header, table and rows in one block, as a record carries them.
+std::vector<BYTE> packed(const DibSpans& d) {
+    std::vector<BYTE> out(d.header.begin(), d.header.end());
+    out.insert(out.end(), d.bits.begin(), d.bits.end());
+    return out;
+}
+
 }  // namespace
 
 HBRUSH CreateDIBPatternBrush(HGLOBAL packedDib, UINT usage) {
@@ -314,6 +321,20 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int sx, int sy, i
     gdi::Context* c = findContext(dc);
     const auto spans = spansOf(info, bits, usage);
     if (!c || !spans) return 0;
+    if (gdi::Recorder* r = gdi::recorderOf(*c)) {
+        r->record(gdi::MetaFunction::StretchDib, gdi::MetaParams()
+                                                     .dword(rop)
+                                                     .word(static_cast<int>(usage))
+                                                     .word(sh)
+                                                     .word(sw)
+                                                     .word(sy)
+                                                     .word(sx)
+                                                     .word(height)
+                                                     .word(width)
+                                                     .point({x, y})
+                                                     .bytes(packed(*spans)));
+        return sh;
+    }
     const auto pixels = gdi::DecodeDib(spans->header, spans->bits, usage, c);
     if (!pixels) return 0;
     // The source's y counts rows from the bottom of the picture.
@@ -327,6 +348,13 @@ int SetDIBitsToDevice(HDC dc, int x, int y, int width, int height, int sx, int s
     gdi::Context* c = findContext(dc);
     const auto spans = spansOf(info, bits, usage);
     if (!c || !spans || width <= 0 || height <= 0) return 0;
+    if (gdi::Recorder* r = gdi::recorderOf(*c)) {
+        r->record(gdi::MetaFunction::SetDibToDev, gdi::MetaParams{static_cast<int>(usage), static_cast<int>(scans),
+                                                                  static_cast<int>(startScan), sy, sx, height, width}
+                                                      .point({x, y})
+                                                      .bytes(packed(*spans)));
+        return height;
+    }
     const auto pixels = gdi::DecodeDib(spans->header, spans->bits, usage, c);
     if (!pixels) return 0;
     (void)startScan;

@@ -15,8 +15,11 @@ namespace vistrel {
 using gdi::Context;
 using gdi::findContext;
 using gdi::findObject;
+using gdi::MetaFunction;
+using gdi::MetaParams;
 using gdi::Object;
 using gdi::ObjectKind;
+using gdi::Recorded;
 
 namespace gdi {
 
@@ -111,6 +114,7 @@ Context* drawable(HDC dc) {
 }  // namespace
 
 DWORD MoveTo(HDC dc, int x, int y) {
+    Recorded(dc, MetaFunction::MoveTo, MetaParams().point({x, y}));
     Context* c = findContext(dc);
     if (!c) return 0;
     const POINT old = c->state.position;
@@ -119,6 +123,7 @@ DWORD MoveTo(HDC dc, int x, int y) {
 }
 
 BOOL LineTo(HDC dc, int x, int y) {
+    Recorded(dc, MetaFunction::LineTo, MetaParams().point({x, y}));
     Context* c = findContext(dc);
     if (!c) return false;
     const POINT from = c->state.position;
@@ -245,7 +250,18 @@ BOOL drawArc(HDC dc, ArcKind kind, int left, int top, int right, int bottom, POI
 
 }  // namespace
 
+namespace {
+
+MetaParams pointList(const POINT* points, int count) {
+    MetaParams p{count};
+    for (int i = 0; i < count; ++i) p.word(points[i].x).word(points[i].y);
+    return p;
+}
+
+}  // namespace
+
 BOOL Polyline(HDC dc, const POINT* points, int count) {
+    if (points && count > 0 && Recorded(dc, MetaFunction::Polyline, pointList(points, count))) return true;
     Context* c = drawable(dc);
     if (!c || !points || count < 2) return c != nullptr;
     devicePolyline(*c, devicePoints(*c, points, count), currentPen(*c));
@@ -253,6 +269,7 @@ BOOL Polyline(HDC dc, const POINT* points, int count) {
 }
 
 BOOL Polygon(HDC dc, const POINT* points, int count) {
+    if (points && count > 0 && Recorded(dc, MetaFunction::Polygon, pointList(points, count))) return true;
     Context* c = drawable(dc);
     if (!c || !points || count < 2) return c != nullptr;
     devicePolygon(*c, devicePoints(*c, points, count), {});
@@ -260,18 +277,24 @@ BOOL Polygon(HDC dc, const POINT* points, int count) {
 }
 
 BOOL PolyPolygon(HDC dc, const POINT* points, const int* counts, int polygons) {
-    Context* c = drawable(dc);
-    if (!c || !points || !counts || polygons <= 0) return c != nullptr;
+    if (!points || !counts || polygons <= 0) return findContext(dc) != nullptr;
     std::size_t total = 0;
     for (int i = 0; i < polygons; ++i) {
         if (counts[i] < 2) return false;
         total += counts[i];
     }
+    MetaParams recorded{polygons};
+    for (int i = 0; i < polygons; ++i) recorded.word(counts[i]);
+    for (std::size_t i = 0; i < total; ++i) recorded.word(points[i].x).word(points[i].y);
+    if (Recorded(dc, MetaFunction::PolyPolygon, recorded)) return true;
+    Context* c = drawable(dc);
+    if (!c) return false;
     devicePolygon(*c, devicePoints(*c, points, total), std::span<const int>(counts, polygons));
     return true;
 }
 
 int SetPolyFillMode(HDC dc, int mode) {
+    Recorded(dc, MetaFunction::SetPolyFillMode, {mode});
     Context* c = findContext(dc);
     if (!c || (mode != ALTERNATE && mode != WINDING)) return 0;
     const int old = c->state.fillMode;
@@ -285,6 +308,7 @@ int GetPolyFillMode(HDC dc) {
 }
 
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
+    if (Recorded(dc, MetaFunction::Rectangle, MetaParams().rect({left, top, right, bottom}))) return true;
     Context* c = drawable(dc);
     if (!c) return false;
     const RECT r = gdi::toDeviceRect(*c, RECT{left, top, right, bottom});
@@ -306,6 +330,7 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
 }
 
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
+    if (Recorded(dc, MetaFunction::Ellipse, MetaParams().rect({left, top, right, bottom}))) return true;
     Context* c = drawable(dc);
     if (!c) return false;
     const gdi::Pen pen = currentPen(*c);
@@ -321,18 +346,29 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
 }
 
 BOOL Arc(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) {
+    if (Recorded(dc, MetaFunction::Arc,
+                 MetaParams().point({xEnd, yEnd}).point({xStart, yStart}).rect({left, top, right, bottom})))
+        return true;
     return drawArc(dc, ArcKind::Arc, left, top, right, bottom, {xStart, yStart}, {xEnd, yEnd});
 }
 
 BOOL Chord(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) {
+    if (Recorded(dc, MetaFunction::Chord,
+                 MetaParams().point({xEnd, yEnd}).point({xStart, yStart}).rect({left, top, right, bottom})))
+        return true;
     return drawArc(dc, ArcKind::Chord, left, top, right, bottom, {xStart, yStart}, {xEnd, yEnd});
 }
 
 BOOL Pie(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) {
+    if (Recorded(dc, MetaFunction::Pie,
+                 MetaParams().point({xEnd, yEnd}).point({xStart, yStart}).rect({left, top, right, bottom})))
+        return true;
     return drawArc(dc, ArcKind::Pie, left, top, right, bottom, {xStart, yStart}, {xEnd, yEnd});
 }
 
 BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int cornerWidth, int cornerHeight) {
+    if (Recorded(dc, MetaFunction::RoundRect, MetaParams{cornerHeight, cornerWidth}.rect({left, top, right, bottom})))
+        return true;
     Context* c = drawable(dc);
     if (!c) return false;
     const gdi::Pen pen = currentPen(*c);
@@ -367,12 +403,52 @@ BOOL rasterOperation(Context& c, const RECT& destination, Context* from, const R
 }  // namespace
 
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
+    if (Recorded(dc, MetaFunction::PatBlt, MetaParams().dword(rop).word(height).word(width).point({x, y}))) return true;
     Context* c = drawable(dc);
     if (!c || gdi::RopUsesSource(gdi::RopIndex(rop))) return false;
     return rasterOperation(*c, gdi::toDeviceRect(*c, RECT{x, y, x + width, y + height}), nullptr, RECT{}, rop, {});
 }
 
+namespace {
+
+// A blit from a bitmap into a metafile: the source's part as a 24-bit DIB behind the record.
+bool recordBlit(HDC dc, int x, int y, int width, int height, HDC source, int sx, int sy, int sw, int sh, DWORD rop) {
+    Context* c = findContext(dc);
+    gdi::Recorder* r = c ? gdi::recorderOf(*c) : nullptr;
+    if (!r) return false;
+    Context* from = findContext(source);
+    if (!from || !from->device || !gdi::RopUsesSource(gdi::RopIndex(rop))) {
+        r->record(MetaFunction::PatBlt, MetaParams().dword(rop).word(height).word(width).point({x, y}));
+        return true;
+    }
+    const RECT part = gdi::toDeviceRect(*from, RECT{sx, sy, sx + sw, sy + sh});
+    const int w = part.right - part.left, h = part.bottom - part.top;
+    std::vector<gdi::Colour> pixels(static_cast<std::size_t>(std::max(w, 0)) * std::max(h, 0));
+    if (w <= 0 || h <= 0 || !from->device->readPixels({part.left, part.top}, w, h, pixels)) return true;
+    BITMAPINFOHEADER header;
+    header.biWidth = w;
+    header.biHeight = h;
+    header.biBitCount = 24;
+    const std::size_t rowBytes = (static_cast<std::size_t>(w) * 3 + 3) / 4 * 4;
+    std::vector<BYTE> dib(sizeof header + rowBytes * h);
+    std::memcpy(dib.data(), &header, sizeof header);
+    for (int row = 0; row < h; ++row) {
+        BYTE* line = dib.data() + sizeof header + static_cast<std::size_t>(h - 1 - row) * rowBytes;
+        for (int col = 0; col < w; ++col) {
+            const gdi::Colour p = pixels[static_cast<std::size_t>(row) * w + col];
+            line[3 * col] = GetBValue(p), line[3 * col + 1] = GetGValue(p), line[3 * col + 2] = GetRValue(p);
+        }
+    }
+    r->record(
+        MetaFunction::DibStretchBlt,
+        MetaParams().dword(rop).word(h).word(w).word(0).word(0).word(height).word(width).point({x, y}).bytes(dib));
+    return true;
+}
+
+}  // namespace
+
 BOOL StretchBlt(HDC dc, int x, int y, int width, int height, HDC source, int sx, int sy, int sw, int sh, DWORD rop) {
+    if (recordBlit(dc, x, y, width, height, source, sx, sy, sw, sh, rop)) return true;
     Context* c = drawable(dc);
     if (!c) return false;
     const POINT d0 = gdi::toDevice(*c, {x, y}), d1 = gdi::toDevice(*c, {x + width, y + height});
@@ -393,6 +469,7 @@ BOOL StretchBlt(HDC dc, int x, int y, int width, int height, HDC source, int sx,
 }
 
 BOOL BitBlt(HDC dc, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop) {
+    if (recordBlit(dc, x, y, width, height, source, sx, sy, width, height, rop)) return true;
     Context* from = findContext(source);
     if (!from || !gdi::RopUsesSource(gdi::RopIndex(rop))) return PatBlt(dc, x, y, width, height, rop);
     // The source extent is the destination's in device units, measured back in the source's own units.
@@ -405,6 +482,7 @@ BOOL BitBlt(HDC dc, int x, int y, int width, int height, HDC source, int sx, int
 }
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
+    if (Recorded(dc, MetaFunction::SetPixel, MetaParams().dword(colour).point({x, y}))) return colour;
     Context* c = drawable(dc);
     if (!c) return static_cast<COLORREF>(-1);
     const gdi::Colour rgb = gdi::resolveColour(*c, colour);
@@ -420,7 +498,32 @@ COLORREF GetPixel(HDC dc, int x, int y) {
     return static_cast<COLORREF>(c->device->pixel(p));
 }
 
+namespace {
+
+// Region calls on a metafile: the region and the brush by their slots.
+bool recordRegion(HDC dc, MetaFunction function, HRGN region, HBRUSH brush, MetaParams extra = {}) {
+    Context* c = findContext(dc);
+    gdi::Recorder* r = c ? gdi::recorderOf(*c) : nullptr;
+    if (!r) return false;
+    MetaParams p{r->slotOf(region.value())};
+    if (brush) p.word(r->slotOf(brush.value()));
+    for (WORD w : extra.words()) p.word(w);
+    r->record(function, p);
+    return true;
+}
+
+}  // namespace
+
 int FillRect(HDC dc, const RECT* r, HBRUSH brush) {
+    if (Context* m = findContext(dc); m && gdi::recorderOf(*m) && r) {
+        // The brush for one pattern copy, then the context's own brush again.
+        gdi::recorderOf(*m)->select(brush.value());
+        Recorded(
+            dc, MetaFunction::PatBlt,
+            MetaParams().dword(PATCOPY).word(r->bottom - r->top).word(r->right - r->left).point({r->left, r->top}));
+        gdi::recorderOf(*m)->select(m->state.brush);
+        return 1;
+    }
     Context* c = drawable(dc);
     if (!c || !r || !findObject(brush.value(), ObjectKind::Brush)) return 0;
     c->device->fill(gdi::toDeviceRect(*c, *r), brushOf(*c, brush.value()), brushOrigin(*c));
@@ -470,49 +573,50 @@ void DrawFocusRect(HDC dc, const RECT* r) {
 }
 
 BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush) {
+    if (recordRegion(dc, MetaFunction::FillRegion, region, brush)) return true;
     Context* c = drawable(dc);
     const Region* shape = RegionOf(region);
     if (!c || !shape || !findObject(brush.value(), ObjectKind::Brush)) return false;
-    for (RECT r : shape->rects()) {
-        OffsetRect(&r, c->origin.x, c->origin.y);
-        c->device->fill(r, brushOf(*c, brush.value()), brushOrigin(*c));
-    }
+    const Region device = gdi::toDeviceRegion(*c, *shape);
+    for (const RECT& r : device.rects()) c->device->fill(r, brushOf(*c, brush.value()), brushOrigin(*c));
     return true;
 }
 
 BOOL InvertRgn(HDC dc, HRGN region) {
+    if (recordRegion(dc, MetaFunction::InvertRegion, region, HBRUSH{})) return true;
     Context* c = drawable(dc);
     const Region* shape = RegionOf(region);
     if (!c || !shape) return false;
-    for (RECT r : shape->rects()) {
-        OffsetRect(&r, c->origin.x, c->origin.y);
-        c->device->invert(r);
-    }
+    const Region device = gdi::toDeviceRegion(*c, *shape);
+    for (const RECT& r : device.rects()) c->device->invert(r);
     return true;
 }
 
 BOOL PaintRgn(HDC dc, HRGN region) {
+    if (recordRegion(dc, MetaFunction::PaintRegion, region, HBRUSH{})) return true;
     Context* c = findContext(dc);
     return c && FillRgn(dc, region, HBRUSH{c->state.brush});
 }
 
 // The frame is the region less the region eroded by width and height on every side.
 BOOL FrameRgn(HDC dc, HRGN region, HBRUSH brush, int width, int height) {
+    if (recordRegion(dc, MetaFunction::FrameRegion, region, brush, MetaParams{height, width})) return true;
     Context* c = drawable(dc);
     const Region* shape = RegionOf(region);
     if (!c || !shape || !findObject(brush.value(), ObjectKind::Brush) || width < 0 || height < 0) return false;
-    Region inner = *shape;
-    for (const POINT shift : {POINT{width, 0}, POINT{-width, 0}, POINT{0, height}, POINT{0, -height}}) {
-        Region moved = *shape;
+    // The frame's width and height are logical too.
+    const Region device = gdi::toDeviceRegion(*c, *shape);
+    const POINT a = gdi::toDevice(*c, {0, 0}), b = gdi::toDevice(*c, {width, height});
+    const int w = std::abs(b.x - a.x), h = std::abs(b.y - a.y);
+    Region inner = device;
+    for (const POINT shift : {POINT{w, 0}, POINT{-w, 0}, POINT{0, h}, POINT{0, -h}}) {
+        Region moved = device;
         moved.offset(shift.x, shift.y);
         inner.intersect(moved);
     }
-    Region frame = *shape;
+    Region frame = device;
     frame.subtract(inner);
-    for (RECT r : frame.rects()) {
-        OffsetRect(&r, c->origin.x, c->origin.y);
-        c->device->fill(r, brushOf(*c, brush.value()), brushOrigin(*c));
-    }
+    for (const RECT& r : frame.rects()) c->device->fill(r, brushOf(*c, brush.value()), brushOrigin(*c));
     return true;
 }
 
@@ -557,6 +661,8 @@ std::vector<RECT> floodSpans(const gdi::Device& device, const Region& area, POIN
 }  // namespace
 
 BOOL ExtFloodFill(HDC dc, int x, int y, COLORREF colour, UINT type) {
+    if (Recorded(dc, MetaFunction::ExtFloodFill, MetaParams{static_cast<int>(type)}.dword(colour).point({x, y})))
+        return true;
     Context* c = drawable(dc);
     if (!c) return false;
     const gdi::Colour rgb = gdi::resolveColour(*c, colour);
@@ -668,10 +774,23 @@ BOOL drawText(HDC dc, int x, int y, UINT options, const RECT* box, const char* t
 }  // namespace
 
 BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
+    if (count >= 0 && (text || count == 0) &&
+        Recorded(dc, MetaFunction::TextOut,
+                 MetaParams{count}.bytes({reinterpret_cast<const BYTE*>(text), std::size_t(count)}).point({x, y}))) {
+        return true;
+    }
     return count >= 0 && drawText(dc, x, y, 0, nullptr, text, static_cast<UINT>(count), nullptr);
 }
 
 BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* r, const char* text, UINT count, const int* dx) {
+    if (Context* c = findContext(dc); c && gdi::recorderOf(*c) && (text || count == 0)) {
+        MetaParams p = MetaParams().point({x, y}).word(static_cast<int>(count)).word(static_cast<int>(r ? options : 0));
+        if (r && (options & (ETO_OPAQUE | ETO_CLIPPED))) p.word(r->left).word(r->top).word(r->right).word(r->bottom);
+        p.bytes({reinterpret_cast<const BYTE*>(text), count});
+        for (UINT i = 0; dx && i < count; ++i) p.word(dx[i]);
+        gdi::recorderOf(*c)->record(MetaFunction::ExtTextOut, p);
+        return true;
+    }
     return drawText(dc, x, y, options, r, text, count, dx);
 }
 

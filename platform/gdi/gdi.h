@@ -177,6 +177,31 @@ private:
     WORD value_ = 0;
 };
 
+struct MetafileKind;
+using HMETAFILE = Handle<MetafileKind>;
+
+// A metafile with the mapping and size to play it at, as the clipboard holds it.
+struct METAFILEPICT {
+    SHORT mm = 0;
+    SHORT xExt = 0;  // MM_ANISOTROPIC and MM_ISOTROPIC: the suggested size in hundredths of a millimetre
+    SHORT yExt = 0;
+    HMETAFILE hMF;
+};
+static_assert(sizeof(METAFILEPICT) == 8);
+
+// One record of a metafile as a callback of EnumMetaFile sees it, and the table of the objects its records make.
+#pragma pack(push, 2)
+struct METARECORD {
+    DWORD rdSize;  // words, these six bytes included
+    WORD rdFunction;
+    WORD rdParm[1];
+};
+#pragma pack(pop)
+struct HANDLETABLE {
+    HGDIOBJ objectHandle[1];
+};
+using MFENUMPROC = int (*)(HDC, HANDLETABLE*, METARECORD*, int objects, LPARAM data);
+
 // Mapping modes.
 inline constexpr int MM_TEXT = 1;
 inline constexpr int MM_LOMETRIC = 2;
@@ -500,6 +525,24 @@ VISTREL_EXPORT void InvertRect(HDC dc, const RECT* r);
 VISTREL_EXPORT void DrawFocusRect(HDC dc, const RECT* r);
 VISTREL_EXPORT BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush);
 VISTREL_EXPORT BOOL InvertRgn(HDC dc, HRGN region);
+
+// Metafiles. A metafile context records what is drawn on it, in its logical units, with the attributes,
+// objects and mapping calls, so that the metafile can be played at any size. A null file makes a memory
+// metafile. Playing reads a metafile's records within its bytes: a record or an object slot that the bytes or
+// the table do not hold ends or skips it, escapes are ignored, and the context is given back as it was.
+VISTREL_EXPORT HDC CreateMetaFile(const char* file);
+VISTREL_EXPORT HMETAFILE CloseMetaFile(HDC dc);
+VISTREL_EXPORT BOOL DeleteMetaFile(HMETAFILE metafile);
+VISTREL_EXPORT HMETAFILE GetMetaFile(const char* file);
+VISTREL_EXPORT HMETAFILE CopyMetaFile(HMETAFILE metafile, const char* file);
+// The block's bytes become the metafile (the block goes); a block that holds no metafile header gives 0.
+VISTREL_EXPORT HMETAFILE SetMetaFileBits(HGLOBAL block);
+VISTREL_EXPORT HMETAFILE SetMetaFileBitsBetter(HGLOBAL block);
+// The metafile's bytes in a new block; the metafile goes.
+VISTREL_EXPORT HGLOBAL GetMetaFileBits(HMETAFILE metafile);
+VISTREL_EXPORT BOOL PlayMetaFile(HDC dc, HMETAFILE metafile);
+VISTREL_EXPORT BOOL EnumMetaFile(HDC dc, HMETAFILE metafile, MFENUMPROC proc, LPARAM data);
+VISTREL_EXPORT BOOL PlayMetaFileRecord(HDC dc, HANDLETABLE* table, const METARECORD* record, UINT objects);
 
 // Device-independent bitmaps. The header says how many bytes of colour table and rows follow.
 VISTREL_EXPORT int StretchDIBits(HDC dc, int x, int y, int width, int height, int sx, int sy, int sw, int sh,

@@ -360,6 +360,7 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
 BOOL DeleteObject(HGDIOBJ handle) {
     Object* object = gdi::findAnyObject(handle.value());
     if (!object || object->stock || object->selectedIn > 0) return false;
+    gdi::ForgetInRecorders(handle.value());
     gdi::table().objects.remove(gdi::ObjectHandle{handle.value()});
     return true;
 }

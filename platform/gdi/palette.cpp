@@ -87,6 +87,7 @@ HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL /*background*/) {
     gdi::Context* c = findContext(dc);
     Object* object = findObject(palette.value(), ObjectKind::Palette);
     if (!c || !object) return HPALETTE{};
+    if (gdi::Recorder* r = gdi::recorderOf(*c)) r->select(palette.value());
     const WORD old = c->state.palette;
     if (Object* previous = gdi::findAnyObject(old)) --previous->selectedIn;
     ++object->selectedIn;
@@ -96,7 +97,7 @@ HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL /*background*/) {
 
 UINT RealizePalette(HDC dc) {
     gdi::Context* c = findContext(dc);
-    if (!c) return 0;
+    if (!c || gdi::Recorded(dc, gdi::MetaFunction::RealizePalette, {})) return 0;
     const Object* palette = findObject(c->state.palette, ObjectKind::Palette);
     if (!gdi::onPaletteDevice(*c) || !palette || palette->stock) return 0;
     return static_cast<UINT>(std::min<std::size_t>(palette->palette.size(), gdi::reportedPaletteSize));

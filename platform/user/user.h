@@ -465,6 +465,7 @@ inline constexpr UINT CF_BITMAP = 2;
 inline constexpr UINT CF_METAFILEPICT = 3;
 inline constexpr UINT CF_OEMTEXT = 7;
 inline constexpr UINT CF_DIB = 8;
+inline constexpr UINT CF_PALETTE = 9;
 
 // Cursors.
 inline constexpr int IDC_ARROW = 32512;
