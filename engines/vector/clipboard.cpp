@@ -6,6 +6,7 @@
 
 #include "contracts/chunk.h"
 #include "engines/vector/dc_guards.h"
+#include "engines/vector/gdi_calls.h"
 #include "engines/vector/view.h"
 #include "platform/kernel/memory.h"
 #include "platform/user/dialog.h"
@@ -44,6 +45,39 @@ HGLOBAL packedDib(HDC dc, int width, int height) {
 
 }  // namespace
 
+void VectorView::placeMetafilePicture() {
+    const HDC recorder = gdi::CreateMetaFile(nullptr);
+    if (!recorder) return;
+    const Drawing& d = picture_.drawing();
+    HMETAFILE metafile{};
+    try {
+        const POINT e = d.windowExtent();
+        SetMapMode(recorder, MM_ANISOTROPIC);
+        SetWindowExt(recorder, e.x ? e.x : 1, e.y ? e.y : 1);
+        SetWindowOrg(recorder, d.box.left, d.box.top);
+        drawWhole(recorder, PlayMode::Metafile, std::nullopt);
+    } catch (...) {
+        gdi::DeleteMetaFile(gdi::CloseMetaFile(recorder));
+        throw;
+    }
+    metafile = gdi::CloseMetaFile(recorder);
+    if (!metafile) return;
+    const POINT size = metafilePictureExtents(d.width, d.height, d.unitsX, d.unitsY);
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(METAFILEPICT));
+    if (!block) {
+        gdi::DeleteMetaFile(metafile);
+        return;
+    }
+    {
+        const GlobalLockGuard<METAFILEPICT> g(block);
+        *g.get() = METAFILEPICT{MM_ANISOTROPIC, static_cast<SHORT>(size.x), static_cast<SHORT>(size.y), metafile};
+    }
+    if (!SetClipboardData(CF_METAFILEPICT, block)) {
+        GlobalFree(block);
+        gdi::DeleteMetaFile(metafile);
+    }
+}
+
 void VectorView::copy() {
     if (!picture_.headerRead()) return;
     const bool selectedHere = !selection_.shown;
@@ -56,6 +90,8 @@ void VectorView::copy() {
         ~ClipboardClose() { CloseClipboard(); }
     } closeAtEnd;
     EmptyClipboard();
+    // The metafile picture is of the whole drawing only.
+    if ((formats & kCopyMetafile) && selection_.whole) placeMetafilePicture();
     const RECT s = selection_.rect;
     const int width = s.right - s.left, height = s.bottom - s.top;
     if ((formats & (kCopyBitmap | kCopyDib)) && width > 0 && height > 0) {

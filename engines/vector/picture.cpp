@@ -15,6 +15,7 @@ Picture::Picture(HGLOBAL filterBlock, WORD section, WORD formatId)
 
 Picture::~Picture() {
     if (palette_) DeleteObject(palette_);
+    if (metafileHandle_) gdi::DeleteMetaFile(metafileHandle_);
 }
 
 HPALETTE Picture::palette() {
@@ -73,6 +74,7 @@ bool Picture::loadMetafile() {
     metafile_ = file ? readMetafile(file, formatId_) : std::nullopt;
     if (sleep) sleep(block);
     if (!metafile_) return false;
+    metafileHandle_ = gdi::MetaFileOfBits(metafile_->bits);
     const MetafileFrame& f = metafile_->frame;
     drawing_.box = f.box;
     drawing_.width = f.box.right - f.box.left;
@@ -107,7 +109,7 @@ Picture::Pass::~Pass() {
 
 bool Picture::Pass::step() {
     if (!playback_) {
-        if (!metafilePlayed_ && picture_.metafile_) gdi::PlayMetaFileBits(area_.dc, picture_.metafile_->bits);
+        if (!metafilePlayed_ && picture_.metafileHandle_) gdi::PlayMetaFile(area_.dc, picture_.metafileHandle_);
         metafilePlayed_ = true;
         return true;
     }

@@ -64,6 +64,7 @@ private:
     bool headerRead_ = false;
     bool complete_ = false;
     std::optional<LoadedMetafile> metafile_;
+    HMETAFILE metafileHandle_{};
     bool metafileTried_ = false;
     HPALETTE palette_{};
     WORD paletteEntries_ = 0;

@@ -35,6 +35,7 @@ public:
     void clearSelection();
     LRESULT print(PrintRecord* record, HDC recordInto);
     void copy();
+    void placeMetafilePicture();
     LRESULT paletteMessage(UINT message, WPARAM wParam);
 
     Picture& picture() { return picture_; }
