@@ -78,6 +78,21 @@ void VectorView::placeMetafilePicture() {
     }
 }
 
+void VectorView::placePalette() {
+    // A copy of the section's palette, entry for entry.
+    const HPALETTE section = picture_.palette();
+    const WORD count = picture_.paletteEntries();
+    if (!section || count == 0) return;
+    std::vector<BYTE> block(sizeof(LOGPALETTE) + std::size_t{count} * sizeof(PALETTEENTRY));
+    auto* logical = reinterpret_cast<LOGPALETTE*>(block.data());
+    logical->palVersion = 0x300;
+    logical->palNumEntries = count;
+    PALETTEENTRY* const entries = logical->palPalEntry;
+    GetPaletteEntries(section, 0, count, entries);
+    const HPALETTE copy = CreatePalette(logical);
+    if (copy && !SetClipboardData(CF_PALETTE, copy)) DeleteObject(copy);
+}
+
 void VectorView::copy() {
     if (!picture_.headerRead()) return;
     const bool selectedHere = !selection_.shown;
@@ -117,12 +132,15 @@ void VectorView::copy() {
                 scroll_ = keep;
                 drawWhole(memory, PlayMode::Bitmap, all);
             }
-            if (formats & kCopyDib) {
-                const HGLOBAL dib = packedDib(memory, width, height);
-                if (dib && !SetClipboardData(CF_DIB, dib)) GlobalFree(dib);
+            const HGLOBAL dib = (formats & kCopyDib) ? packedDib(memory, width, height) : HGLOBAL{};
+            if (formats & kCopyBitmap) {
+                const HBITMAP shown = bitmap->take();
+                if (!SetClipboardData(CF_BITMAP, shown)) DeleteObject(shown);
             }
+            if (dib && !SetClipboardData(CF_DIB, dib)) GlobalFree(dib);
         }
     }
+    if (formats & kCopyPalette) placePalette();
     if (selectedHere) clearSelection();
 }
 

@@ -36,6 +36,7 @@ public:
     LRESULT print(PrintRecord* record, HDC recordInto);
     void copy();
     void placeMetafilePicture();
+    void placePalette();
     LRESULT paletteMessage(UINT message, WPARAM wParam);
 
     Picture& picture() { return picture_; }

@@ -571,9 +571,12 @@ TEST(VectorEngine, ADrawingWithoutSizeOrUnitsFaultsNowhere) {
     setOptions(EngineOptions{});
 }
 
-TEST(VectorEngine, CopyAfterSelectAllPlacesADibOfTheScaledSize) {
+TEST(VectorEngine, CopyAfterSelectAllPlacesEveryFormatAtTheScaledSize) {
+    // Black on the left, the right half in palette entry 1; at 96 units an inch.
     VectorScript script(header(0, 0, 200, 100));
+    script.paletteEntry(0, 0, 0).paletteEntry(0, 0, 255);
     script.pen(RGB(0, 0, 0)).brush(RGB(0, 0, 0)).rectangle(0, 0, 100, 100);
+    script.pen(0x01000001).brush(0x01000001).rectangle(100, 0, 200, 100);
     TempFile file(script.bytes(), "drawing.vrec");
     Host host(scriptModule(), file.path(), kTestDrawing, 200, 150);
     host.run().readAll();
@@ -581,8 +584,10 @@ TEST(VectorEngine, CopyAfterSelectAllPlacesADibOfTheScaledSize) {
     host.send(TEVVWM_SELECTALL);
     host.send(TEVVWM_COPY);
     ASSERT_TRUE(OpenClipboard(host.display));
+    // The DIB: exactly the scaled size, its last column the picture's own.
     const HGLOBAL dib = GetClipboardData(CF_DIB);
     ASSERT_TRUE(dib);
+    std::vector<COLORREF> dibRows;  // top row first
     {
         const GlobalLockGuard<BYTE> g(dib);
         BitmapInfoHeader h;
@@ -590,11 +595,53 @@ TEST(VectorEngine, CopyAfterSelectAllPlacesADibOfTheScaledSize) {
         EXPECT_EQ(h.width, 200);
         EXPECT_EQ(h.height, 100);
         EXPECT_EQ(h.bitCount, 24);
-        const BYTE* bottomLeft = g.get() + sizeof h;
-        const BYTE* bottomRight = bottomLeft + 3 * 199;
-        EXPECT_EQ(bottomLeft[0], 0) << "the black half";
-        EXPECT_EQ(bottomRight[0], 255) << "the white half, the last column the picture's own";
+        const BYTE* bits = g.get() + sizeof h;
+        for (int y = 99; y >= 0; --y)
+            for (int x = 0; x < 200; ++x) {
+                const BYTE* px = bits + static_cast<std::size_t>(y) * 600 + 3 * x;
+                dibRows.push_back(RGB(px[2], px[1], px[0]));
+            }
+        EXPECT_EQ(dibRows[50 * 200 + 199], RGB(0, 0, 255)) << "the last column is the picture's";
     }
+    // The bitmap, of the same size; the palette, of the section's two entries.
+    BITMAP bm{};
+    EXPECT_TRUE(GetObject(GetClipboardObject(CF_BITMAP), sizeof bm, &bm));
+    EXPECT_EQ(bm.bmWidth, 200);
+    EXPECT_EQ(bm.bmHeight, 100);
+    WORD entries = 0;
+    EXPECT_TRUE(GetObject(GetClipboardObject(CF_PALETTE), sizeof entries, &entries));
+    EXPECT_EQ(entries, 2);
+    // The metafile picture: the drawing's size in hundredths of a millimetre, and played at the screen's
+    // size, the screen's pixels.
+    const HGLOBAL pict = GetClipboardData(CF_METAFILEPICT);
+    ASSERT_TRUE(pict);
+    METAFILEPICT mp{};
+    {
+        const GlobalLockGuard<METAFILEPICT> g(pict);
+        mp = *g.get();
+    }
+    EXPECT_EQ(mp.mm, MM_ANISOTROPIC);
+    EXPECT_EQ(mp.xExt, 200 * 2540 / 96);
+    EXPECT_EQ(mp.yExt, 100 * 2540 / 96);
+    const HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HBITMAP played = CreateCompatibleBitmap(screen, 200, 100);
+    const HBITMAP old = SelectObject(memory, played);
+    const RECT all{0, 0, 200, 100};
+    FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetMapMode(memory, MM_ANISOTROPIC);
+    SetViewportExt(memory, 200, 100);
+    EXPECT_TRUE(PlayMetaFile(memory, mp.hMF));
+    SetMapMode(memory, MM_TEXT);
+    int differ = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            differ += GetPixel(memory, x, y) != dibRows[static_cast<std::size_t>(y) * 200 + x];
+    EXPECT_LE(differ, 300) << "the played metafile is the picture copied, but for the edges of its shapes";
+    SelectObject(memory, old);
+    DeleteObject(played);
+    DeleteDC(memory);
+    DeleteDC(screen);
     CloseClipboard();
 }
 
