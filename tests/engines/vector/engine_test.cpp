@@ -949,6 +949,35 @@ double agreement(const Pixels& a, const Pixels& b) {
     return same / 1024.0;
 }
 
+TEST(VectorMetafileSamples, FullScreenPrintAndCopyOfAHostileMetafileReturn) {
+    VISTREL_REQUIRE_SAMPLES();
+    int opened = 0;
+    for (const std::string& path : vistrel::test::samplesUnder({"hostile/wmf/"})) {
+        for (const WORD id : {kPlaceableMetafileId, kMetafilePictureId}) {
+            {
+                vistrel::test::ChunkerRun probe("RF70WMF", path, id);
+                if (!probe.opened()) continue;
+            }
+            ++opened;
+            Host host("RF70WMF", path, id);
+            host.run().readAll();
+            host.send(kEngineMoreData);
+            host.paint();
+            PostQuitMessage(0);
+            host.send(kEngineMenuCommand, 0, 7);
+            MSG quit;
+            PeekMessage(&quit, HWND{}, WM_QUIT, WM_QUIT, PM_REMOVE);
+            PrintRecord record{};
+            record.wholeSection = 1;
+            record.page = RECT{1440, 1440, 10800, 14400};
+            record.dc = host.screenIC;
+            EXPECT_EQ(host.send(kEnginePrint, 0, reinterpret_cast<LPARAM>(&record)), 0) << path;
+            host.send(TEVVWM_COPY);
+        }
+    }
+    EXPECT_GE(opened, 4) << "the filter takes most of the hostile files to the engine";
+}
+
 // The files that fall short of nine cells in ten, each held at what it reaches, with what differs as seen
 // side by side. Every cause lies in how the two draw text and bitmaps, not in the drawing's frame or shapes.
 double leastAgreement(const std::string& name) {
