@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -976,6 +977,23 @@ TEST(VectorMetafileSamples, FullScreenPrintAndCopyOfAHostileMetafileReturn) {
         }
     }
     EXPECT_GE(opened, 4) << "the filter takes most of the hostile files to the engine";
+}
+
+// Figures for the benchmark: the largest metafile sample drawn into a bitmap, beside ImageMagick's conversion of
+// it to PNG at the same size.
+TEST(VectorEngineSpeed, DISABLED_TheLargestMetafileBesideTheReader) {
+    VISTREL_REQUIRE_SAMPLES();
+    const std::string path = vistrel::test::samplesDirectory() + "/vector/wmf/xmlgraphics-batik-imageWMF.wmf";
+    vistrel::test::ChunkerRun run("RF70WMF", path, kPlaceableMetafileId);
+    ASSERT_TRUE(run.opened());
+    run.readAll();
+    const double ours = seconds([&] { drawThrough1343(run.block(), kPlaceableMetafileId, 720, 540); });
+    const std::string out = "/dev/null";
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system(("convert '" + path + "' png:" + out).c_str());
+    const double theirs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("drawn into a 720 x 540 bitmap: %.3f s of processor time; convert to PNG: %.3f s (status %d)\n", ours,
+                theirs, status);
 }
 
 // The files that fall short of nine cells in ten, each held at what it reaches, with what differs as seen
