@@ -123,6 +123,7 @@ bool CompoundFile::load() {
     loadFat(header);
     loadDirectory(header.firstDirectorySector);
     if (entries_.empty() || entries_[kRootEntry].type != EntryType::Root) return false;
+    cutToTree();
     loadMiniStream(header.firstMiniFatSector);
     return true;
 }
@@ -278,16 +279,36 @@ ChainedStream CompoundFile::openStream(EntryIndex index) const {
 }
 
 std::vector<EntryIndex> CompoundFile::children(EntryIndex storage) const {
+    if (storage >= children_.size()) return {};
+    return children_[storage];
+}
+
+// Each storage's children hang in a tree of siblings. A damaged directory can list an entry under two storages,
+// or a storage under itself or its own descendant; cut to a tree, each entry stays with the storage that reaches
+// it first, walking from the root a level at a time, so that every walk of the storages ends.
+void CompoundFile::cutToTree() {
+    children_.assign(entries_.size(), {});
+    std::vector<bool> reached(entries_.size(), false);
+    reached[kRootEntry] = true;
+    std::vector<EntryIndex> storages{kRootEntry};
+    for (std::size_t next = 0; next < storages.size(); ++next) {
+        const EntryIndex storage = storages[next];
+        children_[storage] = siblings(entries_[storage].child, reached);
+        for (EntryIndex child : children_[storage]) {
+            if (entries_[child].type == EntryType::Storage) storages.push_back(child);
+        }
+    }
+}
+
+// The entries of one tree of siblings in order, with a stack of our own; an entry reached before ends that
+// branch.
+std::vector<EntryIndex> CompoundFile::siblings(EntryIndex top, std::vector<bool>& reached) const {
     std::vector<EntryIndex> found;
-    if (storage >= entries_.size()) return found;
-    std::vector<bool> seen(entries_.size(), false);
-    seen[storage] = true;
-    // An in-order walk with a stack of our own; an entry met twice ends that branch.
     std::vector<EntryIndex> stack;
-    EntryIndex at = entries_[storage].child;
+    EntryIndex at = top;
     while (true) {
-        while (at != kNoEntry && !seen[at]) {
-            seen[at] = true;
+        while (at < entries_.size() && !reached[at]) {
+            reached[at] = true;
             stack.push_back(at);
             at = entries_[at].left;
         }

@@ -112,6 +112,8 @@ private:
     ChainedStream regularStream(SectorIndex start, std::uint64_t size) const;
     void loadDirectory(SectorIndex first);
     void loadMiniStream(SectorIndex firstMiniFat);
+    void cutToTree();
+    std::vector<EntryIndex> siblings(EntryIndex top, std::vector<bool>& reached) const;
 
     std::uint64_t sectorOffset(SectorIndex sector) const { return (std::uint64_t{sector} + 1) << sectorShift_; }
     std::size_t sectorSize() const { return std::size_t{1} << sectorShift_; }
@@ -126,6 +128,7 @@ private:
     std::vector<SectorIndex> miniFat_;
     ChainedStream miniStream_;
     std::vector<DirectoryEntry> entries_;
+    std::vector<std::vector<EntryIndex>> children_;  // by storage, in tree order
 };
 
 // Names in a compound file compare without regard to case. An 8-bit name's bytes are taken as the first 256

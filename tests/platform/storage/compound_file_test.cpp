@@ -256,6 +256,45 @@ TEST(CompoundFile, ListsChildrenAndClassIds) {
     alpha->Release();
 }
 
+// The names of every storage and stream below the storage, depth first; "LOOP" where the walk goes deeper than
+// any of these files.
+void walk(IStorage* storage, int depth, std::vector<std::string>& names) {
+    if (depth > 8) {
+        names.emplace_back("LOOP");
+        return;
+    }
+    std::vector<STATSTG> list;
+    ASSERT_EQ(storage->ListElements(&list), S_OK);
+    for (const STATSTG& element : list) {
+        names.push_back(element.name);
+        if (element.type != STGTY_STORAGE) continue;
+        IStorage* child = nullptr;
+        ASSERT_EQ(
+            storage->OpenStorage(element.name.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &child),
+            S_OK);
+        walk(child, depth + 1, names);
+        child->Release();
+    }
+}
+
+// A damaged directory may list a storage under itself or under its own child; each entry then stays with the
+// storage that reaches it first, so that a walk of the storages ends.
+TEST(CompoundFile, ADirectoryThatLoopsIsCutToATree) {
+    for (const std::string& target : {std::string{"Alpha"}, std::string{"Alpha/Beta"}}) {
+        CompoundBuilder cf;
+        cf.stream("Zeta", "12345").stream("Alpha/Beta/x", "x");
+        Bytes file = cf.build();
+        const auto index =
+            static_cast<std::uint32_t>((cf.entryOffset(target) - cf.sectorOffset(cf.directorySector())) / 128);
+        patch32(file, cf.entryOffset("Alpha/Beta") + 76, index);  // Beta's child: Alpha, or Beta itself
+        const StoragePtr root = openBytes(file);
+        ASSERT_TRUE(root) << target;
+        std::vector<std::string> names;
+        walk(root.get(), 0, names);
+        EXPECT_EQ(names, (std::vector<std::string>{"Zeta", "Alpha", "Beta"})) << target;
+    }
+}
+
 TEST(CompoundFile, TellsCompoundFilesFromOthers) {
     CompoundBuilder cf;
     cf.stream("S", "abc");
