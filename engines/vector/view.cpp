@@ -260,8 +260,11 @@ void VectorView::scrollTo(POINT position) {
     if (position == scroll_) return;
     const POINT old = scroll_;
     if (selection_.dragging) {
-        selection_.start.x -= position.x - old.x;
-        selection_.start.y -= position.y - old.y;
+        // The band's pixels scroll with the window; its corners follow them.
+        for (POINT* corner : {&selection_.start, &selection_.corner}) {
+            corner->x -= position.x - old.x;
+            corner->y -= position.y - old.y;
+        }
     }
     scroll_ = position;
     stopPass();
@@ -459,12 +462,17 @@ void VectorView::mouse(UINT message, WPARAM keys, int x, int y) {
         case WM_MOUSEMOVE: {
             if (!selection_.dragging) return;
             POINT p{x, y};
-            if (p.x < 0 && scroll_.x > 0) scroll(false, SB_LINEUP, -p.x), dragTicks_ = true;
-            if (p.y < 0 && scroll_.y > 0) scroll(true, SB_LINEUP, -p.y), dragTicks_ = true;
+            // Past an edge the picture scrolls by the overshoot, and goes on scrolling with the ticks.
+            const auto dragScroll = [&](bool vertical, WPARAM code, int by) {
+                scroll(vertical, code, by);
+                dragTicks_ = true;
+            };
+            if (p.x < 0 && scroll_.x > 0) dragScroll(false, SB_LINEUP, -p.x);
+            if (p.y < 0 && scroll_.y > 0) dragScroll(true, SB_LINEUP, -p.y);
             if (p.x >= visible.x && scroll_.x + client_.cx < scale_.viewport.x)
-                scroll(false, SB_LINEDOWN, p.x - visible.x + 1), dragTicks_ = true;
+                dragScroll(false, SB_LINEDOWN, p.x - visible.x + 1);
             if (p.y >= visible.y && scroll_.y + client_.cy < scale_.viewport.y)
-                scroll(true, SB_LINEDOWN, p.y - visible.y + 1), dragTicks_ = true;
+                dragScroll(true, SB_LINEDOWN, p.y - visible.y + 1);
             if (dragTicks_) registerTicks();
             p.x = std::clamp(p.x, 0, std::max(0, visible.x - 1));
             p.y = std::clamp(p.y, 0, std::max(0, visible.y - 1));
