@@ -756,37 +756,53 @@ Pixels pageImage(const std::string& pdf) {
     return p;
 }
 
-TEST(VectorEngine, PrintsTheDrawingAcrossThePageWithItsAspectAndBorder) {
-    // A drawing twice as wide as high, grey, on a letter page with inch margins: 1950 by 975 pixels at 300 dpi.
-    VectorScript script(header(0, 0, 200, 100, 0, RGB(128, 128, 128)));
-    TempFile file(script.bytes(), "drawing.vrec");
-    EngineOptions bordered;
-    bordered.printBorder = 1;
-    setOptions(bordered);
-    Host host(scriptModule(), file.path(), kTestDrawing);
-    host.run().readAll();
-    host.send(kEngineMoreData);
-    const std::string pdf = file.directory() + "out.pdf";
-    ASSERT_TRUE(printIntoPdf(host, pdf));
-    setOptions(EngineOptions{});
-    const Pixels page = pageImage(pdf);
-    if (page.colours.empty()) GTEST_SKIP() << "skipped: pdftoppm is not installed (scripts/deps ui)";
-    keepToLookAt(page, "printed");
-    const auto grey = [&](int x, int y) { return GetRValue(page.at(x, y)) > 100 && GetRValue(page.at(x, y)) < 160; };
-    const auto black = [&](int x, int y) { return GetRValue(page.at(x, y)) < 60; };
-    // The picture's edges, found along the middle of the page's top half.
-    int left = 0, right = 0, top = 0, bottom = 0;
-    for (int x = 0; x < page.width; ++x)
-        if (grey(x, 800)) (left ? right : left) = x, right = x;
-    for (int y = 0; y < page.height; ++y)
-        if (grey(1200, y)) (top ? bottom : top) = y, bottom = y;
-    EXPECT_NEAR(right - left + 1, 1950, 2) << "the page's width between its margins";
-    EXPECT_NEAR(bottom - top + 1, 975, 2) << "half of it, the drawing's aspect";
-    EXPECT_NEAR(left, 300 + 75, 3) << "at the margin, past the printer's unprintable quarter inch";
-    int bar = 0;
-    for (int x = left - 12; x < left; ++x) bar += black(x, 800);
-    EXPECT_EQ(bar, 300 / 64) << "the border bars are 1/64 inch thick";
-    EXPECT_FALSE(black(left - 1, 800)) << "one pixel apart from the picture";
+TEST(VectorEngine, PrintsTheDrawingOnThePageWithItsAspectOrStretchedAndWithItsBorder) {
+    // Grey drawings on a letter page with inch margins: 1950 by 2700 pixels at 300 dots an inch.
+    struct Case {
+        SHORT width, height;
+        WORD keepAspect;
+        int printedWidth, printedHeight;
+    };
+    const Case cases[] = {
+        {200, 100, 1, 1950, 975},     // wider than the page: its width decides
+        {100, 400, 1, 675, 2700},     // taller: its height decides
+        {8000, 4000, 0, 1950, 2700},  // larger than the page, stretched to the margins
+    };
+    for (const Case& c : cases) {
+        VectorScript script(header(0, 0, c.width, c.height, 0, RGB(128, 128, 128)));
+        TempFile file(script.bytes(), "drawing.vrec");
+        EngineOptions o;
+        o.printBorder = 1;
+        o.keepAspect = c.keepAspect;
+        setOptions(o);
+        Host host(scriptModule(), file.path(), kTestDrawing);
+        host.run().readAll();
+        host.send(kEngineMoreData);
+        const std::string pdf = file.directory() + "out.pdf";
+        ASSERT_TRUE(printIntoPdf(host, pdf));
+        setOptions(EngineOptions{});
+        const Pixels page = pageImage(pdf);
+        if (page.colours.empty()) GTEST_SKIP() << "skipped: pdftoppm is not installed (scripts/deps ui)";
+        keepToLookAt(page, "printed");
+        const auto grey = [&](int x, int y) {
+            return GetRValue(page.at(x, y)) > 100 && GetRValue(page.at(x, y)) < 160;
+        };
+        const auto black = [&](int x, int y) { return GetRValue(page.at(x, y)) < 60; };
+        // The picture's edges, found through a point inside it.
+        const int insideX = 300 + 75 + c.printedWidth / 2, insideY = 300 + 75 + c.printedHeight / 2;
+        int left = insideX, right = insideX, top = insideY, bottom = insideY;
+        while (left > 0 && grey(left - 1, insideY)) --left;
+        while (right + 1 < page.width && grey(right + 1, insideY)) ++right;
+        while (top > 0 && grey(insideX, top - 1)) --top;
+        while (bottom + 1 < page.height && grey(insideX, bottom + 1)) ++bottom;
+        EXPECT_NEAR(right - left + 1, c.printedWidth, 3) << c.width << " x " << c.height;
+        EXPECT_NEAR(bottom - top + 1, c.printedHeight, 3) << c.width << " x " << c.height;
+        EXPECT_NEAR(left, 300 + 75, 3) << "at the margin, past the printer's unprintable quarter inch";
+        int bar = 0;
+        for (int x = left - 12; x < left; ++x) bar += black(x, insideY);
+        EXPECT_EQ(bar, 300 / 64) << "the border bars are 1/64 inch thick";
+        EXPECT_FALSE(black(left - 1, insideY)) << "one pixel apart from the picture";
+    }
 }
 
 TEST(VectorEngine, TheClipboardOptionsDialogSetsTheFormatsByItsBoxes) {
