@@ -166,7 +166,8 @@ LRESULT drawGraphic(EngineInstanceHeader& header, GraphicDrawRecord& r) {
         mapDrawing(target, d, viewport, origin);
         const RECT clipBox{base.x, base.y, base.x + rw, base.y + rh};
         clipTo(target, clipBox);
-        Picture::Pass pass(picture, PassArea{target, mode, clipBox, header.screenIC});
+        DynamicPalette dynamic;  // the picture's own, for this call
+        Picture::Pass pass(picture, PassArea{target, mode, clipBox, header.screenIC, &dynamic});
         // Read ahead and play until the section is complete, or reading brings nothing more.
         for (;;) {
             const bool caughtUp = pass.step();

@@ -88,7 +88,9 @@ bool Picture::loadMetafile() {
 
 Picture::Pass::Pass(Picture& picture, const PassArea& area) : picture_(picture), area_(area) {
     // The section's colours are in place before the ground is filled: index colours name its entries.
-    if (const HPALETTE palette = picture.palette()) {
+    HPALETTE palette = picture.palette();
+    if (!palette && mapsColours(area, picture.drawing())) palette = area.dynamic->palette();
+    if (palette) {
         oldPalette_ = SelectPalette(area.dc, palette, 1);
         RealizePalette(area.dc);
     }
@@ -113,7 +115,10 @@ bool Picture::Pass::step() {
         metafilePlayed_ = true;
         return true;
     }
-    return playback_->step();
+    const bool caughtUp = playback_->step();
+    // Once a complete section has been played on screen, the colours it brought are all there are.
+    if (caughtUp && picture_.complete() && area_.dynamic && area_.mode != PlayMode::Print) area_.dynamic->freeze();
+    return caughtUp;
 }
 
 void Picture::drawWhole(const PassArea& area, const std::function<void()>& readMore) {

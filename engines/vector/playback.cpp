@@ -94,6 +94,7 @@ void Playback::end() {
 
 void Playback::begin() {
     const HDC dc = pass_.dc;
+    mapColours_ = mapsColours(pass_, drawing_);
     SetROP2(dc, R2_COPYPEN);
     SetBkMode(dc, TRANSPARENT);
     gdi::SetPolyFillMode(dc, gdi::ALTERNATE);
@@ -129,10 +130,15 @@ bool Playback::step() {
     return next_ >= made;
 }
 
+bool mapsColours(const PassArea& pass, const Drawing& drawing) {
+    return pass.dynamic && pass.mode != PlayMode::Print && (drawing.flags & kVectorFreeColours) &&
+           GetDeviceCaps(pass.dc, SIZEPALETTE) == 256;
+}
+
 COLORREF Playback::colour(COLORREF c) const {
     // Index and palette-relative colours pass as they stand: the context resolves them against the section's
-    // palette, which the pass has selected.
-    return c;
+    // palette, which the pass has selected. Free colours on a palette display take their place as they come.
+    return mapColours_ ? pass_.dynamic->map(c) : c;
 }
 
 void Playback::play(const Record& r, std::size_t offset) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "contracts/vector_records.h"
+#include "engines/vector/dynamic_palette.h"
 #include "engines/vector/section.h"
 #include "engines/vector/transforms.h"
 #include "platform/gdi/gdi.h"
@@ -84,7 +85,13 @@ struct PassArea {
     PlayMode mode = PlayMode::Screen;
     std::optional<RECT> area;  // device units: the part to redraw; none for all
     HDC measure;               // where text frames are measured; none for the screen
+    // The view's palette of colours as they come: used when the drawing frees its colours, the device has a
+    // 256-entry palette and the pass is not printing.
+    DynamicPalette* dynamic = nullptr;
 };
+
+// Whether a pass maps its colours into the dynamic palette.
+bool mapsColours(const PassArea& pass, const Drawing& drawing);
 
 class Playback {
 public:
@@ -176,6 +183,7 @@ private:
     int clipMode_ = 0;
     int pointMode_ = 0;
     POINT current_{};
+    bool mapColours_ = false;
 
     struct FrameState {
         bool inFrame = false;

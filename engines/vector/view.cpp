@@ -155,7 +155,7 @@ void VectorView::readOneStep() {
 bool VectorView::drawWhole(HDC dc, PlayMode mode, const std::optional<RECT>& area) {
     const bool wasRunning = pass_ != nullptr;
     stopPass();
-    picture_.drawWhole(PassArea{dc, mode, area, header_.screenIC}, [this] { readOneStep(); });
+    picture_.drawWhole(PassArea{dc, mode, area, header_.screenIC, &dynamic_}, [this] { readOneStep(); });
     if (wasRunning) InvalidateRect(header_.displayChild, nullptr, 1);
     return true;
 }
@@ -176,7 +176,7 @@ void VectorView::paint() {
         // While a drag scrolls by itself the picture is drawn at once, and the band over it.
         const int saved = SaveDC(dc);
         setMapping(dc);
-        picture_.drawWhole(PassArea{dc, PlayMode::Screen, ps.rcPaint, header_.screenIC}, nullptr);
+        picture_.drawWhole(PassArea{dc, PlayMode::Screen, ps.rcPaint, header_.screenIC, &dynamic_}, nullptr);
         RestoreDC(dc, saved);
         EndPaint(w, &ps);
         drawOutline();
@@ -193,7 +193,8 @@ void VectorView::startPass(const RECT& area) {
     clipTo(passDc_, box);
     passSaved_ = SaveDC(passDc_);
     setMapping(passDc_);
-    pass_ = std::make_unique<Picture::Pass>(picture_, PassArea{passDc_, PlayMode::Screen, box, header_.screenIC});
+    pass_ = std::make_unique<Picture::Pass>(picture_,
+                                            PassArea{passDc_, PlayMode::Screen, box, header_.screenIC, &dynamic_});
     registerTicks();
     stepPass();
 }

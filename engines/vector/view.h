@@ -83,6 +83,7 @@ private:
 
     EngineInstanceHeader& header_;
     Picture picture_;
+    DynamicPalette dynamic_;
     ScreenMetrics screen_;
     ScaleState scale_;
     Selection selection_;

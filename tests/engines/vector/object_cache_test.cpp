@@ -1,6 +1,7 @@
 // The caches of created pens, brushes and fonts: the ten used most recently are kept, the front one selected.
 #include <gtest/gtest.h>
 
+#include "engines/vector/dynamic_palette.h"
 #include "engines/vector/playback.h"
 
 namespace vistrel::vec {
@@ -35,6 +36,27 @@ TEST(VectorObjectCache, AnEleventhPenEvictsTheLeastRecentlyUsedAndNothingLeaks) 
     EXPECT_EQ(GdiObjectCount(), before) << "every cached pen is deleted with its cache";
     SelectObject(dc, stock);
     DeleteDC(dc);
+}
+
+TEST(VectorDynamicPalette, ColoursTakeEntriesAsTheyComeUntilFullOrFrozen) {
+    DynamicPalette dynamic;
+    const HPALETTE palette = dynamic.palette();
+    ASSERT_TRUE(palette);
+    EXPECT_EQ(dynamic.map(RGB(10, 20, 30)), 0x02000000u | RGB(10, 20, 30)) << "drawn palette-relative";
+    dynamic.map(RGB(10, 20, 30));
+    EXPECT_EQ(dynamic.count(), 2u) << "black first, then the colour once";
+    PALETTEENTRY entry{};
+    GetPaletteEntries(palette, 1, 1, &entry);
+    EXPECT_EQ(RGB(entry.peRed, entry.peGreen, entry.peBlue), RGB(10, 20, 30));
+    for (int k = 0; k < 300; ++k) dynamic.map(RGB(k % 256, k / 256, 7));
+    EXPECT_EQ(dynamic.count(), DynamicPalette::kMostColours) << "the 255th colour is no longer entered";
+    GetPaletteEntries(palette, 255, 1, &entry);
+    EXPECT_EQ(RGB(entry.peRed, entry.peGreen, entry.peBlue), RGB(255, 255, 255)) << "white stands at the end";
+    DynamicPalette frozen;
+    frozen.palette();
+    frozen.freeze();
+    frozen.map(RGB(1, 2, 3));
+    EXPECT_EQ(frozen.count(), 0u);
 }
 
 }  // namespace
