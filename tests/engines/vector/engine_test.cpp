@@ -646,6 +646,61 @@ TEST(VectorEngine, CopyAfterSelectAllPlacesEveryFormatAtTheScaledSize) {
     CloseClipboard();
 }
 
+TEST(VectorEngine, APrintRecordedIntoACallersMetafileReplaysAsTheDrawing) {
+    VectorScript script(header(0, 0, 200, 100));
+    script.pen(RGB(0, 0, 0), 3).brush(RGB(255, 0, 0)).record(SOVO_ELLIPSE, VectorRect{20, 10, 180, 90});
+    TempFile file(script.bytes(), "drawing.vrec");
+    Host host(scriptModule(), file.path(), kTestDrawing);
+    host.run().readAll();
+    host.send(kEngineMoreData);
+    // The page: 200 x 100 device units of the screen at 96 dots an inch, from the top left.
+    PrintRecord record{};
+    record.wholeSection = 1;
+    record.page = RECT{0, 0, 200 * 15, 100 * 15};
+    record.dc = host.screenIC;
+    const HDC recorder = CreateMetaFile(nullptr);
+    ASSERT_TRUE(recorder);
+    EXPECT_EQ(host.send(kEnginePrint, recorder.value(), reinterpret_cast<LPARAM>(&record)), 0);
+    const HMETAFILE metafile = CloseMetaFile(recorder);
+    ASSERT_TRUE(metafile);
+    const HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, 100);
+    const HBITMAP old = SelectObject(memory, bitmap);
+    const RECT all{0, 0, 200, 100};
+    FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    EXPECT_TRUE(PlayMetaFile(memory, metafile));
+    SelectObject(memory, old);
+    const Pixels replayed = readBitmap(bitmap, 200, 100);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    DeleteDC(screen);
+    DeleteMetaFile(metafile);
+    const Pixels direct = drawThrough1343(host.block(), kTestDrawing, 200, 100);
+    int differ = 0;
+    for (std::size_t k = 0; k < direct.colours.size(); ++k) differ += replayed.colours[k] != direct.colours[k];
+    EXPECT_LE(differ, 200) << "the replay is the drawing, but for the edges of its shapes";
+    EXPECT_EQ(replayed.at(100, 50), RGB(255, 0, 0));
+}
+
+TEST(VectorEngine, MagnifyingTwiceDoublesThePictureAndScrollsIt) {
+    VectorScript script(header(0, 0, 200, 150));
+    script.rectangle(0, 0, 200, 150);
+    TempFile file(script.bytes(), "drawing.vrec");
+    Host host(scriptModule(), file.path(), kTestDrawing);
+    host.run().readAll();
+    host.send(kEngineMoreData);
+    int low = 0, high = 0;
+    GetScrollRange(host.horizontalBar, SB_CTL, &low, &high);
+    EXPECT_EQ(high, 0) << "fitted to the window";
+    host.send(kEngineMenuCommand, 0, 10);  // 2:1
+    GetScrollRange(host.horizontalBar, SB_CTL, &low, &high);
+    EXPECT_EQ(high, 200) << "twice the window's width, less the window";
+    host.send(kEngineMenuCommand, 0, 9);  // 1:1
+    GetScrollRange(host.horizontalBar, SB_CTL, &low, &high);
+    EXPECT_EQ(high, 0);
+}
+
 TEST(VectorEngine, KeysAndTheFinalThumbScrollButThumbTrackingDoesNot) {
     VectorScript script(header(0, 0, 960, 960));
     script.pen(RGB(0, 0, 0)).rectangle(10, 10, 950, 950);
