@@ -145,11 +145,13 @@ bool renderPicture(ViewContext& v, HFILE viewed, const EmbeddedObjectRecord& r, 
     }
     WORD id = g.formatId;
     if (id == 0) {
+        // Only an identified id must be a picture's: a document names its own pictures, metafile pictures
+        // (5000 on) among them.
         uint16_t found = 0;
         FIIDHANDLE(source.file().value(), source.path().c_str(), &found);
         id = found;
+        if (id < kFirstPictureId || id > kLastPictureId) return false;
     }
-    if (id < kFirstPictureId || id > kLastPictureId) return false;
     PictureFilter filter;
     draw = GraphicDrawRecord{};
     if (!filter.open(source, id, draw.filterResult, draw.errorClass)) return false;

@@ -266,6 +266,9 @@ extern "C" VISTREL_EXPORT int TevViewerPrint(const char* path, const char* pdfPa
     return printed;
 }
 
+// What an engine answers to a save as RTF when its sections have no text to save, such as a drawing's.
+constexpr LRESULT kEngineSavesNoRtf = 5;
+
 // The file saved as RTF by its display engine, with no display. A save that fails leaves an existing file as it
 // was and says why.
 extern "C" VISTREL_EXPORT int TevViewerSaveRtf(const char* path, const char* rtfPath, char* why, int whySize) {
@@ -284,8 +287,11 @@ extern "C" VISTREL_EXPORT int TevViewerSaveRtf(const char* path, const char* rtf
     viewFile(view, path);
     int saved = 0;
     if (SendMessage(view, TEVVWM_GETSTATE, 0, 0) & TEVVW_STATE_ENGINE) {
-        saved = SendMessage(view, TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(rtfPath)) == 0 ? 1 : 0;
-        if (!saved) say(why, whySize, "the RTF file could not be written");
+        const LRESULT answer = SendMessage(view, TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(rtfPath));
+        saved = answer == 0 ? 1 : 0;
+        if (!saved)
+            say(why, whySize,
+                answer == kEngineSavesNoRtf ? "this file's display saves no RTF" : "the RTF file could not be written");
     } else {
         say(why, whySize, whyNotShown(view));
     }

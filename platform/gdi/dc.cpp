@@ -41,6 +41,7 @@ ContextState defaultState() {
     s.pen = HGDIOBJ(GetStockObject(BLACK_PEN)).value();
     s.brush = HGDIOBJ(GetStockObject(WHITE_BRUSH)).value();
     s.font = HGDIOBJ(GetStockObject(SYSTEM_FONT)).value();
+    s.palette = HGDIOBJ(GetStockObject(DEFAULT_PALETTE)).value();
     return s;
 }
 
@@ -68,18 +69,18 @@ Device* DisplayInfoDevice() {
 namespace {
 
 void holdObjects(const ContextState& s, int delta) {
-    for (WORD h : {s.pen, s.brush, s.font, s.bitmap}) {
+    for (WORD h : {s.pen, s.brush, s.font, s.bitmap, s.palette}) {
         if (Object* o = findAnyObject(h)) o->selectedIn += delta;
     }
 }
 
-HDC addContext(std::unique_ptr<Context> c) {
+}  // namespace
+
+HDC AddContext(std::unique_ptr<Context> c) {
     c->state = defaultState();
     holdObjects(c->state, 1);
     return contexts().add(std::move(c));
 }
-
-}  // namespace
 
 HDC CreateDeviceDC(Device* device, POINT origin, const Region& visible) {
     if (!device) return HDC{};
@@ -87,7 +88,7 @@ HDC CreateDeviceDC(Device* device, POINT origin, const Region& visible) {
     c->device = device;
     c->origin = origin;
     c->visible = visible;
-    return addContext(std::move(c));
+    return AddContext(std::move(c));
 }
 
 void SetDeviceArea(HDC dc, POINT origin, const Region& visible, bool reset) {
@@ -143,6 +144,12 @@ RECT toDeviceRect(const Context& c, const RECT& r) {
     const POINT a = toDevice(c, {r.left, r.top});
     const POINT b = toDevice(c, {r.right, r.bottom});
     return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+Region toDeviceRegion(const Context& c, const Region& logical) {
+    std::vector<RECT> rects;
+    for (const RECT& r : logical.rects()) rects.push_back(toDeviceRect(c, r));
+    return Region::fromDisjoint(std::move(rects));
 }
 
 void setMappingMode(Context& c, int mode) {
@@ -230,6 +237,7 @@ const DeviceFont* selectedFont(Context& c) {
 using gdi::Context;
 using gdi::findContext;
 using gdi::findObject;
+using gdi::MetaParams;
 using gdi::Object;
 using gdi::ObjectKind;
 
@@ -253,7 +261,7 @@ HDC openContext(const char* driver, const char* device, const char* port, bool i
     c->device = d;
     c->owned = std::move(owned);
     c->informationOnly = informationOnly;
-    return gdi::addContext(std::move(c));
+    return gdi::AddContext(std::move(c));
 }
 
 }  // namespace
@@ -273,7 +281,7 @@ HDC CreateCompatibleDC(HDC dc) {
     auto c = std::make_unique<Context>();
     c->memory = true;
     c->maker = maker;
-    const HDC made = gdi::addContext(std::move(c));
+    const HDC made = gdi::AddContext(std::move(c));
     // A new memory context holds a 1 x 1 monochrome bitmap, which SelectObject gives back for restoring.
     Context* memory = findContext(made);
     Object* bitmap = gdi::findObject(gdi::defaultBitmap(), ObjectKind::Bitmap);
@@ -296,6 +304,7 @@ BOOL DeleteDC(HDC dc) {
 int SaveDC(HDC dc) {
     Context* c = findContext(dc);
     if (!c) return 0;
+    gdi::Recorded(dc, gdi::MetaFunction::SaveDC, {});
     c->saved.push_back(c->state);
     gdi::holdObjects(c->state, 1);
     return static_cast<int>(c->saved.size());
@@ -304,6 +313,7 @@ int SaveDC(HDC dc) {
 BOOL RestoreDC(HDC dc, int saved) {
     Context* c = findContext(dc);
     if (!c) return false;
+    gdi::Recorded(dc, gdi::MetaFunction::RestoreDC, {saved});
     const int depth = static_cast<int>(c->saved.size());
     const int level = saved < 0 ? depth + saved + 1 : saved;
     if (level < 1 || level > depth) return false;
@@ -324,6 +334,8 @@ int GetDeviceCaps(HDC dc, int index) {
     gdi::Device* device = c->device ? c->device : c->maker;
     if (!device) return 0;
     const gdi::DeviceInfo info = device->info();
+    if (c->recorder && index == TECHNOLOGY) return DT_METAFILE;
+    const bool paletteDisplay = info.technology == gdi::Technology::RasterDisplay && gdi::DisplayPaletteSize() > 0;
     switch (index) {
         case TECHNOLOGY:
             return info.technology == gdi::Technology::RasterPrinter ? DT_RASPRINTER
@@ -348,9 +360,10 @@ int GetDeviceCaps(HDC dc, int index) {
         case NUMCOLORS:
             return info.bitsPerPixel == 1 ? 2 : -1;
         case RASTERCAPS:
-            return RC_BITBLT | (info.technology == gdi::Technology::RasterPrinter ? RC_BANDING : 0);
+            return RC_BITBLT | (info.technology == gdi::Technology::RasterPrinter ? RC_BANDING : 0) |
+                   (paletteDisplay ? RC_PALETTE : 0);
         case SIZEPALETTE:
-            return 0;
+            return paletteDisplay ? gdi::DisplayPaletteSize() : 0;
         default:
             return 0;
     }
@@ -361,6 +374,7 @@ int GetDeviceCaps(HDC dc, int index) {
 int SetMapMode(HDC dc, int mode) {
     Context* c = findContext(dc);
     if (!c) return 0;
+    gdi::Recorded(dc, gdi::MetaFunction::SetMapMode, {mode});
     const int old = c->state.map.mode;
     gdi::setMappingMode(*c, mode);
     return old;
@@ -378,9 +392,11 @@ DWORD packPoint(POINT p) {
 }
 
 // Changes one of the four mapping points; extents change only in the modes that let them.
-DWORD changeMapping(HDC dc, POINT gdi::Mapping::*field, POINT value, bool extent, bool relative) {
+DWORD changeMapping(HDC dc, POINT gdi::Mapping::*field, POINT value, bool extent, bool relative,
+                    gdi::MetaFunction function) {
     Context* c = findContext(dc);
     if (!c) return 0;
+    gdi::Recorded(dc, function, MetaParams().point(value));
     gdi::Mapping& m = c->state.map;
     const POINT old = m.*field;
     if (extent && m.mode != MM_ANISOTROPIC && m.mode != MM_ISOTROPIC) return packPoint(old);
@@ -392,22 +408,22 @@ DWORD changeMapping(HDC dc, POINT gdi::Mapping::*field, POINT value, bool extent
 }  // namespace
 
 DWORD SetWindowOrg(HDC dc, int x, int y) {
-    return changeMapping(dc, &gdi::Mapping::windowOrg, {x, y}, false, false);
+    return changeMapping(dc, &gdi::Mapping::windowOrg, {x, y}, false, false, gdi::MetaFunction::SetWindowOrg);
 }
 DWORD SetWindowExt(HDC dc, int x, int y) {
-    return changeMapping(dc, &gdi::Mapping::windowExt, {x, y}, true, false);
+    return changeMapping(dc, &gdi::Mapping::windowExt, {x, y}, true, false, gdi::MetaFunction::SetWindowExt);
 }
 DWORD SetViewportOrg(HDC dc, int x, int y) {
-    return changeMapping(dc, &gdi::Mapping::viewportOrg, {x, y}, false, false);
+    return changeMapping(dc, &gdi::Mapping::viewportOrg, {x, y}, false, false, gdi::MetaFunction::SetViewportOrg);
 }
 DWORD SetViewportExt(HDC dc, int x, int y) {
-    return changeMapping(dc, &gdi::Mapping::viewportExt, {x, y}, true, false);
+    return changeMapping(dc, &gdi::Mapping::viewportExt, {x, y}, true, false, gdi::MetaFunction::SetViewportExt);
 }
 DWORD OffsetWindowOrg(HDC dc, int dx, int dy) {
-    return changeMapping(dc, &gdi::Mapping::windowOrg, {dx, dy}, false, true);
+    return changeMapping(dc, &gdi::Mapping::windowOrg, {dx, dy}, false, true, gdi::MetaFunction::OffsetWindowOrg);
 }
 DWORD OffsetViewportOrg(HDC dc, int dx, int dy) {
-    return changeMapping(dc, &gdi::Mapping::viewportOrg, {dx, dy}, false, true);
+    return changeMapping(dc, &gdi::Mapping::viewportOrg, {dx, dy}, false, true, gdi::MetaFunction::OffsetViewportOrg);
 }
 
 namespace {
@@ -475,27 +491,35 @@ T readState(HDC dc, T gdi::ContextState::*field) {
 }  // namespace
 
 COLORREF SetTextColor(HDC dc, COLORREF c) {
+    gdi::Recorded(dc, gdi::MetaFunction::SetTextColor, MetaParams().dword(c));
     return swapState(dc, &gdi::ContextState::text, c);
 }
 COLORREF GetTextColor(HDC dc) {
     return readState(dc, &gdi::ContextState::text);
 }
 COLORREF SetBkColor(HDC dc, COLORREF c) {
+    gdi::Recorded(dc, gdi::MetaFunction::SetBkColor, MetaParams().dword(c));
     return swapState(dc, &gdi::ContextState::background, c);
 }
 COLORREF GetBkColor(HDC dc) {
     return readState(dc, &gdi::ContextState::background);
 }
 int SetBkMode(HDC dc, int mode) {
+    gdi::Recorded(dc, gdi::MetaFunction::SetBkMode, {mode});
     return swapState(dc, &gdi::ContextState::backgroundMode, mode == TRANSPARENT ? TRANSPARENT : OPAQUE);
 }
 int GetBkMode(HDC dc) {
     return readState(dc, &gdi::ContextState::backgroundMode);
 }
 int SetROP2(HDC dc, int mode) {
+    gdi::Recorded(dc, gdi::MetaFunction::SetRop2, {mode});
     return swapState(dc, &gdi::ContextState::rop2, mode);
 }
+int GetROP2(HDC dc) {
+    return readState(dc, &gdi::ContextState::rop2);
+}
 UINT SetTextAlign(HDC dc, UINT align) {
+    gdi::Recorded(dc, gdi::MetaFunction::SetTextAlign, {static_cast<int>(align)});
     return swapState(dc, &gdi::ContextState::align, align);
 }
 UINT GetTextAlign(HDC dc) {
@@ -506,6 +530,7 @@ DWORD SetBrushOrg(HDC dc, int x, int y) {
     return MAKELONG(static_cast<WORD>(old.x), static_cast<WORD>(old.y));
 }
 int SetTextCharacterExtra(HDC dc, int extra) {
+    gdi::Recorded(dc, gdi::MetaFunction::SetTextCharExtra, {extra});
     return swapState(dc, &gdi::ContextState::charExtra, extra);
 }
 
@@ -517,6 +542,7 @@ WORD selectInto(HDC dc, WORD handle, ObjectKind kind, WORD gdi::ContextState::*s
     Context* c = findContext(dc);
     Object* object = findObject(handle, kind);
     if (!c || !object) return 0;
+    if (gdi::Recorder* r = gdi::recorderOf(*c)) r->select(handle);
     const WORD old = c->state.*slot;
     if (Object* previous = gdi::findAnyObject(old)) --previous->selectedIn;
     ++object->selectedIn;
@@ -607,6 +633,14 @@ RECT deviceRect(const Context& c, int left, int top, int right, int bottom) {
 int SelectClipRgn(HDC dc, HRGN region) {
     Context* c = findContext(dc);
     if (!c) return ERROR;
+    if (gdi::Recorder* r = gdi::recorderOf(*c)) {
+        // No region clears the clip: an empty slot number the player cannot fill.
+        if (region) {
+            r->select(region.value());
+        } else {
+            r->record(gdi::MetaFunction::SelectClipRegion, {0xFFFF});
+        }
+    }
     if (!region) {
         c->state.clip.reset();
     } else {
@@ -620,6 +654,7 @@ int SelectClipRgn(HDC dc, HRGN region) {
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
     Context* c = findContext(dc);
     if (!c) return ERROR;
+    gdi::Recorded(dc, gdi::MetaFunction::IntersectClipRect, MetaParams().rect({left, top, right, bottom}));
     clipOf(*c).intersect(deviceRect(*c, left, top, right, bottom));
     return clipKind(*c);
 }
@@ -627,7 +662,18 @@ int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
 int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom) {
     Context* c = findContext(dc);
     if (!c) return ERROR;
+    gdi::Recorded(dc, gdi::MetaFunction::ExcludeClipRect, MetaParams().rect({left, top, right, bottom}));
     clipOf(*c).subtract(deviceRect(*c, left, top, right, bottom));
+    return clipKind(*c);
+}
+
+int OffsetClipRgn(HDC dc, int dx, int dy) {
+    Context* c = findContext(dc);
+    if (!c) return ERROR;
+    gdi::Recorded(dc, gdi::MetaFunction::OffsetClipRgn, MetaParams().point({dx, dy}));
+    // The offset is in logical units, measured on the device.
+    const POINT a = gdi::toDevice(*c, {0, 0}), b = gdi::toDevice(*c, {dx, dy});
+    clipOf(*c).offset(b.x - a.x, b.y - a.y);
     return clipKind(*c);
 }
 

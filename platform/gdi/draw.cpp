@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "platform/gdi/gdi_device.h"
@@ -14,32 +15,46 @@ namespace vistrel {
 using gdi::Context;
 using gdi::findContext;
 using gdi::findObject;
+using gdi::MetaFunction;
+using gdi::MetaParams;
 using gdi::Object;
 using gdi::ObjectKind;
+using gdi::Recorded;
 
-namespace {
+namespace gdi {
 
-gdi::Pen currentPen(const Context& c) {
+Pen devicePen(const Context& c) {
     Object* pen = findObject(c.state.pen, ObjectKind::Pen);
-    gdi::Pen p = pen ? pen->pen : gdi::Pen{};
-    if (p.width > 1)
-        p.width = std::max(1, static_cast<int>(std::lround(p.width * std::fabs(gdi::scaleX(c.state.map)))));
+    Pen p = pen ? pen->pen : Pen{};
+    if (p.width > 1) p.width = std::max(1, static_cast<int>(std::lround(p.width * std::fabs(scaleX(c.state.map)))));
     if (p.width == 0) p.width = 1;
+    p.colour = resolveColour(c, p.colour);
     return p;
 }
 
 // A pattern brush's set bits are its light pixels: they take the background colour and the clear bits the
-// text colour, as a monochrome bitmap does in a colour context.
-gdi::Brush withColours(gdi::Brush b, const Context& c) {
-    b.foreground = c.state.text;
-    b.background = c.state.background;
+// text colour, as a monochrome bitmap does in a colour context. A hatch's gaps take the background colour in
+// opaque mode and are left alone in transparent mode.
+Brush deviceBrush(const Context& c, WORD handle) {
+    Object* brush = findObject(handle, ObjectKind::Brush);
+    Brush b = brush ? brushOf(*brush) : Brush{Brush::Style::Null};
+    b.colour = resolveColour(c, b.colour);
+    b.foreground = resolveColour(c, c.state.text);
+    b.background = resolveColour(c, c.state.background);
+    b.transparentGaps = c.state.backgroundMode == TRANSPARENT;
     return b;
 }
 
+}  // namespace gdi
+
+namespace {
+
+gdi::Pen currentPen(const Context& c) {
+    return gdi::devicePen(c);
+}
+
 gdi::Brush brushOf(const Context& c, WORD handle) {
-    Object* brush = findObject(handle, ObjectKind::Brush);
-    gdi::Brush b = brush ? gdi::brushOf(*brush) : gdi::Brush{gdi::Brush::Style::Null};
-    return withColours(b, c);
+    return gdi::deviceBrush(c, handle);
 }
 
 gdi::Brush solid(gdi::Colour colour) {
@@ -99,6 +114,7 @@ Context* drawable(HDC dc) {
 }  // namespace
 
 DWORD MoveTo(HDC dc, int x, int y) {
+    Recorded(dc, MetaFunction::MoveTo, MetaParams().point({x, y}));
     Context* c = findContext(dc);
     if (!c) return 0;
     const POINT old = c->state.position;
@@ -107,6 +123,7 @@ DWORD MoveTo(HDC dc, int x, int y) {
 }
 
 BOOL LineTo(HDC dc, int x, int y) {
+    Recorded(dc, MetaFunction::LineTo, MetaParams().point({x, y}));
     Context* c = findContext(dc);
     if (!c) return false;
     const POINT from = c->state.position;
@@ -116,26 +133,182 @@ BOOL LineTo(HDC dc, int x, int y) {
     return true;
 }
 
+namespace {
+
+// Device points through the context's mapping.
+std::vector<POINT> devicePoints(const Context& c, const POINT* points, std::size_t count) {
+    std::vector<POINT> device(count);
+    for (std::size_t i = 0; i < count; ++i) device[i] = gdi::toDevice(c, points[i]);
+    return device;
+}
+
+// A one-pixel line is drawn segment by segment, each without its last pixel, so that the joints are inked once
+// (an inverting pen drawn twice then restores everything); a wide pen strokes the whole line with its joins.
+void devicePolyline(Context& c, std::span<const POINT> points, const gdi::Pen& pen) {
+    if (points.size() < 2 || pen.style == gdi::Pen::Style::Null) return;
+    if (pen.width > 1 && !inverting(c)) {
+        c.device->polyline(points, pen);
+        return;
+    }
+    for (std::size_t i = 1; i < points.size(); ++i) deviceLine(c, points[i - 1], points[i], pen);
+}
+
+gdi::FillMode fillMode(const Context& c) {
+    return c.state.fillMode == WINDING ? gdi::FillMode::Winding : gdi::FillMode::Alternate;
+}
+
+void devicePolygon(Context& c, std::span<const POINT> points, std::span<const int> counts) {
+    const gdi::Pen pen = currentPen(c);
+    const gdi::Brush brush = brushOf(c, c.state.brush);
+    if (!inverting(c)) {
+        c.device->polygon(points, counts, fillMode(c), pen, brush, brushOrigin(c));
+        return;
+    }
+    // An inverting pen: the inside as usual, then each outline closed and inverted pixel by pixel.
+    c.device->polygon(points, counts, fillMode(c), gdi::Pen{gdi::Pen::Style::Null}, brush, brushOrigin(c));
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < std::max<std::size_t>(counts.size(), 1); ++k) {
+        const std::size_t n = counts.empty() ? points.size() : static_cast<std::size_t>(counts[k]);
+        std::vector<POINT> outline(points.begin() + at, points.begin() + at + n);
+        if (!outline.empty() && outline.front() != outline.back()) outline.push_back(outline.front());
+        devicePolyline(c, outline, pen);
+        at += n;
+    }
+}
+
+// The device box of a shape, kept inside by half an inside-frame pen so that the whole pen lies within it.
+RECT shapeBox(const Context& c, int left, int top, int right, int bottom, const gdi::Pen& pen) {
+    RECT r = gdi::toDeviceRect(c, RECT{left, top, right, bottom});
+    if (pen.style == gdi::Pen::Style::InsideFrame && pen.width > 1) {
+        const int half = pen.width / 2;
+        InflateRect(&r, -std::min(half, (r.right - r.left) / 2), -std::min(half, (r.bottom - r.top) / 2));
+    }
+    return r;
+}
+
+// The outline of a box's ellipse runs through the centres of its edge pixels.
+struct EllipseGeometry {
+    double cx, cy, rx, ry;
+    explicit EllipseGeometry(const RECT& box)
+        : cx((box.left + box.right - 1) / 2.0),
+          cy((box.top + box.bottom - 1) / 2.0),
+          rx(std::max(0.0, (box.right - box.left - 1) / 2.0)),
+          ry(std::max(0.0, (box.bottom - box.top - 1) / 2.0)) {}
+    // The parameter of the point where the radial through p meets the ellipse, counter-clockwise as seen.
+    double parameter(POINT p) const { return std::atan2(-(p.y - cy) * rx, (p.x - cx) * ry); }
+    POINT at(double t) const {
+        return POINT{static_cast<int>(std::lround(cx + rx * std::cos(t))),
+                     static_cast<int>(std::lround(cy - ry * std::sin(t)))};
+    }
+};
+
+// About one point for every two pixels of the curve.
+int curveSteps(double sweep, double radius) {
+    return std::clamp(static_cast<int>(std::ceil(sweep * radius / 2)), 4, 4096);
+}
+
+void appendArc(std::vector<POINT>& out, const EllipseGeometry& e, double from, double sweep) {
+    const int steps = curveSteps(sweep, std::max(e.rx, e.ry));
+    for (int i = 0; i <= steps; ++i) {
+        const POINT p = e.at(from + sweep * i / steps);
+        if (out.empty() || out.back() != p) out.push_back(p);
+    }
+}
+
+// The points of the arc of box's ellipse from the radial through start counter-clockwise to the radial
+// through end, all in device pixels; equal radials give the whole turn.
+std::vector<POINT> arcPoints(const RECT& box, POINT start, POINT end) {
+    const EllipseGeometry e(box);
+    const double from = e.parameter(start);
+    double sweep = e.parameter(end) - from;
+    while (sweep <= 1e-9) sweep += 2 * M_PI;
+    std::vector<POINT> points;
+    appendArc(points, e, from, sweep);
+    return points;
+}
+
+enum class ArcKind { Arc, Chord, Pie };
+
+BOOL drawArc(HDC dc, ArcKind kind, int left, int top, int right, int bottom, POINT start, POINT end) {
+    Context* c = drawable(dc);
+    if (!c) return false;
+    const gdi::Pen pen = currentPen(*c);
+    const RECT box = shapeBox(*c, left, top, right, bottom, pen);
+    if (IsRectEmpty(box)) return true;
+    std::vector<POINT> points = arcPoints(box, gdi::toDevice(*c, start), gdi::toDevice(*c, end));
+    if (kind == ArcKind::Arc) {
+        devicePolyline(*c, points, pen);
+        return true;
+    }
+    if (kind == ArcKind::Pie) {
+        const EllipseGeometry e(box);
+        points.insert(points.begin(), POINT{static_cast<int>(std::lround(e.cx)), static_cast<int>(std::lround(e.cy))});
+    }
+    devicePolygon(*c, points, {});
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+MetaParams pointList(const POINT* points, int count) {
+    MetaParams p{count};
+    for (int i = 0; i < count; ++i) p.word(points[i].x).word(points[i].y);
+    return p;
+}
+
+}  // namespace
+
 BOOL Polyline(HDC dc, const POINT* points, int count) {
+    if (points && count > 0 && Recorded(dc, MetaFunction::Polyline, pointList(points, count))) return true;
     Context* c = drawable(dc);
     if (!c || !points || count < 2) return c != nullptr;
-    const gdi::Pen pen = currentPen(*c);
-    for (int i = 1; i < count; ++i) {
-        deviceLine(*c, gdi::toDevice(*c, points[i - 1]), gdi::toDevice(*c, points[i]), pen);
-    }
+    devicePolyline(*c, devicePoints(*c, points, count), currentPen(*c));
     return true;
 }
 
 BOOL Polygon(HDC dc, const POINT* points, int count) {
+    if (points && count > 0 && Recorded(dc, MetaFunction::Polygon, pointList(points, count))) return true;
     Context* c = drawable(dc);
     if (!c || !points || count < 2) return c != nullptr;
-    std::vector<POINT> device;
-    for (int i = 0; i < count; ++i) device.push_back(gdi::toDevice(*c, points[i]));
-    c->device->polygon(device, currentPen(*c), brushOf(*c, c->state.brush), brushOrigin(*c));
+    devicePolygon(*c, devicePoints(*c, points, count), {});
     return true;
 }
 
+BOOL PolyPolygon(HDC dc, const POINT* points, const int* counts, int polygons) {
+    if (!points || !counts || polygons <= 0) return findContext(dc) != nullptr;
+    std::size_t total = 0;
+    for (int i = 0; i < polygons; ++i) {
+        if (counts[i] < 2) return false;
+        total += counts[i];
+    }
+    MetaParams recorded{polygons};
+    for (int i = 0; i < polygons; ++i) recorded.word(counts[i]);
+    for (std::size_t i = 0; i < total; ++i) recorded.word(points[i].x).word(points[i].y);
+    if (Recorded(dc, MetaFunction::PolyPolygon, recorded)) return true;
+    Context* c = drawable(dc);
+    if (!c) return false;
+    devicePolygon(*c, devicePoints(*c, points, total), std::span<const int>(counts, polygons));
+    return true;
+}
+
+int SetPolyFillMode(HDC dc, int mode) {
+    Recorded(dc, MetaFunction::SetPolyFillMode, {mode});
+    Context* c = findContext(dc);
+    if (!c || (mode != ALTERNATE && mode != WINDING)) return 0;
+    const int old = c->state.fillMode;
+    c->state.fillMode = mode;
+    return old;
+}
+
+int GetPolyFillMode(HDC dc) {
+    Context* c = findContext(dc);
+    return c ? c->state.fillMode : 0;
+}
+
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
+    if (Recorded(dc, MetaFunction::Rectangle, MetaParams().rect({left, top, right, bottom}))) return true;
     Context* c = drawable(dc);
     if (!c) return false;
     const RECT r = gdi::toDeviceRect(*c, RECT{left, top, right, bottom});
@@ -157,88 +330,148 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
 }
 
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
+    if (Recorded(dc, MetaFunction::Ellipse, MetaParams().rect({left, top, right, bottom}))) return true;
     Context* c = drawable(dc);
     if (!c) return false;
-    c->device->ellipse(gdi::toDeviceRect(*c, RECT{left, top, right, bottom}), currentPen(*c),
-                       brushOf(*c, c->state.brush), brushOrigin(*c));
+    const gdi::Pen pen = currentPen(*c);
+    const RECT box = shapeBox(*c, left, top, right, bottom, pen);
+    if (!inverting(*c)) {
+        c->device->ellipse(box, pen, brushOf(*c, c->state.brush), brushOrigin(*c));
+        return true;
+    }
+    // An inverting outline is walked point by point, like every other inverting line.
+    std::vector<POINT> outline = arcPoints(box, POINT{box.right, 0}, POINT{box.right, 0});
+    devicePolygon(*c, outline, {});
+    return true;
+}
+
+BOOL Arc(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) {
+    if (Recorded(dc, MetaFunction::Arc,
+                 MetaParams().point({xEnd, yEnd}).point({xStart, yStart}).rect({left, top, right, bottom})))
+        return true;
+    return drawArc(dc, ArcKind::Arc, left, top, right, bottom, {xStart, yStart}, {xEnd, yEnd});
+}
+
+BOOL Chord(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) {
+    if (Recorded(dc, MetaFunction::Chord,
+                 MetaParams().point({xEnd, yEnd}).point({xStart, yStart}).rect({left, top, right, bottom})))
+        return true;
+    return drawArc(dc, ArcKind::Chord, left, top, right, bottom, {xStart, yStart}, {xEnd, yEnd});
+}
+
+BOOL Pie(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) {
+    if (Recorded(dc, MetaFunction::Pie,
+                 MetaParams().point({xEnd, yEnd}).point({xStart, yStart}).rect({left, top, right, bottom})))
+        return true;
+    return drawArc(dc, ArcKind::Pie, left, top, right, bottom, {xStart, yStart}, {xEnd, yEnd});
+}
+
+BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int cornerWidth, int cornerHeight) {
+    if (Recorded(dc, MetaFunction::RoundRect, MetaParams{cornerHeight, cornerWidth}.rect({left, top, right, bottom})))
+        return true;
+    Context* c = drawable(dc);
+    if (!c) return false;
+    const gdi::Pen pen = currentPen(*c);
+    const RECT box = shapeBox(*c, left, top, right, bottom, pen);
+    if (IsRectEmpty(box)) return true;
+    // The corners are quarters of an ellipse of the corner size, at most the box's size.
+    const int w = box.right - box.left, h = box.bottom - box.top;
+    const double a = std::clamp(std::fabs(cornerWidth * gdi::scaleX(c->state.map)), 1.0, double(w)) / 2 - 0.5;
+    const double b = std::clamp(std::fabs(cornerHeight * gdi::scaleY(c->state.map)), 1.0, double(h)) / 2 - 0.5;
+    const double xl = box.left + a, xr = box.right - 1 - a, yt = box.top + b, yb = box.bottom - 1 - b;
+    std::vector<POINT> outline;
+    const struct { double cx, cy; } corners[] = {{xr, yt}, {xl, yt}, {xl, yb}, {xr, yb}};
+    for (int q = 0; q < 4; ++q) {
+        EllipseGeometry e(RECT{});
+        e.cx = corners[q].cx, e.cy = corners[q].cy, e.rx = a, e.ry = b;
+        appendArc(outline, e, q * M_PI / 2, M_PI / 2);
+    }
+    devicePolygon(*c, outline, {});
     return true;
 }
 
 namespace {
 
-bool patternOperation(Context& c, const RECT& r, DWORD rop) {
-    switch (rop) {
-        case PATCOPY:
-            c.device->fill(r, brushOf(c, c.state.brush), brushOrigin(c));
-            return true;
-        case PATINVERT:
-            c.device->xorPattern(r, brushOf(c, c.state.brush), brushOrigin(c));
-            return true;
-        case DSTINVERT:
-            c.device->invert(r);
-            return true;
-        case BLACKNESS:
-            c.device->fill(r, solid(0), {});
-            return true;
-        case WHITENESS:
-            c.device->fill(r, solid(0x00FFFFFF), {});
-            return true;
-        default:
-            return false;
-    }
-}
-
-gdi::Raster sourceOperation(DWORD rop, bool* known) {
-    *known = true;
-    switch (rop) {
-        case SRCCOPY:
-            return gdi::Raster::Copy;
-        case SRCAND:
-            return gdi::Raster::SourceAnd;
-        case SRCPAINT:
-            return gdi::Raster::SourcePaint;
-        case SRCINVERT:
-            return gdi::Raster::SourceInvert;
-        case NOTSRCCOPY:
-            return gdi::Raster::NotSource;
-        default:
-            *known = false;
-            return gdi::Raster::Copy;
-    }
+// The brush of a pattern operation: the selected one.
+BOOL rasterOperation(Context& c, const RECT& destination, Context* from, const RECT& source, DWORD rop,
+                     gdi::Device::BlitOptions options) {
+    return c.device->blit(destination, from ? from->device : nullptr, {source.left, source.top},
+                          {source.right - source.left, source.bottom - source.top}, rop, brushOf(c, c.state.brush),
+                          brushOrigin(c), options);
 }
 
 }  // namespace
 
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
+    if (Recorded(dc, MetaFunction::PatBlt, MetaParams().dword(rop).word(height).word(width).point({x, y}))) return true;
     Context* c = drawable(dc);
-    if (!c) return false;
-    return patternOperation(*c, gdi::toDeviceRect(*c, RECT{x, y, x + width, y + height}), rop);
+    if (!c || gdi::RopUsesSource(gdi::RopIndex(rop))) return false;
+    return rasterOperation(*c, gdi::toDeviceRect(*c, RECT{x, y, x + width, y + height}), nullptr, RECT{}, rop, {});
 }
 
+namespace {
+
+// A blit from a bitmap into a metafile: the source's part as a 24-bit DIB behind the record.
+bool recordBlit(HDC dc, int x, int y, int width, int height, HDC source, int sx, int sy, int sw, int sh, DWORD rop) {
+    Context* c = findContext(dc);
+    gdi::Recorder* r = c ? gdi::recorderOf(*c) : nullptr;
+    if (!r) return false;
+    Context* from = findContext(source);
+    if (!from || !from->device || !gdi::RopUsesSource(gdi::RopIndex(rop))) {
+        r->record(MetaFunction::PatBlt, MetaParams().dword(rop).word(height).word(width).point({x, y}));
+        return true;
+    }
+    const RECT part = gdi::toDeviceRect(*from, RECT{sx, sy, sx + sw, sy + sh});
+    const int w = part.right - part.left, h = part.bottom - part.top;
+    std::vector<gdi::Colour> pixels(static_cast<std::size_t>(std::max(w, 0)) * std::max(h, 0));
+    if (w <= 0 || h <= 0 || !from->device->readPixels({part.left, part.top}, w, h, pixels)) return true;
+    BITMAPINFOHEADER header;
+    header.biWidth = w;
+    header.biHeight = h;
+    header.biBitCount = 24;
+    const std::size_t rowBytes = (static_cast<std::size_t>(w) * 3 + 3) / 4 * 4;
+    std::vector<BYTE> dib(sizeof header + rowBytes * h);
+    std::memcpy(dib.data(), &header, sizeof header);
+    for (int row = 0; row < h; ++row) {
+        BYTE* line = dib.data() + sizeof header + static_cast<std::size_t>(h - 1 - row) * rowBytes;
+        for (int col = 0; col < w; ++col) {
+            const gdi::Colour p = pixels[static_cast<std::size_t>(row) * w + col];
+            line[3 * col] = GetBValue(p), line[3 * col + 1] = GetGValue(p), line[3 * col + 2] = GetRValue(p);
+        }
+    }
+    r->record(
+        MetaFunction::DibStretchBlt,
+        MetaParams().dword(rop).word(h).word(w).word(0).word(0).word(height).word(width).point({x, y}).bytes(dib));
+    return true;
+}
+
+}  // namespace
+
 BOOL StretchBlt(HDC dc, int x, int y, int width, int height, HDC source, int sx, int sy, int sw, int sh, DWORD rop) {
+    if (recordBlit(dc, x, y, width, height, source, sx, sy, sw, sh, rop)) return true;
     Context* c = drawable(dc);
     if (!c) return false;
-    const RECT destination = gdi::toDeviceRect(*c, RECT{x, y, x + width, y + height});
-    if (patternOperation(*c, destination, rop)) return true;
-    bool known = false;
-    const gdi::Raster op = sourceOperation(rop, &known);
+    const POINT d0 = gdi::toDevice(*c, {x, y}), d1 = gdi::toDevice(*c, {x + width, y + height});
+    const RECT destination{std::min(d0.x, d1.x), std::min(d0.y, d1.y), std::max(d0.x, d1.x), std::max(d0.y, d1.y)};
+    if (!gdi::RopUsesSource(gdi::RopIndex(rop))) return rasterOperation(*c, destination, nullptr, RECT{}, rop, {});
     Context* from = findContext(source);
-    if (!known || !from || !from->device) return false;
-    const RECT sourceRect = gdi::toDeviceRect(*from, RECT{sx, sy, sx + sw, sy + sh});
-    gdi::Device::MonoColours colours;
-    colours.map = from->device->info().bitsPerPixel == 1 && c->device->info().bitsPerPixel != 1;
-    colours.black = c->state.text;
-    colours.white = c->state.background;
-    return c->device->blit(destination, *from->device, {sourceRect.left, sourceRect.top},
-                           {sourceRect.right - sourceRect.left, sourceRect.bottom - sourceRect.top}, op, colours);
+    if (!from || !from->device) return false;
+    const POINT s0 = gdi::toDevice(*from, {sx, sy}), s1 = gdi::toDevice(*from, {sx + sw, sy + sh});
+    const RECT sourceRect{std::min(s0.x, s1.x), std::min(s0.y, s1.y), std::max(s0.x, s1.x), std::max(s0.y, s1.y)};
+    gdi::Device::BlitOptions options;
+    options.map = from->device->info().bitsPerPixel == 1 && c->device->info().bitsPerPixel != 1;
+    options.black = gdi::resolveColour(*c, c->state.text);
+    options.white = gdi::resolveColour(*c, c->state.background);
+    // The picture turns over where the two sides run in opposite directions.
+    options.mirrorX = (d1.x < d0.x) != (s1.x < s0.x);
+    options.mirrorY = (d1.y < d0.y) != (s1.y < s0.y);
+    return rasterOperation(*c, destination, from, sourceRect, rop, options);
 }
 
 BOOL BitBlt(HDC dc, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop) {
+    if (recordBlit(dc, x, y, width, height, source, sx, sy, width, height, rop)) return true;
     Context* from = findContext(source);
-    if (!from) {
-        Context* c = drawable(dc);
-        return c && patternOperation(*c, gdi::toDeviceRect(*c, RECT{x, y, x + width, y + height}), rop);
-    }
+    if (!from || !gdi::RopUsesSource(gdi::RopIndex(rop))) return PatBlt(dc, x, y, width, height, rop);
     // The source extent is the destination's in device units, measured back in the source's own units.
     Context* c = findContext(dc);
     if (!c) return false;
@@ -249,10 +482,12 @@ BOOL BitBlt(HDC dc, int x, int y, int width, int height, HDC source, int sx, int
 }
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
+    if (Recorded(dc, MetaFunction::SetPixel, MetaParams().dword(colour).point({x, y}))) return colour;
     Context* c = drawable(dc);
     if (!c) return static_cast<COLORREF>(-1);
-    c->device->setPixel(gdi::toDevice(*c, {x, y}), colour);
-    return colour;
+    const gdi::Colour rgb = gdi::resolveColour(*c, colour);
+    c->device->setPixel(gdi::toDevice(*c, {x, y}), rgb);
+    return rgb;
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {
@@ -263,7 +498,32 @@ COLORREF GetPixel(HDC dc, int x, int y) {
     return static_cast<COLORREF>(c->device->pixel(p));
 }
 
+namespace {
+
+// Region calls on a metafile: the region and the brush by their slots.
+bool recordRegion(HDC dc, MetaFunction function, HRGN region, HBRUSH brush, MetaParams extra = {}) {
+    Context* c = findContext(dc);
+    gdi::Recorder* r = c ? gdi::recorderOf(*c) : nullptr;
+    if (!r) return false;
+    MetaParams p{r->slotOf(region.value())};
+    if (brush) p.word(r->slotOf(brush.value()));
+    for (WORD w : extra.words()) p.word(w);
+    r->record(function, p);
+    return true;
+}
+
+}  // namespace
+
 int FillRect(HDC dc, const RECT* r, HBRUSH brush) {
+    if (Context* m = findContext(dc); m && gdi::recorderOf(*m) && r) {
+        // The brush for one pattern copy, then the context's own brush again.
+        gdi::recorderOf(*m)->select(brush.value());
+        Recorded(
+            dc, MetaFunction::PatBlt,
+            MetaParams().dword(PATCOPY).word(r->bottom - r->top).word(r->right - r->left).point({r->left, r->top}));
+        gdi::recorderOf(*m)->select(m->state.brush);
+        return 1;
+    }
     Context* c = drawable(dc);
     if (!c || !r || !findObject(brush.value(), ObjectKind::Brush)) return 0;
     c->device->fill(gdi::toDeviceRect(*c, *r), brushOf(*c, brush.value()), brushOrigin(*c));
@@ -313,25 +573,112 @@ void DrawFocusRect(HDC dc, const RECT* r) {
 }
 
 BOOL FillRgn(HDC dc, HRGN region, HBRUSH brush) {
+    if (recordRegion(dc, MetaFunction::FillRegion, region, brush)) return true;
     Context* c = drawable(dc);
     const Region* shape = RegionOf(region);
     if (!c || !shape || !findObject(brush.value(), ObjectKind::Brush)) return false;
-    for (RECT r : shape->rects()) {
-        OffsetRect(&r, c->origin.x, c->origin.y);
-        c->device->fill(r, brushOf(*c, brush.value()), brushOrigin(*c));
-    }
+    const Region device = gdi::toDeviceRegion(*c, *shape);
+    for (const RECT& r : device.rects()) c->device->fill(r, brushOf(*c, brush.value()), brushOrigin(*c));
     return true;
 }
 
 BOOL InvertRgn(HDC dc, HRGN region) {
+    if (recordRegion(dc, MetaFunction::InvertRegion, region, HBRUSH{})) return true;
     Context* c = drawable(dc);
     const Region* shape = RegionOf(region);
     if (!c || !shape) return false;
-    for (RECT r : shape->rects()) {
-        OffsetRect(&r, c->origin.x, c->origin.y);
-        c->device->invert(r);
-    }
+    const Region device = gdi::toDeviceRegion(*c, *shape);
+    for (const RECT& r : device.rects()) c->device->invert(r);
     return true;
+}
+
+BOOL PaintRgn(HDC dc, HRGN region) {
+    if (recordRegion(dc, MetaFunction::PaintRegion, region, HBRUSH{})) return true;
+    Context* c = findContext(dc);
+    return c && FillRgn(dc, region, HBRUSH{c->state.brush});
+}
+
+// The frame is the region less the region eroded by width and height on every side.
+BOOL FrameRgn(HDC dc, HRGN region, HBRUSH brush, int width, int height) {
+    if (recordRegion(dc, MetaFunction::FrameRegion, region, brush, MetaParams{height, width})) return true;
+    Context* c = drawable(dc);
+    const Region* shape = RegionOf(region);
+    if (!c || !shape || !findObject(brush.value(), ObjectKind::Brush) || width < 0 || height < 0) return false;
+    // The frame's width and height are logical too.
+    const Region device = gdi::toDeviceRegion(*c, *shape);
+    const POINT a = gdi::toDevice(*c, {0, 0}), b = gdi::toDevice(*c, {width, height});
+    const int w = std::abs(b.x - a.x), h = std::abs(b.y - a.y);
+    Region inner = device;
+    for (const POINT shift : {POINT{w, 0}, POINT{-w, 0}, POINT{0, h}, POINT{0, -h}}) {
+        Region moved = device;
+        moved.offset(shift.x, shift.y);
+        inner.intersect(moved);
+    }
+    Region frame = device;
+    frame.subtract(inner);
+    for (const RECT& r : frame.rects()) c->device->fill(r, brushOf(*c, brush.value()), brushOrigin(*c));
+    return true;
+}
+
+namespace {
+
+// Finds the pixels connected to the start that the test accepts, row spans at a time, inside the drawable
+// area, before any is painted.
+template <class Accept>
+std::vector<RECT> floodSpans(const gdi::Device& device, const Region& area, POINT start, Accept accept) {
+    std::vector<RECT> spans;
+    const RECT bounds = area.bounds();
+    if (IsRectEmpty(bounds) || !area.contains(start)) return spans;
+    const int w = bounds.right - bounds.left;
+    std::vector<bool> seen(static_cast<std::size_t>(w) * (bounds.bottom - bounds.top));
+    auto fits = [&](int x, int y) {
+        if (x < bounds.left || x >= bounds.right || y < bounds.top || y >= bounds.bottom) return false;
+        const std::size_t at = static_cast<std::size_t>(y - bounds.top) * w + (x - bounds.left);
+        if (seen[at] || !area.contains({x, y})) return false;
+        const long colour = device.pixel({x, y});
+        return colour >= 0 && accept(static_cast<gdi::Colour>(colour));
+    };
+    std::vector<POINT> todo{start};
+    while (!todo.empty()) {
+        const POINT p = todo.back();
+        todo.pop_back();
+        if (!fits(p.x, p.y)) continue;
+        int left = p.x, right = p.x + 1;
+        while (fits(left - 1, p.y)) --left;
+        while (fits(right, p.y)) ++right;
+        for (int x = left; x < right; ++x)
+            seen[static_cast<std::size_t>(p.y - bounds.top) * w + (x - bounds.left)] = true;
+        spans.push_back(RECT{left, p.y, right, p.y + 1});
+        for (const int row : {p.y - 1, p.y + 1}) {
+            for (int x = left; x < right; ++x) {
+                if (fits(x, row)) todo.push_back({x, row});
+            }
+        }
+    }
+    return spans;
+}
+
+}  // namespace
+
+BOOL ExtFloodFill(HDC dc, int x, int y, COLORREF colour, UINT type) {
+    if (Recorded(dc, MetaFunction::ExtFloodFill, MetaParams{static_cast<int>(type)}.dword(colour).point({x, y})))
+        return true;
+    Context* c = drawable(dc);
+    if (!c) return false;
+    const gdi::Colour rgb = gdi::resolveColour(*c, colour);
+    const Region area = gdi::drawableRegion(*c);
+    const POINT start = gdi::toDevice(*c, {x, y});
+    const std::vector<RECT> spans =
+        type == FLOODFILLSURFACE ? floodSpans(*c->device, area, start, [rgb](gdi::Colour p) { return p == rgb; })
+                                 : floodSpans(*c->device, area, start, [rgb](gdi::Colour p) { return p != rgb; });
+    if (spans.empty()) return false;
+    const gdi::Brush brush = brushOf(*c, c->state.brush);
+    for (const RECT& r : spans) c->device->fill(r, brush, brushOrigin(*c));
+    return true;
+}
+
+BOOL FloodFill(HDC dc, int x, int y, COLORREF border) {
+    return ExtFloodFill(dc, x, y, border, FLOODFILLBORDER);
 }
 
 // Text.
@@ -374,35 +721,52 @@ BOOL drawText(HDC dc, int x, int y, UINT options, const RECT* box, const char* t
     if (align & TA_UPDATECP) c->state.position.x = (align & TA_RIGHT) ? start : start + at[count];
     if (!gdi::prepare(*c)) return true;
 
-    const POINT origin = gdi::toDevice(*c, {start, y});
-    double baseline = origin.y;
-    if ((align & TA_BASELINE) == TA_BASELINE) {
-        baseline = origin.y;
-    } else if (align & TA_BOTTOM) {
-        baseline = origin.y - m.descent;
-    } else {
-        baseline = origin.y + m.ascent;
-    }
+    const Object* fontObject = findObject(c->state.font, ObjectKind::Font);
+    const int escapement = fontObject ? fontObject->font.lfEscapement % 3600 : 0;
+    gdi::TextRun run;
     std::vector<double> offsets(count);
-    for (UINT i = 0; i < count; ++i) offsets[i] = gdi::toDevice(*c, {start + at[i], y}).x - origin.x;
-    const int end = gdi::toDevice(*c, {start + at[count], y}).x;
+    if (escapement == 0) {
+        const POINT origin = gdi::toDevice(*c, {start, y});
+        double baseline = origin.y;
+        if ((align & TA_BASELINE) == TA_BASELINE) {
+            baseline = origin.y;
+        } else if (align & TA_BOTTOM) {
+            baseline = origin.y - m.descent;
+        } else {
+            baseline = origin.y + m.ascent;
+        }
+        for (UINT i = 0; i < count; ++i) offsets[i] = gdi::toDevice(*c, {start + at[i], y}).x - origin.x;
+        const int end = gdi::toDevice(*c, {start + at[count], y}).x;
+        run.x = origin.x;
+        run.baseline = baseline;
+        const int top = static_cast<int>(std::lround(baseline)) - m.ascent;
+        run.opaqueBox = RECT{std::min(origin.x, end), top, std::max(origin.x, end), top + m.height};
+    } else {
+        // The baseline turns counter-clockwise as seen by the escapement, from the device's x axis whatever the
+        // mapping's signs; the alignment moves the start along it and across it.
+        run.angle = escapement * M_PI / 1800;
+        const double sx = std::fabs(gdi::scaleX(c->state.map));
+        const double along = (start - x) * sx;
+        const double across = (align & TA_BASELINE) == TA_BASELINE ? 0 : (align & TA_BOTTOM) ? -m.descent : m.ascent;
+        const POINT reference = gdi::toDevice(*c, {x, y});
+        const double cosA = std::cos(run.angle), sinA = std::sin(run.angle);
+        run.x = reference.x + along * cosA + across * sinA;
+        run.baseline = reference.y - along * sinA + across * cosA;
+        for (UINT i = 0; i < count; ++i) offsets[i] = at[i] * sx;
+    }
 
     if (box && (options & ETO_CLIPPED)) {
         Region clip = gdi::drawableRegion(*c);
         clip.intersect(gdi::toDeviceRect(*c, *box));
         c->device->setClip(clip);
     }
-    if (box && (options & ETO_OPAQUE)) c->device->fill(gdi::toDeviceRect(*c, *box), solid(c->state.background), {});
-    gdi::TextRun run;
-    run.x = origin.x;
-    run.baseline = baseline;
+    const gdi::Colour background = gdi::resolveColour(*c, c->state.background);
+    if (box && (options & ETO_OPAQUE)) c->device->fill(gdi::toDeviceRect(*c, *box), solid(background), {});
     run.text = std::span<const BYTE>(bytes, count);
     run.offsets = offsets;
-    run.colour = c->state.text;
+    run.colour = gdi::resolveColour(*c, c->state.text);
     run.opaque = c->state.backgroundMode == OPAQUE && !(box && (options & ETO_OPAQUE));
-    run.background = c->state.background;
-    const int top = static_cast<int>(std::lround(baseline)) - m.ascent;
-    run.opaqueBox = RECT{std::min(origin.x, end), top, std::max(origin.x, end), top + m.height};
+    run.background = background;
     c->device->text(run, *font);
     return true;
 }
@@ -410,10 +774,23 @@ BOOL drawText(HDC dc, int x, int y, UINT options, const RECT* box, const char* t
 }  // namespace
 
 BOOL TextOut(HDC dc, int x, int y, const char* text, int count) {
+    if (count >= 0 && (text || count == 0) &&
+        Recorded(dc, MetaFunction::TextOut,
+                 MetaParams{count}.bytes({reinterpret_cast<const BYTE*>(text), std::size_t(count)}).point({x, y}))) {
+        return true;
+    }
     return count >= 0 && drawText(dc, x, y, 0, nullptr, text, static_cast<UINT>(count), nullptr);
 }
 
 BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* r, const char* text, UINT count, const int* dx) {
+    if (Context* c = findContext(dc); c && gdi::recorderOf(*c) && (text || count == 0)) {
+        MetaParams p = MetaParams().point({x, y}).word(static_cast<int>(count)).word(static_cast<int>(r ? options : 0));
+        if (r && (options & (ETO_OPAQUE | ETO_CLIPPED))) p.word(r->left).word(r->top).word(r->right).word(r->bottom);
+        p.bytes({reinterpret_cast<const BYTE*>(text), count});
+        for (UINT i = 0; dx && i < count; ++i) p.word(dx[i]);
+        gdi::recorderOf(*c)->record(MetaFunction::ExtTextOut, p);
+        return true;
+    }
     return drawText(dc, x, y, options, r, text, count, dx);
 }
 

@@ -26,6 +26,15 @@ inline constexpr int kSysColourCount = 21;
 VISTREL_EXPORT COLORREF SysColour(int index);
 VISTREL_EXPORT void SetSysColour(int index, COLORREF colour);
 
+// Gives a region object the shape (device units); false for a stale handle.
+VISTREL_EXPORT bool SetRegionShape(HRGN region, const Region& shape);
+
+// The display's hardware palette as GetDeviceCaps reports it (SIZEPALETTE, RC_PALETTE): 0, as the drivers
+// draw 24-bit colour, unless a test sets another size to drive the paths of a palette display. On such a
+// display palette-relative colours take the nearest entry of the selected palette.
+VISTREL_EXPORT void SetDisplayPaletteSize(int entries);
+VISTREL_EXPORT int DisplayPaletteSize();
+
 // Devices by driver name and the port; the display driver's device is shared and never deleted.
 VISTREL_EXPORT Device* OpenDriverDevice(const std::string& driver, const std::string& device, const std::string& port);
 

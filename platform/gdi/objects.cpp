@@ -2,6 +2,7 @@
 // of the system colours (HBRUSH{COLOR_WINDOW + 1} works as a brush); the stock objects follow.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "platform/gdi/gdi_device.h"
@@ -72,6 +73,9 @@ struct Table {
         addStockFont(SYSTEM_FONT, "System", VARIABLE_PITCH | FF_SWISS, 16, FW_BOLD);
         addStockFont(DEVICE_DEFAULT_FONT, "System", VARIABLE_PITCH | FF_SWISS, 16, FW_BOLD);
         addStockFont(SYSTEM_FIXED_FONT, "Courier", FIXED_PITCH | FF_MODERN, 16, FW_NORMAL);
+        Object* palette = stockObject(ObjectKind::Palette, DEFAULT_PALETTE);
+        const auto colours = DefaultPaletteEntries();
+        palette->palette.assign(colours.begin(), colours.end());
         Object* bitmap = stockObject(ObjectKind::Bitmap, kDefaultBitmap);
         bitmap->width = bitmap->height = 1;
         bitmap->bitsPerPixel = 1;
@@ -106,6 +110,16 @@ Table& table() {
 }
 
 }  // namespace
+
+std::span<const PALETTEENTRY> DefaultPaletteEntries() {
+    static constexpr PALETTEENTRY kColours[] = {
+        {0, 0, 0, 0},       {128, 0, 0, 0},     {0, 128, 0, 0},     {128, 128, 0, 0},   {0, 0, 128, 0},
+        {128, 0, 128, 0},   {0, 128, 128, 0},   {192, 192, 192, 0}, {192, 220, 192, 0}, {166, 202, 240, 0},
+        {255, 251, 240, 0}, {160, 160, 164, 0}, {128, 128, 128, 0}, {255, 0, 0, 0},     {0, 255, 0, 0},
+        {255, 255, 0, 0},   {0, 0, 255, 0},     {255, 0, 255, 0},   {0, 255, 255, 0},   {255, 255, 255, 0},
+    };
+    return kColours;
+}
 
 Object* findAnyObject(WORD handle) {
     return table().objects.find(ObjectHandle{handle});
@@ -187,18 +201,20 @@ HGDIOBJ GetStockObject(int index) {
 
 namespace {
 
+// The pen styles in the order of their codes; other codes draw solid.
 gdi::Pen::Style penStyle(UINT style) {
-    switch (style) {
-        case PS_DASH:
-            return gdi::Pen::Style::Dash;
-        case PS_DOT:
-            return gdi::Pen::Style::Dot;
-        case PS_NULL:
-            return gdi::Pen::Style::Null;
-        default:
-            return gdi::Pen::Style::Solid;
-    }
+    return style <= PS_INSIDEFRAME ? static_cast<gdi::Pen::Style>(style) : gdi::Pen::Style::Solid;
 }
+
+// The 8 x 8 hatches, top row first, set bits on the lines.
+constexpr std::array<std::array<BYTE, 8>, 6> kHatches = {{
+    {0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00},  // horizontal
+    {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08},  // vertical
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},  // forward diagonal, down to the right
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},  // backward diagonal, up to the right
+    {0x08, 0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08},  // cross
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // diagonal cross
+}};
 
 }  // namespace
 
@@ -244,11 +260,30 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
     return HBRUSH{gdi::addObject(std::move(brush))};
 }
 
+HBRUSH CreateHatchBrush(int style, COLORREF colour) {
+    if (style < 0 || style >= static_cast<int>(kHatches.size())) return HBRUSH{};
+    auto brush = std::make_unique<Object>(Object{ObjectKind::Brush});
+    brush->brush.style = gdi::Brush::Style::Hatch;
+    brush->brush.colour = colour;
+    brush->brush.pattern = kHatches[style];
+    brush->hatch = style;
+    return HBRUSH{gdi::addObject(std::move(brush))};
+}
+
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
     if (!brush) return HBRUSH{};
-    if (brush->lbStyle == BS_NULL) return GetStockObject(NULL_BRUSH);
-    if (brush->lbStyle == BS_PATTERN) return CreatePatternBrush(HBITMAP{static_cast<WORD>(brush->lbHatch)});
-    return CreateSolidBrush(brush->lbColor);
+    switch (brush->lbStyle) {
+        case BS_NULL:
+            return GetStockObject(NULL_BRUSH);
+        case BS_HATCHED:
+            return CreateHatchBrush(static_cast<int>(brush->lbHatch), brush->lbColor);
+        case BS_PATTERN:
+            return CreatePatternBrush(HBITMAP{static_cast<WORD>(brush->lbHatch)});
+        case BS_DIBPATTERN:
+            return CreateDIBPatternBrush(HGLOBAL{static_cast<WORD>(brush->lbHatch)}, LOWORD(brush->lbColor));
+        default:
+            return CreateSolidBrush(brush->lbColor);
+    }
 }
 
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
@@ -308,7 +343,14 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
         }
     }
     gdi::Device* maker = c->memory ? c->maker : c->device;
-    if (!gdi::bitmapSurface(*bitmap, maker)) {
+    bool surface = false;
+    try {
+        surface = gdi::bitmapSurface(*bitmap, maker) != nullptr;
+    } catch (...) {
+        DeleteObject(made);  // a surface that memory could not hold leaves no bitmap behind
+        throw;
+    }
+    if (!surface) {
         DeleteObject(made);
         return HBITMAP{};
     }
@@ -318,6 +360,7 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
 BOOL DeleteObject(HGDIOBJ handle) {
     Object* object = gdi::findAnyObject(handle.value());
     if (!object || object->stock || object->selectedIn > 0) return false;
+    gdi::ForgetInRecorders(handle.value());
     gdi::table().objects.remove(gdi::ObjectHandle{handle.value()});
     return true;
 }
@@ -337,12 +380,18 @@ int GetObject(HGDIOBJ handle, int bytes, void* out) {
             LOGPEN pen{static_cast<UINT>(object->pen.style), {object->pen.width, 0}, object->pen.colour};
             return copy(pen);
         }
+        case ObjectKind::Palette: {
+            const WORD count = static_cast<WORD>(object->palette.size());
+            return copy(count);
+        }
         case ObjectKind::Brush: {
             const gdi::Brush b = gdi::brushOf(*object);
             LOGBRUSH brush{b.style == gdi::Brush::Style::Null      ? BS_NULL
                            : b.style == gdi::Brush::Style::Pattern ? BS_PATTERN
+                           : b.style == gdi::Brush::Style::Hatch   ? BS_HATCHED
+                           : b.style == gdi::Brush::Style::Tile    ? BS_DIBPATTERN
                                                                    : BS_SOLID,
-                           b.colour, 0};
+                           b.colour, object->hatch};
             return copy(brush);
         }
         case ObjectKind::Bitmap: {
@@ -445,10 +494,61 @@ BOOL PtInRegion(HRGN handle, int x, int y) {
     return region && region->region.contains({x, y});
 }
 
+namespace {
+
+HRGN regionOf(Region shape) {
+    auto region = std::make_unique<Object>(Object{ObjectKind::Region});
+    region->region = std::move(shape);
+    return HRGN{gdi::addObject(std::move(region))};
+}
+
+}  // namespace
+
+HRGN CreatePolygonRgn(const POINT* points, int count, int fillMode) {
+    if (!points || count < 2) return HRGN{};
+    return regionOf(Region::fromOutlines(std::span<const POINT>(points, count), {}, fillMode == WINDING));
+}
+
+HRGN CreatePolyPolygonRgn(const POINT* points, const int* counts, int polygons, int fillMode) {
+    if (!points || !counts || polygons <= 0) return HRGN{};
+    std::size_t total = 0;
+    for (int i = 0; i < polygons; ++i) {
+        if (counts[i] < 2) return HRGN{};
+        total += counts[i];
+    }
+    return regionOf(Region::fromOutlines(std::span<const POINT>(points, total), std::span<const int>(counts, polygons),
+                                         fillMode == WINDING));
+}
+
+// The ellipse's outline through the centres of the box's edge pixels, and everything it encloses.
+HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
+    const RECT box{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
+    if (IsRectEmpty(box)) return regionOf(Region());
+    const double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
+    const double rx = (box.right - box.left) / 2.0, ry = (box.bottom - box.top) / 2.0;
+    std::vector<RECT> rows;
+    for (int y = box.top; y < box.bottom; ++y) {
+        const double dy = (y + 0.5 - cy) / ry;
+        if (dy * dy >= 1) continue;
+        const double half = rx * std::sqrt(1 - dy * dy);
+        const int from = static_cast<int>(std::ceil(cx - half - 0.5)),
+                  to = static_cast<int>(std::ceil(cx + half - 0.5));
+        rows.push_back(RECT{from, y, to, y + 1});
+    }
+    return regionOf(Region::fromDisjoint(std::move(rows)));
+}
+
 BOOL EqualRgn(HRGN a, HRGN b) {
     Object* first = findObject(a.value(), ObjectKind::Region);
     Object* second = findObject(b.value(), ObjectKind::Region);
     return first && second && first->region == second->region;
+}
+
+bool gdi::SetRegionShape(HRGN handle, const Region& shape) {
+    Object* region = findObject(handle.value(), ObjectKind::Region);
+    if (!region) return false;
+    region->region = shape;
+    return true;
 }
 
 const Region* RegionOf(HRGN handle) {

@@ -44,6 +44,11 @@ class VISTREL_EXPORT Region {
 public:
     Region() = default;
     explicit Region(const RECT& r) { unite(r); }
+    // A region of rectangles that the caller knows to be disjoint (empty ones are dropped).
+    static Region fromDisjoint(std::vector<RECT> rects);
+    // The pixels whose centres lie inside the outlines (counts gives the points of each; empty: one outline),
+    // by odd crossings or, with winding set, by a nonzero winding number: the pixels a polygon fill covers.
+    static Region fromOutlines(std::span<const POINT> points, std::span<const int> counts, bool winding);
 
     bool empty() const { return rects_.empty(); }
     std::span<const RECT> rects() const { return rects_; }

@@ -8,7 +8,9 @@
 #include <map>
 
 #include "include/vistrel/ansi.h"
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/atom.h"
+#include "platform/kernel/memory.h"
 #include "platform/user/dialog.h"
 #include "platform/user/testing.h"
 #include "platform/user/window_internal.h"
@@ -672,7 +674,8 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
     return answer > 0 ? answer : buttons.ids[defaultIndex];
 }
 
-// The clipboard: data set between Open and Close is offered to other programs at the close.
+// The clipboard: data set between Open and Close is offered to other programs at the close. It owns what it
+// is given: blocks, the metafile of a metafile picture, and the bitmap and palette objects.
 
 namespace {
 
@@ -680,6 +683,7 @@ struct Clipboard {
     bool open = false;
     HWND owner;
     std::map<UINT, HGLOBAL> data;
+    std::map<UINT, HGDIOBJ> objects;  // CF_BITMAP, CF_PALETTE
 };
 
 Clipboard& clipboard() {
@@ -696,6 +700,96 @@ std::string formatName(UINT format) {
     return "#" + std::to_string(format);
 }
 
+void freeBlock(UINT format, HGLOBAL block) {
+    if (format == CF_METAFILEPICT) {
+        GlobalLockGuard<METAFILEPICT> picture(block);
+        if (picture && picture.bytes() >= sizeof(METAFILEPICT)) DeleteMetaFile(picture->hMF);
+    }
+    GlobalFree(block);
+}
+
+void putWord(std::vector<BYTE>& out, WORD w) {
+    out.push_back(static_cast<BYTE>(w));
+    out.push_back(static_cast<BYTE>(w >> 8));
+}
+
+void putDword(std::vector<BYTE>& out, DWORD d) {
+    putWord(out, LOWORD(d));
+    putWord(out, HIWORD(d));
+}
+
+// A packed DIB as a BMP file: a 14-byte head that says where the rows start.
+std::vector<BYTE> bmpFile(std::span<const BYTE> dib) {
+    if (dib.size() < sizeof(BITMAPINFOHEADER)) return {};
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, dib.data(), sizeof h);
+    const std::size_t colours = h.biBitCount <= 8 ? (h.biClrUsed ? h.biClrUsed : std::size_t{1} << h.biBitCount) : 0;
+    std::vector<BYTE> out{'B', 'M'};
+    putDword(out, static_cast<DWORD>(14 + dib.size()));
+    putDword(out, 0);
+    putDword(out, static_cast<DWORD>(14 + h.biSize + colours * 4));
+    out.insert(out.end(), dib.begin(), dib.end());
+    return out;
+}
+
+// A bitmap object as a 24-bit packed DIB.
+std::vector<BYTE> dibOf(HBITMAP bitmap) {
+    BITMAP bm;
+    if (!GetObject(bitmap, sizeof bm, &bm)) return {};
+    const std::size_t rowBytes = (static_cast<std::size_t>(bm.bmWidth) * 3 + 3) / 4 * 4;
+    std::vector<BYTE> dib(sizeof(BITMAPINFOHEADER) + rowBytes * bm.bmHeight);
+    auto* info = reinterpret_cast<BITMAPINFO*>(dib.data());
+    info->bmiHeader = BITMAPINFOHEADER{};
+    info->bmiHeader.biBitCount = 24;
+    const HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    const int rows =
+        GetDIBits(screen, bitmap, 0, bm.bmHeight, dib.data() + sizeof(BITMAPINFOHEADER), info, DIB_RGB_COLORS);
+    DeleteDC(screen);
+    return rows == bm.bmHeight ? dib : std::vector<BYTE>{};
+}
+
+// A metafile picture as a placeable metafile file: the frame is the window its records set, and the inch
+// follows from the picture's size in hundredths of a millimetre.
+std::vector<BYTE> placeableFile(const METAFILEPICT& picture) {
+    const HGLOBAL bits = GetMetaFileBits(CopyMetaFile(picture.hMF, nullptr));
+    GlobalLockGuard<BYTE> bytes(bits);
+    if (!bytes) return {};
+    const std::span<const BYTE> b(bytes.get(), bytes.bytes());
+    auto word = [&](std::size_t at) { return static_cast<SHORT>(b[at] | (b[at + 1] << 8)); };
+    int left = 0, top = 0, width = picture.xExt, height = picture.yExt;
+    for (std::size_t at = 18; at + 10 <= b.size();) {
+        const std::size_t words = static_cast<WORD>(word(at)) | (std::size_t(static_cast<WORD>(word(at + 2))) << 16);
+        if (words < 3 || words * 2 > b.size() - at) break;
+        const WORD function = static_cast<WORD>(word(at + 4));
+        if (function == 0x020B) top = word(at + 6), left = word(at + 8);
+        if (function == 0x020C) height = word(at + 6), width = word(at + 8);
+        at += words * 2;
+    }
+    const int inch = picture.xExt > 0 ? static_cast<int>(std::abs(width) * 2540L / picture.xExt) : 1440;
+    std::vector<BYTE> out;
+    putDword(out, 0x9AC6CDD7);
+    putWord(out, 0);
+    for (int v : {std::min(left, left + width), std::min(top, top + height), std::max(left, left + width),
+                  std::max(top, top + height)}) {
+        putWord(out, static_cast<WORD>(v));
+    }
+    putWord(out, static_cast<WORD>(std::clamp(inch, 1, 0xFFFF)));
+    putDword(out, 0);
+    WORD sum = 0;
+    for (std::size_t i = 0; i < out.size(); i += 2) sum ^= static_cast<WORD>(out[i] | (out[i + 1] << 8));
+    putWord(out, sum);
+    out.insert(out.end(), b.begin(), b.end());
+    GlobalFree(bits);
+    return out;
+}
+
+void emptyAll(Clipboard& c) {
+    for (auto& [format, block] : c.data) freeBlock(format, block);
+    c.data.clear();
+    for (auto& [format, object] : c.objects) DeleteObject(object);
+    c.objects.clear();
+}
+
 }  // namespace
 
 BOOL OpenClipboard(HWND owner) {
@@ -709,17 +803,37 @@ BOOL OpenClipboard(HWND owner) {
 BOOL EmptyClipboard() {
     Clipboard& c = clipboard();
     if (!c.open) return false;
-    for (auto& [format, block] : c.data) GlobalFree(block);
-    c.data.clear();
+    emptyAll(c);
     return true;
 }
 
 HGLOBAL SetClipboardData(UINT format, HGLOBAL data) {
     Clipboard& c = clipboard();
     if (!c.open || !data || !GlobalSize(data)) return HGLOBAL{};
-    if (auto old = c.data.find(format); old != c.data.end() && old->second != data) GlobalFree(old->second);
+    if (auto old = c.data.find(format); old != c.data.end() && old->second != data) freeBlock(format, old->second);
     c.data[format] = data;
     return data;
+}
+
+namespace {
+
+HGDIOBJ setObject(UINT format, HGDIOBJ object) {
+    Clipboard& c = clipboard();
+    if (!c.open || !object) return HGDIOBJ{};
+    if (auto old = c.objects.find(format); old != c.objects.end() && old->second.value() != object.value())
+        DeleteObject(old->second);
+    c.objects[format] = object;
+    return object;
+}
+
+}  // namespace
+
+HBITMAP SetClipboardData(UINT format, HBITMAP bitmap) {
+    return format == CF_BITMAP ? HBITMAP(setObject(format, bitmap)) : HBITMAP{};
+}
+
+HPALETTE SetClipboardData(UINT format, HPALETTE palette) {
+    return format == CF_PALETTE ? HPALETTE(setObject(format, palette)) : HPALETTE{};
 }
 
 HGLOBAL GetClipboardData(UINT format) {
@@ -728,8 +842,14 @@ HGLOBAL GetClipboardData(UINT format) {
     return c.open && found != c.data.end() ? found->second : HGLOBAL{};
 }
 
+HGDIOBJ GetClipboardObject(UINT format) {
+    Clipboard& c = clipboard();
+    auto found = c.objects.find(format);
+    return c.open && found != c.objects.end() ? found->second : HGDIOBJ{};
+}
+
 BOOL IsClipboardFormatAvailable(UINT format) {
-    return clipboard().data.count(format) > 0;
+    return clipboard().data.count(format) > 0 || clipboard().objects.count(format) > 0;
 }
 
 BOOL CloseClipboard() {
@@ -737,18 +857,37 @@ BOOL CloseClipboard() {
     if (!c.open) return false;
     c.open = false;
     std::vector<user::ClipboardItem> items;
+    bool bitmapOffered = false;
     for (const auto& [format, block] : c.data) {
         GlobalLockGuard<BYTE> bytes(block);
         if (!bytes) continue;
         std::size_t size = bytes.bytes();
+        if (format == CF_METAFILEPICT) {
+            // Other programs take the picture as a placeable metafile.
+            if (size < sizeof(METAFILEPICT)) continue;
+            METAFILEPICT picture;
+            std::memcpy(&picture, bytes.get(), sizeof picture);
+            if (auto file = placeableFile(picture); !file.empty()) items.push_back({"image/x-wmf", std::move(file)});
+            continue;
+        }
         const std::string name = formatName(format);
         // Text and RTF end at their zero byte; other formats lose only the zeros that pad the block.
         if (format == CF_TEXT || format == CF_OEMTEXT || name == "Rich Text Format") {
             size = strnlen(reinterpret_cast<const char*>(bytes.get()), size);
-        } else {
+        } else if (format != CF_DIB) {
             while (size > 0 && bytes.get()[size - 1] == 0) --size;
         }
-        items.push_back({formatName(format), std::vector<BYTE>(bytes.get(), bytes.get() + size)});
+        if (format == CF_DIB) {
+            if (auto file = bmpFile({bytes.get(), size}); !file.empty()) {
+                items.push_back({"image/bmp", std::move(file)});
+                bitmapOffered = true;
+            }
+        }
+        items.push_back({name, std::vector<BYTE>(bytes.get(), bytes.get() + size)});
+    }
+    if (auto bitmap = c.objects.find(CF_BITMAP); bitmap != c.objects.end() && !bitmapOffered) {
+        if (auto file = bmpFile(dibOf(HBITMAP(bitmap->second))); !file.empty())
+            items.push_back({"image/bmp", std::move(file)});
     }
     user::display().setClipboard(std::move(items));
     return true;

@@ -51,9 +51,16 @@ VISTREL_EXPORT int MessageBox(HWND owner, const char* text, const char* caption,
 VISTREL_EXPORT BOOL OpenClipboard(HWND owner);
 VISTREL_EXPORT BOOL CloseClipboard();
 VISTREL_EXPORT BOOL EmptyClipboard();
-// The clipboard owns the block from here on.
+// The clipboard owns the block from here on; a CF_METAFILEPICT block's metafile too. At the close other
+// programs are offered a metafile picture as "image/x-wmf" (a placeable metafile) and a DIB or a bitmap as
+// "image/bmp".
 VISTREL_EXPORT HGLOBAL SetClipboardData(UINT format, HGLOBAL data);
+// CF_BITMAP and CF_PALETTE take GDI objects, which the clipboard owns from here on.
+VISTREL_EXPORT HBITMAP SetClipboardData(UINT format, HBITMAP bitmap);
+VISTREL_EXPORT HPALETTE SetClipboardData(UINT format, HPALETTE palette);
 VISTREL_EXPORT HGLOBAL GetClipboardData(UINT format);
+// The object of CF_BITMAP or CF_PALETTE while the clipboard is open.
+VISTREL_EXPORT HGDIOBJ GetClipboardObject(UINT format);
 VISTREL_EXPORT BOOL IsClipboardFormatAvailable(UINT format);
 VISTREL_EXPORT UINT RegisterClipboardFormat(const char* name);
 VISTREL_EXPORT int GetClipboardFormatName(UINT format, char* name, int count);

@@ -400,6 +400,13 @@ BOOL GetUpdateRect(HWND hwnd, RECT* r, BOOL) {
     return !w->update.empty();
 }
 
+int GetUpdateRgn(HWND hwnd, HRGN region, BOOL) {
+    Window* w = findWindow(hwnd);
+    if (!w || !gdi::SetRegionShape(region, w->update)) return ERROR;
+    if (w->update.empty()) return NULLREGION;
+    return w->update.rects().size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
 int ExcludeUpdateRgn(HDC dc, HWND hwnd) {
     Window* w = findWindow(hwnd);
     if (!w) return ERROR;

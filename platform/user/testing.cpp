@@ -118,4 +118,8 @@ bool SaveWindowImage(HWND hwnd, const std::string& path) {
     return save && save(&top->surface->device(), path.c_str());
 }
 
+bool OfferedClipboard(const std::string& name, std::vector<BYTE>& data) {
+    return user::display().readClipboard(name, data);
+}
+
 }  // namespace vistrel::testing

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/user/user.h"
 
@@ -27,6 +28,8 @@ VISTREL_EXPORT COLORREF PixelAt(HWND hwnd, int x, int y);
 VISTREL_EXPORT bool SaveWindowImage(HWND hwnd, const std::string& path);
 // The windows that exist, so that a test can tell that nothing was left behind.
 VISTREL_EXPORT std::size_t WindowCount();
+// What the clipboard offers other programs under the name ("TEXT", "image/bmp", ...); false when nothing.
+VISTREL_EXPORT bool OfferedClipboard(const std::string& name, std::vector<BYTE>& data);
 // Called once a dialog has been made and initialised, before its loop runs.
 VISTREL_EXPORT void OnDialogShown(std::function<void(HWND)> hook);
 // Called with each message box, its text and caption; its answer (0: the default button) is the box's.

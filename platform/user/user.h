@@ -465,6 +465,7 @@ inline constexpr UINT CF_BITMAP = 2;
 inline constexpr UINT CF_METAFILEPICT = 3;
 inline constexpr UINT CF_OEMTEXT = 7;
 inline constexpr UINT CF_DIB = 8;
+inline constexpr UINT CF_PALETTE = 9;
 
 // Cursors.
 inline constexpr int IDC_ARROW = 32512;
@@ -548,6 +549,8 @@ VISTREL_EXPORT void InvalidateRect(HWND hwnd, const RECT* r, BOOL erase);
 VISTREL_EXPORT void InvalidateRgn(HWND hwnd, HRGN region, BOOL erase);
 VISTREL_EXPORT void ValidateRect(HWND hwnd, const RECT* r);
 VISTREL_EXPORT BOOL GetUpdateRect(HWND hwnd, RECT* r, BOOL erase);
+// Copies the area still to be painted, in client coordinates, into region; answers its kind.
+VISTREL_EXPORT int GetUpdateRgn(HWND hwnd, HRGN region, BOOL erase);
 VISTREL_EXPORT int ExcludeUpdateRgn(HDC dc, HWND hwnd);
 VISTREL_EXPORT void UpdateWindow(HWND hwnd);
 VISTREL_EXPORT void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);

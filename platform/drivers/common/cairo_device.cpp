@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "include/vistrel/ansi.h"
@@ -104,20 +105,51 @@ void CairoDevice::eachPixel(const RECT& r, Fn fn) {
     cairo_surface_mark_dirty(surface_);
 }
 
+namespace {
+
+// The colour of tile pixel (x, y) of a brush, or none where a transparent hatch leaves a gap.
+std::optional<gdi::Colour> brushPixel(const gdi::Brush& brush, int x, int y) {
+    switch (brush.style) {
+        case gdi::Brush::Style::Pattern:
+            return (brush.pattern[y] & (0x80 >> x)) ? brush.background : brush.foreground;
+        case gdi::Brush::Style::Hatch:
+            if (brush.pattern[y] & (0x80 >> x)) return brush.colour;
+            if (brush.transparentGaps) return std::nullopt;
+            return brush.background;
+        case gdi::Brush::Style::Tile:
+            return brush.tile->pixels[static_cast<std::size_t>(y) * brush.tile->width + x];
+        default:
+            return brush.colour;
+    }
+}
+
+bool isTiled(const gdi::Brush& brush) {
+    return brush.style == gdi::Brush::Style::Pattern || brush.style == gdi::Brush::Style::Hatch ||
+           (brush.style == gdi::Brush::Style::Tile && brush.tile && brush.tile->width > 0 && brush.tile->height > 0);
+}
+
+SIZE tileSize(const gdi::Brush& brush) {
+    if (brush.style == gdi::Brush::Style::Tile) return {brush.tile->width, brush.tile->height};
+    return {8, 8};
+}
+
+}  // namespace
+
 void CairoDevice::setSource(const gdi::Brush& brush, POINT origin) {
-    if (brush.style != gdi::Brush::Style::Pattern) {
+    if (!isTiled(brush)) {
         setColour(cr_, brush.colour);
         return;
     }
-    cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 8, 8);
+    const SIZE size = tileSize(brush);
+    cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.cx, size.cy);
     cairo_surface_flush(tile);
     unsigned char* data = cairo_image_surface_get_data(tile);
     const int stride = cairo_image_surface_get_stride(tile);
-    for (int y = 0; y < 8; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-        for (int x = 0; x < 8; ++x) {
-            const bool set = brush.pattern[y] & (0x80 >> x);
-            row[x] = toPixel(set ? brush.background : brush.foreground);
+    for (int y = 0; y < size.cy; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < size.cx; ++x) {
+            const auto c = brushPixel(brush, x, y);
+            row[x] = c ? toPixel(*c) : 0;
         }
     }
     cairo_surface_mark_dirty(tile);
@@ -144,55 +176,94 @@ void CairoDevice::invert(const RECT& r) {
 }
 
 void CairoDevice::xorPattern(const RECT& r, const gdi::Brush& brush, POINT origin) {
-    eachPixel(r, [&](int x, int y, uint32_t& p) {
-        gdi::Colour c = brush.colour;
-        if (brush.style == gdi::Brush::Style::Pattern) {
-            const int px = ((x - origin.x) % 8 + 8) % 8, py = ((y - origin.y) % 8 + 8) % 8;
-            c = (brush.pattern[py] & (0x80 >> px)) ? brush.background : brush.foreground;
-        }
-        p ^= toPixel(c) & 0x00FFFFFF;
-    });
+    blit(r, nullptr, {}, {}, 0x005A0049, brush, origin, {});
 }
 
 namespace {
 
+// Dash lengths of the styled one-pixel pens, in pixels on and off.
+constexpr double kDash[] = {18, 6};
+constexpr double kDot[] = {3, 3};
+constexpr double kDashDot[] = {9, 6, 3, 6};
+constexpr double kDashDotDot[] = {9, 3, 3, 3, 3, 3};
+
+void setDashes(cairo_t* cr, const gdi::Pen& pen) {
+    if (pen.width > 1) return;
+    switch (pen.style) {
+        case gdi::Pen::Style::Dash:
+            cairo_set_dash(cr, kDash, 2, 0);
+            break;
+        case gdi::Pen::Style::Dot:
+            cairo_set_dash(cr, kDot, 2, 0);
+            break;
+        case gdi::Pen::Style::DashDot:
+            cairo_set_dash(cr, kDashDot, 4, 0);
+            break;
+        case gdi::Pen::Style::DashDotDot:
+            cairo_set_dash(cr, kDashDotDot, 6, 0);
+            break;
+        default:
+            break;
+    }
+}
+
 void strokeWith(cairo_t* cr, const gdi::Pen& pen) {
     setColour(cr, pen.colour);
     cairo_set_line_width(cr, std::max(1, pen.width));
-    static const double dash[] = {6, 2};
-    static const double dot[] = {1, 1};
-    if (pen.style == gdi::Pen::Style::Dash) cairo_set_dash(cr, dash, 2, 0);
-    if (pen.style == gdi::Pen::Style::Dot) cairo_set_dash(cr, dot, 2, 0);
+    // Wide pens have round ends and joins; a one-pixel line has none to speak of.
+    const bool wide = pen.width > 1;
+    cairo_set_line_cap(cr, wide ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, wide ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
+    setDashes(cr, pen);
     cairo_stroke(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
 }
 
-void pathOf(cairo_t* cr, std::span<const POINT> points, bool close) {
+// Outlines are stroked through pixel centres; insides are filled at the pixel corners, so that a pixel is inside
+// when its centre is, and a shape's right and bottom edges are left to the pen (as a region of the same outline
+// would be).
+void pathOf(cairo_t* cr, std::span<const POINT> points, bool close, double at) {
     for (std::size_t i = 0; i < points.size(); ++i) {
-        const double x = points[i].x + 0.5, y = points[i].y + 0.5;
+        const double x = points[i].x + at, y = points[i].y + at;
         i == 0 ? cairo_move_to(cr, x, y) : cairo_line_to(cr, x, y);
     }
     if (close) cairo_close_path(cr);
+}
+
+template <class Fn>
+void eachOutline(std::span<const POINT> points, std::span<const int> counts, Fn fn) {
+    if (counts.empty()) {
+        fn(points);
+        return;
+    }
+    std::size_t at = 0;
+    for (int n : counts) {
+        if (n <= 0 || static_cast<std::size_t>(n) > points.size() - at) break;
+        fn(points.subspan(at, n));
+        at += n;
+    }
 }
 
 }  // namespace
 
 void CairoDevice::polyline(std::span<const POINT> points, const gdi::Pen& pen) {
     if (pen.style == gdi::Pen::Style::Null || points.size() < 2) return;
-    pathOf(cr_, points, false);
+    pathOf(cr_, points, false, 0.5);
     strokeWith(cr_, pen);
 }
 
-void CairoDevice::polygon(std::span<const POINT> points, const gdi::Pen& pen, const gdi::Brush& brush,
-                          POINT brushOrigin) {
+void CairoDevice::polygon(std::span<const POINT> points, std::span<const int> counts, gdi::FillMode mode,
+                          const gdi::Pen& pen, const gdi::Brush& brush, POINT brushOrigin) {
     if (points.size() < 2) return;
     if (brush.style != gdi::Brush::Style::Null) {
-        pathOf(cr_, points, true);
+        eachOutline(points, counts, [&](std::span<const POINT> outline) { pathOf(cr_, outline, true, 0); });
+        cairo_set_fill_rule(cr_, mode == gdi::FillMode::Winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
         setSource(brush, brushOrigin);
         cairo_fill(cr_);
+        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
     }
     if (pen.style != gdi::Pen::Style::Null) {
-        pathOf(cr_, points, true);
+        eachOutline(points, counts, [&](std::span<const POINT> outline) { pathOf(cr_, outline, true, 0.5); });
         strokeWith(cr_, pen);
     }
 }
@@ -200,20 +271,21 @@ void CairoDevice::polygon(std::span<const POINT> points, const gdi::Pen& pen, co
 void CairoDevice::ellipse(const RECT& box, const gdi::Pen& pen, const gdi::Brush& brush, POINT brushOrigin) {
     const double w = box.right - box.left, h = box.bottom - box.top;
     if (w <= 0 || h <= 0) return;
-    auto path = [&] {
+    // The outline runs through the centres of the box's edge pixels; the inside is what it encloses.
+    auto path = [&](double rx, double ry) {
         cairo_save(cr_);
         cairo_translate(cr_, box.left + w / 2, box.top + h / 2);
-        cairo_scale(cr_, w / 2, h / 2);
+        cairo_scale(cr_, std::max(rx, 0.25), std::max(ry, 0.25));
         cairo_arc(cr_, 0, 0, 1, 0, 2 * M_PI);
         cairo_restore(cr_);
     };
     if (brush.style != gdi::Brush::Style::Null) {
-        path();
+        path((w - 1) / 2, (h - 1) / 2);
         setSource(brush, brushOrigin);
         cairo_fill(cr_);
     }
     if (pen.style != gdi::Pen::Style::Null) {
-        path();
+        path((w - 1) / 2, (h - 1) / 2);
         strokeWith(cr_, pen);
     }
 }
@@ -221,9 +293,20 @@ void CairoDevice::ellipse(const RECT& box, const gdi::Pen& pen, const gdi::Brush
 void CairoDevice::text(const gdi::TextRun& run, const gdi::DeviceFont& font) {
     const auto& cairoFont = static_cast<const CairoFont&>(font);
     const gdi::FontMetricsInfo& m = font.metrics();
-    if (run.opaque && !IsRectEmpty(run.opaqueBox))
+    const bool turned = run.angle != 0;
+    if (run.opaque && !turned && !IsRectEmpty(run.opaqueBox))
         fill(run.opaqueBox, gdi::Brush{gdi::Brush::Style::Solid, run.background}, {});
     if (run.text.empty()) return;
+    const double end = (run.offsets.empty() ? 0 : run.offsets.back()) + m.advances[run.text.back()];
+    // Everything below is laid out along the baseline, from the run's origin.
+    cairo_save(cr_);
+    cairo_translate(cr_, run.x, run.baseline);
+    cairo_rotate(cr_, -run.angle);
+    if (run.opaque && turned) {
+        setColour(cr_, run.background);
+        cairo_rectangle(cr_, 0, -m.ascent, end, m.height);
+        cairo_fill(cr_);
+    }
     // One glyph per character and one cluster per glyph, so that a PDF reader finds the text.
     std::vector<cairo_glyph_t> glyphs;
     std::vector<cairo_text_cluster_t> clusters;
@@ -232,7 +315,7 @@ void CairoDevice::text(const gdi::TextRun& run, const gdi::DeviceFont& font) {
         const BYTE ch = run.text[i];
         const std::size_t before = utf8.size();
         AppendUtf8(utf8, ch < 0x20 ? U' ' : AnsiToUnicode(ch));
-        glyphs.push_back({cairoFont.glyph(ch), run.x + (i < run.offsets.size() ? run.offsets[i] : 0), run.baseline});
+        glyphs.push_back({cairoFont.glyph(ch), i < run.offsets.size() ? run.offsets[i] : 0, 0});
         clusters.push_back({static_cast<int>(utf8.size() - before), 1});
     }
     cairo_set_scaled_font(cr_, cairoFont.scaled());
@@ -242,75 +325,97 @@ void CairoDevice::text(const gdi::TextRun& run, const gdi::DeviceFont& font) {
                            static_cast<int>(glyphs.size()), clusters.data(), static_cast<int>(clusters.size()),
                            cairo_text_cluster_flags_t{});
     cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
-    const double end = run.x + (run.offsets.empty() ? 0 : run.offsets.back()) + m.advances[run.text.back()];
     const int thickness = std::max(1, m.height / 16);
     auto rule = [&](double y) {
         setColour(cr_, run.colour);
-        cairo_rectangle(cr_, run.x, std::round(y), end - run.x, thickness);
+        cairo_rectangle(cr_, 0, std::round(y), end, thickness);
         cairo_fill(cr_);
     };
-    if (m.underline) rule(run.baseline + std::max(1, m.descent / 2));
-    if (m.strikeOut) rule(run.baseline - m.ascent / 3.0);
+    if (m.underline) rule(std::max(1, m.descent / 2));
+    if (m.strikeOut) rule(-m.ascent / 3.0);
+    cairo_restore(cr_);
 }
 
-bool CairoDevice::blit(const RECT& d, Device& source, POINT from, SIZE size, gdi::Raster op, MonoColours colours) {
-    auto* src = static_cast<cairo_surface_t*>(source.raster());
-    if (!src || IsRectEmpty(d) || size.cx <= 0 || size.cy <= 0) return false;
+namespace {
+
+gdi::Brush solidBrush(gdi::Colour c) {
+    return gdi::Brush{gdi::Brush::Style::Solid, c};
+}
+
+}  // namespace
+
+bool CairoDevice::blit(const RECT& d, Device* source, POINT from, SIZE size, DWORD rop, const gdi::Brush& brush,
+                       POINT brushOrigin, BlitOptions options) {
+    const BYTE op = gdi::RopIndex(rop);
+    const bool usesSource = gdi::RopUsesSource(op);
+    auto* src = usesSource && source ? static_cast<cairo_surface_t*>(source->raster()) : nullptr;
+    if (usesSource && (!src || size.cx <= 0 || size.cy <= 0)) return false;
+    if (IsRectEmpty(d)) return true;
     const int dw = d.right - d.left, dh = d.bottom - d.top;
-    const bool sameSize = dw == size.cx && dh == size.cy;
-    if (op == gdi::Raster::Copy && !colours.map) {
-        cairo_save(cr_);
-        cairo_translate(cr_, d.left, d.top);
-        cairo_scale(cr_, static_cast<double>(dw) / size.cx, static_cast<double>(dh) / size.cy);
-        cairo_set_source_surface(cr_, src, -from.x, -from.y);
-        cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
-        cairo_rectangle(cr_, 0, 0, size.cx, size.cy);
-        cairo_fill(cr_);
-        cairo_restore(cr_);
-        return true;
-    }
-    // Pixel by pixel: the mixing operations and monochrome colouring.
-    cairo_surface_flush(src);
-    const unsigned char* data = cairo_image_surface_get_data(src);
-    const int stride = cairo_image_surface_get_stride(src);
-    const int sw = cairo_image_surface_get_width(src), sh = cairo_image_surface_get_height(src);
-    if (!isImage()) {
-        // A printer takes a copy of the source made with the operation applied against white.
-        cairo_surface_t* mixed = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.cx, size.cy);
-        CairoDevice temp(mixed, gdi::DeviceInfo{gdi::Technology::RasterDisplay, size.cx, size.cy});
-        temp.fill(RECT{0, 0, size.cx, size.cy}, gdi::Brush{gdi::Brush::Style::Solid, 0x00FFFFFF}, {});
-        temp.blit(RECT{0, 0, size.cx, size.cy}, source, from, size, op, colours);
-        cairo_surface_destroy(mixed);
-        return blit(d, temp, {0, 0}, size, gdi::Raster::Copy, {});
-    }
-    eachPixel(d, [&](int x, int y, uint32_t& p) {
-        const int sx = from.x + (sameSize ? x - d.left : (x - d.left) * size.cx / dw);
-        const int sy = from.y + (sameSize ? y - d.top : (y - d.top) * size.cy / dh);
-        if (sx < 0 || sy < 0 || sx >= sw || sy >= sh) return;
-        uint32_t s = reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(sy) * stride)[sx];
-        if (colours.map) s = toPixel((s & 0x00FFFFFF) ? colours.white : colours.black);
-        switch (op) {
-            case gdi::Raster::Copy:
-                p = s | 0xFF000000u;
-                break;
-            case gdi::Raster::SourceAnd:
-                p &= s | 0xFF000000u;
-                break;
-            case gdi::Raster::SourcePaint:
-                p |= s;
-                break;
-            case gdi::Raster::SourceInvert:
-                p ^= s & 0x00FFFFFF;
-                break;
-            case gdi::Raster::NotSource:
-                p = (~s & 0x00FFFFFF) | 0xFF000000u;
-                break;
-            case gdi::Raster::Invert:
-                p ^= 0x00FFFFFF;
-                break;
-            case gdi::Raster::PatternXor:
-                break;
+    // What Cairo draws itself, on every surface: the operations that ignore the destination.
+    if (!gdi::RopUsesDestination(op)) {
+        if (!usesSource && !gdi::RopUsesPattern(op)) {
+            fill(d, solidBrush((op & 1) ? 0x00FFFFFF : 0), {});
+            return true;
         }
+        if (op == 0xF0) {
+            fill(d, brush, brushOrigin);
+            return true;
+        }
+        if (op == 0xCC && !options.map) {
+            cairo_save(cr_);
+            cairo_translate(cr_, options.mirrorX ? d.right : d.left, options.mirrorY ? d.bottom : d.top);
+            cairo_scale(cr_, (options.mirrorX ? -1.0 : 1.0) * dw / size.cx,
+                        (options.mirrorY ? -1.0 : 1.0) * dh / size.cy);
+            cairo_set_source_surface(cr_, src, -from.x, -from.y);
+            cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
+            cairo_rectangle(cr_, 0, 0, size.cx, size.cy);
+            cairo_fill(cr_);
+            cairo_restore(cr_);
+            return true;
+        }
+    }
+    if (!isImage()) {
+        // A printer takes a copy made with the operation applied against white.
+        cairo_surface_t* mixed = cairo_image_surface_create(CAIRO_FORMAT_RGB24, dw, dh);
+        CairoDevice temp(mixed, gdi::DeviceInfo{gdi::Technology::RasterDisplay, dw, dh});
+        cairo_surface_destroy(mixed);
+        temp.fill(RECT{0, 0, dw, dh}, solidBrush(0x00FFFFFF), {});
+        temp.blit(RECT{0, 0, dw, dh}, source, from, size, rop, brush,
+                  POINT{brushOrigin.x - d.left, brushOrigin.y - d.top}, options);
+        return blit(d, &temp, {0, 0}, {dw, dh}, 0x00CC0020, brush, brushOrigin, {});
+    }
+    // Pixel by pixel, through the operation's table.
+    const unsigned char* data = nullptr;
+    int stride = 0, sw = 0, sh = 0;
+    if (src) {
+        cairo_surface_flush(src);
+        data = cairo_image_surface_get_data(src);
+        stride = cairo_image_surface_get_stride(src);
+        sw = cairo_image_surface_get_width(src);
+        sh = cairo_image_surface_get_height(src);
+    }
+    const bool tiled = isTiled(brush);
+    const SIZE tile = tiled ? tileSize(brush) : SIZE{1, 1};
+    const uint32_t flat = toPixel(brush.colour);
+    eachPixel(d, [&](int x, int y, uint32_t& p) {
+        uint32_t s = 0;
+        if (src) {
+            const int cx = options.mirrorX ? d.right - 1 - x : x - d.left;
+            const int cy = options.mirrorY ? d.bottom - 1 - y : y - d.top;
+            const int sx = from.x + static_cast<int>(static_cast<long long>(cx) * size.cx / dw);
+            const int sy = from.y + static_cast<int>(static_cast<long long>(cy) * size.cy / dh);
+            if (sx < 0 || sy < 0 || sx >= sw || sy >= sh) return;
+            s = reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(sy) * stride)[sx];
+            if (options.map) s = toPixel((s & 0x00FFFFFF) ? options.white : options.black);
+        }
+        uint32_t pattern = flat;
+        if (tiled) {
+            const int px = ((x - brushOrigin.x) % tile.cx + tile.cx) % tile.cx;
+            const int py = ((y - brushOrigin.y) % tile.cy + tile.cy) % tile.cy;
+            pattern = toPixel(brushPixel(brush, px, py).value_or(brush.background));
+        }
+        p = gdi::ApplyRop(op, pattern, s, p) | 0xFF000000u;
     });
     return true;
 }
@@ -354,6 +459,41 @@ long CairoDevice::pixel(POINT p) const {
 
 void CairoDevice::setPixel(POINT p, gdi::Colour c) {
     eachPixel(RECT{p.x, p.y, p.x + 1, p.y + 1}, [&](int, int, uint32_t& px) { px = toPixel(c); });
+}
+
+bool CairoDevice::readPixels(POINT at, int width, int height, std::span<gdi::Colour> out) const {
+    if (!isImage() || width < 0 || height < 0 || at.x < 0 || at.y < 0 ||
+        at.x + width > cairo_image_surface_get_width(surface_) ||
+        at.y + height > cairo_image_surface_get_height(surface_) ||
+        out.size() < static_cast<std::size_t>(width) * height) {
+        return false;
+    }
+    cairo_surface_flush(surface_);
+    const unsigned char* data = cairo_image_surface_get_data(surface_);
+    const int stride = cairo_image_surface_get_stride(surface_);
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<std::ptrdiff_t>(at.y + y) * stride);
+        for (int x = 0; x < width; ++x) out[static_cast<std::size_t>(y) * width + x] = fromPixel(row[at.x + x]);
+    }
+    return true;
+}
+
+bool CairoDevice::writePixels(POINT at, int width, int height, std::span<const gdi::Colour> pixels) {
+    if (!isImage() || width < 0 || height < 0 || at.x < 0 || at.y < 0 ||
+        at.x + width > cairo_image_surface_get_width(surface_) ||
+        at.y + height > cairo_image_surface_get_height(surface_) ||
+        pixels.size() < static_cast<std::size_t>(width) * height) {
+        return false;
+    }
+    cairo_surface_flush(surface_);
+    unsigned char* data = cairo_image_surface_get_data(surface_);
+    const int stride = cairo_image_surface_get_stride(surface_);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<std::ptrdiff_t>(at.y + y) * stride);
+        for (int x = 0; x < width; ++x) row[at.x + x] = toPixel(pixels[static_cast<std::size_t>(y) * width + x]);
+    }
+    cairo_surface_mark_dirty(surface_);
+    return true;
 }
 
 std::shared_ptr<gdi::DeviceFont> CairoDevice::makeFont(const gdi::FontRequest& request) {

@@ -23,15 +23,17 @@ public:
     void invert(const RECT& r) override;
     void xorPattern(const RECT& r, const gdi::Brush& brush, POINT brushOrigin) override;
     void polyline(std::span<const POINT> points, const gdi::Pen& pen) override;
-    void polygon(std::span<const POINT> points, const gdi::Pen& pen, const gdi::Brush& brush,
-                 POINT brushOrigin) override;
+    void polygon(std::span<const POINT> points, std::span<const int> counts, gdi::FillMode mode, const gdi::Pen& pen,
+                 const gdi::Brush& brush, POINT brushOrigin) override;
     void ellipse(const RECT& box, const gdi::Pen& pen, const gdi::Brush& brush, POINT brushOrigin) override;
     void text(const gdi::TextRun& run, const gdi::DeviceFont& font) override;
-    bool blit(const RECT& destination, Device& source, POINT sourceOrigin, SIZE sourceSize, gdi::Raster op,
-              MonoColours colours) override;
+    bool blit(const RECT& destination, Device* source, POINT sourceOrigin, SIZE sourceSize, DWORD rop,
+              const gdi::Brush& brush, POINT brushOrigin, BlitOptions options) override;
     void scroll(const RECT& area, int dx, int dy) override;
     long pixel(POINT p) const override;
     void setPixel(POINT p, gdi::Colour c) override;
+    bool readPixels(POINT at, int width, int height, std::span<gdi::Colour> out) const override;
+    bool writePixels(POINT at, int width, int height, std::span<const gdi::Colour> pixels) override;
     std::shared_ptr<gdi::DeviceFont> makeFont(const gdi::FontRequest& request) override;
     std::vector<gdi::FaceInfo> faces() override;
     std::unique_ptr<Device> makeBitmap(int width, int height, int bitsPerPixel) override;

@@ -98,6 +98,50 @@ TEST(PdfPrinter, WritesSearchableTextOnPagesOfTheSheetSize) {
     EXPECT_NE(found.find('\f'), std::string::npos) << "two pages";
 }
 
+// The colour of the pixel at (x, y) of the page rendered at 30 dots to the inch (a binary PPM).
+long renderedPixel(const fs::path& pdf, int x, int y) {
+    const fs::path prefix = scratch("render");
+    if (std::system(("pdftoppm -r 30 -singlefile " + pdf.string() + " " + prefix.string()).c_str()) != 0) return -1;
+    const std::string ppm = readFile(prefix.string() + ".ppm");
+    std::istringstream in(ppm);
+    std::string magic;
+    int width = 0, height = 0, depth = 0;
+    in >> magic >> width >> height >> depth;
+    const std::size_t at = static_cast<std::size_t>(in.tellg()) + 1 + (static_cast<std::size_t>(y) * width + x) * 3;
+    if (magic != "P6" || at + 3 > ppm.size()) return -1;
+    return RGB(ppm[at], ppm[at + 1], ppm[at + 2]);
+}
+
+TEST(PdfPrinter, IndexColoursPaintTheirPaletteEntry) {
+    const fs::path out = scratch("palette.pdf");
+    const HDC dc = CreateDC("PDF", "PDF", out.c_str(), nullptr);
+    ASSERT_TRUE(dc);
+    ASSERT_GT(Escape(dc, STARTDOC, 4, "test", nullptr), 0);
+    BYTE block[sizeof(LOGPALETTE) + 2 * sizeof(PALETTEENTRY)];
+    auto* lp = reinterpret_cast<LOGPALETTE*>(block);
+    lp->palVersion = 0x300;
+    lp->palNumEntries = 2;
+    lp->palPalEntry[0] = {0, 0, 0, 0};
+    lp->palPalEntry[1] = {20, 160, 90, 0};
+    const HPALETTE palette = CreatePalette(lp);
+    const HPALETTE old = SelectPalette(dc, palette, false);
+    const HBRUSH brush = CreateSolidBrush(PALETTEINDEX(1));
+    const RECT square{0, 0, 600, 600};  // two inches at 300 dots to the inch
+    FillRect(dc, &square, brush);
+    Escape(dc, NEWFRAME, 0, nullptr, nullptr);
+    EXPECT_EQ(Escape(dc, ENDDOC, 0, nullptr, nullptr), 1);
+    SelectPalette(dc, old, false);
+    DeleteObject(brush);
+    DeleteObject(palette);
+    DeleteDC(dc);
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) {
+        if (std::getenv("CI")) FAIL() << "pdftoppm is needed under CI";
+        GTEST_SKIP() << "pdftoppm is not installed";
+    }
+    // The square starts at the quarter-inch margin.
+    EXPECT_EQ(renderedPixel(out, 30, 30), RGB(20, 160, 90));
+}
+
 TEST(PdfPrinter, CancelledOrUnfinishedJobsLeaveTheOldFile) {
     const fs::path out = scratch("kept.pdf");
     { std::ofstream(out) << "earlier contents"; }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/memory.h"
 #include "platform/user/dialog.h"
 #include "platform/user/testing.h"
 
@@ -88,6 +89,24 @@ TEST(Windows, ChildrenClipToTheirAreaAndSiblingsAbove) {
     EXPECT_TRUE(received.empty());
     DestroyWindow(top);
     EXPECT_FALSE(IsWindow(lower)) << "children go with their parent";
+}
+
+TEST(Windows, UpdateRegionIsTheUnionOfWhatWasInvalidated) {
+    const HWND w = colourWindow(HWND{}, {0, 0, 60, 40}, kRed);
+    testing::Pump();
+    const RECT a{0, 0, 10, 10}, b{30, 20, 50, 30};
+    InvalidateRect(w, &a, false);
+    InvalidateRect(w, &b, false);
+    const HRGN region = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetUpdateRgn(w, region, false), COMPLEXREGION);
+    const HRGN expected = CreateRectRgn(0, 0, 10, 10);
+    const HRGN second = CreateRectRgn(30, 20, 50, 30);
+    CombineRgn(expected, expected, second, RGN_OR);
+    EXPECT_TRUE(EqualRgn(region, expected));
+    testing::Pump();
+    EXPECT_EQ(GetUpdateRgn(w, region, false), NULLREGION);
+    for (HRGN r : {region, expected, second}) DeleteObject(r);
+    DestroyWindow(w);
 }
 
 TEST(Windows, SendMessageNestsAndStaleHandlesAnswerZero) {
@@ -532,6 +551,56 @@ TEST(Controls, EditCopiesAndPastesThroughTheClipboard) {
     EXPECT_STREQ(text, "hoell");
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
     DestroyWindow(parent);
+}
+
+TEST(Clipboard, TakesBitmapsPalettesAndMetafilePicturesAndOffersThemAsFiles) {
+    const std::size_t objects = GdiObjectCount();
+    const HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, 5, 3);
+    DeleteDC(screen);
+    BYTE block[sizeof(LOGPALETTE) + sizeof(PALETTEENTRY)];
+    auto* lp = reinterpret_cast<LOGPALETTE*>(block);
+    lp->palVersion = 0x300;
+    lp->palNumEntries = 2;
+    lp->palPalEntry[0] = {1, 2, 3, 0};
+    lp->palPalEntry[1] = {4, 5, 6, 0};
+    const HPALETTE palette = CreatePalette(lp);
+    const HDC recording = CreateMetaFile(nullptr);
+    SetMapMode(recording, MM_ANISOTROPIC);
+    SetWindowExt(recording, 400, 200);
+    Rectangle(recording, 0, 0, 400, 200);
+    const HGLOBAL picture = GlobalAlloc(GMEM_MOVEABLE, sizeof(METAFILEPICT));
+    {
+        GlobalLockGuard<METAFILEPICT> p(picture);
+        *p = METAFILEPICT{MM_ANISOTROPIC, 2540 * 2, 2540, CloseMetaFile(recording)};
+    }
+
+    ASSERT_TRUE(OpenClipboard(HWND{}));
+    EmptyClipboard();
+    EXPECT_EQ(SetClipboardData(CF_BITMAP, bitmap), bitmap);
+    EXPECT_EQ(SetClipboardData(CF_PALETTE, palette), palette);
+    EXPECT_FALSE(SetClipboardData(CF_DIB, bitmap)) << "a bitmap object goes as CF_BITMAP only";
+    EXPECT_TRUE(SetClipboardData(CF_METAFILEPICT, picture));
+    EXPECT_EQ(HPALETTE(GetClipboardObject(CF_PALETTE)), palette);
+    CloseClipboard();
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP) && IsClipboardFormatAvailable(CF_PALETTE));
+
+    std::vector<BYTE> bmp, wmf;
+    ASSERT_TRUE(testing::OfferedClipboard("image/bmp", bmp));
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp.size(), 14u + 40u + 16u * 3) << "5 x 3 at 24 bits, rows padded to 16 bytes";
+    ASSERT_TRUE(testing::OfferedClipboard("image/x-wmf", wmf));
+    ASSERT_GT(wmf.size(), 22u + 18u);
+    EXPECT_EQ(wmf[0], 0xD7);
+    EXPECT_EQ(wmf[10] | (wmf[11] << 8), 400) << "the frame is the metafile's window";
+    EXPECT_EQ(wmf[14] | (wmf[15] << 8), 200) << "200 units to the inch: 400 units are two inches";
+
+    // Emptying deletes what the clipboard was given, the metafile inside the picture too.
+    OpenClipboard(HWND{});
+    EmptyClipboard();
+    CloseClipboard();
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
+    EXPECT_EQ(GdiObjectCount(), objects);
 }
 
 }  // namespace

@@ -1,0 +1,207 @@
+// Real metafiles through the player, held against ImageMagick's reading of the same files: both pictures at
+// ImageMagick's size, thresholded to ink on a 32 x 32 grid, must mostly agree. The hostile files must end.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/memory.h"
+#include "tests/support/samples.h"
+
+namespace vistrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<BYTE> readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<COLORREF> pixels;
+    bool ink(int x, int y) const {
+        const COLORREF c = pixels[static_cast<std::size_t>(y) * width + x];
+        return std::min({GetRValue(c), GetGValue(c), GetBValue(c)}) < 160;
+    }
+};
+
+std::optional<Picture> readPpm(const fs::path& p) {
+    const std::vector<BYTE> b = readFile(p);
+    std::string head(b.begin(), b.begin() + std::min<std::size_t>(b.size(), 64));
+    std::istringstream in(head);
+    std::string magic;
+    Picture pic;
+    int depth = 0;
+    in >> magic >> pic.width >> pic.height >> depth;
+    const std::size_t at = static_cast<std::size_t>(in.tellg()) + 1;
+    if (magic != "P6" || depth != 255 || at + 3ull * pic.width * pic.height > b.size()) return std::nullopt;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(pic.width) * pic.height; ++i)
+        pic.pixels.push_back(RGB(b[at + 3 * i], b[at + 3 * i + 1], b[at + 3 * i + 2]));
+    return pic;
+}
+
+void writePpm(const Picture& pic, const fs::path& p) {
+    std::ofstream out(p, std::ios::binary);
+    out << "P6\n" << pic.width << " " << pic.height << "\n255\n";
+    for (COLORREF c : pic.pixels) out << char(GetRValue(c)) << char(GetGValue(c)) << char(GetBValue(c));
+}
+
+int word(const std::vector<BYTE>& b, std::size_t at) {
+    return at + 1 < b.size() ? static_cast<SHORT>(b[at] | (b[at + 1] << 8)) : 0;
+}
+
+// The frame that a reader of the file gives the picture: the placeable head's box, or else the window that
+// the records set, with the smaller coordinates at the left and top.
+RECT frameOf(const std::vector<BYTE>& b) {
+    RECT r{0, 0, 1000, 1000};
+    if (b.size() > 22 && b[0] == 0xD7 && b[1] == 0xCD && b[2] == 0xC6 && b[3] == 0x9A) {
+        r = RECT{word(b, 6), word(b, 8), word(b, 10), word(b, 12)};
+    } else {
+        bool origin = false, extent = false;
+        for (std::size_t at = 18; at + 6 <= b.size() && !(origin && extent);) {
+            const std::size_t words = static_cast<WORD>(word(b, at)) | (std::size_t(word(b, at + 2) & 0xFFFF) << 16);
+            const int f = word(b, at + 4) & 0xFFFF;
+            if (words < 3 || words * 2 > b.size() - at) break;
+            if (f == 0x020B && !origin) r.top = word(b, at + 6), r.left = word(b, at + 8), origin = true;
+            if (f == 0x020C && !extent) r.bottom = word(b, at + 6), r.right = word(b, at + 8), extent = true;
+            at += words * 2;
+        }
+        r.right += r.left, r.bottom += r.top;
+    }
+    return RECT{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+                std::max(r.top, r.bottom)};
+}
+
+Picture render(const std::vector<BYTE>& bytes, int width, int height) {
+    const HDC dc = CreateCompatibleDC(HDC{});
+    const HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    const HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    DeleteDC(screen);
+    const HBITMAP old = SelectObject(dc, bitmap);
+    PatBlt(dc, 0, 0, width, height, WHITENESS);
+    const RECT frame = frameOf(bytes);
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowOrg(dc, frame.left, frame.top);
+    SetWindowExt(dc, std::max(1, int(frame.right - frame.left)), std::max(1, int(frame.bottom - frame.top)));
+    SetViewportExt(dc, width, height);
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    {
+        GlobalLockGuard<BYTE> b(block);
+        std::copy(bytes.begin(), bytes.end(), b.get());
+    }
+    if (const HMETAFILE m = SetMetaFileBits(block)) {
+        PlayMetaFile(dc, m);
+        DeleteMetaFile(m);
+    }
+    SetMapMode(dc, MM_TEXT);
+    SetWindowOrg(dc, 0, 0);
+    Picture pic{width, height, {}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) pic.pixels.push_back(GetPixel(dc, x, y));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return pic;
+}
+
+RECT inkBox(const Picture& p) {
+    RECT box{p.width, p.height, 0, 0};
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            if (!p.ink(x, y)) continue;
+            box = RECT{std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                       std::max(box.bottom, y + 1)};
+        }
+    }
+    return box;
+}
+
+// The share of the 32 x 32 cells that both call inked or both call blank (a cell is inked when a twentieth of
+// its pixels are). Each picture's grid spans its own inked box, since readers differ in the frame they give a
+// metafile without a placeable head and in the margin around it.
+double agreement(const Picture& a, const Picture& b) {
+    constexpr int kGrid = 32;
+    const RECT boxA = inkBox(a), boxB = inkBox(b);
+    if (IsRectEmpty(boxA) || IsRectEmpty(boxB)) return IsRectEmpty(boxA) == IsRectEmpty(boxB) ? 1.0 : 0.0;
+    auto inked = [](const Picture& p, const RECT& box, int gx, int gy) {
+        const int w = box.right - box.left, h = box.bottom - box.top;
+        const int x0 = box.left + gx * w / kGrid, x1 = std::max(x0 + 1, box.left + (gx + 1) * w / kGrid);
+        const int y0 = box.top + gy * h / kGrid, y1 = std::max(y0 + 1, box.top + (gy + 1) * h / kGrid);
+        int ink = 0, all = 0;
+        for (int y = y0; y < y1 && y < box.bottom; ++y)
+            for (int x = x0; x < x1 && x < box.right; ++x) ink += p.ink(x, y), ++all;
+        return all > 0 && ink * 20 >= all;
+    };
+    int same = 0;
+    for (int gy = 0; gy < kGrid; ++gy)
+        for (int gx = 0; gx < kGrid; ++gx) same += inked(a, boxA, gx, gy) == inked(b, boxB, gx, gy);
+    return same / double(kGrid * kGrid);
+}
+
+bool haveConvert() {
+    return std::system("command -v convert >/dev/null 2>&1") == 0;
+}
+
+TEST(MetafileSamples, PlayLikeAnIndependentReaderOnACoarseInkGrid) {
+    VISTREL_REQUIRE_SAMPLES();
+    if (!haveConvert()) {
+        if (std::getenv("CI")) FAIL() << "ImageMagick's convert is needed under CI";
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    }
+    const fs::path scratch = fs::temp_directory_path() / ("vistrel_wmf_" + std::to_string(::getpid()));
+    fs::create_directories(scratch);
+    const char* keep = std::getenv("VISTREL_KEEP_RENDERS");  // a folder to leave both pictures in, to look at
+    double total = 0;
+    int files = 0;
+    for (const std::string& relative : test::samplesUnder({"vector/wmf/"})) {
+        const fs::path file = fs::path(test::samplesDirectory()) / relative;
+        const fs::path reference = scratch / "reference.ppm";
+        // A file that the reference takes minutes over is left out and named.
+        const std::string command =
+            "timeout 20 convert '" + file.string() + "' -depth 8 ppm:'" + reference.string() + "' 2>/dev/null";
+        if (std::system(command.c_str()) != 0) {
+            std::printf("  --    %s (no reference)\n", file.filename().c_str());
+            continue;
+        }
+        const auto expected = readPpm(reference);
+        if (!expected || expected->width > 4000 || expected->height > 4000) continue;
+        const Picture drawn = render(readFile(file), expected->width, expected->height);
+        const double share = agreement(drawn, *expected);
+        std::printf("%5.1f%%  %s (%d x %d)\n", share * 100, file.filename().c_str(), drawn.width, drawn.height);
+        if (keep) {
+            writePpm(drawn, fs::path(keep) / (file.stem().string() + ".ours.ppm"));
+            fs::copy_file(reference, fs::path(keep) / (file.stem().string() + ".reference.ppm"),
+                          fs::copy_options::overwrite_existing);
+        }
+        total += share;
+        ++files;
+    }
+    fs::remove_all(scratch);
+    ASSERT_GT(files, 10);
+    std::printf("mean agreement %.1f%% over %d files\n", total / files * 100, files);
+    EXPECT_GE(total / files, 0.85);
+}
+
+TEST(MetafileSamples, HostileFilesEndAndLeaveNothingBehind) {
+    VISTREL_REQUIRE_SAMPLES();
+    const std::size_t objects = GdiObjectCount();
+    int files = 0;
+    for (const std::string& relative : test::samplesUnder({"hostile/wmf/"})) {
+        render(readFile(fs::path(test::samplesDirectory()) / relative), 64, 64);
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+    EXPECT_EQ(GdiObjectCount(), objects);
+}
+
+}  // namespace
+}  // namespace vistrel
