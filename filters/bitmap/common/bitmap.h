@@ -15,6 +15,10 @@ struct Rgb {
 };
 using Palette = std::vector<Rgb>;
 
+// Flags of a section's header beyond those every section type shares: 24-bit rows already in blue, green, red
+// order, stored as sent.
+inline constexpr WORD kBitmapBgr = 0x20;
+
 // A section holds rows of at most this many bytes once padded, and pictures of at most 65535 pixels a side.
 inline constexpr std::size_t kMaxRowBytes = 65532;
 inline constexpr std::size_t kMaxSide = 0xFFFF;
