@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
+#include <set>
 #include <string>
 
 #include "tests/support/bitmap_image.h"
@@ -20,7 +22,19 @@ struct Agreement {
     std::string decoder;               // a command with {} for the quoted path, printing PNM
     WORD formatId = 0;
     std::map<std::string, std::string> knownCauses;  // file name -> why it differs
+    std::set<std::string> byPartition;  // files whose colours differ by design: the same areas of one colour
 };
+
+// Whether the two pictures part their pixels into the same areas of one colour, whatever the colours.
+inline bool samePartition(const RgbImage& a, const RgbImage& b) {
+    if (a.width != b.width || a.height != b.height) return false;
+    std::map<std::array<BYTE, 3>, std::array<BYTE, 3>> there, back;
+    for (std::size_t k = 0; k + 2 < a.rgb.size(); k += 3) {
+        const std::array<BYTE, 3> x{a.rgb[k], a.rgb[k + 1], a.rgb[k + 2]}, y{b.rgb[k], b.rgb[k + 1], b.rgb[k + 2]};
+        if (there.emplace(x, y).first->second != y || back.emplace(y, x).first->second != x) return false;
+    }
+    return true;
+}
 
 inline std::string fileNameOf(const std::string& path) {
     return path.substr(path.rfind('/') + 1);
@@ -55,7 +69,12 @@ inline void expectAgreement(const Agreement& a) {
             difference = std::to_string(ours.images.size()) + " pictures, theirs " + std::to_string(theirs.size()) +
                          " (open " + std::to_string(ours.openResult) + ")";
         }
+        const bool partition = a.byPartition.count(fileNameOf(path)) > 0;
         for (std::size_t k = 0; difference.empty() && k < theirs.size(); ++k) {
+            if (partition) {
+                if (!samePartition(ours.images[k], theirs[k])) difference = "other areas of one colour";
+                continue;
+            }
             difference = firstDifference(ours.images[k], theirs[k]);
             if (!difference.empty()) difference = "picture " + std::to_string(k) + ": " + difference;
         }
