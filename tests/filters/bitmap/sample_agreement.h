@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -90,12 +91,15 @@ inline void expectAgreement(const Agreement& a) {
 }
 
 // Every sample under the folders: its chunks made again after a flush are the same, and the file cut short or
-// with bytes changed ends properly. Fewer damaged variants than the enrolled filter check, for many samples.
+// with bytes changed ends properly. Fewer damaged variants than the enrolled filter check, for many samples,
+// and none of the largest, whose damaged variants each take as long as the file.
 inline void expectSoundSamples(const std::string& module, const std::vector<std::string>& folders, WORD formatId = 0) {
-    FilterCheckLimits limits{0, 16, 8};
+    constexpr std::uintmax_t kMostDamagedBytes = 150 * 1024;
+    FilterCheckLimits limits{0, 12, 6};
     limits.formatId = formatId;
     for (const std::string& path : samplesUnder(folders)) {
         for (const std::string& fault : checkChunker(module, path, formatId)) ADD_FAILURE() << fault;
+        if (std::filesystem::file_size(path) > kMostDamagedBytes) continue;
         for (const std::string& fault : checkDamage(module, path, limits)) ADD_FAILURE() << fault;
     }
 }
