@@ -5,8 +5,10 @@
 // data, the last pushed first; an offset already queued or shown is not pushed again, so every chain ends.
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <set>
 
+#include "filters/bitmap/tiff/jpeg.h"
 #include "filters/bitmap/tiff/strips.h"
 #include "filters/frame/exports.h"
 
@@ -39,8 +41,8 @@ public:
 
     OpenResult open(FormatId id) {
         charSet = CharSet::Oem;
-        if (id == FormatId::JPEGFileInterchange) return OpenResult::UnsupportedVersion;
         saved = {};
+        if (id == FormatId::JPEGFileInterchange) return openJpeg();
         if (!readHeader(0)) {
             if (id != FormatId::EPSTIFFHeader) return OpenResult::BadFile;
             in.seek(kEpsTiffOffset);
@@ -53,6 +55,7 @@ public:
     }
 
     void section() {
+        if (jpeg_) return jpegSection();
         if (!loadPage(saved.directory)) out.bailOut(1);
         saved.row = 0;
         saved.fax = {};
@@ -66,11 +69,16 @@ public:
     }
 
     void seek() {
+        if (jpeg_) {
+            if (!jpeg_->seekRow(saved.row)) out.bailOut(1);
+            return;
+        }
         if (!loadPage(saved.directory)) out.bailOut(1);
         reader_.restart();
     }
 
     void read() {
+        if (jpeg_) return readJpeg();
         while (saved.row < page_.height) {
             if (!reader_.readRow(in, saved.row, saved.fax, row_)) out.bailOut(1);
             out.putScanLine(row_.data());
@@ -81,6 +89,38 @@ public:
     }
 
 private:
+    OpenResult openJpeg() {
+        jpeg_ = std::make_unique<tiff::JpegPicture>();
+        switch (jpeg_->open(in)) {
+            case tiff::JpegOpen::NotJpeg:
+                return OpenResult::BadFile;
+            case tiff::JpegOpen::Unsupported:
+                return OpenResult::UnsupportedVersion;
+            case tiff::JpegOpen::Ok:
+                break;
+        }
+        if (!bitmap::fitsSection(jpeg_->width(), jpeg_->height(), 8 * jpeg_->components())) return OpenResult::BadFile;
+        row_.assign(jpeg_->width() * jpeg_->components(), 0);
+        return OpenResult::Ok;
+    }
+
+    void jpegSection() {
+        const WORD flags = jpeg_->components() == 1 ? WORD{kBitmapGrey} : WORD{kBitmapRgb};
+        bitmap::declareSection(out, bitmap::makeHeader(flags, jpeg_->width(), jpeg_->height(),
+                                                       static_cast<WORD>(8 * jpeg_->components()), 1, 72));
+        saved.row = 0;
+        if (!jpeg_->seekRow(0)) out.bailOut(1);
+    }
+
+    void readJpeg() {
+        const std::size_t height = jpeg_->height();
+        while (saved.row < height) {
+            if (!jpeg_->readRow(row_)) out.bailOut(1);
+            out.putScanLine(row_.data());
+            if (bitmap::endRow(out, saved.row++, height, false) == Flow::Stop) return;
+        }
+    }
+
     bool readHeader(long base) {
         in.seek(base);
         const WORD order = in.u16le();
@@ -126,6 +166,7 @@ private:
     tiff::Page page_;
     tiff::StripReader reader_;
     std::set<DWORD> seen_;  // directories queued or shown in this open
+    std::unique_ptr<tiff::JpegPicture> jpeg_;  // of a JFIF file
     std::vector<BYTE> row_;
 };
 
