@@ -165,7 +165,7 @@ private:
     tiff::Directory directory_;
     tiff::Page page_;
     tiff::StripReader reader_;
-    std::set<DWORD> seen_;  // directories queued or shown in this open
+    std::set<DWORD> seen_;                     // directories queued or shown in this open
     std::unique_ptr<tiff::JpegPicture> jpeg_;  // of a JFIF file
     std::vector<BYTE> row_;
 };

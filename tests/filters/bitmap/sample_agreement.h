@@ -24,7 +24,19 @@ struct Agreement {
     WORD formatId = 0;
     std::map<std::string, std::string> knownCauses;  // file name -> why it differs
     std::set<std::string> byPartition;  // files whose colours differ by design: the same areas of one colour
+    bool withinTheirColumns = false;    // ours may be wider: columns the decoder leaves out are not compared
 };
+
+// The picture's columns from the left, `width` of them.
+inline RgbImage leftColumns(const RgbImage& image, std::size_t width) {
+    if (width >= image.width) return image;
+    RgbImage cut{width, image.height, {}};
+    for (std::size_t y = 0; y < image.height; ++y) {
+        const auto row = image.rgb.begin() + static_cast<long>(3 * y * image.width);
+        cut.rgb.insert(cut.rgb.end(), row, row + static_cast<long>(3 * width));
+    }
+    return cut;
+}
 
 // Whether the two pictures part their pixels into the same areas of one colour, whatever the colours.
 inline bool samePartition(const RgbImage& a, const RgbImage& b) {
@@ -76,7 +88,8 @@ inline void expectAgreement(const Agreement& a) {
                 if (!samePartition(ours.images[k], theirs[k])) difference = "other areas of one colour";
                 continue;
             }
-            difference = firstDifference(ours.images[k], theirs[k]);
+            const RgbImage& mine = ours.images[k];
+            difference = firstDifference(a.withinTheirColumns ? leftColumns(mine, theirs[k].width) : mine, theirs[k]);
             if (!difference.empty()) difference = "picture " + std::to_string(k) + ": " + difference;
         }
         const auto known = a.knownCauses.find(fileNameOf(path));

@@ -37,7 +37,8 @@ TEST(JfifPictures, MacBinaryAndTruncatedCopies) {
     ByteBuilder wrapped;
     wrapped.u8(0).u8(10).text("hopper.jpg").padTo(65).text("JPEG8BIM").padTo(128).raw(bytes);
     const TempFile macBinary(wrapped.bytes(), "hopper.bin");
-    const RenderedFile a = renderBitmaps("RF70TIF6", bare, kJfif), b = renderBitmaps("RF70TIF6", macBinary.path(), kJfif);
+    const RenderedFile a = renderBitmaps("RF70TIF6", bare, kJfif),
+                       b = renderBitmaps("RF70TIF6", macBinary.path(), kJfif);
     ASSERT_EQ(a.images.size(), 1u);
     ASSERT_EQ(b.images.size(), 1u);
     EXPECT_EQ(firstDifference(b.images[0], a.images[0]), "");
