@@ -122,15 +122,18 @@ std::size_t JpegPicture::nextRow() const {
 }
 
 JpegOpen JpegPicture::open(frame::Input& in) {
+    in.seek(0);
+    if (in.get() == 0xFF) return openAt(in, 0);
+    std::array<BYTE, 8> type{};
+    if (in.readAt(kMacBinaryTypeOffset, type) < type.size() || std::memcmp(type.data(), "JPEG8BIM", 8) != 0)
+        return JpegOpen::NotJpeg;
+    return openAt(in, kMacBinaryHeaderSize);
+}
+
+JpegOpen JpegPicture::openAt(frame::Input& in, long start) {
     Decoder& d = *d_;
     d.in = &in;
-    in.seek(0);
-    if (in.get() != 0xFF) {
-        std::array<BYTE, 8> type{};
-        if (in.readAt(kMacBinaryTypeOffset, type) < type.size() || std::memcmp(type.data(), "JPEG8BIM", 8) != 0)
-            return JpegOpen::NotJpeg;
-        d.start = kMacBinaryHeaderSize;
-    }
+    d.start = start;
     d.info.err = jpeg_std_error(&d.errors.manager);
     d.errors.manager.error_exit = exitToCaller;
     d.errors.manager.output_message = noMessage;

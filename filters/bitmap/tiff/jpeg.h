@@ -20,6 +20,8 @@ public:
 
     // Reads the picture's headers: a JFIF stream, bare or in MacBinary, of one or three components.
     JpegOpen open(frame::Input& in);
+    // The same for a stream that starts at `start` in the file, such as the one a TIFF page holds.
+    JpegOpen openAt(frame::Input& in, long start);
 
     std::size_t width() const;
     std::size_t height() const;

@@ -24,6 +24,7 @@ bool knownCompression(Compression c) {
         case Compression::Group4:
         case Compression::Lzw:
         case Compression::PackBits:
+        case Compression::OldJpeg:
             return true;
         default:
             return false;
@@ -120,6 +121,13 @@ std::optional<Page> describePage(const Directory& d, long fileSize) {
     p.fileRowBytes = (p.width * p.bitsPerSample * p.samples + 7) / 8;
     const DWORD rows = d.value(Tag::RowsPerStrip, 0xFFFFFFFF);
     p.rowsPerStrip = rows == 0 || rows > p.height ? p.height : rows;
+    if (p.compression == Compression::OldJpeg) {
+        // Only the page's interchange stream is read, which holds the whole picture.
+        p.jpegStream = d.value(Tag::JpegInterchangeFormat, 0);
+        if (p.jpegStream == 0) return std::nullopt;
+        chooseFlags(p);
+        return p;
+    }
     p.stripOffsets = d.values(Tag::StripOffsets);
     p.stripByteCounts =
         d.has(Tag::StripByteCounts) ? d.values(Tag::StripByteCounts) : madeUpCounts(p.stripOffsets, fileSize);

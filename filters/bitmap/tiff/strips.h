@@ -32,6 +32,7 @@ struct Page {
     DWORD t4Options = 0;
     std::size_t rowsPerStrip = 0;
     std::vector<DWORD> stripOffsets, stripByteCounts;
+    DWORD jpegStream = 0;          // of a JPEG page's interchange stream
     std::size_t fileRowBytes = 0;  // a row as the strips hold it
     unsigned bits = 1;             // of a pixel as sent
     WORD flags = 0;

@@ -60,6 +60,7 @@ public:
         saved.row = 0;
         saved.fax = {};
         reader_.restart();
+        if (pageJpeg_ && !pageJpeg_->seekRow(0)) out.bailOut(1);
         queue(directory_.successor);
         for (const DWORD sub : directory_.values(Tag::SubIfds)) queue(sub);
         // Bands of single rows: every band can start inside a strip, which the reader decodes up to that row.
@@ -75,12 +76,14 @@ public:
         }
         if (!loadPage(saved.directory)) out.bailOut(1);
         reader_.restart();
+        if (pageJpeg_ && !pageJpeg_->seekRow(saved.row)) out.bailOut(1);
     }
 
     void read() {
         if (jpeg_) return readJpeg();
         while (saved.row < page_.height) {
-            if (!reader_.readRow(in, saved.row, saved.fax, row_)) out.bailOut(1);
+            const bool ok = pageJpeg_ ? pageJpeg_->readRow(row_) : reader_.readRow(in, saved.row, saved.fax, row_);
+            if (!ok) out.bailOut(1);
             out.putScanLine(row_.data());
             const std::size_t row = saved.row++;
             const bool more = row + 1 == page_.height && nextPage();
@@ -140,9 +143,41 @@ private:
         auto page = tiff::describePage(directory_, in.size());
         if (!page) return false;
         page_ = std::move(*page);
+        pageJpeg_.reset();
+        if (page_.compression == tiff::Compression::OldJpeg && !openPageJpeg()) return false;
         reader_.setPage(&page_, &container_);
         row_.assign(page_.rowBytes(), 0);
         loaded_ = offset;
+        return true;
+    }
+
+    // Where a page's interchange stream starts. Some writers give the offset of what follows the stream's
+    // start and its JFIF segment header; the start of the image then stands a few bytes before.
+    long jpegStreamStart(long offset) {
+        constexpr long kMostBefore = 16;
+        std::array<BYTE, kMostBefore + 3> bytes{};
+        const long from = std::max(0L, offset - kMostBefore);
+        const std::size_t got = in.readAt(from, bytes);
+        const auto soiAt = [&](long at) {
+            const auto k = static_cast<std::size_t>(at - from);
+            return k + 2 < got && bytes[k] == 0xFF && bytes[k + 1] == 0xD8 && bytes[k + 2] == 0xFF;
+        };
+        if (soiAt(offset)) return offset;
+        for (long at = offset - 1; at >= from; --at) {
+            if (soiAt(at)) return at;
+        }
+        return offset;
+    }
+
+    // A JPEG page is its interchange stream, of the page's size and depth.
+    bool openPageJpeg() {
+        pageJpeg_ = std::make_unique<tiff::JpegPicture>();
+        const long start = jpegStreamStart(container_.base + static_cast<long>(page_.jpegStream));
+        if (pageJpeg_->openAt(in, start) != tiff::JpegOpen::Ok || pageJpeg_->width() != page_.width ||
+            pageJpeg_->height() != page_.height || 8 * pageJpeg_->components() != page_.bits) {
+            pageJpeg_.reset();
+            return false;
+        }
         return true;
     }
 
@@ -165,8 +200,9 @@ private:
     tiff::Directory directory_;
     tiff::Page page_;
     tiff::StripReader reader_;
-    std::set<DWORD> seen_;                     // directories queued or shown in this open
-    std::unique_ptr<tiff::JpegPicture> jpeg_;  // of a JFIF file
+    std::set<DWORD> seen_;                         // directories queued or shown in this open
+    std::unique_ptr<tiff::JpegPicture> jpeg_;      // of a JFIF file
+    std::unique_ptr<tiff::JpegPicture> pageJpeg_;  // of the loaded page, when it is JPEG
     std::vector<BYTE> row_;
 };
 

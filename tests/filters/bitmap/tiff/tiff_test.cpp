@@ -78,7 +78,7 @@ TEST(TiffFilter, SamplesAgreeWithTifftopnm) {
     VISTREL_REQUIRE_SAMPLES();
     const std::string tiles = "tiles are not read: the page is refused";
     const std::string cmyk = "CMYK pages are not read: the page is refused";
-    const std::string jpeg = "JPEG-compressed pages are not read yet: the page is refused";
+    const std::string jpeg = "JPEG pages of Compression 7 are not read: the page is refused";
     expectAgreement(
         {"RF70TIF6",
          {"bitmap/tiff/"},
@@ -97,6 +97,22 @@ TEST(TiffFilter, SamplesResumeAndSurviveDamage) {
     VISTREL_REQUIRE_SAMPLES();
     expectSoundSamples("RF70TIF6", {"bitmap/tiff/"}, kTiff);
     expectSoundSamples("RF70TIF6", {"bitmap/eps-tiff/"}, kEps);
+}
+
+TEST(TiffFilter, OldStyleJpegPageIsItsInterchangeStream) {
+    VISTREL_REQUIRE_SAMPLES();
+    if (!decoderAvailable("djpeg x")) GTEST_SKIP() << "skipped: djpeg is not installed";
+    const std::string path = samplesDirectory() + "/bitmap/tiff/twelvemonkeys-grayscale-old-style-jpeg.tiff";
+    const Bytes file = readFile(path);
+    // The file's JPEGInterchangeFormat (252) names the byte after the stream's JFIF segment header: its start
+    // of image stands six bytes before.
+    const TempFile stream(Bytes(file.begin() + 246, file.end()), "stream.jpg");
+    const std::vector<RgbImage> theirs =
+        readPnm(commandOutput("djpeg -nosmooth -dct int -ppm " + shellQuoted(stream.path())));
+    const RenderedFile ours = renderBitmaps("RF70TIF6", path, kTiff);
+    ASSERT_EQ(theirs.size(), 1u);
+    ASSERT_EQ(ours.images.size(), 1u);
+    EXPECT_EQ(firstDifference(ours.images[0], theirs[0]), "");
 }
 
 TEST(TiffFilter, EpsPreviewIsReadAtItsOffset) {
