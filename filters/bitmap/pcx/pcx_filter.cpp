@@ -165,10 +165,10 @@ private:
         const auto word = [&h](std::size_t at) { return static_cast<WORD>(h[at] | h[at + 1] << 8); };
         page_.version = h[1];
         page_.bitsPerPlane = h[3];
-        const int xmin = word(4), ymin = word(6), xmax = word(8), ymax = word(10);
+        const std::size_t xmin = word(4), ymin = word(6), xmax = word(8), ymax = word(10);
         if (xmax < xmin || ymax < ymin) return false;
-        page_.width = static_cast<std::size_t>(xmax - xmin + 1);
-        page_.height = static_cast<std::size_t>(ymax - ymin + 1);
+        page_.width = xmax - xmin + 1;
+        page_.height = ymax - ymin + 1;
         for (std::size_t i = 0; i < 16; ++i) headerPalette_[i] = {h[16 + 3 * i], h[17 + 3 * i], h[18 + 3 * i]};
         page_.planes = h[65];
         page_.bytesPerLine = word(66);
