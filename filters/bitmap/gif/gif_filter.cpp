@@ -73,7 +73,8 @@ public:
 
     void seek() {
         if (decoderImage_ == saved.image && decoderRow_ == saved.row) return;  // the decoder is there already
-        setUpImage(saved.image);
+        if (decoderImage_ != saved.image) setUpImage(saved.image);
+        goBackTo(saved.row);
         while (decoderRow_ < saved.row) nextRow();
     }
 
@@ -143,6 +144,7 @@ private:
         lzw_.start(codeSize);
         decoderImage_ = at;
         decoderRow_ = 0;
+        checkpoints_.clear();
         if (interlaced_) decodeEvenRows();
     }
 
@@ -164,7 +166,31 @@ private:
         return pass1 + pass2 + (r - 2) / 4;
     }
 
+    // Puts the decoder at the last place kept at or before row `row` when it stands past the row or far before.
+    void goBackTo(std::size_t row) {
+        const auto kept = std::find_if(checkpoints_.rbegin(), checkpoints_.rend(),
+                                       [row](const Checkpoint& c) { return c.row <= row; });
+        if (kept == checkpoints_.rend()) {
+            if (decoderRow_ > row) setUpImage(saved.image);
+            return;
+        }
+        if (decoderRow_ <= row && decoderRow_ >= kept->row) return;  // decoding on is as quick
+        in.seek(kept->position);
+        data_.restore(kept->blocks);
+        lzw_ = kept->lzw;
+        decoderRow_ = kept->row;
+    }
+
+    // Every so many rows the decoder's state is kept, so that a chunk made again decodes only the rows since.
+    void keepCheckpoint() {
+        const std::size_t every = std::max<std::size_t>(kCheckpointRows, height_ / kMostCheckpoints + 1);
+        if (decoderRow_ % every != 0) return;
+        if (!checkpoints_.empty() && checkpoints_.back().row >= decoderRow_) return;
+        checkpoints_.push_back({decoderRow_, in.tell(), data_.state(), lzw_});
+    }
+
     void nextRow() {
+        keepCheckpoint();
         const std::size_t r = decoderRow_++;
         if (interlaced_ && r % 2 == 0) {
             const auto from = evenRows_.begin() + static_cast<long>(evenRowIndex(r) * width_);
@@ -182,6 +208,14 @@ private:
     bool interlaced_ = false;
     gif::SubBlocks data_{in};
     gif::LzwDecoder lzw_;
+    struct Checkpoint {
+        std::size_t row;
+        long position;
+        gif::SubBlocks::State blocks;
+        gif::LzwDecoder lzw;
+    };
+    static constexpr std::size_t kCheckpointRows = 64, kMostCheckpoints = 128;
+    std::vector<Checkpoint> checkpoints_;  // of the decoder's image, by row
     long decoderImage_ = -1;
     std::size_t decoderRow_ = 0;
     std::vector<BYTE> evenRows_;

@@ -8,29 +8,29 @@
 namespace vistrel::gif {
 
 int SubBlocks::next() {
-    if (ended_) return -1;
-    while (left_ == 0) {
+    if (state_.ended) return -1;
+    while (state_.left == 0) {
         const int length = in_.get();
         if (length < 0) frame::FilterBase::damaged();
         if (length == 0) {
-            ended_ = true;
+            state_.ended = true;
             return -1;
         }
-        left_ = length;
+        state_.left = length;
     }
     const int byte = in_.get();
     if (byte < 0) frame::FilterBase::damaged();
-    --left_;
+    --state_.left;
     return byte;
 }
 
 void SubBlocks::finish() {
-    if (ended_) return;
-    in_.skip(left_);
-    left_ = 0;
+    if (state_.ended) return;
+    in_.skip(state_.left);
+    state_.left = 0;
     while (next() >= 0) {
-        in_.skip(left_);
-        left_ = 0;
+        in_.skip(state_.left);
+        state_.left = 0;
     }
 }
 

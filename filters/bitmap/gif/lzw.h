@@ -18,15 +18,19 @@ public:
     int next();
     // Reads past what is left of the data, to just after the block terminator.
     void finish();
-    void reset() {
-        left_ = 0;
-        ended_ = false;
-    }
+    void reset() { state_ = {}; }
+
+    // Where the stream stands, besides the file position.
+    struct State {
+        int left = 0;  // in the current sub-block
+        bool ended = false;
+    };
+    State state() const { return state_; }
+    void restore(const State& s) { state_ = s; }
 
 private:
     frame::Input& in_;
-    int left_ = 0;  // in the current sub-block
-    bool ended_ = false;
+    State state_;
 };
 
 class LzwDecoder {

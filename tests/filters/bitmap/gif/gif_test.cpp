@@ -43,7 +43,7 @@ TEST(GifFilter, SamplesAgreeWithGiftopnm) {
 
 TEST(GifFilter, SamplesResumeAndSurviveDamage) {
     VISTREL_REQUIRE_SAMPLES();
-    expectSoundSamples("RF67GIF", {"bitmap/gif/"});
+    expectSoundSamples("RF67GIF", {"bitmap/gif/", "hostile/gif/"});
 }
 
 TEST(GifFilter, InterlacedImageEqualsItsTwin) {
@@ -67,6 +67,19 @@ TEST(GifFilter, WidePictureIsReadWhole) {
     const RenderedFile r = renderBitmaps("RF67GIF", gif.path());
     ASSERT_EQ(r.images.size(), 1u);
     EXPECT_EQ(firstDifference(r.images[0], picture), "");
+}
+
+TEST(GifFilter, BandsAreMadeAgainFromKeptDecoderStates) {
+    if (!decoderAvailable("pamtogif x")) GTEST_SKIP() << "skipped: pamtogif is not installed";
+    // Rows of 2000 bytes make bands of 19 rows; the decoder's state is kept every 64 rows.
+    const RgbImage picture = pattern(2000, 300);
+    for (const char* options : {"", "-interlace"}) {
+        const TempFile gif(pamtogif(picture, options), "tall.gif");
+        const RenderedFile r = renderBitmaps("RF67GIF", gif.path());
+        ASSERT_EQ(r.images.size(), 1u) << options;
+        EXPECT_EQ(firstDifference(r.images[0], picture), "") << options;
+        for (const std::string& fault : checkChunker("RF67GIF", gif.path())) ADD_FAILURE() << fault;
+    }
 }
 
 TEST(GifFilter, FileEndsAndOddTables) {
