@@ -164,6 +164,7 @@ bool StripReader::loadStrip(frame::Input& in, std::size_t strip) {
     loaded_ = static_cast<long>(strip);
     rowsDecoded_ = 0;
     packBitsAt_ = 0;
+    checkpoints_.clear();
     if (page_->compression == Compression::Lzw) lzw_.start(strip_);
     return true;
 }
@@ -222,19 +223,39 @@ bool StripReader::readRow(frame::Input& in, std::size_t r, FaxState& fax, std::s
         return true;
     }
     const bool faxCoded = p.fax();
-    if (loaded_ != static_cast<long>(strip) || (!faxCoded && rowsDecoded_ > inStrip)) {
+    if (loaded_ != static_cast<long>(strip)) {
         if (!loadStrip(in, strip)) return false;
         if (faxCoded && inStrip != 0) above_.clear();  // the row above comes from the save data
+    } else if (!faxCoded && !goBackTo(inStrip)) {
+        if (!loadStrip(in, strip)) return false;
     }
     if (faxCoded) {
         if (!decodeFileRow(r, fax)) return false;
     } else {
-        for (; rowsDecoded_ < inStrip; ++rowsDecoded_) decodeFileRow(r, fax);
-        decodeFileRow(r, fax);
-        ++rowsDecoded_;
+        for (; rowsDecoded_ <= inStrip; ++rowsDecoded_) {
+            keepCheckpoint();
+            decodeFileRow(r, fax);
+        }
     }
     makeRow(row);
     return true;
+}
+
+bool StripReader::goBackTo(std::size_t inStrip) {
+    const auto kept = std::find_if(checkpoints_.rbegin(), checkpoints_.rend(),
+                                   [inStrip](const Checkpoint& c) { return c.row <= inStrip; });
+    if (kept == checkpoints_.rend()) return rowsDecoded_ <= inStrip;
+    if (rowsDecoded_ <= inStrip && rowsDecoded_ >= kept->row) return true;  // decoding on is as quick
+    rowsDecoded_ = kept->row;
+    packBitsAt_ = kept->packBitsAt;
+    lzw_ = kept->lzw;
+    return true;
+}
+
+void StripReader::keepCheckpoint() {
+    const std::size_t every = std::max<std::size_t>(kCheckpointRows, page_->rowsPerStrip / kMostCheckpoints + 1);
+    if (rowsDecoded_ % every != 0 || (!checkpoints_.empty() && checkpoints_.back().row >= rowsDecoded_)) return;
+    checkpoints_.push_back({rowsDecoded_, packBitsAt_, lzw_});
 }
 
 }  // namespace vistrel::tiff

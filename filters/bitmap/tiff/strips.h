@@ -64,6 +64,20 @@ private:
     bool decodeFileRow(std::size_t r, FaxState& fax);
     void makeRow(std::span<BYTE> row);
 
+    // Puts an LZW or PackBits strip's decoding at or before row `inStrip` of it; false when only starting the
+    // strip again can.
+    bool goBackTo(std::size_t inStrip);
+    // Every so many rows of a strip the decoder's state is kept, so that a chunk made again decodes only the
+    // rows since.
+    void keepCheckpoint();
+
+    struct Checkpoint {
+        std::size_t row;  // of the strip
+        std::size_t packBitsAt;
+        LzwStrip lzw;
+    };
+    static constexpr std::size_t kCheckpointRows = 64, kMostCheckpoints = 128;
+
     const Page* page_ = nullptr;
     const Container* container_ = nullptr;
     long loaded_ = -1;             // the strip in memory
@@ -74,6 +88,7 @@ private:
     std::vector<BYTE> above_;  // the fax row above, one byte a pixel
     LzwStrip lzw_;
     std::optional<FaxDecoder> fax_;
+    std::vector<Checkpoint> checkpoints_;  // of the strip in memory
 };
 
 }  // namespace vistrel::tiff
