@@ -18,6 +18,10 @@ int Input::peek() {
 }
 
 void Input::unget() {
+    if (endGiven_) {
+        endGiven_ = false;
+        return;
+    }
     if (block_.next > block_.buffer && block_.filled > 0) {
         --block_.next;
         ++block_.unread;

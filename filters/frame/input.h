@@ -27,6 +27,7 @@ public:
     // read throws. A read that fails before the end throws InputFailed.
     int get() {
         const int b = IOGetByte(&block_);
+        endGiven_ = b < 0;
         if (b < 0) noByte();
         return b;
     }
@@ -37,7 +38,7 @@ public:
     }
     // The next byte without taking it, or -1.
     int peek();
-    // Steps back over the byte read last.
+    // Steps back over the byte read last; after a read that gave the end of the file, over nothing.
     void unget();
 
     BYTE u8();
@@ -59,7 +60,10 @@ public:
     std::size_t readAt(long offset, std::span<BYTE> out);
 
     // The next read is the byte at position; a position past the end gives the end of the file.
-    void seek(long position) { IOSeek(&block_, position < 0 ? 0 : position, 0); }
+    void seek(long position) {
+        endGiven_ = false;
+        IOSeek(&block_, position < 0 ? 0 : position, 0);
+    }
     void skip(long count) { seek(tell() + count); }
     long tell() const { return IOTell(&block_); }
     // The file's size in bytes, or 0 when unknown.
@@ -74,6 +78,7 @@ private:
 
     IOReadBlock block_;
     long readsAtEnd_ = 0;
+    bool endGiven_ = false;  // the last read gave the end of the file
 };
 
 }  // namespace vistrel::frame

@@ -80,6 +80,8 @@ bool identifiedFor(const std::vector<WORD>& ids, const std::string& path) {
     return ours;
 }
 
+}  // namespace
+
 // The file's text as the text reader gives it; nothing when it cannot read the file.
 std::optional<std::string> textReaderText(const std::string& path) {
     const HINSTANCE module = LoadLibrary("KX70TX.DLL");
@@ -108,6 +110,8 @@ std::optional<std::string> textReaderText(const std::string& path) {
     if (module) FreeLibrary(module);
     return text;
 }
+
+namespace {
 
 std::string traceGlyphs(const std::string& module, const std::string& path, WORD formatId) {
     FilterRun run(module, path, formatId);

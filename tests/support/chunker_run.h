@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,9 @@ private:
     bool ready_ = false;
     int thrown_ = -1;
 };
+
+// The file's text as the text reader gives it, after identification; nothing when it cannot read the file.
+std::optional<std::string> textReaderText(const std::string& path);
 
 // The text of text chunks as the trace sink writes it: characters, special characters and breaks.
 std::string chunkText(const std::vector<BYTE>& chunk, std::size_t length);

@@ -232,8 +232,10 @@ void cellInfo(const TableCellInfo* cell, SOUser u, SOUser) {
 void graphic(const GraphicObject* object, SOUser u, SOUser) {
     TraceSink& s = sinkOf(u);
     if (!object) return;
+    std::string scaled;
+    if (s.options().pictures) scaled = " scaled=" + number(object->scaledWidth) + "x" + number(object->scaledHeight);
     s.note("<graphic format=" + number(object->formatId) + " " + number(object->width) + "x" + number(object->height) +
-               ">",
+               scaled + ">",
            true);
 }
 void textCell(const TextCellHeader*, WORD count, const BYTE* chars, WORD more, SOUser u, SOUser) {

@@ -17,6 +17,7 @@ struct TraceOptions {
     bool fonts = false;       // heights, fonts and font tables
     bool sections = false;    // section types, names and header entries
     bool tables = false;      // row formats and cell information
+    bool pictures = false;    // the scaled size of graphic objects
 };
 
 // The formatting in force at a character, as an engine would see it.

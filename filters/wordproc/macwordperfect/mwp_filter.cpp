@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "filters/frame/scaling.h"
 #include "filters/wordproc/mac/common/macbinary.h"
 #include "filters/wordproc/wordperfect/common/character_state.h"
 #include "filters/wordproc/wordperfect/common/row_export.h"
@@ -488,7 +489,7 @@ void MacWordPerfectFilter::putIndents() {
 }
 
 void MacWordPerfectFilter::putSpacing() const {
-    const LONG line = LONG{saved.lineHeight} * saved.spacingFactor / kSingleSpacing;
+    const LONG line = frame::scaleLength(saved.lineHeight, saved.spacingFactor, kSingleSpacing);
     out.putSpacing(static_cast<LineSpacing>(saved.spacingKind), line, saved.spaceBefore, saved.spaceAfter);
 }
 

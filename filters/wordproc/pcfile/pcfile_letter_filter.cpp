@@ -67,16 +67,14 @@ private:
         for (;;) {
             const int byte = in.get();
             if (byte < 0) return endOfFile(dotCommand, count);
-            if (byte == '\n') {
-                if (!dotCommand) out.putChar(' ');
-                return out.putBreak(BreakType::Paragraph);
-            }
+            if (byte == '\n') return endLine(dotCommand);
             if (byte == '.' && !characterSeen) {
-                const std::array<int, 3> name{'.', in.get(), in.get()};  // a line end may stand in the name
+                const std::array<int, 3> name = readName();
                 dotCommand = dotCommand || isDotCommand(name);
                 for (const int c : name) put(c, dotCommand);
                 count += 3;
                 characterSeen = true;
+                if (name[1] == '\n' || name[2] == '\n') return endLine(dotCommand);
                 continue;
             }
             if (byte < 0x20) continue;
@@ -84,6 +82,18 @@ private:
             ++count;
             if (byte != ' ') characterSeen = true;
         }
+    }
+
+    // The dot and the two bytes behind it, whatever they are, but for a line feed, which ends the line there.
+    std::array<int, 3> readName() {
+        std::array<int, 3> name{'.', in.get(), -1};
+        if (name[1] != '\n') name[2] = in.get();
+        return name;
+    }
+
+    Flow endLine(bool dotCommand) {
+        if (!dotCommand) out.putChar(' ');
+        return out.putBreak(BreakType::Paragraph);
     }
 
     static bool isDotCommand(const std::array<int, 3>& name) {

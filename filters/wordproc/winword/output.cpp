@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "filters/frame/scaling.h"
 #include "filters/wordproc/winword/winword.h"
 #include "filters/wordproc/word/common/char_attrs.h"
 
@@ -223,8 +224,8 @@ void WinWordFilter::putPicture() {
     g.cropLeft = p.cropLeft;
     g.cropBottom = p.cropBottom;
     g.cropRight = p.cropRight;
-    g.scaledHeight = (LONG{p.goalHeight} - p.cropTop - p.cropBottom) * p.scaleY / 1000;
-    g.scaledWidth = (LONG{p.goalWidth} - p.cropLeft - p.cropRight) * p.scaleX / 1000;
+    g.scaledHeight = frame::scaledPictureLength(p.goalHeight, p.cropTop, p.cropBottom, p.scaleY);
+    g.scaledWidth = frame::scaledPictureLength(p.goalWidth, p.cropLeft, p.cropRight, p.scaleX);
     if (g.kind == 3) {
         g.objectOffset = previousPicture_.position + previousPicture_.headerLength;
         g.objectLength =

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <new>
 
+#include "filters/frame/scaling.h"
 #include "filters/wordproc/word6/word6.h"
 
 namespace vistrel::word6 {
@@ -32,12 +33,6 @@ bool linked(const PictureInfo& p) {
     return p.mappingMode == kLinkedMode || p.mappingMode == kLinkedModeToo;
 }
 
-// A goal size less its crops, scaled per mille: the product wraps at 32 bits, as the format's readers compute it.
-LONG scaled(WORD goal, SHORT cropBefore, SHORT cropAfter, WORD scale) {
-    const std::int64_t product = (std::int64_t{goal} - cropBefore - cropAfter) * scale;
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(product)) / 1000;
-}
-
 // The sizes, crops and borders of a picture's record.
 void fillSizes(GraphicObject& g, const PictureInfo& p) {
     g.height = p.goalHeight;
@@ -46,8 +41,8 @@ void fillSizes(GraphicObject& g, const PictureInfo& p) {
     g.cropLeft = p.cropLeft;
     g.cropBottom = p.cropBottom;
     g.cropRight = p.cropRight;
-    g.scaledHeight = scaled(p.goalHeight, p.cropTop, p.cropBottom, p.scaleY);
-    g.scaledWidth = scaled(p.goalWidth, p.cropLeft, p.cropRight, p.scaleX);
+    g.scaledHeight = frame::scaledPictureLength(p.goalHeight, p.cropTop, p.cropBottom, p.scaleY);
+    g.scaledWidth = frame::scaledPictureLength(p.goalWidth, p.cropLeft, p.cropRight, p.scaleX);
     g.left = borderOf(p.borderLeft);
     g.top = borderOf(p.borderTop);
     g.bottom = borderOf(p.borderBottom);

@@ -31,6 +31,7 @@ struct Fib {
     static constexpr std::size_t kSize = 360;  // bytes that hold every field below
 
     bool encrypted = false;
+    bool macintosh = false;    // written on the Macintosh: the text is in its character set
     DWORD textStart = 0;       // stream position of the first character
     DWORD mainTextLength = 0;  // characters of the main text; headers and notes follow it
     StreamPart styleSheet, sectionTable, charBins, paraBins, fontTable, pieceTable;

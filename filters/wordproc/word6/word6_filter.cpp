@@ -2,8 +2,9 @@
 //
 // The document is the stream "WordDocument" of a compound file (a plain file is read as that stream). The
 // stream starts with a file information block (FIB) that gives the position and length of every table, all
-// little-endian. The text is one byte a character in Windows ANSI; a paragraph ends with 13, a table cell
-// with 7, and 1, 19, 20 and 21 mark pictures and fields where the character properties say "special". The main
+// little-endian. The text is one byte a character in Windows ANSI, or in the Macintosh character set when the
+// FIB's character-set word says the file was written there; a paragraph ends with 13, a table cell with 7, and
+// 1, 19, 20 and 21 mark pictures and fields where the character properties say "special". The main
 // text comes first, headers, footers and notes after it (they are not read). A fast-saved document keeps its
 // text as pieces listed in the piece table, each with a modifier (a sprm, or the number of a list of them)
 // that changes the formatting stored for its text; a document saved in full is one piece from the FIB's first
@@ -49,6 +50,7 @@ enum Event : unsigned { kCharRun = 1, kParaRun = 2, kSectionEnd = 4, kRefreshCha
 constexpr std::size_t kFontNameSize = 70;
 constexpr std::size_t kCharEntrySize = 1, kParaEntrySize = 7;  // bytes of a run's entry on each kind of page
 constexpr std::size_t kSectionDescriptorSize = 12;
+constexpr WORD kMacintoshCharacterSet = 256;  // the FIB's character-set word; 0 is Windows ANSI
 
 }  // namespace
 
@@ -56,6 +58,7 @@ Fib Fib::decode(const ByteView& h) {
     const auto part = [&](std::size_t at) { return StreamPart{h.u32(at), h.u32(at + 4)}; };
     Fib fib;
     fib.encrypted = (h.u8(11) & 1) != 0;
+    fib.macintosh = h.u16(0x14) == kMacintoshCharacterSet;
     fib.textStart = h.u32(24);
     fib.mainTextLength = h.u32(52);
     fib.styleSheet = part(96);
@@ -76,6 +79,7 @@ OpenResult Word6Filter::open(FormatId) {
     const std::vector<BYTE> header = source_.bytesAt(0, Fib::kSize);
     fib_ = Fib::decode(ByteView(header, word::ByteOrder::Little));
     if (fib_.encrypted) return OpenResult::Protected;
+    if (fib_.macintosh) charSet = CharSet::Macintosh;
     readStyleSheet();
     if (fib_.sectionTable.length >= 4 + 4 + kSectionDescriptorSize) {
         sectionTable_ = source_.bytesAt(static_cast<long>(fib_.sectionTable.position), fib_.sectionTable.length);

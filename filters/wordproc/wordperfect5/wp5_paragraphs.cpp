@@ -1,6 +1,7 @@
 // Paragraph format of the 5.x reader: tab sets, indents, margins and spacing.
 #include <algorithm>
 
+#include "filters/frame/scaling.h"
 #include "filters/wordproc/wordperfect5/wp5_filter.h"
 
 namespace vistrel::wp5 {
@@ -63,7 +64,7 @@ void Wp5Filter::sendIndents(LONG indent, LONG right) {
 }
 
 void Wp5Filter::sendSpacing() {
-    const LONG line = static_cast<LONG>(saved.lineHeight) * saved.spacingFactor / 256;
+    const LONG line = frame::scaleLength(saved.lineHeight, saved.spacingFactor, 256);
     out.putSpacing(static_cast<LineSpacing>(saved.spacingKind), line, 0, 0);
 }
 

@@ -2,6 +2,7 @@
 // functions that move the start of a line, margins, spacing and positions.
 #include <algorithm>
 
+#include "filters/frame/scaling.h"
 #include "filters/wordproc/wordperfect6/wp6_filter.h"
 
 namespace vistrel::wp6 {
@@ -123,7 +124,7 @@ void Wp6Filter::putIndents() {
 }
 
 void Wp6Filter::sendSpacing() {
-    const LONG line = static_cast<LONG>(saved.lineHeight) * saved.spacingFactor / 256;
+    const LONG line = frame::scaleLength(saved.lineHeight, saved.spacingFactor, 256);
     out.putSpacing(static_cast<LineSpacing>(saved.spacingKind), line, 0, saved.spaceAfter);
 }
 

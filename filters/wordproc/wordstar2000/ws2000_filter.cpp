@@ -489,6 +489,7 @@ private:
         const int mode = in.get();
         if (mode == '0') {
             out.putAlign(ParaAlign::Left);
+            saved.alignment &= ~kJustified;
         } else if (mode > '0') {
             out.putAlign(ParaAlign::Justify);
             saved.alignment |= kJustified;

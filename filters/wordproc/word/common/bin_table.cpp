@@ -22,6 +22,7 @@ void BinTable::read(ByteSource& source, ByteOrder order, long base, DWORD positi
         ends_.push_back(table.u32((i + 1) * kPositionSize));
         pages_.push_back(table.u16(pages + i * kPageSize));
     }
+    sorted_ = std::is_sorted(ends_.begin(), ends_.end());
 }
 
 std::optional<WORD> BinTable::firstPage() const {
@@ -30,7 +31,8 @@ std::optional<WORD> BinTable::firstPage() const {
 }
 
 std::optional<WORD> BinTable::pageFor(DWORD position) const {
-    const auto it = std::find_if(ends_.begin(), ends_.end(), [&](DWORD end) { return end > position; });
+    const auto it = sorted_ ? std::upper_bound(ends_.begin(), ends_.end(), position)
+                            : std::find_if(ends_.begin(), ends_.end(), [&](DWORD end) { return end > position; });
     if (it == ends_.end()) return std::nullopt;
     return pages_[static_cast<std::size_t>(it - ends_.begin())];
 }

@@ -25,6 +25,7 @@ public:
 private:
     std::vector<DWORD> ends_;
     std::vector<WORD> pages_;
+    bool sorted_ = true;  // as every table that a program wrote is; a damaged one is searched from the start
 };
 
 }  // namespace vistrel::word

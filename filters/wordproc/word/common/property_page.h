@@ -44,6 +44,8 @@ public:
     // The current run's entry byte; 0 (no properties) when there is no run.
     BYTE entry() const;
     DWORD first() const { return position(0); }
+    std::optional<WORD> loadedPage() const { return loaded_; }
+    std::size_t runIndex() const { return run_; }
     DWORD last() const { return position(runs_); }
     // The bytes of the page from the entry's place to the page's end: the run's properties and what follows.
     ByteView properties(BYTE entry) const { return page().from(2 * std::size_t{entry}); }

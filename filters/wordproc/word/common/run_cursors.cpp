@@ -56,8 +56,13 @@ void RunCursors::nextPara(std::size_t piece, DWORD at) {
 }
 
 // Follows the text from piece to piece until the paragraph's run ends inside one. Text that no bin covers has
-// no paragraph mark of its own: its paragraph goes on in the next piece.
+// no paragraph mark of its own: its paragraph goes on in the next piece. Every piece of a long paragraph asks
+// again from its start; the walk from there is the rest of the walk before, so its end is taken from that one.
 void RunCursors::findParagraphPiece(std::size_t k, DWORD at) {
+    if (repeatsLastWalk(k, at)) return;
+    walk_ = {};
+    walk_.from = k;
+    walkPages_.clear();
     DWORD end = pieces_[k].textEnd();
     for (;;) {
         paraModifier_ = pieces_[k].modifier;
@@ -65,16 +70,46 @@ void RunCursors::findParagraphPiece(std::size_t k, DWORD at) {
         if (page) {
             paraPage.wanted = *page;
             paraPage.seek(source_, at);
-            if (!paraPage.holds(at) || paraPage.runEnd() <= end) return;
+            walkPages_.push_back({*page, paraPage.wanted});  // the seek may have gone on to the next page
+            if (!paraPage.holds(at) || paraPage.runEnd() <= end) return rememberWalk(k);
+        } else {
+            walkPages_.push_back({});
         }
         if (k + 1 >= pieces_.size()) {
-            if (!page) paraPage.forget();
-            return;
+            if (!page) return paraPage.forget();
+            return rememberWalk(k);
         }
         ++k;
         at = pieces_[k].textPosition;
         end = pieces_[k].textEnd();
     }
+}
+
+// Keeps where the walk ended, the cursor as it left it, and the last piece on the way whose lookup read another
+// page than the one the walk ended on: a walk from there or before would read a page again and forget which
+// run's properties were applied last.
+void RunCursors::rememberWalk(std::size_t to) {
+    walk_.to = to;
+    walk_.page = paraPage.wanted;
+    walk_.run = paraPage.runIndex();
+    walk_.valid = paraPage.loadedPage() == walk_.page;
+    for (std::size_t i = walkPages_.size(); i-- > 0;) {
+        const auto& [first, last] = walkPages_[i];
+        if (first && (*first != walk_.page || last != walk_.page)) {
+            walk_.lastRereading = walk_.from + i;
+            break;
+        }
+    }
+}
+
+bool RunCursors::repeatsLastWalk(std::size_t k, DWORD at) {
+    const bool repeats = walk_.valid && walk_.from < k && k <= walk_.to && at == pieces_[k].textPosition &&
+                         paraPage.wanted == walk_.page && paraPage.loadedPage() == walk_.page &&
+                         paraPage.runIndex() == walk_.run;
+    if (!repeats) return false;
+    paraModifier_ = pieces_[walk_.to].modifier;
+    if (walk_.lastRereading && k <= *walk_.lastRereading) paraPage.lastApplied = PropertyPageCursor::kNoneApplied;
+    return true;
 }
 
 std::optional<DWORD> RunCursors::paraBoundary(DWORD at, DWORD end) const {

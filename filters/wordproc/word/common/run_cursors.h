@@ -5,6 +5,8 @@
 #pragma once
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "filters/wordproc/word/common/bin_table.h"
 #include "filters/wordproc/word/common/piece_table.h"
@@ -66,7 +68,18 @@ public:
     PropertyPageCursor charPage, paraPage;
 
 private:
+    // The last walk of findParagraphPiece: the pieces it went through and how it left the paragraph cursor.
+    struct ParagraphWalk {
+        bool valid = false;
+        std::size_t from = 0, to = 0;
+        WORD page = 0;
+        std::size_t run = 0;
+        std::optional<std::size_t> lastRereading;
+    };
+
     void findParagraphPiece(std::size_t piece, DWORD position);
+    void rememberWalk(std::size_t to);
+    bool repeatsLastWalk(std::size_t piece, DWORD position);
 
     ByteSource& source_;
     const PieceTable& pieces_;
@@ -74,6 +87,8 @@ private:
     bool charRunsLeft_ = false;
     WORD paraModifier_ = 0;
     bool lookUp_ = false;  // pages come from the bin table, not in order
+    ParagraphWalk walk_;
+    std::vector<std::pair<std::optional<WORD>, WORD>> walkPages_;  // per piece walked: the pages its lookup read
 };
 
 }  // namespace vistrel::word

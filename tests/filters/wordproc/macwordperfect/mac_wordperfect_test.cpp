@@ -168,6 +168,16 @@ TEST(MacWordPerfectFilter, ParagraphCodes) {
     EXPECT_NE(out.find("c<indents=2160,0,1440>\td"), std::string::npos) << out;
 }
 
+// The line sent is the line height times the spacing factor over single spacing; a height and a factor of -20
+// twips, which the filter keeps as 16-bit fields, multiply past 32 bits.
+TEST(MacWordPerfectFilter, LineHeightTimesTheWidestSpacingComesOutWhole) {
+    const Bytes minusOnePoint = ByteBuilder().u32be(0).u32be(0xFFFF0000).bytes();
+    const std::string out =
+        mwp(MwpFile().variable(0xD0, 0x00, minusOnePoint).variable(0xD0, 0x02, minusOnePoint).text("x").bytes(),
+            {.paragraphs = true});
+    EXPECT_NE(out.find("<spacing=3,35714955,"), std::string::npos) << out;  // 65516 x 65416 / 120
+}
+
 // A table definition code of `widths` cells (in inches), its lines in style 1 for the edges and 2 inside.
 Bytes tableDefinition(std::initializer_list<double> widths) {
     ByteBuilder b;

@@ -24,10 +24,11 @@ TEST(PcFileLetterFilter, LinesAreParagraphsAndDotCommandsHidden) {
         {".GR\r\nText\r\n",
          "<hidden .><hidden G><hidden R>\nText \n "},  // a line of a dot command writes hidden characters and no blank
         {"   .FO x\r\nText\r\n", "   <hidden .><hidden F><hidden O><hidden  ><hidden x>\nText \n "},
-        {"x .GR\r\n", "x .GR \n "},  // a dot command only opens a line
-        {".ZZ\r\n", ".ZZ \n "},      // an unknown name is text
-        {".\r\nnext", ".next \n"},   // the line feed went into the name: the line goes on
-        {"Hi", "Hi "},               // a last line shorter than three characters ends with the file
+        {"x .GR\r\n", "x .GR \n "},    // a dot command only opens a line
+        {".ZZ\r\n", ".ZZ \n "},        // an unknown name is text
+        {".\r\nnext", ". \nnext \n"},  // a line feed in a name still ends the line   // the line feed went into the
+                                       // name: the line goes on
+        {"Hi", "Hi "},                 // a last line shorter than three characters ends with the file
         {"End.", "End. \n"},
         {".", ". \n"},  // the name counts three, whatever the file still holds
     };

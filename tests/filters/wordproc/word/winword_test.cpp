@@ -155,6 +155,35 @@ TEST(WinWordFilter, TableRowsWithMergedCells) {
               "<cellinfo width=1000 merge=3><cellinfo width=1000 merge=1><row>\n</table>After");
 }
 
+// A picture's size on the page is its goal size less its crops, scaled per mille. The widest fields a header
+// can hold multiply past 32 bits and must still come out whole. The header follows the main text.
+TEST(WinWordFilter, PictureSizeIsItsGoalLessItsCropsScaled) {
+    struct Case {
+        unsigned goal, scale;
+        int crop;  // at both ends
+        const char* expected;
+    };
+    const Case cases[] = {
+        {2880, 500, 0, "<graphic format=5000 2880x2880 scaled=1440x1440>"},
+        {2880, 1000, 720, "<graphic format=5000 2880x2880 scaled=1440x1440>"},
+        {65535, 65535, -32768, "<graphic format=5000 65535x65535 scaled=8589737x8589737>"},
+    };
+    for (const auto& [goal, scale, crop, expected] : cases) {
+        ByteBuilder header;
+        header.u32le(64).u16le(46).u16le(8).padTo(28).u16le(goal).u16le(goal).u16le(scale).u16le(scale);
+        for (int side = 0; side < 4; ++side) header.u16le(static_cast<unsigned>(crop) & 0xFFFF);
+        header.padTo(64);
+        const std::string text = "\x01\r\n";
+        WordRecipe r = plain(text + header.str());
+        r.mainTextLength = static_cast<unsigned>(text.size());
+        const unsigned position = 512 + r.mainTextLength;  // where the recipe stores the text
+        ByteBuilder picture;
+        picture.u8(0).u8(0x02).padTo(14).u16le(position).u8(0);
+        r.chars = {{1, picture.bytes()}, {r.mainTextLength, {}}};
+        EXPECT_NE(winTrace(r, {.pictures = true}).find(expected), std::string::npos) << winTrace(r, {.pictures = true});
+    }
+}
+
 TEST(WinWordFilter, WordOneHasThreeBuiltInFonts) {
     WordRecipe r = plain(winParagraph("x"));
     r.version = 1;

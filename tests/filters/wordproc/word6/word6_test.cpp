@@ -122,6 +122,19 @@ TEST(Word6Filter, FieldsShowTheirResult) {
     for (const auto& [body, expected] : cases) EXPECT_EQ(text(fieldParagraph(body)), expected) << body;
 }
 
+// A file written on the Macintosh holds its text in the Macintosh character set, which its open information
+// declares (the Macintosh table gives its curly quotes as straight ones); the same bytes from Windows are ANSI.
+TEST(Word6Filter, TextOfAFileWrittenOnTheMacintoshIsInItsCharacterSet) {
+    Word6Recipe r = paragraph("It\xd5s caf\x8e");
+    for (const bool macintosh : {true, false}) {
+        r.macintosh = macintosh;
+        const TempFile file(word6::word6File(r));
+        const FilterRun run("RF70W6", file.path());
+        EXPECT_EQ(run.openInfo().charSet, macintosh ? 2 : 3);
+        EXPECT_EQ(text(r), macintosh ? "It's caf\u00e9" : "It\u00d5s caf\u017d") << macintosh;
+    }
+}
+
 TEST(Word6Filter, HiddenTextShowsNothing) {
     Word6Recipe r;
     r.pieces = {{"a\tb\tc\r"}};
@@ -162,6 +175,30 @@ TEST(Word6Filter, PicturesAreCopiedToFilesThatCloseDeletes) {
         EXPECT_NE(sink.text().find("<graphic format=1999"), std::string::npos) << sink.text();
     }
     ::unsetenv("TMPDIR");
+}
+
+// A picture's size on the page is its goal size less its crops, scaled per mille; the widest fields a header can
+// hold multiply past 32 bits and must still come out whole.
+TEST(Word6Filter, PictureSizeIsItsGoalLessItsCropsScaled) {
+    struct Case {
+        unsigned goal, scale;
+        int crop;  // at both ends
+        const char* expected;
+    };
+    const Case cases[] = {
+        {2880, 500, 0, "<graphic format=5000 2880x2880 scaled=1440x1440>"},
+        {2880, 1000, 720, "<graphic format=5000 2880x2880 scaled=1440x1440>"},
+        {65535, 65535, -32768, "<graphic format=5000 65535x65535 scaled=8589737x8589737>"},
+    };
+    for (const auto& [goal, scale, crop, expected] : cases) {
+        Word6Recipe r = paragraph("\x01", pictureAt(word6::kExtraPosition) + kSpecial);
+        ByteBuilder header;
+        header.u32le(72).u16le(68).u16le(8).padTo(28).u16le(goal).u16le(goal).u16le(scale).u16le(scale);
+        for (int side = 0; side < 4; ++side) header.u16le(static_cast<unsigned>(crop) & 0xFFFF);
+        header.padTo(68).text("WMF!");
+        r.extra = header.bytes();
+        EXPECT_NE(text(r, {.pictures = true}).find(expected), std::string::npos) << text(r, {.pictures = true});
+    }
 }
 
 TEST(Word6Filter, Ole2ObjectsTakeTheirMetafileFromTheObjectPool) {

@@ -52,6 +52,14 @@ TEST(Wp5Filter, PageFormatTakesTheNewSettingNotTheOld) {
     EXPECT_NE(t.find("<spacing=2,480,"), std::string::npos) << t;  // double spacing of 240 twips
 }
 
+// The line sent is the line height times the 8.8 spacing factor; the widest fields multiply past 32 bits.
+TEST(Wp5Filter, LineHeightTimesTheWidestSpacingComesOutWhole) {
+    Wp5File file;
+    file.function(kPageFormat, 0x00, words({0, 54612})).function(kPageFormat, 0x02, words({256, 0xFFFF})).text("x");
+    const std::string t = wp5(file, {.paragraphs = true});
+    EXPECT_NE(t.find("<spacing=3,16776448,"), std::string::npos) << t;  // 65534 twips, 255 lines and more
+}
+
 TEST(Wp5Filter, AnIndexChainThatLoopsEndsAndTheTextIsRead) {
     Wp5File file;
     for (int i = 0; i < 5; ++i) file.packet(0x50 + i, Bytes(4));

@@ -28,6 +28,14 @@ TEST(Wp6Filter, CharactersAndExtendedCharacters) {
     for (const auto& [file, expected] : cases) EXPECT_EQ(wp6(file), expected);
 }
 
+// The line sent is the line height times the 8.8 spacing factor; the widest fields multiply past 32 bits.
+TEST(Wp6Filter, LineHeightTimesTheWidestSpacingComesOutWhole) {
+    Wp6File file;
+    file.function(kParagraphGroup, 0x00, words({54612})).function(kParagraphGroup, 0x01, {0, 0xFF, 0xFF}).text("x");
+    const std::string t = wp6(file, {.paragraphs = true});
+    EXPECT_NE(t.find("<spacing=3,16776448,"), std::string::npos) << t;  // 65534 twips, 255 lines and more
+}
+
 TEST(Wp6Filter, TextOfAnUndoneEditIsSkipped) {
     Wp6File file;
     file.text("kept").byte(0x80).byte(0xF1).byte(0).byte(1).byte(2).byte(0xF1).text("gone");

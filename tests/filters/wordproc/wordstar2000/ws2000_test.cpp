@@ -78,5 +78,12 @@ TEST(WordStar2000Filter, ParametersEndAtTheClosingMark) {
     EXPECT_NE(spaced.find("<spacing=3,720,0,0>x<b>y"), std::string::npos) << spaced;
 }
 
+// Justification turned on by 98 "1" is turned off by 98 "0"; the next paragraphs are left-aligned.
+TEST(WordStar2000Filter, JustificationCanBeTurnedOff) {
+    constexpr TraceOptions kParagraphs{.paragraphs = true};
+    const std::string text = ws2000(cmd(98, " 1") + "a" + cmd(98, " 0") + "b" + cmd(17) + "c", kParagraphs);
+    EXPECT_NE(text.find("b\n<margins=0,9216><indents=0,0,0><align=left>"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace vistrel::test
