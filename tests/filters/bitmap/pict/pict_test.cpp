@@ -85,6 +85,16 @@ TEST(PictFilter, BandsMakeOneImage) {
         << text.substr(text.size() - 200);
 }
 
+TEST(PictFilter, PlainBitmapInAVersion2Picture) {
+    // Bit 15 of the row bytes clear: a 1-bit bitmap without a pixel map, its rows stored (below 8 bytes).
+    ByteBuilder b;
+    b.fill(512).u16be(0).u16be(0).u16be(0).u16be(2).u16be(16);
+    b.u16be(0x0011).u16be(0x02FF).u16be(0x0C00).fill(24);
+    b.u16be(0x0090).u16be(2).u16be(0).u16be(0).u16be(2).u16be(16).fill(16).u16be(0);
+    b.u8(0xF0).u8(0x0F).u8(0x81).u8(0x18).u16be(0x00FF);
+    EXPECT_EQ(trace("RF67PICT", b.bytes(), {}, kPict2), "<bitmap 16x2x1 flags=68 tile=16x1>\n<row f00f><row 8118>");
+}
+
 TEST(PictFilter, PpmtopictPictureEqualsItsSource) {
     if (!decoderAvailable("ppmtopict x")) GTEST_SKIP() << "skipped: ppmtopict is not installed";
     RgbImage picture{23, 9, {}};
@@ -99,6 +109,14 @@ TEST(PictFilter, PpmtopictPictureEqualsItsSource) {
     EXPECT_EQ(firstDifference(leftColumns(r.images[0], 23), picture), "");
     for (const std::string& fault : checkDamage("RF67PICT", file.path(), {0, 40, 20, 20, kPict2}))
         ADD_FAILURE() << fault;
+
+    // In MacBinary, after its 128-byte header, the picture reads the same.
+    ByteBuilder wrapped;
+    wrapped.u8(0).u8(11).text("picture.pct").padTo(65).text("PICTttxt").padTo(128).raw(readFile(file.path()));
+    const TempFile macBinary(wrapped.bytes(), "picture.bin");
+    const RenderedFile m = renderBitmaps("RF67PICT", macBinary.path(), kPict2);
+    ASSERT_EQ(m.images.size(), 1u);
+    EXPECT_EQ(m.images[0], r.images[0]);
 }
 
 }  // namespace
