@@ -56,6 +56,13 @@ TEST(PcxFilter, SamplesAgreeWithPcxtoppm) {
                        "encoding 0 (stored rows) is read as run-length coded, as the encoding byte is ignored"}}});
 }
 
+TEST(PcxFilter, StoredRowsNoDataByteMistakesForARunAgreeWithImageMagick) {
+    VISTREL_REQUIRE_SAMPLES();
+    // Encoding 0, which pcxtoppm refuses; no data byte reaches 192, so reading runs changes nothing.
+    expectAgreement(
+        {"RF70PCX", {"bitmap/pcx/commons-imaging-1plane8bppUncompressed.pcx"}, "convert {} -depth 8 ppm:-"});
+}
+
 TEST(PcxFilter, SamplesResumeAndSurviveDamage) {
     VISTREL_REQUIRE_SAMPLES();
     expectSoundSamples("RF70PCX", {"bitmap/pcx/"});
