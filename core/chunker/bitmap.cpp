@@ -13,12 +13,18 @@ std::size_t ceilDiv(std::size_t a, std::size_t b) {
     return b ? (a + b - 1) / b : 0;
 }
 
+// Zeroes the bytes that pad a line to four, so that a band made again is the same whatever the buffer held.
+static void padLine(BYTE* line, const BitmapLayout& b) {
+    std::memset(line + b.lineBytes, 0, b.paddedLineBytes - b.lineBytes);
+}
+
 void putScanLine(const BYTE* line, SOUser u, SOUser) {
     ChunkerState& s = stateOf(u);
     if (!line || s.stop || s.bitmap.done) return;
     const BitmapLayout& b = s.section().bitmap;
     if (s.bitmap.position + b.paddedLineBytes > s.section().chunkSize()) return;
     std::memcpy(s.out + s.bitmap.position, line, b.lineBytes);
+    padLine(s.out + s.bitmap.position, b);
     s.bitmap.lineOpen = true;
 }
 
@@ -33,6 +39,7 @@ void putReversedRgb(const BYTE* line, SOUser u, SOUser) {
         to[k + 1] = line[k + 1];
         to[k + 2] = line[k];
     }
+    padLine(to, b);
     s.bitmap.lineOpen = true;
 }
 

@@ -310,13 +310,45 @@ void archiveField(WORD id, WORD count, const BYTE* bytes, SOUser u, SOUser) {
 void vectorRecord(WORD id, WORD size, const void*, SOUser u, SOUser) {
     sinkOf(u).note("<v " + number(id) + ":" + number(size) + ">", true);
 }
-void scanLine(const BYTE*, SOUser u, SOUser) {
-    sinkOf(u).note("<scanline>", true);
+std::string hex(const BYTE* bytes, std::size_t count) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (std::size_t k = 0; k < count; ++k) {
+        out += kDigits[bytes[k] >> 4];
+        out += kDigits[bytes[k] & 15];
+    }
+    return out;
+}
+// A short row as its bytes; a long one as its size and a hash of its bytes.
+void scanLine(const BYTE* line, SOUser u, SOUser) {
+    TraceSink& s = sinkOf(u);
+    const std::size_t size = s.bitmapRowBytes;
+    if (!line || size <= 32) {
+        s.note("<row " + (line ? hex(line, size) : std::string("null")) + ">", true);
+        return;
+    }
+    std::uint64_t hash = 14695981039346656037ull;
+    for (std::size_t k = 0; k < size; ++k) hash = (hash ^ line[k]) * 1099511628211ull;
+    s.note("<row " + number(static_cast<long>(size)) + " bytes #" + hex(reinterpret_cast<const BYTE*>(&hash), 8) + ">",
+           true);
 }
 void bitmapHeader(const BitmapHeader* h, SOUser u, SOUser) {
-    if (h)
-        sinkOf(u).note("<bitmap " + number(h->width) + "x" + number(h->height) + "x" + number(h->bitsPerPixel) + ">\n",
-                       true);
+    if (!h) return;
+    TraceSink& s = sinkOf(u);
+    s.bitmapRowBytes = h->bitsPerPixel == 0 ? 0 : (std::size_t{h->tileWidth} * h->bitsPerPixel + 7) / 8;
+    s.note("<bitmap " + number(h->width) + "x" + number(h->height) + "x" + number(h->bitsPerPixel) +
+               " flags=" + number(h->flags) + " tile=" + number(h->tileWidth) + "x" + number(h->tileLength) + ">\n",
+           true);
+}
+void startPalette(SOUser u, SOUser) {
+    sinkOf(u).note("<palette", true);
+}
+void paletteEntry(WORD red, WORD green, WORD blue, SOUser u, SOUser) {
+    const BYTE rgb[3] = {static_cast<BYTE>(red), static_cast<BYTE>(green), static_cast<BYTE>(blue)};
+    sinkOf(u).note(" " + hex(rgb, 3), true);
+}
+void endPalette(SOUser u, SOUser) {
+    sinkOf(u).note(">\n", true);
 }
 void gotoPosition(const Position* p, SOUser u, SOUser) {
     TraceSink& s = sinkOf(u);
@@ -370,6 +402,9 @@ void TraceSink::install(const FilterRoutineTable& routines, VwInstance* instance
     set(Slot::UserRetrieveData, slotRoutine<Slot::UserRetrieveData>(&slots::userRetrieve));
     set(Slot::PutBitmapHeader, slotRoutine<Slot::PutBitmapHeader>(&slots::bitmapHeader));
     set(Slot::PutScanLineData, slotRoutine<Slot::PutScanLineData>(&slots::scanLine));
+    set(Slot::StartPalette, slotRoutine<Slot::StartPalette>(&slots::startPalette));
+    set(Slot::PutPaletteEntry, slotRoutine<Slot::PutPaletteEntry>(&slots::paletteEntry));
+    set(Slot::EndPalette, slotRoutine<Slot::EndPalette>(&slots::endPalette));
     set(Slot::PutFontTableEntry, slotRoutine<Slot::PutFontTableEntry>(&slots::fontEntry));
     set(Slot::PutCharFontById, slotRoutine<Slot::PutCharFontById>(&slots::fontById));
     set(Slot::PutCharFontByName, slotRoutine<Slot::PutCharFontByName>(&slots::fontByName));

@@ -52,6 +52,8 @@ public:
     // Installs the routines in the filter through its routine table.
     void install(const FilterRoutineTable& routines, VwInstance* instance);
 
+    // Bytes of a scan line of the bitmap section being read, from its header.
+    std::size_t bitmapRowBytes = 0;
     // Whether breaks that a reader takes a position at end the read step.
     bool stopAtPositions = false;
     // Whether the text and the styled output are kept; a run that only asks whether the filter ends keeps neither.

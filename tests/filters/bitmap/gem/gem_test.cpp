@@ -1,0 +1,85 @@
+// The GEM image filter, through the chunker and against gemtopnm.
+#include <gtest/gtest.h>
+
+#include "tests/filters/bitmap/sample_agreement.h"
+#include "tests/support/bytes.h"
+#include "tests/support/trace.h"
+
+namespace vistrel::test {
+namespace {
+
+constexpr WORD kGem = 1513;
+
+ByteBuilder gemHeader(unsigned planes, unsigned width, unsigned height, unsigned words = 8) {
+    ByteBuilder b;
+    b.u16be(1).u16be(words).u16be(planes).u16be(1).u16be(85).u16be(85).u16be(width).u16be(height);
+    for (unsigned k = 8; k < words; ++k) b.u16be(0);
+    return b;
+}
+
+TEST(GemFilter, SamplesAgreeWithGemtopnm) {
+    VISTREL_REQUIRE_SAMPLES();
+    const std::string twoBlacks =
+        "the sixteen inverted colours give pens 0 and 7 the same black, where gemtopnm "
+        "shows two colours";
+    expectAgreement({"RF67IMG",
+                     {"bitmap/gem-img/"},
+                     "gemtopnm {}",
+                     kGem,
+                     {{"hypview-title.img", twoBlacks},
+                      {"tos-hyp-alert_bomb.img", twoBlacks},
+                      {"tos-hyp-drvuproc.img", twoBlacks},
+                      {"tos-hyp-pipeline.img", twoBlacks}},
+                     {"hypview-orig-st-guide.img", "hypview-st-guide.img", "hypview-tests-st-guide.img",
+                      "opengem-HOUSE.IMG", "opengem-SHIP.IMG", "tos-hyp-atos.img"}});
+}
+
+TEST(GemFilter, SamplesResumeAndSurviveDamage) {
+    VISTREL_REQUIRE_SAMPLES();
+    expectSoundSamples("RF67IMG", {"bitmap/gem-img/"}, kGem);
+}
+
+TEST(GemFilter, ItemsBecomeInvertedRows) {
+    const std::pair<Bytes, std::string> cases[] = {
+        // A solid run of set bits, one of clear bits, a bit string and a pattern run; width not a multiple of 8.
+        {gemHeader(1, 33, 1).u8(0x81).u8(0x01).u8(0x80).u8(2).u8(0x0F).u8(0xF0).u8(0).u8(1).u8(0xAA).bytes(),
+         "<bitmap 33x1x1 flags=4 tile=33x1>\n<row 00fff00f55>"},
+        // Two planes: the missing two count as file bits of 0, inverted to 1.
+        {gemHeader(2, 8, 1).u8(0x80).u8(1).u8(0xF0).u8(0x80).u8(1).u8(0x3C).bytes(),
+         "<bitmap 8x1x4 flags=8 tile=8x1>\n<palette 000000 008080 800080 000080 808000 008000 800000 000000 c0c0c0 "
+         "00ffff ff00ff 0000ff ffff00 00ff00 ff0000 ffffff>\n<row eecc"},
+        // A header longer than nine words is passed over.
+        {gemHeader(1, 8, 1, 11).u8(0x80).u8(1).u8(0x0F).bytes(), "<bitmap 8x1x1 flags=4 tile=8x1>\n<row f0>"},
+        {gemHeader(5, 8, 1).bytes(), "<refused -7>"},
+    };
+    for (const auto& [file, expected] : cases) EXPECT_EQ(trace("RF67IMG", file).substr(0, expected.size()), expected);
+}
+
+TEST(GemFilter, ReplicatedRowCrossesBands) {
+    // 8000 pixels a row make bands of 38 rows; a row replicated 60 times runs from the first band into the
+    // second, and the rows after it follow.
+    ByteBuilder b = gemHeader(1, 8000, 70);
+    const auto row = [&b](BYTE fileByte) {
+        for (int k = 0; k < 8; ++k) b.u8(0).u8(125).u8(fileByte);  // a pattern run of 125 bytes, 8 times
+    };
+    row(0xFF);
+    b.u8(0).u8(0).u8(0xFF).u8(60);
+    row(0x0F);
+    for (int k = 0; k < 9; ++k) row(static_cast<BYTE>(k));
+    const TempFile file(b.bytes(), "replicated.img");
+    const RenderedFile r = renderBitmaps("RF67IMG", file.path());
+    ASSERT_EQ(r.images.size(), 1u);
+    const RgbImage& image = r.images[0];
+    const auto pixel = [&](std::size_t x, std::size_t y) { return image.rgb[3 * (y * image.width + x)]; };
+    EXPECT_EQ(pixel(0, 0), 0);  // set bits are black
+    for (const std::size_t y : {1, 37, 38, 60}) {
+        EXPECT_EQ(pixel(0, y), 255) << y;
+        EXPECT_EQ(pixel(4, y), 0) << y;
+    }
+    EXPECT_EQ(pixel(7, 61), 255);  // the row of byte 0, after the copies
+    EXPECT_EQ(pixel(7, 62), 0);    // byte 1
+    for (const std::string& fault : checkChunker("RF67IMG", file.path())) ADD_FAILURE() << fault;
+}
+
+}  // namespace
+}  // namespace vistrel::test
