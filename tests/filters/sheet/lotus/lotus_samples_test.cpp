@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 
 #include "platform/kernel/module.h"
 #include "tests/filters/sheet/lotus/agreement.h"
@@ -19,6 +20,8 @@ struct Format {
     Reader reader;
     double floor;  // the share of cells that agree, at least
 };
+
+void PrintTo(const Format& format, std::ostream* os) { *os << format.folder; }
 
 void holdAgreement(const Format& format) {
     std::vector<std::string> files = samplesUnder({format.folder});
