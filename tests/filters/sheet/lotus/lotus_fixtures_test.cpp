@@ -142,6 +142,44 @@ TEST(WksFilter, RefusesWhatIsNoWorksheetAndPasswords) {
     EXPECT_EQ(readCellGrid("RF70WKS", file.path()).openResult, -4);
 }
 
+// Quattro Pro 5 notebooks keep their cells column by column, sheet after sheet, with a six-byte head; a sheet
+// is named by the name record that comes before its cells.
+TEST(WksFilter, QuattroPro5SheetsAreWalkedColumnByColumnAndNamed) {
+    const auto cell = [](unsigned sheet, unsigned column, unsigned row, int value) {
+        return ByteBuilder()
+            .u16le(sheet << 8 | column)
+            .u16le(row)
+            .u16le(0xFF00)
+            .u16le(static_cast<unsigned>(value))
+            .bytes();
+    };
+    ByteBuilder b;
+    record(b, 0, ByteBuilder().u16le(0x5121).bytes());
+    record(b, 13, cell(0, 0, 0, 1));
+    record(b, 13, cell(0, 0, 1, 2));
+    record(b, 13, cell(0, 1, 0, 3));
+    record(b, 222, ByteBuilder().u8(6).text("Second").bytes());
+    record(b, 13, cell(1, 0, 1, 4));
+    record(b, 13, cell(1, 2, 0, 5));
+    record(b, 1, {});
+    const TempFile file(b.bytes());
+    const CellGrid grid = readCellGrid("RF70WKS", file.path());
+    ASSERT_TRUE(grid.ended);
+    const GridSheet first = onlySheet(grid, 0), second = onlySheet(grid, 1);
+    EXPECT_EQ(first.name, "A");
+    EXPECT_EQ(*first.at(0, 0).number(), 1);
+    EXPECT_EQ(*first.at(1, 0).number(), 2);
+    EXPECT_EQ(*first.at(0, 1).number(), 3);
+    EXPECT_TRUE(first.at(1, 1).blank());
+    EXPECT_EQ(second.name, "Second");
+    ASSERT_EQ(second.columns.size(), 3u);
+    EXPECT_EQ(*second.at(1, 0).number(), 4);
+    EXPECT_EQ(*second.at(0, 2).number(), 5);
+    EXPECT_TRUE(second.at(0, 0).blank());
+    EXPECT_EQ(second.dateBase, 2415019u);
+    EXPECT_EQ(checkResume("RF70WKS", file.path()), std::vector<std::string>{});
+}
+
 // A release 3 file: BOF (version, last row, last sheet, last column, character group), header records, cells.
 Bytes release3File(unsigned lastRow, unsigned lastSheet, unsigned lastColumn,
                    const std::vector<std::pair<unsigned, Bytes>>& records) {
