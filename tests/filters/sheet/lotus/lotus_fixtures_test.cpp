@@ -180,6 +180,37 @@ TEST(WksFilter, QuattroPro5SheetsAreWalkedColumnByColumnAndNamed) {
     EXPECT_EQ(checkResume("RF70WKS", file.path()), std::vector<std::string>{});
 }
 
+// Symphony names itself by its window record, whose byte 20 is the default format and word 22 the width; its
+// labels carry control bytes of their own.
+TEST(WksFilter, SymphonyTakesItsWindowDefaultsAndDropsItsLabelControls) {
+    ByteBuilder window;
+    window.fill(20).u8(0x02).u8(0).u16le(12).fill(144 - 24);
+    ByteBuilder b;
+    record(b, 0, ByteBuilder().u16le(0x0405).bytes());
+    record(b, 50, window.bytes());
+    record(b, 15,
+           ByteBuilder()
+               .u8(0xFF)
+               .u16le(0)
+               .u16le(0)
+               .text("'a\x14"
+                     "b\x97xc\x19"
+                     "d")
+               .u8(0)
+               .bytes());
+    record(b, 14, ByteBuilder().u8(0xFF).u16le(1).u16le(0).u32le(0).u32le(0x3FF80000).bytes());  // 1.5
+    record(b, 1, {});
+    const TempFile file(b.bytes());
+    const GridSheet sheet = onlySheet(readCellGrid("RF70WKS", file.path()));
+    EXPECT_EQ(sheet.at(0, 0).text, "abc d");
+    const GridCell& number = sheet.at(0, 1);
+    ASSERT_TRUE(number.isData());
+    EXPECT_EQ(number.data.displayType, lotus::kFixed);  // the window's default: fixed, 2 places
+    EXPECT_EQ(number.data.details, 2);
+    const DWORD width = sheet.columns.at(0).width;
+    EXPECT_EQ(width, 12u);
+}
+
 // A release 3 file: BOF (version, last row, last sheet, last column, character group), header records, cells.
 Bytes release3File(unsigned lastRow, unsigned lastSheet, unsigned lastColumn,
                    const std::vector<std::pair<unsigned, Bytes>>& records) {
