@@ -142,6 +142,75 @@ TEST(WksFilter, RefusesWhatIsNoWorksheetAndPasswords) {
     EXPECT_EQ(readCellGrid("RF70WKS", file.path()).openResult, -4);
 }
 
+// Quattro Pro 5 notebooks keep their cells column by column, sheet after sheet, with a six-byte head; a sheet
+// is named by the name record that comes before its cells.
+TEST(WksFilter, QuattroPro5SheetsAreWalkedColumnByColumnAndNamed) {
+    const auto cell = [](unsigned sheet, unsigned column, unsigned row, int value) {
+        return ByteBuilder()
+            .u16le(sheet << 8 | column)
+            .u16le(row)
+            .u16le(0xFF00)
+            .u16le(static_cast<unsigned>(value))
+            .bytes();
+    };
+    ByteBuilder b;
+    record(b, 0, ByteBuilder().u16le(0x5121).bytes());
+    record(b, 13, cell(0, 0, 0, 1));
+    record(b, 13, cell(0, 0, 1, 2));
+    record(b, 13, cell(0, 1, 0, 3));
+    record(b, 222, ByteBuilder().u8(6).text("Second").bytes());
+    record(b, 13, cell(1, 0, 1, 4));
+    record(b, 13, cell(1, 2, 0, 5));
+    record(b, 1, {});
+    const TempFile file(b.bytes());
+    const CellGrid grid = readCellGrid("RF70WKS", file.path());
+    ASSERT_TRUE(grid.ended);
+    const GridSheet first = onlySheet(grid, 0), second = onlySheet(grid, 1);
+    EXPECT_EQ(first.name, "A");
+    EXPECT_EQ(*first.at(0, 0).number(), 1);
+    EXPECT_EQ(*first.at(1, 0).number(), 2);
+    EXPECT_EQ(*first.at(0, 1).number(), 3);
+    EXPECT_TRUE(first.at(1, 1).blank());
+    EXPECT_EQ(second.name, "Second");
+    ASSERT_EQ(second.columns.size(), 3u);
+    EXPECT_EQ(*second.at(1, 0).number(), 4);
+    EXPECT_EQ(*second.at(0, 2).number(), 5);
+    EXPECT_TRUE(second.at(0, 0).blank());
+    EXPECT_EQ(second.dateBase, 2415019u);
+    EXPECT_EQ(checkResume("RF70WKS", file.path()), std::vector<std::string>{});
+}
+
+// Symphony names itself by its window record, whose byte 20 is the default format and word 22 the width; its
+// labels carry control bytes of their own.
+TEST(WksFilter, SymphonyTakesItsWindowDefaultsAndDropsItsLabelControls) {
+    ByteBuilder window;
+    window.fill(20).u8(0x02).u8(0).u16le(12).fill(144 - 24);
+    ByteBuilder b;
+    record(b, 0, ByteBuilder().u16le(0x0405).bytes());
+    record(b, 50, window.bytes());
+    record(b, 15,
+           ByteBuilder()
+               .u8(0xFF)
+               .u16le(0)
+               .u16le(0)
+               .text("'a\x14"
+                     "b\x97xc\x19"
+                     "d")
+               .u8(0)
+               .bytes());
+    record(b, 14, ByteBuilder().u8(0xFF).u16le(1).u16le(0).u32le(0).u32le(0x3FF80000).bytes());  // 1.5
+    record(b, 1, {});
+    const TempFile file(b.bytes());
+    const GridSheet sheet = onlySheet(readCellGrid("RF70WKS", file.path()));
+    EXPECT_EQ(sheet.at(0, 0).text, "abc d");
+    const GridCell& number = sheet.at(0, 1);
+    ASSERT_TRUE(number.isData());
+    EXPECT_EQ(number.data.displayType, lotus::kFixed);  // the window's default: fixed, 2 places
+    EXPECT_EQ(number.data.details, 2);
+    const DWORD width = sheet.columns.at(0).width;
+    EXPECT_EQ(width, 12u);
+}
+
 // A release 3 file: BOF (version, last row, last sheet, last column, character group), header records, cells.
 Bytes release3File(unsigned lastRow, unsigned lastSheet, unsigned lastColumn,
                    const std::vector<std::pair<unsigned, Bytes>>& records) {

@@ -2,10 +2,14 @@
 // Each format is held at the agreement it reaches; the disagreements are printed with their places.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ostream>
 
+#include "platform/kernel/module.h"
 #include "tests/filters/sheet/lotus/agreement.h"
 #include "tests/support/samples.h"
+#include "tests/support/trace.h"
 
 namespace vistrel::test {
 namespace {
@@ -16,6 +20,8 @@ struct Format {
     Reader reader;
     double floor;  // the share of cells that agree, at least
 };
+
+void PrintTo(const Format& format, std::ostream* os) { *os << format.folder; }
 
 void holdAgreement(const Format& format) {
     std::vector<std::string> files = samplesUnder({format.folder});
@@ -124,6 +130,33 @@ TEST(LotusSampleFacts, HostileFilesEndCleanly) {
                 << module << " " << file << ": open " << grid.openResult << ", thrown " << grid.thrown;
         }
     }
+}
+
+}  // namespace
+}  // namespace vistrel::test
+
+namespace vistrel::test {
+namespace {
+
+// Identification gives every Works sheet and database an id that the WKS filter serves, whatever release of
+// Works wrote it.
+TEST(LotusSampleFacts, WorksFilesAreIdentifiedForTheWksFilter) {
+    VISTREL_REQUIRE_SAMPLES();
+    using IdFile = int (*)(const char*, WORD*);
+    const HINSTANCE fileid = LoadLibrary("KX70FI.DLL");
+    const auto identify = ProcAs<IdFile>(GetProcAddress(fileid, "FIIDFILE"));
+    ASSERT_NE(identify, nullptr);
+    std::vector<WORD> served;
+    {
+        FilterRun run("RF70WKS", sample("sheet/works-sheet/lo-Works_2.0.wks"));
+        served = run.formatIds();
+    }
+    for (const std::string& file : samplesUnder({"sheet/works-sheet", "sheet/works-database"})) {
+        WORD id = 0;
+        ASSERT_EQ(identify(file.c_str(), &id), 0) << file;
+        EXPECT_NE(std::find(served.begin(), served.end(), id), served.end()) << file << " is identified as " << id;
+    }
+    FreeLibrary(fileid);
 }
 
 }  // namespace
