@@ -51,8 +51,12 @@ LRESULT classCall(UINT message, WPARAM wParam, LPARAM lParam) {
                 case EngineQuery::DisplayName:
                     if (lParam) std::strncpy(reinterpret_cast<char*>(lParam), kDisplayName, kEngineNameBytes - 1);
                     return 0;
+                case EngineQuery::LevelA:
+                    return 64;
+                case EngineQuery::LevelB:
+                    return 80;
                 default:
-                    return wParam == 1 ? 64 : wParam == 2 ? 80 : 0;
+                    return 0;
             }
         case kEngineOptionsDialog: {
             const auto* block = reinterpret_cast<const EngineOptionBlock*>(lParam);
