@@ -274,6 +274,49 @@ TEST(RasterOperations, EveryCodeMixesPatternSourceAndDestinationByItsTable) {
     }
 }
 
+TEST(RasterOperations, BinaryCodesMixPensAndBrushesWithWhatIsThere) {
+    constexpr COLORREF kPen = RGB(0xF0, 0x0F, 0x55), kDest = RGB(0xCC, 0x33, 0xAA);
+    const auto mix = [](DWORD v) { return static_cast<COLORREF>(v & 0x00FFFFFF); };
+    struct Case {
+        int rop2;
+        COLORREF expected;
+    };
+    const Case cases[] = {
+        {R2_BLACK, 0},
+        {R2_NOTMERGEPEN, mix(~(kPen | kDest))},
+        {R2_MASKPEN, mix(kPen & kDest)},
+        {R2_XORPEN, mix(kPen ^ kDest)},
+        {R2_NOP, kDest},
+        {R2_MERGEPEN, mix(kPen | kDest)},
+        {R2_NOTCOPYPEN, mix(~kPen)},
+        {R2_NOT, mix(~kDest)},
+        {R2_WHITE, kWhite},
+    };
+    for (const Case& k : cases) {
+        Canvas c(20, 20);
+        const HBRUSH ground = CreateSolidBrush(kDest);
+        const RECT all{0, 0, 20, 20};
+        FillRect(c.dc, &all, ground);
+        DeleteObject(ground);
+        const HPEN pen = CreatePen(PS_SOLID, 1, kPen);
+        const HBRUSH brush = CreateSolidBrush(kPen);
+        SelectObject(c.dc, pen);
+        SelectObject(c.dc, brush);
+        SetROP2(c.dc, k.rop2);
+        MoveTo(c.dc, 0, 2);
+        LineTo(c.dc, 20, 12);
+        const POINT triangle[] = {{2, 19}, {10, 8}, {18, 19}};
+        Polygon(c.dc, triangle, 3);
+        EXPECT_EQ(GetPixel(c.dc, 0, 2), k.expected) << "line, code " << k.rop2;
+        EXPECT_EQ(GetPixel(c.dc, 10, 16), k.expected) << "inside, code " << k.rop2;
+        EXPECT_EQ(GetPixel(c.dc, 19, 0), kDest) << "untouched, code " << k.rop2;
+        SelectObject(c.dc, HPEN(GetStockObject(BLACK_PEN)));
+        SelectObject(c.dc, HBRUSH(GetStockObject(WHITE_BRUSH)));
+        DeleteObject(pen);
+        DeleteObject(brush);
+    }
+}
+
 TEST(RotatedText, EscapementTurnsTheLineCounterClockwiseAsSeenUnderEitherMapping) {
     // "HHHH" turned by 90 degrees, its top at the reference point: it runs upwards from there, its glyphs to
     // the right of it, and a y-up mapping gives the same pixels (the glyphs are never mirrored).
