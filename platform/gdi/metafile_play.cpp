@@ -540,16 +540,13 @@ void Player::play(MetaFunction f, const Params& p) {
             blit(f, p);
             break;
         case F::SetDibToDev: {
-            const auto pixels = DecodePackedDib(p.rest(9), p.u16(0), c);
-            if (!pixels) break;
-            // One picture pixel for one device pixel.
+            const auto dib = p.rest(9);
+            const auto layout = ReadDibLayout(dib, p.u16(0));
+            if (!layout) break;
+            const std::size_t start = layout->headerSize + layout->tableBytes();
             const POINT at = p.point(7);
-            const int w = p.s16(6), h = p.s16(5);
-            const POINT d = toDevice(*c, at);
-            const POINT end = toLogical(*c, {d.x + w, d.y + h});
-            const int top = pixels->height - p.s16(3) - h;
-            StretchPixels(*c, at.x, at.y, end.x - at.x, end.y - at.y, *pixels,
-                          RECT{p.s16(4), top, p.s16(4) + w, top + h}, SRCCOPY);
+            SetBandToDevice(*c, RECT{at.x, at.y, at.x + p.s16(6), at.y + p.s16(5)}, POINT{p.s16(4), p.s16(3)}, p.u16(2),
+                            p.u16(1), dib.first(start), dib.subspan(start), p.u16(0));
             break;
         }
         case F::TextOut:

@@ -175,6 +175,19 @@ TEST(Dibs, RowsBottomUpWithTheirColourTableStretchOntoTheContext) {
     stretchPacked(part.dc, dib, 4, 0, -4, 2, 0, 1, 2, 1);
     EXPECT_EQ(GetPixel(part.dc, 0, 0), RGB(0, 0, 0));
 
+    // A band of the rows: only the second from the bottom is given, and only its place is painted.
+    Canvas band(2, 2);
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
+    const BYTE topRow[] = {2, 3, 0, 0};
+    EXPECT_EQ(SetDIBitsToDevice(band.dc, 0, 0, 2, 2, 0, 0, 1, 1, topRow, info, DIB_RGB_COLORS), 1);
+    EXPECT_EQ(GetPixel(band.dc, 0, 0), RGB(0, 255, 0));
+    EXPECT_EQ(GetPixel(band.dc, 1, 1), kWhite) << "the row not given";
+    SelectObject(band.dc, band.old);
+    EXPECT_EQ(SetDIBits(band.dc, band.bitmap, 1, 1, topRow, info, DIB_RGB_COLORS), 1);
+    SelectObject(band.dc, band.bitmap);
+    EXPECT_EQ(GetPixel(band.dc, 1, 0), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(band.dc, 0, 1), kWhite);
+
     // Run-length coded: a run of three 1s and a literal 2, 0, 0 (the last two beyond the row); then the row
     // above, and the end.
     const std::vector<BYTE> rle{3, 1, 0, 3, 2, 0, 0, 0, 0, 0, 4, 3, 0, 1};
