@@ -646,20 +646,30 @@ BOOL FrameRgn(HDC dc, HRGN region, HBRUSH brush, int width, int height) {
 namespace {
 
 // Finds the pixels connected to the start that the test accepts, row spans at a time, inside the drawable
-// area, before any is painted.
+// area, before any is painted. The area's pixels are read once; a device without pixels fills nothing.
 template <class Accept>
 std::vector<RECT> floodSpans(const gdi::Device& device, const Region& area, POINT start, Accept accept) {
     std::vector<RECT> spans;
-    const RECT bounds = area.bounds();
-    if (IsRectEmpty(bounds) || !area.contains(start)) return spans;
-    const int w = bounds.right - bounds.left;
-    std::vector<bool> seen(static_cast<std::size_t>(w) * (bounds.bottom - bounds.top));
+    RECT bounds = area.bounds();
+    const gdi::DeviceInfo info = device.info();
+    IntersectRect(&bounds, bounds, RECT{0, 0, info.width, info.height});
+    if (IsRectEmpty(bounds) || !area.contains(start) || !PtInRect(bounds, start)) return spans;
+    const int w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
+    std::vector<gdi::Colour> pixels(static_cast<std::size_t>(w) * h);
+    if (!device.readPixels({bounds.left, bounds.top}, w, h, pixels)) return spans;
+    // Open: inside the area and not yet taken.
+    std::vector<bool> open(pixels.size());
+    for (const RECT& r : area.rects()) {
+        RECT part;
+        if (!IntersectRect(&part, r, bounds)) continue;
+        for (int y = part.top; y < part.bottom; ++y)
+            for (int x = part.left; x < part.right; ++x)
+                open[static_cast<std::size_t>(y - bounds.top) * w + (x - bounds.left)] = true;
+    }
+    auto at = [&](int x, int y) { return static_cast<std::size_t>(y - bounds.top) * w + (x - bounds.left); };
     auto fits = [&](int x, int y) {
-        if (x < bounds.left || x >= bounds.right || y < bounds.top || y >= bounds.bottom) return false;
-        const std::size_t at = static_cast<std::size_t>(y - bounds.top) * w + (x - bounds.left);
-        if (seen[at] || !area.contains({x, y})) return false;
-        const long colour = device.pixel({x, y});
-        return colour >= 0 && accept(static_cast<gdi::Colour>(colour));
+        return x >= bounds.left && x < bounds.right && y >= bounds.top && y < bounds.bottom && open[at(x, y)] &&
+               accept(pixels[at(x, y)]);
     };
     std::vector<POINT> todo{start};
     while (!todo.empty()) {
@@ -669,13 +679,14 @@ std::vector<RECT> floodSpans(const gdi::Device& device, const Region& area, POIN
         int left = p.x, right = p.x + 1;
         while (fits(left - 1, p.y)) --left;
         while (fits(right, p.y)) ++right;
-        for (int x = left; x < right; ++x)
-            seen[static_cast<std::size_t>(p.y - bounds.top) * w + (x - bounds.left)] = true;
+        for (int x = left; x < right; ++x) open[at(x, p.y)] = false;
         spans.push_back(RECT{left, p.y, right, p.y + 1});
         for (const int row : {p.y - 1, p.y + 1}) {
             for (int x = left; x < right; ++x) {
-                if (fits(x, row)) todo.push_back({x, row});
+                // One seed for each run of fitting pixels.
+                if (fits(x, row) && !fits(x - 1, row)) todo.push_back({x, row});
             }
+            if (fits(left, row)) todo.push_back({left, row});
         }
     }
     return spans;
