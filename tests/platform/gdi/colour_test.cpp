@@ -90,6 +90,15 @@ TEST(Palettes, IndexColoursPaintTheirEntryAsPenBrushTextAndBackground) {
     EXPECT_EQ(GetPixel(c.dc, 10, 15), kEntry) << "brush";
     EXPECT_EQ(GetPixel(c.dc, 2, 35), kEntry) << "opaque text background";
     EXPECT_EQ(GetPixel(c.dc, 39, 39), kEntry) << "pixel";
+    // The text itself: the inside of a large glyph is exactly the entry.
+    const HFONT big = CreateFont(-40, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+    const HFONT oldFont = SelectObject(c.dc, big);
+    SetBkMode(c.dc, TRANSPARENT);
+    SetTextColor(c.dc, PALETTEINDEX(1));
+    TextOut(c.dc, 0, 10, "I", 1);
+    SelectObject(c.dc, oldFont);
+    DeleteObject(big);
+    EXPECT_GT(c.count([](int, int, COLORREF p) { return p == RGB(0, 255, 0); }), 20) << "text";
     // A palette-relative colour is its RGB on a 24-bit device; an index past the end is entry 0.
     SetPixel(c.dc, 0, 50, PALETTERGB(1, 2, 3));
     SetPixel(c.dc, 1, 50, PALETTEINDEX(99));
