@@ -370,8 +370,9 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int sx, int sy, i
     }
     const auto pixels = gdi::DecodeDib(spans->header, spans->bits, usage, c);
     if (!pixels) return 0;
-    // The source's y counts rows from the bottom of the picture.
-    const int top = pixels->height - sy - sh;
+    // The source's y counts rows from the bottom of the picture, or from its top for one stored top row first.
+    const auto layout = gdi::ReadDibLayout(spans->header, usage);
+    const int top = layout && layout->topDown ? sy : pixels->height - sy - sh;
     if (!gdi::StretchPixels(*c, x, y, width, height, *pixels, RECT{sx, top, sx + sw, top + sh}, rop)) return 0;
     return sh;
 }
