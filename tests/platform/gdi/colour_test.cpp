@@ -370,6 +370,18 @@ TEST(RotatedText, EscapementTurnsTheLineCounterClockwiseAsSeenUnderEitherMapping
         seen[yUp] = c.pixels();
     }
     EXPECT_EQ(seen[0], seen[1]);
+
+    // A font 2000 units high at one unit to the pixel: the glyph's height lies to the left of a line turned
+    // upwards, and nothing below its baseline's start.
+    Canvas big(300, 300);
+    const HFONT huge = CreateFont(-2000, 0, 900, 900, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+    const HFONT old = SelectObject(big.dc, huge);
+    SetTextAlign(big.dc, TA_BASELINE);
+    TextOut(big.dc, 290, 290, "l", 1);
+    SelectObject(big.dc, old);
+    DeleteObject(huge);
+    EXPECT_GT(big.count([](int x, int, COLORREF p) { return p != kWhite && x < 290; }), 1000);
+    EXPECT_EQ(big.count([](int x, int y, COLORREF p) { return p != kWhite && (x > 291 || y > 290); }), 0);
 }
 
 }  // namespace
