@@ -313,10 +313,11 @@ int SaveDC(HDC dc) {
 BOOL RestoreDC(HDC dc, int saved) {
     Context* c = findContext(dc);
     if (!c) return false;
-    gdi::Recorded(dc, gdi::MetaFunction::RestoreDC, {saved});
     const int depth = static_cast<int>(c->saved.size());
     const int level = saved < 0 ? depth + saved + 1 : saved;
     if (level < 1 || level > depth) return false;
+    // Recorded as levels back from the current one, which mean the same wherever the metafile plays.
+    gdi::Recorded(dc, gdi::MetaFunction::RestoreDC, {level - depth - 1});
     gdi::holdObjects(c->state, -1);
     c->state = c->saved[level - 1];
     for (int i = level; i < depth; ++i) gdi::holdObjects(c->saved[i], -1);

@@ -269,6 +269,37 @@ BOOL StretchPixels(Context& c, int x, int y, int width, int height, const Pixels
                           options);
 }
 
+std::optional<Pixels> DecodeBand(std::span<const BYTE> header, std::span<const BYTE> bits, UINT usage, const Context* c,
+                                 UINT scans) {
+    const auto layout = ReadDibLayout(header, usage);
+    if (!layout || scans == 0) return std::nullopt;
+    scans = std::min<UINT>(scans, static_cast<UINT>(layout->height));
+    // The band is a picture of its own rows: the header's height becomes theirs.
+    std::vector<BYTE> band(header.begin(), header.end());
+    if (layout->headerSize == 12) {
+        band[6] = static_cast<BYTE>(scans), band[7] = static_cast<BYTE>(scans >> 8);
+    } else {
+        const auto rows = static_cast<int32_t>(layout->topDown ? -static_cast<int32_t>(scans) : scans);
+        std::memcpy(&band[8], &rows, sizeof rows);
+    }
+    return DecodeDib(band, bits, usage, c);
+}
+
+BOOL SetBandToDevice(Context& c, RECT destination, POINT source, UINT startScan, UINT scans,
+                     std::span<const BYTE> header, std::span<const BYTE> bits, UINT usage) {
+    const auto pixels = DecodeBand(header, bits, usage, &c, scans);
+    if (!pixels) return false;
+    scans = static_cast<UINT>(pixels->height);
+    const int width = destination.right - destination.left, height = destination.bottom - destination.top;
+    // One pixel for one device pixel: the logical size is the device size measured back. The source's y counts
+    // rows from the bottom of the whole picture, of which the band starts at startScan.
+    const POINT at = toDevice(c, {destination.left, destination.top});
+    const POINT end = toLogical(c, {at.x + width, at.y + height});
+    const int top = static_cast<int>(scans) - (source.y - static_cast<int>(startScan)) - height;
+    return StretchPixels(c, destination.left, destination.top, end.x - destination.left, end.y - destination.top,
+                         *pixels, RECT{source.x, top, source.x + width, top + height}, SRCCOPY);
+}
+
 }  // namespace gdi
 
 using gdi::findContext;
@@ -284,7 +315,7 @@ struct DibSpans {
     std::span<const BYTE> bits;
 };
 
-std::optional<DibSpans> spansOf(const BITMAPINFO* info, const void* bits, UINT usage) {
+std::optional<DibSpans> spansOf(const BITMAPINFO* info, const void* bits, UINT usage, UINT rows = 0) {
     if (!info || !bits) return std::nullopt;
     const auto* raw = reinterpret_cast<const BYTE*>(info);
     DWORD size;
@@ -294,8 +325,10 @@ std::optional<DibSpans> spansOf(const BITMAPINFO* info, const void* bits, UINT u
     const std::size_t headerOnly = size;
     auto layout = gdi::ReadDibLayout(std::span<const BYTE>(raw, headerOnly + 256 * 4), usage);
     if (!layout) return std::nullopt;
+    // Uncompressed rows: as many as the header says, or the band of them that the caller gives.
+    const std::size_t height = rows ? std::min<std::size_t>(rows, layout->height) : layout->height;
     const std::size_t imageBytes = layout->compression == BI_RGB || layout->compression == 3
-                                       ? layout->imageBytes()
+                                       ? layout->rowBytes() * height
                                        : static_cast<std::size_t>(info->bmiHeader.biSizeImage);
     return DibSpans{std::span<const BYTE>(raw, layout->headerSize + layout->tableBytes()),
                     std::span<const BYTE>(static_cast<const BYTE*>(bits), imageBytes)};
@@ -337,8 +370,9 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int sx, int sy, i
     }
     const auto pixels = gdi::DecodeDib(spans->header, spans->bits, usage, c);
     if (!pixels) return 0;
-    // The source's y counts rows from the bottom of the picture.
-    const int top = pixels->height - sy - sh;
+    // The source's y counts rows from the bottom of the picture, or from its top for one stored top row first.
+    const auto layout = gdi::ReadDibLayout(spans->header, usage);
+    const int top = layout && layout->topDown ? sy : pixels->height - sy - sh;
     if (!gdi::StretchPixels(*c, x, y, width, height, *pixels, RECT{sx, top, sx + sw, top + sh}, rop)) return 0;
     return sh;
 }
@@ -346,28 +380,19 @@ int StretchDIBits(HDC dc, int x, int y, int width, int height, int sx, int sy, i
 int SetDIBitsToDevice(HDC dc, int x, int y, int width, int height, int sx, int sy, UINT startScan, UINT scans,
                       const void* bits, const BITMAPINFO* info, UINT usage) {
     gdi::Context* c = findContext(dc);
-    const auto spans = spansOf(info, bits, usage);
-    if (!c || !spans || width <= 0 || height <= 0) return 0;
+    const auto spans = spansOf(info, bits, usage, scans);
+    if (!c || !spans || width <= 0 || height <= 0 || scans == 0) return 0;
     if (gdi::Recorder* r = gdi::recorderOf(*c)) {
         r->record(gdi::MetaFunction::SetDibToDev, gdi::MetaParams{static_cast<int>(usage), static_cast<int>(scans),
                                                                   static_cast<int>(startScan), sy, sx, height, width}
                                                       .point({x, y})
                                                       .bytes(packed(*spans)));
-        return height;
+        return static_cast<int>(scans);
     }
-    const auto pixels = gdi::DecodeDib(spans->header, spans->bits, usage, c);
-    if (!pixels) return 0;
-    (void)startScan;
-    (void)scans;
-    // One pixel for one device pixel: the logical size is the device size measured back.
-    const POINT at = gdi::toDevice(*c, {x, y});
-    const POINT end = gdi::toLogical(*c, {at.x + width, at.y + height});
-    const int top = pixels->height - sy - height;
-    if (!gdi::StretchPixels(*c, x, y, end.x - x, end.y - y, *pixels, RECT{sx, top, sx + width, top + height},
-                            SRCCOPY)) {
-        return 0;
-    }
-    return height;
+    return gdi::SetBandToDevice(*c, {x, y, x + width, y + height}, {sx, sy}, startScan, scans, spans->header,
+                                spans->bits, usage)
+               ? static_cast<int>(scans)
+               : 0;
 }
 
 namespace {
@@ -383,21 +408,24 @@ int SetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT scans, const void* bi
               UINT usage) {
     gdi::Context* c = findContext(dc);
     Object* target = findObject(bitmap.value(), ObjectKind::Bitmap);
-    const auto spans = spansOf(info, bits, usage);
+    const auto spans = spansOf(info, bits, usage, scans);
     gdi::Device* surface = surfaceOf(c, target);
     if (!spans || !surface || target->stock) return 0;
-    const auto pixels = gdi::DecodeDib(spans->header, spans->bits, usage, c);
+    const auto pixels = gdi::DecodeBand(spans->header, spans->bits, usage, c, scans);
     if (!pixels) return 0;
-    (void)startScan;
-    // The picture's top-left lands on the bitmap's; what does not fit is left out.
-    const int w = std::min(pixels->width, target->width), h = std::min(pixels->height, target->height);
+    // The band's rows go where they are counted from the bottom of the bitmap; what does not fit is left out.
+    const int first = std::max(0, target->height - static_cast<int>(startScan) - pixels->height);
+    const int skipped = std::max(0, static_cast<int>(startScan) + pixels->height - target->height);
+    const int w = std::min(pixels->width, target->width);
+    const int h = std::min(pixels->height - std::min(skipped, pixels->height), target->height - first);
+    if (w <= 0 || h <= 0) return 0;
     std::vector<gdi::Colour> rows(static_cast<std::size_t>(w) * h);
     for (int row = 0; row < h; ++row) {
-        std::copy_n(pixels->colours.begin() + static_cast<std::size_t>(row) * pixels->width, w,
+        std::copy_n(pixels->colours.begin() + static_cast<std::size_t>(row + skipped) * pixels->width, w,
                     rows.begin() + static_cast<std::size_t>(row) * w);
     }
-    if (!surface->writePixels({0, 0}, w, h, rows)) return 0;
-    return static_cast<int>(std::min<UINT>(scans, h));
+    if (!surface->writePixels({0, first}, w, h, rows)) return 0;
+    return h;
 }
 
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,

@@ -42,6 +42,9 @@ struct Pixels {
 // (DIB_PAL_COLORS) are taken in c's selected palette, or the default one. Rows missing at the end of bits
 // stay black; nothing is read outside the spans.
 std::optional<Pixels> DecodeDib(std::span<const BYTE> header, std::span<const BYTE> bits, UINT usage, const Context* c);
+// The pixels of a band of scans rows of a DIB (bits holds only those rows).
+std::optional<Pixels> DecodeBand(std::span<const BYTE> header, std::span<const BYTE> bits, UINT usage, const Context* c,
+                                 UINT scans);
 // A packed DIB: header, colour table and rows in one block.
 std::optional<Pixels> DecodePackedDib(std::span<const BYTE> packed, UINT usage, const Context* c);
 
@@ -51,5 +54,11 @@ HBRUSH MakeDibBrush(std::span<const BYTE> packed, UINT usage, const Context* c);
 // Draws pixels stretched onto the context, as StretchBlt does from a bitmap: source is in the pixels' own
 // rows from the top, the destination in logical units.
 BOOL StretchPixels(Context& c, int x, int y, int width, int height, const Pixels& pixels, RECT source, DWORD rop);
+
+// Copies a band of a DIB's rows (scans of them from startScan, counted from the bottom) one pixel to one
+// device pixel: destination is in logical units and gives the size in device pixels; source is the picture's
+// bottom-left-based corner.
+BOOL SetBandToDevice(Context& c, RECT destination, POINT source, UINT startScan, UINT scans,
+                     std::span<const BYTE> header, std::span<const BYTE> bits, UINT usage);
 
 }  // namespace vistrel::gdi

@@ -65,13 +65,30 @@ POINT brushOrigin(const Context& c) {
     return POINT{c.state.brushOrg.x + c.origin.x, c.state.brushOrg.y + c.origin.y};
 }
 
+// A binary raster operation other than copying mixes the pen with what is there, pixel by pixel.
 bool inverting(const Context& c) {
-    return c.state.rop2 == R2_NOT || c.state.rop2 == R2_XORPEN;
+    return c.state.rop2 != R2_COPYPEN;
+}
+
+// The ternary operation that mixes the pattern (the pen's colour or the brush) with the destination as the
+// context's binary one does: bit pattern x 2 + destination of the binary code less one.
+DWORD mixOf(const Context& c) {
+    const int table = std::clamp(c.state.rop2, R2_BLACK, R2_WHITE) - 1;
+    DWORD index = 0;
+    for (int k = 0; k < 8; ++k) {
+        const int pattern = (k >> 2) & 1, destination = k & 1;
+        if (table & (1 << (pattern * 2 + destination))) index |= 1u << k;
+    }
+    return index << 16;
+}
+
+void mixRect(Context& c, const RECT& r, const gdi::Brush& brush) {
+    c.device->blit(r, nullptr, {}, {}, mixOf(c), brush, brushOrigin(c), {});
 }
 
 void paintRect(Context& c, const RECT& r, const gdi::Pen& pen) {
     if (inverting(c)) {
-        c.device->invert(r);
+        mixRect(c, r, solid(pen.colour));
     } else {
         c.device->fill(r, solid(pen.colour), brushOrigin(c));
     }
@@ -89,13 +106,14 @@ void deviceLine(Context& c, POINT a, POINT b, const gdi::Pen& pen) {
         return;
     }
     if (inverting(c)) {
-        // Step along the line and invert each pixel once.
+        // Step along the line and mix each pixel once.
         const int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
         const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
         int err = dx + dy;
         POINT p = a;
+        const gdi::Brush colour = solid(pen.colour);
         while (p != b) {
-            c.device->invert(RECT{p.x, p.y, p.x + 1, p.y + 1});
+            mixRect(c, RECT{p.x, p.y, p.x + 1, p.y + 1}, colour);
             const int e2 = 2 * err;
             if (e2 >= dy) err += dy, p.x += sx;
             if (e2 <= dx) err += dx, p.y += sy;
@@ -164,8 +182,11 @@ void devicePolygon(Context& c, std::span<const POINT> points, std::span<const in
         c.device->polygon(points, counts, fillMode(c), pen, brush, brushOrigin(c));
         return;
     }
-    // An inverting pen: the inside as usual, then each outline closed and inverted pixel by pixel.
-    c.device->polygon(points, counts, fillMode(c), gdi::Pen{gdi::Pen::Style::Null}, brush, brushOrigin(c));
+    // Mixing: the pixels of the inside (those a fill covers) and then each outline, closed, pixel by pixel.
+    if (brush.style != gdi::Brush::Style::Null) {
+        const Region inside = Region::fromOutlines(points, counts, fillMode(c) == gdi::FillMode::Winding);
+        for (const RECT& r : inside.rects()) mixRect(c, r, brush);
+    }
     std::size_t at = 0;
     for (std::size_t k = 0; k < std::max<std::size_t>(counts.size(), 1); ++k) {
         const std::size_t n = counts.empty() ? points.size() : static_cast<std::size_t>(counts[k]);
@@ -319,7 +340,9 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
                       : std::min({pen.width, (r.right - r.left + 1) / 2, (r.bottom - r.top + 1) / 2});
     const gdi::Brush brush = brushOf(*c, c->state.brush);
     const RECT inside{r.left + w, r.top + w, r.right - w, r.bottom - w};
-    if (brush.style != gdi::Brush::Style::Null && !IsRectEmpty(inside)) c->device->fill(inside, brush, brushOrigin(*c));
+    if (brush.style != gdi::Brush::Style::Null && !IsRectEmpty(inside)) {
+        inverting(*c) ? mixRect(*c, inside, brush) : c->device->fill(inside, brush, brushOrigin(*c));
+    }
     if (w > 0) {
         paintRect(*c, RECT{r.left, r.top, r.right, r.top + w}, pen);
         paintRect(*c, RECT{r.left, r.bottom - w, r.right, r.bottom}, pen);
@@ -501,7 +524,7 @@ COLORREF GetPixel(HDC dc, int x, int y) {
 namespace {
 
 // Region calls on a metafile: the region and the brush by their slots.
-bool recordRegion(HDC dc, MetaFunction function, HRGN region, HBRUSH brush, MetaParams extra = {}) {
+bool recordRegion(HDC dc, MetaFunction function, HRGN region, HBRUSH brush, const MetaParams& extra = {}) {
     Context* c = findContext(dc);
     gdi::Recorder* r = c ? gdi::recorderOf(*c) : nullptr;
     if (!r) return false;
@@ -623,20 +646,30 @@ BOOL FrameRgn(HDC dc, HRGN region, HBRUSH brush, int width, int height) {
 namespace {
 
 // Finds the pixels connected to the start that the test accepts, row spans at a time, inside the drawable
-// area, before any is painted.
+// area, before any is painted. The area's pixels are read once; a device without pixels fills nothing.
 template <class Accept>
 std::vector<RECT> floodSpans(const gdi::Device& device, const Region& area, POINT start, Accept accept) {
     std::vector<RECT> spans;
-    const RECT bounds = area.bounds();
-    if (IsRectEmpty(bounds) || !area.contains(start)) return spans;
-    const int w = bounds.right - bounds.left;
-    std::vector<bool> seen(static_cast<std::size_t>(w) * (bounds.bottom - bounds.top));
+    RECT bounds = area.bounds();
+    const gdi::DeviceInfo info = device.info();
+    IntersectRect(&bounds, bounds, RECT{0, 0, info.width, info.height});
+    if (IsRectEmpty(bounds) || !area.contains(start) || !PtInRect(bounds, start)) return spans;
+    const int w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
+    std::vector<gdi::Colour> pixels(static_cast<std::size_t>(w) * h);
+    if (!device.readPixels({bounds.left, bounds.top}, w, h, pixels)) return spans;
+    // Open: inside the area and not yet taken.
+    std::vector<bool> open(pixels.size());
+    for (const RECT& r : area.rects()) {
+        RECT part;
+        if (!IntersectRect(&part, r, bounds)) continue;
+        for (int y = part.top; y < part.bottom; ++y)
+            for (int x = part.left; x < part.right; ++x)
+                open[static_cast<std::size_t>(y - bounds.top) * w + (x - bounds.left)] = true;
+    }
+    auto at = [&](int x, int y) { return static_cast<std::size_t>(y - bounds.top) * w + (x - bounds.left); };
     auto fits = [&](int x, int y) {
-        if (x < bounds.left || x >= bounds.right || y < bounds.top || y >= bounds.bottom) return false;
-        const std::size_t at = static_cast<std::size_t>(y - bounds.top) * w + (x - bounds.left);
-        if (seen[at] || !area.contains({x, y})) return false;
-        const long colour = device.pixel({x, y});
-        return colour >= 0 && accept(static_cast<gdi::Colour>(colour));
+        return x >= bounds.left && x < bounds.right && y >= bounds.top && y < bounds.bottom && open[at(x, y)] &&
+               accept(pixels[at(x, y)]);
     };
     std::vector<POINT> todo{start};
     while (!todo.empty()) {
@@ -646,13 +679,14 @@ std::vector<RECT> floodSpans(const gdi::Device& device, const Region& area, POIN
         int left = p.x, right = p.x + 1;
         while (fits(left - 1, p.y)) --left;
         while (fits(right, p.y)) ++right;
-        for (int x = left; x < right; ++x)
-            seen[static_cast<std::size_t>(p.y - bounds.top) * w + (x - bounds.left)] = true;
+        for (int x = left; x < right; ++x) open[at(x, p.y)] = false;
         spans.push_back(RECT{left, p.y, right, p.y + 1});
         for (const int row : {p.y - 1, p.y + 1}) {
             for (int x = left; x < right; ++x) {
-                if (fits(x, row)) todo.push_back({x, row});
+                // One seed for each run of fitting pixels.
+                if (fits(x, row) && !fits(x - 1, row)) todo.push_back({x, row});
             }
+            if (fits(left, row)) todo.push_back({left, row});
         }
     }
     return spans;

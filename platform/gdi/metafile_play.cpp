@@ -350,28 +350,26 @@ void Player::blit(MetaFunction f, const Params& p) {
     const bool sourceless = p.words() == FixedParameterWords(f);
     struct Layout {
         std::size_t sh, sw, sy, sx, h, w, y, x, dib;
-        bool stretched, fromBottom;
+        bool stretched;
     };
     Layout l{};
     switch (f) {
         case MetaFunction::DibBitBlt:
-            l = sourceless ? Layout{0, 0, 2, 3, 5, 6, 7, 8, 0, false, false}
-                           : Layout{0, 0, 2, 3, 4, 5, 6, 7, 8, false, false};
+            l = sourceless ? Layout{0, 0, 2, 3, 5, 6, 7, 8, 0, false} : Layout{0, 0, 2, 3, 4, 5, 6, 7, 8, false};
             break;
         case MetaFunction::BitBlt:
             if (!sourceless) return;  // an old device-dependent source
-            l = Layout{0, 0, 2, 3, 5, 6, 7, 8, 0, false, false};
+            l = Layout{0, 0, 2, 3, 5, 6, 7, 8, 0, false};
             break;
         case MetaFunction::DibStretchBlt:
-            l = sourceless ? Layout{2, 3, 4, 5, 7, 8, 9, 10, 0, true, false}
-                           : Layout{2, 3, 4, 5, 6, 7, 8, 9, 10, true, false};
+            l = sourceless ? Layout{2, 3, 4, 5, 7, 8, 9, 10, 0, true} : Layout{2, 3, 4, 5, 6, 7, 8, 9, 10, true};
             break;
         case MetaFunction::StretchBlt:
             if (!sourceless) return;
-            l = Layout{2, 3, 4, 5, 7, 8, 9, 10, 0, true, false};
+            l = Layout{2, 3, 4, 5, 7, 8, 9, 10, 0, true};
             break;
-        default:  // StretchDib: the usage word follows the operation, and the source counts rows from the bottom
-            l = Layout{3, 4, 5, 6, 7, 8, 9, 10, 11, true, true};
+        default:  // StretchDib: the usage word follows the operation
+            l = Layout{3, 4, 5, 6, 7, 8, 9, 10, 11, true};
             break;
     }
     const int x = p.s16(l.x), y = p.s16(l.y), w = p.s16(l.w), h = p.s16(l.h);
@@ -380,10 +378,15 @@ void Player::blit(MetaFunction f, const Params& p) {
         return;
     }
     const UINT usage = f == MetaFunction::StretchDib ? p.u16(2) : DIB_RGB_COLORS;
+    const auto layout = ReadDibLayout(p.rest(l.dib), usage);
     const auto pixels = DecodePackedDib(p.rest(l.dib), usage, c);
-    if (!pixels) return;
+    if (!layout || !pixels) return;
+    // The blits of a bitmap count the source's rows from its top, as the bitmap had them (an icon's mask and
+    // image stacked in one picture show which half is meant); StretchDIBits counts them from the bottom of a
+    // picture stored bottom row first.
     const int sx = p.s16(l.sx), sw = l.stretched ? p.s16(l.sw) : w, sh = l.stretched ? p.s16(l.sh) : h;
-    const int sy = l.fromBottom ? pixels->height - p.s16(l.sy) - sh : p.s16(l.sy);
+    const bool fromBottom = f == MetaFunction::StretchDib && !layout->topDown;
+    const int sy = fromBottom ? pixels->height - p.s16(l.sy) - sh : p.s16(l.sy);
     StretchPixels(*c, x, y, w, h, *pixels, RECT{sx, sy, sx + sw, sy + sh}, rop);
 }
 
@@ -540,16 +543,13 @@ void Player::play(MetaFunction f, const Params& p) {
             blit(f, p);
             break;
         case F::SetDibToDev: {
-            const auto pixels = DecodePackedDib(p.rest(9), p.u16(0), c);
-            if (!pixels) break;
-            // One picture pixel for one device pixel.
+            const auto dib = p.rest(9);
+            const auto layout = ReadDibLayout(dib, p.u16(0));
+            if (!layout) break;
+            const std::size_t start = layout->headerSize + layout->tableBytes();
             const POINT at = p.point(7);
-            const int w = p.s16(6), h = p.s16(5);
-            const POINT d = toDevice(*c, at);
-            const POINT end = toLogical(*c, {d.x + w, d.y + h});
-            const int top = pixels->height - p.s16(3) - h;
-            StretchPixels(*c, at.x, at.y, end.x - at.x, end.y - at.y, *pixels,
-                          RECT{p.s16(4), top, p.s16(4) + w, top + h}, SRCCOPY);
+            SetBandToDevice(*c, RECT{at.x, at.y, at.x + p.s16(6), at.y + p.s16(5)}, POINT{p.s16(4), p.s16(3)}, p.u16(2),
+                            p.u16(1), dib.first(start), dib.subspan(start), p.u16(0));
             break;
         }
         case F::TextOut:

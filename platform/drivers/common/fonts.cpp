@@ -164,6 +164,9 @@ std::shared_ptr<gdi::DeviceFont> FontMaker::make(const gdi::FontRequest& r) {
         if (c >= 'a' && c <= 'z') letters += widths.advances[c];
     }
     widths.averageWidth = rounded(letters / 26.0);
+    // A picture may ask for a font at every size; contexts keep the ones they use.
+    constexpr std::size_t kCachedFonts = 64;
+    if (cache_.size() >= kCachedFonts) cache_.clear();
     cache_[key] = made;
     return made;
 }

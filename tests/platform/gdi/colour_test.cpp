@@ -90,6 +90,15 @@ TEST(Palettes, IndexColoursPaintTheirEntryAsPenBrushTextAndBackground) {
     EXPECT_EQ(GetPixel(c.dc, 10, 15), kEntry) << "brush";
     EXPECT_EQ(GetPixel(c.dc, 2, 35), kEntry) << "opaque text background";
     EXPECT_EQ(GetPixel(c.dc, 39, 39), kEntry) << "pixel";
+    // The text itself: the inside of a large glyph is exactly the entry.
+    const HFONT big = CreateFont(-40, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+    const HFONT oldFont = SelectObject(c.dc, big);
+    SetBkMode(c.dc, TRANSPARENT);
+    SetTextColor(c.dc, PALETTEINDEX(1));
+    TextOut(c.dc, 0, 10, "I", 1);
+    SelectObject(c.dc, oldFont);
+    DeleteObject(big);
+    EXPECT_GT(c.count([](int, int, COLORREF p) { return p == RGB(0, 255, 0); }), 20) << "text";
     // A palette-relative colour is its RGB on a 24-bit device; an index past the end is entry 0.
     SetPixel(c.dc, 0, 50, PALETTERGB(1, 2, 3));
     SetPixel(c.dc, 1, 50, PALETTEINDEX(99));
@@ -174,6 +183,19 @@ TEST(Dibs, RowsBottomUpWithTheirColourTableStretchOntoTheContext) {
     EXPECT_EQ(GetPixel(part.dc, 3, 1), RGB(0, 0, 0));
     stretchPacked(part.dc, dib, 4, 0, -4, 2, 0, 1, 2, 1);
     EXPECT_EQ(GetPixel(part.dc, 0, 0), RGB(0, 0, 0));
+
+    // A band of the rows: only the second from the bottom is given, and only its place is painted.
+    Canvas band(2, 2);
+    const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.data());
+    const BYTE topRow[] = {2, 3, 0, 0};
+    EXPECT_EQ(SetDIBitsToDevice(band.dc, 0, 0, 2, 2, 0, 0, 1, 1, topRow, info, DIB_RGB_COLORS), 1);
+    EXPECT_EQ(GetPixel(band.dc, 0, 0), RGB(0, 255, 0));
+    EXPECT_EQ(GetPixel(band.dc, 1, 1), kWhite) << "the row not given";
+    SelectObject(band.dc, band.old);
+    EXPECT_EQ(SetDIBits(band.dc, band.bitmap, 1, 1, topRow, info, DIB_RGB_COLORS), 1);
+    SelectObject(band.dc, band.bitmap);
+    EXPECT_EQ(GetPixel(band.dc, 1, 0), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(band.dc, 0, 1), kWhite);
 
     // Run-length coded: a run of three 1s and a literal 2, 0, 0 (the last two beyond the row); then the row
     // above, and the end.
@@ -274,6 +296,49 @@ TEST(RasterOperations, EveryCodeMixesPatternSourceAndDestinationByItsTable) {
     }
 }
 
+TEST(RasterOperations, BinaryCodesMixPensAndBrushesWithWhatIsThere) {
+    constexpr COLORREF kPen = RGB(0xF0, 0x0F, 0x55), kDest = RGB(0xCC, 0x33, 0xAA);
+    const auto mix = [](DWORD v) { return static_cast<COLORREF>(v & 0x00FFFFFF); };
+    struct Case {
+        int rop2;
+        COLORREF expected;
+    };
+    const Case cases[] = {
+        {R2_BLACK, 0},
+        {R2_NOTMERGEPEN, mix(~(kPen | kDest))},
+        {R2_MASKPEN, mix(kPen & kDest)},
+        {R2_XORPEN, mix(kPen ^ kDest)},
+        {R2_NOP, kDest},
+        {R2_MERGEPEN, mix(kPen | kDest)},
+        {R2_NOTCOPYPEN, mix(~kPen)},
+        {R2_NOT, mix(~kDest)},
+        {R2_WHITE, kWhite},
+    };
+    for (const Case& k : cases) {
+        Canvas c(20, 20);
+        const HBRUSH ground = CreateSolidBrush(kDest);
+        const RECT all{0, 0, 20, 20};
+        FillRect(c.dc, &all, ground);
+        DeleteObject(ground);
+        const HPEN pen = CreatePen(PS_SOLID, 1, kPen);
+        const HBRUSH brush = CreateSolidBrush(kPen);
+        SelectObject(c.dc, pen);
+        SelectObject(c.dc, brush);
+        SetROP2(c.dc, k.rop2);
+        MoveTo(c.dc, 0, 2);
+        LineTo(c.dc, 20, 12);
+        const POINT triangle[] = {{2, 19}, {10, 8}, {18, 19}};
+        Polygon(c.dc, triangle, 3);
+        EXPECT_EQ(GetPixel(c.dc, 0, 2), k.expected) << "line, code " << k.rop2;
+        EXPECT_EQ(GetPixel(c.dc, 10, 16), k.expected) << "inside, code " << k.rop2;
+        EXPECT_EQ(GetPixel(c.dc, 19, 0), kDest) << "untouched, code " << k.rop2;
+        SelectObject(c.dc, HPEN(GetStockObject(BLACK_PEN)));
+        SelectObject(c.dc, HBRUSH(GetStockObject(WHITE_BRUSH)));
+        DeleteObject(pen);
+        DeleteObject(brush);
+    }
+}
+
 TEST(RotatedText, EscapementTurnsTheLineCounterClockwiseAsSeenUnderEitherMapping) {
     // "HHHH" turned by 90 degrees, its top at the reference point: it runs upwards from there, its glyphs to
     // the right of it, and a y-up mapping gives the same pixels (the glyphs are never mirrored).
@@ -305,6 +370,18 @@ TEST(RotatedText, EscapementTurnsTheLineCounterClockwiseAsSeenUnderEitherMapping
         seen[yUp] = c.pixels();
     }
     EXPECT_EQ(seen[0], seen[1]);
+
+    // A font 2000 units high at one unit to the pixel: the glyph's height lies to the left of a line turned
+    // upwards, and nothing below its baseline's start.
+    Canvas big(300, 300);
+    const HFONT huge = CreateFont(-2000, 0, 900, 900, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+    const HFONT old = SelectObject(big.dc, huge);
+    SetTextAlign(big.dc, TA_BASELINE);
+    TextOut(big.dc, 290, 290, "l", 1);
+    SelectObject(big.dc, old);
+    DeleteObject(huge);
+    EXPECT_GT(big.count([](int x, int, COLORREF p) { return p != kWhite && x < 290; }), 1000);
+    EXPECT_EQ(big.count([](int x, int y, COLORREF p) { return p != kWhite && (x > 291 || y > 290); }), 0);
 }
 
 }  // namespace

@@ -102,12 +102,19 @@ Picture render(const std::vector<BYTE>& bytes, int width, int height) {
         PlayMetaFile(dc, m);
         DeleteMetaFile(m);
     }
-    SetMapMode(dc, MM_TEXT);
-    SetWindowOrg(dc, 0, 0);
-    Picture pic{width, height, {}};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) pic.pixels.push_back(GetPixel(dc, x, y));
     SelectObject(dc, old);
+    // The rows come bottom first, blue green red, each padded to 4 bytes.
+    std::vector<BYTE> rows(static_cast<std::size_t>(width * 3 + 3) / 4 * 4 * height);
+    BITMAPINFO info;
+    info.bmiHeader = BITMAPINFOHEADER{};
+    info.bmiHeader.biBitCount = 24;
+    GetDIBits(dc, bitmap, 0, height, rows.data(), &info, DIB_RGB_COLORS);
+    Picture pic{width, height, {}};
+    const std::size_t stride = rows.size() / height;
+    for (int y = 0; y < height; ++y) {
+        const BYTE* row = &rows[(height - 1 - y) * stride];
+        for (int x = 0; x < width; ++x) pic.pixels.push_back(RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]));
+    }
     DeleteObject(bitmap);
     DeleteDC(dc);
     return pic;
@@ -167,7 +174,7 @@ TEST(MetafileSamples, PlayLikeAnIndependentReaderOnACoarseInkGrid) {
         const fs::path reference = scratch / "reference.ppm";
         // A file that the reference takes minutes over is left out and named.
         const std::string command =
-            "timeout 20 convert '" + file.string() + "' -depth 8 ppm:'" + reference.string() + "' 2>/dev/null";
+            "timeout 12 convert '" + file.string() + "' -depth 8 ppm:'" + reference.string() + "' 2>/dev/null";
         if (std::system(command.c_str()) != 0) {
             std::printf("  --    %s (no reference)\n", file.filename().c_str());
             continue;

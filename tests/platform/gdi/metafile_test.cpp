@@ -87,11 +87,11 @@ void drawScene(HDC dc) {
     const int counts[] = {4, 4};
     PolyPolygon(dc, rings, counts, 2);
 
-    SaveDC(dc);
+    const int saved = SaveDC(dc);
     IntersectClipRect(dc, 0, 100, 50, 50);
     MoveTo(dc, 0, 52);
     LineTo(dc, 100, 98);
-    RestoreDC(dc, -1);
+    RestoreDC(dc, saved);  // an absolute level, which the player's context does not share
     SetPixel(dc, 99, 1, PALETTEINDEX(1));
 
     const HFONT font = CreateFont(-12, 0, 450, 450, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");

@@ -236,6 +236,32 @@ TEST(Shapes, HatchGapsTakeTheBackgroundOnlyInOpaqueMode) {
     }
 }
 
+TEST(Shapes, FloodFillsStopAtTheirBorderOrAtAnotherColourAndAtTheClip) {
+    Canvas c(60, 40);
+    SelectObject(c.dc, HBRUSH(GetStockObject(NULL_BRUSH)));
+    Ellipse(c.dc, 5, 5, 35, 35);
+    const HBRUSH red = CreateSolidBrush(kRed);
+    SelectObject(c.dc, red);
+    EXPECT_TRUE(FloodFill(c.dc, 20, 20, kBlack));
+    EXPECT_EQ(c.at(20, 20), kRed);
+    EXPECT_EQ(c.at(9, 20), kRed) << "up to the outline";
+    EXPECT_EQ(c.at(5, 20), kBlack);
+    EXPECT_EQ(c.at(2, 2), kWhite) << "outside the outline";
+    // The white around it, as far as the clip lets it.
+    const HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    SelectObject(c.dc, blue);
+    IntersectClipRect(c.dc, 0, 0, 50, 40);
+    EXPECT_TRUE(ExtFloodFill(c.dc, 2, 2, kWhite, FLOODFILLSURFACE));
+    SelectClipRgn(c.dc, HRGN{});
+    EXPECT_EQ(c.at(45, 30), RGB(0, 0, 255));
+    EXPECT_EQ(c.at(55, 30), kWhite) << "beyond the clip";
+    EXPECT_EQ(c.at(20, 20), kRed) << "inside the outline";
+    EXPECT_FALSE(ExtFloodFill(c.dc, 55, 30, kRed, FLOODFILLSURFACE)) << "the start is not of the colour";
+    SelectObject(c.dc, HBRUSH(GetStockObject(WHITE_BRUSH)));
+    DeleteObject(red);
+    DeleteObject(blue);
+}
+
 TEST(Shapes, AnInvertingOutlineDrawnTwiceRestoresEveryPixel) {
     Canvas c(40, 40);
     SelectObject(c.dc, HBRUSH(GetStockObject(GRAY_BRUSH)));
