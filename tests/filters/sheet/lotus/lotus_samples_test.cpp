@@ -21,7 +21,9 @@ struct Format {
     double floor;  // the share of cells that agree, at least
 };
 
-void PrintTo(const Format& format, std::ostream* os) { *os << format.folder; }
+void PrintTo(const Format& format, std::ostream* os) {
+    *os << format.folder;
+}
 
 void holdAgreement(const Format& format) {
     std::vector<std::string> files = samplesUnder({format.folder});
