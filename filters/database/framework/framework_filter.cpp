@@ -95,6 +95,10 @@ public:
     }
 
     void section() {
+        if (saved.frame >= frames_.size()) {  // past the last frame: nothing is left to declare
+            out.putSectionType(SectionType::Text);
+            return;
+        }
         const Frame& f = frames_[saved.frame];
         if (f.type != FrameType::Table) {
             out.putSectionType(SectionType::Text);
@@ -116,6 +120,10 @@ public:
     void seek() {}
 
     void read() {
+        if (saved.frame >= frames_.size()) {
+            out.putBreak(BreakType::EndOfFile);
+            return;
+        }
         const Frame& f = frames_[saved.frame];
         const Flow flow = f.type != FrameType::Table ? readText() : table().database ? readRecords() : readCells();
         if (flow == Flow::Stop) return;

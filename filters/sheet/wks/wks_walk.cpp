@@ -155,8 +155,10 @@ void WksFilter::read() {
 void WksFilter::endSheet(WORD closingBreak) {
     auto closing = static_cast<BreakType>(closingBreak);
     if (saved.nextSheet < 0) closing = BreakType::EndOfFile;
+    const SHORT next = columnOrder() ? saved.nextSheet : static_cast<SHORT>(saved.sheet + 1);
+    if (next <= saved.sheet) closing = BreakType::EndOfFile;  // a damaged walk that names no later sheet ends
     if (closing == BreakType::EndOfSection) {
-        saved.sheet = columnOrder() ? saved.nextSheet : static_cast<SHORT>(saved.sheet + 1);
+        saved.sheet = next;
         saved.row = 0;
         column_ = 0;
         if (!columnOrder() && saved.sheet > highestStarted_) {

@@ -125,7 +125,7 @@ TEST(FrameworkFilter, FramesOfEveryKindBecomeSections) {
                  "Name:v=Ann|City:v=|:v=Extra|<record>\nName:v=Bob|City:v=|:v=|<record>\n<section end>"),
               std::string::npos)
         << "a row wider than the table widens it, in one section: " << text;
-    const std::string sheet = "<section type=1>\n<column A><column B>A1|<c>B1|<c>";
+    const std::string sheet = "<section type=1>\n<column A><column B>A1|<c>B1|<c>\n";
     EXPECT_EQ(text.substr(text.size() - std::min(text.size(), sheet.size())), sheet) << "the file's end follows";
     EXPECT_EQ(at("never reached"), std::string::npos);
 }
