@@ -93,10 +93,10 @@ wait "$viewer"; status=$?; viewer=
 
 # A recognised format that no filter serves is not shown as its bytes: the window shows the view's status, and
 # closing it ends with status 1 and a reason that names the format.
-printf 'GIF89a\001\000\001\000\000\000\000;' > "$work/picture.gif"
-"$vistrel" view "$work/picture.gif" 2>"$work/picture.err" &
+printf 'PK\003\004\024\000\000\000' > "$work/archive.zip"
+"$vistrel" view "$work/archive.zip" 2>"$work/archive.err" &
 viewer=$!
-window=$(timeout 15 xdotool search --sync --name "picture.gif" | head -1)
+window=$(timeout 15 xdotool search --sync --name "archive.zip" | head -1)
 [ -n "$window" ] || fail "no window for a format without a filter"
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus "$window"
 xdotool key --window "$window" ctrl+q
@@ -104,5 +104,5 @@ for _ in $(seq 50); do kill -0 "$viewer" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$viewer" 2>/dev/null && fail "Ctrl+Q did not close the window of a format without a filter"
 wait "$viewer"; status=$?; viewer=
 [ "$status" -eq 1 ] || fail "a format without a filter gave status $status"
-grep -q "is not installed (Compuserve GIF)" "$work/picture.err" || fail "its reason was: $(cat "$work/picture.err")"
+grep -q "is not installed (.ZIP File)" "$work/archive.err" || fail "its reason was: $(cat "$work/archive.err")"
 echo "PASS: vistrel view under X"
