@@ -85,7 +85,6 @@ private:
         saved.reader.font = fontNumberOf(byteAt(kFontCode));
         const BYTE decimal = byteAt(kDecimalChar) == ',' ? ',' : '.';
         pageCount_ = wordAt(kPageCount);
-        if (in.size() < 2 * kBlockSize) damaged();
         saved.reader.heights.fill(pitch.height);
         reader_.setMeasures({pitch.twipsPerCell, decimal, kLayoutSendsSpacing});
     }

@@ -73,6 +73,13 @@ TEST(MultiMate4Filter, CharactersAndAttributes) {
          "2foot\x9f"
          "c",
          "abc"},  // headers and footers are not body text
+        // The body's attributes come back after a header that changed them; a column advance in it stays there.
+        {"\xb2"
+         "a\xd7\xb2"
+         "h\x11"
+         "i\xd7"
+         "b",
+         "<b>a<b>b"},
         {"\xff\x23"
          "\x15\x0a\xff\x03"
          "x",
