@@ -1,7 +1,9 @@
 // RF67MM4 reads MultiMate 4.0 documents. Block 1 starts a chain of page-index blocks, each giving the first
 // blocks of 254 pages, and names the first of a chain of allocation-table blocks, each giving the block that
 // follows each of 255 blocks in its page. A page holds at most twelve blocks.
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "filters/frame/exports.h"
 #include "filters/wordproc/multimate/document_filter.h"
@@ -31,14 +33,17 @@ public:
     void readTables() {
         readIndexBlocks();
         readTableBlocks();
+        firstBlocks_.clear();
+        const long pages = std::min<long>(pageCount(), long{kIndexBlocks} * kPagesPerIndexBlock);
+        for (long page = 0; page < std::max(pages, 1L); ++page) {
+            const WORD index = indexBlocks_[page / kPagesPerIndexBlock];
+            const WORD block = index == 0 ? 0 : wordAt(index * kBlockSize + 2 * (page % kPagesPerIndexBlock));
+            firstBlocks_.push_back(block == kNoBlock ? 0 : block);
+        }
     }
 
-    WORD firstBlockOf(long page) {
-        if (page >= long{kIndexBlocks} * kPagesPerIndexBlock) return 0;
-        const WORD index = indexBlocks_[page / kPagesPerIndexBlock];
-        if (index == 0) return 0;
-        const WORD block = wordAt(index * kBlockSize + 2 * (page % kPagesPerIndexBlock));
-        return block == kNoBlock ? 0 : block;
+    WORD firstBlockOf(long page) const {
+        return page < static_cast<long>(firstBlocks_.size()) ? firstBlocks_[page] : 0;
     }
 
     // The block that follows the block given in its page; below 2 ends the page.
@@ -77,6 +82,7 @@ private:
 
     std::array<WORD, kIndexBlocks> indexBlocks_{};
     std::array<WORD, kTableBlocks> tableBlocks_{};
+    std::vector<WORD> firstBlocks_;  // of the pages the index can name
 };
 
 }  // namespace

@@ -99,6 +99,9 @@ TEST(MultiMate4Filter, PagesAfterAnEmptyPageAreRead) {
 TEST(MultiMate4Filter, TextRunsAcrossBlocks) {
     const std::string body = std::string(600, 'x') + "\xae" + "end";
     EXPECT_EQ(mm4Text(body), std::string(600, 'x') + "\nend");
+    // A page holds twelve blocks at most.
+    const std::string thirteenBlocks = mm4Text(std::string(13 * 510, 'x'));
+    EXPECT_EQ(thirteenBlocks, std::string(12 * 510 - mmFirstFormatLine().size(), 'x'));
 }
 
 // "]3" makes three columns as wide as the first, the margin and the line's rest apart, with the tabs repeated.
