@@ -49,9 +49,11 @@ public:
 
     // The format line in force is read again, so that the columns and tabs are those of the position.
     void seek() {
-        enterPage(saved.page);
+        const WORD page = saved.page;
+        enterPageHolding(saved.reader.formatLine);
         placeAt(saved.reader.formatLine);
         reader_.decodeFormatLineQuietly();
+        enterPage(page);
         placeAt(saved.position);
     }
 
@@ -102,11 +104,23 @@ private:
         listPosition_ = 0;
     }
 
+    static long blockOf(long position) {
+        return position % kBlockSize == 0 ? position / kBlockSize - 1 : position / kBlockSize;
+    }
+
+    // The format line in force may lie on an earlier page than the position, and run on into its next block.
+    void enterPageHolding(long position) {
+        const long block = blockOf(position);
+        for (long page = saved.page; page >= 0; --page) {
+            enterPage(static_cast<WORD>(page));
+            if (std::find(blocks_.begin(), blocks_.end(), block) != blocks_.end()) return;
+        }
+    }
+
     // Sets the block position to a file position; an offset of 0 is the end of the block before it.
     void placeAt(long position) {
         held_ = false;
-        long block = position / kBlockSize;
-        if (position % kBlockSize == 0) --block;
+        const long block = blockOf(position);
         const auto found = std::find(blocks_.begin(), blocks_.end(), block);
         listPosition_ = found == blocks_.end() ? kMaxBlocks : static_cast<int>(found - blocks_.begin());
         in.seek(position);

@@ -7,6 +7,7 @@
 #include "core/fileid/recognisers.h"
 #include "tests/core/fileid/ask.h"
 #include "tests/filters/wordproc/multimate/mm_files.h"
+#include "tests/support/filter_check.h"
 #include "tests/support/trace.h"
 
 namespace vistrel::test {
@@ -43,6 +44,23 @@ TEST(MultiMate36Filter, LayoutWithoutSpacing) {
                                                                        "b"}}),
                                   {.paragraphs = true});
     EXPECT_NE(text.find("a\n<margins=0,10080><indents=1440,0,1440><tabs=1@2880 1@4320>b"), std::string::npos) << text;
+}
+
+// A step restored on a later page reads the format line in force again, also where it runs across a block end
+// of an earlier page.
+TEST(MultiMate36Filter, ResumesUnderAFormatLineAcrossBlocks) {
+    const std::string line =
+        "\xb3"
+        "1" +
+        std::string(8, '-') + "[" + std::string(9, '-') + "\xaf" + std::string(19, '-') + "\xaf" + std::string(9, '-') +
+        "]\xae";
+    std::string first = mmFirstFormatLine();
+    first += std::string(510 - first.size() - 20, 'a') + line + "b\xae" + kEndOfPage;
+    const TempFile file(mm36Document({{first},
+                                      {"c\xae"
+                                       "d\xae"
+                                       "e"}}));
+    EXPECT_EQ(checkResume("RF67MM", file.path()), std::vector<std::string>{});
 }
 
 TEST(MultiMate36Filter, RefusesWhatIsNoDocument) {
