@@ -1,0 +1,174 @@
+// The reader of MultiMate document text, which the document filters share: a stream of code page 437 bytes in
+// which one-byte codes switch attributes, columns, headers and footers, and format lines (0xB3 up to 0xAE) give
+// the line spacing, up to eight text columns and the tab positions, all counted in character cells. Each filter
+// supplies the bytes from its own page and block structure.
+#pragma once
+
+#include <array>
+
+#include "filters/frame/output.h"
+#include "platform/kernel/types.h"
+
+namespace vistrel::multimate {
+
+constexpr int kColumnSlots = 9;  // slots 0-7 for the text columns, 8 for headers and footers
+constexpr int kHeaderSlot = 8;
+constexpr int kMaxTabs = 50;
+
+enum ReaderFlag : BYTE {
+    kInHeaderFooter = 0x01,
+    kAnnouncementPending = 0x02,  // the header or footer's kind is still to be sent
+    kMarkedText = 0x04,
+    kTopOfPage = 0x08,
+};
+
+// Everything the reader changes while reading; a filter keeps it in its save data.
+struct ReaderState {
+    BYTE flags = kTopOfPage;
+    BYTE left = 0;  // the text column in force, in cells
+    BYTE right = 0;
+    BYTE mode = 3;  // the last character mode (0xFF m)
+    bool underline = false;
+    std::array<WORD, kColumnSlots> attributes{};
+    std::array<WORD, kColumnSlots> heights{};
+    BYTE slot = 0;
+    BYTE columns = 0;
+    BYTE headerParity = 0;  // 0 until the first header, then 1 + the page parity there
+    BYTE footerParity = 0;
+    WORD font = 0;
+    WORD lineSpacing = 240;
+    WORD headerFooterKind = 0;  // 1 header, 2 footer
+    WORD headerFooterWhich = 0;
+    BYTE lineIndent = 0;
+    long formatLine = 0;  // the position just after the 0xB3 of the format line in force
+};
+
+// The text of a document, as its filter serves it.
+class ByteSource {
+public:
+    // The next text byte; 0 where a page's blocks end and a further page exists; -1 where the text ends.
+    virtual int next() = 0;
+    // The next call gives the byte given last again.
+    virtual void pushBack() = 0;
+    // The file position of the next byte.
+    virtual long position() = 0;
+    // Moves to the first byte of the following page that has text; false when there is none.
+    virtual bool nextPage() = 0;
+    // 0 or 1: the parity of the page being read.
+    virtual int pageParity() const = 0;
+
+protected:
+    ~ByteSource() = default;
+};
+
+// What the document says of its measures when it is opened.
+struct Measures {
+    LONG twipsPerCell = 144;
+    BYTE decimal = '.';
+    bool layoutSendsSpacing = true;
+};
+
+// The font number and height a pitch or font code gives.
+WORD fontNumberOf(int code);
+WORD heightOfSizeDigit(int digit);  // "1"-"9"
+
+// The pitch code's cell width and height.
+struct Pitch {
+    LONG twipsPerCell;
+    WORD height;
+};
+Pitch pitchOf(int code);
+
+// The line-drawing code's character in code page 437.
+BYTE lineDrawingChar(BYTE code);
+
+class DocumentReader {
+public:
+    DocumentReader(const frame::Output& out, ReaderState& state, ByteSource& source)
+        : out_(out), state_(state), source_(source) {}
+
+    void setMeasures(const Measures& measures) { measures_ = measures; }
+    const Measures& measures() const { return measures_; }
+
+    // Decodes the format line whose spacing code is the next byte, without sending anything.
+    void decodeFormatLineQuietly() { decodeFormatLine(true); }
+    // The left and right positions of text column 1.
+    void takeFirstColumn();
+
+    // One read step: the whole state, then paragraphs until the reader stops or the text ends.
+    void read();
+
+private:
+    struct Column {
+        BYTE left = 0;
+        BYTE right = 0;
+    };
+    // Pending work for the next paragraph start, and what the line being read holds.
+    struct Pending {
+        bool layout = false;
+        bool align = false;
+        bool height = false;
+        bool indent = false;
+        bool decimalTabs = false;
+    };
+    struct Line {
+        bool empty = true;
+        bool indentSet = false;
+        int alignChar = -1;  // a decimal tab is open
+        int alignTab = 0;
+        int position = 0;
+        bool ends = false;
+    };
+
+    void decodeFormatLine(bool quietly);
+    void applySpacingCode(int code);
+    void equalColumns(int count, int margin, int& tabCount);
+
+    void startParagraph(WORD lastBreak);
+    frame::Flow endParagraph();
+    void handle(int byte);
+    void sendChar(BYTE code);
+    void sendSpecial(SpecialChar code);
+    void toggle(WORD bit);
+    void switchAttributes(WORD from) const;
+    void sendAttribute(WORD bit, bool on) const;
+    void emitLayout();
+    void emitTabStops();
+    int findTabStop(int from, bool decimal);
+
+    void pageEnd(bool pageBreak);
+    void endParagraphIfLineUsed();
+    void changeColumn(int slot);
+    void afterColumnChange(WORD noted, WORD notedHeight);
+    void nextColumn();
+    void formatLine();
+    void indentTab();
+    void decimalTab();
+    void fontChange();
+    void characterByNumber();
+    void characterMode();
+    void headerFooter(WORD kind);
+    void enterHeaderFooter();
+    void leaveHeaderFooter();
+    void takeIfEndOfLine();
+
+    const frame::Output& out_;
+    ReaderState& state_;
+    ByteSource& source_;
+    Measures measures_;
+
+    std::array<Column, 8> columns_{};
+    std::array<BYTE, kMaxTabs + 1> tabs_{};
+    std::array<bool, kMaxTabs + 1> decimalMarks_{};
+
+    Pending pending_;
+    Line line_;
+    WORD breakType_ = 1;
+    bool stop_ = false;
+    bool leftHeaderFooter_ = false;  // a header or footer ended at this paragraph's end
+    WORD wordBeforeLeaving_ = 0;
+    WORD heightBeforeLeaving_ = 0;
+    bool underlineBeforeLeaving_ = false;
+};
+
+}  // namespace vistrel::multimate

@@ -1,0 +1,594 @@
+// RF67MMFN reads MultiMate note files: a directory of 14-byte entries, then a data area with a format line that
+// all notes share and up to 250 numbered notes. Every character of a note is stored with an attribute byte that
+// underlines it or makes it a line-drawing code. The notes are shown one after the other in the order of their
+// numbers, with one text column, a cell of 144 twips and "." as the decimal character.
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "filters/frame/exports.h"
+#include "filters/wordproc/multimate/document_reader.h"
+
+namespace vistrel {
+namespace {
+
+using frame::Flow;
+
+constexpr LONG kTwipsPerCell = 144;
+constexpr long kEntrySize = 14;
+constexpr long kDirectoryStart = 4;
+constexpr WORD kCommonLineType = 99;
+constexpr WORD kCommonLineNumber = 456;
+constexpr WORD kNoteType = 1;
+constexpr int kMaxNotes = 250;
+constexpr int kMaxTabs = 50;
+constexpr WORD kDefaultHeight = 24;
+constexpr BYTE kDefaultAttributeByte = 3;
+
+enum Code : int {
+    kReturn = 0x0D,
+    kSoftSpace = 0x0F,
+    kMarkedTextToggle = 0x13,
+    kDoubleUnderline = 0x17,
+    kRaise = 0x18,
+    kLower = 0x19,
+    kIndentTab = 0x1A,
+    kCentre = 0x1D,
+    kRubout = 0x7F,
+    kFont = 0x9E,
+    kEndOfLine = 0xAE,
+    kTab = 0xAF,
+    kBold = 0xB2,
+    kFormatLine = 0xB3,
+    kSoftCell = 0xC3,
+    kStrikeout = 0xC5,
+    kShadow = 0xC7,
+    kCharacterNumber = 0xE6,
+    kHardSpace = 0xED,
+    kOptionalHyphen = 0xF7,
+    kDecimalTab = 0xFE,
+};
+
+// The attribute state, sent in this order.
+enum Attribute : WORD {
+    kUnderlineBit = 0x40,
+    kBoldBit = 0x01,
+    kDoubleUnderlineBit = 0x02,
+    kShadowBit = 0x04,
+    kSuperscriptBit = 0x08,
+    kSubscriptBit = 0x10,
+    kStrikeoutBit = 0x20,
+};
+constexpr std::pair<Attribute, CharAttr> kAttributes[] = {{kUnderlineBit, CharAttr::Underline},
+                                                          {kBoldBit, CharAttr::Bold},
+                                                          {kDoubleUnderlineBit, CharAttr::DoubleUnderline},
+                                                          {kShadowBit, CharAttr::Shadow},
+                                                          {kSuperscriptBit, CharAttr::Superscript},
+                                                          {kSubscriptBit, CharAttr::Subscript},
+                                                          {kStrikeoutBit, CharAttr::Strikeout}};
+
+// A character's attribute byte.
+enum AttributeByte : BYTE { kNoUnderline = 0x02, kLineDrawing = 0x20 };
+
+struct SaveData {
+    long position = 0;
+    bool markedText = false;
+    BYTE right = 0;
+    WORD attributes = 0;
+    WORD height = kDefaultHeight;
+    BYTE attributeByte = kDefaultAttributeByte;
+    WORD note = 0;  // in the note list
+    WORD consumed = 0;
+    WORD length = 0;
+    WORD font = 0;
+    WORD lineSpacing = 240;
+    long formatLine = -1;  // -1: the common one
+};
+
+struct Note {
+    long position = 0;
+    WORD length = 0;
+};
+
+struct TabList {
+    std::array<BYTE, kMaxTabs + 1> positions{};  // ended by 0
+    std::array<bool, kMaxTabs + 1> decimal{};
+    BYTE right = 0;
+};
+
+class MultiMateNoteFilter : public frame::Filter<SaveData> {
+public:
+    static constexpr FilterFormatEntry kFormats[] = {
+        {static_cast<WORD>(FormatId::MultiMateNote), FormatClass::WordProcessing, "MultiMate Note"}};
+
+    OpenResult open(FormatId) {
+        charSet = CharSet::Oem;
+        saved = {};
+        readDirectory();
+        if (!notes_.empty()) {
+            saved.position = notes_[0].position;
+            saved.length = notes_[0].length;
+        }
+        in.seek(commonLine_);
+        if (in.get() != kFormatLine) damaged();
+        decodeFormatLine(0xFFFF);
+        common_ = tabs_;
+        saved.right = common_.right;
+        in.seek(saved.position);
+        return OpenResult::Ok;
+    }
+
+    void seek() {
+        tabs_ = common_;
+        if (saved.formatLine >= 0) {
+            in.seek(saved.formatLine);
+            decodeFormatLine(bytesLeftFrom(saved.formatLine));
+        }
+        in.seek(saved.position);
+    }
+
+    void read() {
+        for (const auto& [bit, attr] : kAttributes) {
+            if (saved.attributes & bit) out.putAttr(attr, true);
+        }
+        out.putHeight(saved.height);
+        out.putFontById(saved.font);
+        if (saved.note >= notes_.size()) {
+            out.putBreak(BreakType::EndOfFile);
+            return;
+        }
+        lineIndent_ = 0;
+        layoutPending_ = alignPending_ = true;
+        for (;;) {
+            startParagraph();
+            line_ = {};
+            while (!line_.ends) handle();
+            if (endParagraph() == Flow::Stop || breakType_ == BreakType::EndOfFile) return;
+        }
+    }
+
+private:
+    struct Line {
+        bool empty = true;
+        bool indentSet = false;
+        int alignChar = -1;
+        int alignTab = 0;
+        int position = 0;
+        bool ends = false;
+    };
+
+    // The directory: the common format line and each note number's first entry, in number order.
+    void readDirectory() {
+        in.seek(0);
+        const WORD capacity = in.u16le();
+        const WORD count = in.u16le();
+        if (capacity != 256 && capacity != 130) damaged();
+        const long base = kDirectoryStart + kEntrySize * capacity;
+        std::array<Note, kMaxNotes + 1> byNumber{};
+        std::array<bool, kMaxNotes + 1> recorded{};
+        bool common = false;
+        for (long i = 0; i < std::min(count, capacity); ++i) {
+            in.seek(kDirectoryStart + i * kEntrySize);
+            const WORD type = in.u16le();
+            const WORD number = in.u16le();
+            in.skip(4);
+            const long offset = in.u16le();
+            const long extension = in.u16le() & 0xFF;
+            const WORD length = in.u16le();
+            const long position = base + offset + 256 * extension;
+            if (type == kCommonLineType && number == kCommonLineNumber && !common) {
+                commonLine_ = position;
+                common = true;
+            } else if (type == kNoteType && number >= 1 && number <= kMaxNotes && !recorded[number]) {
+                byNumber[number] = {position, length};
+                recorded[number] = true;
+            }
+        }
+        if (!common) damaged();
+        notes_.clear();
+        for (int number = 1; number <= kMaxNotes; ++number) {
+            if (recorded[number]) notes_.push_back(byNumber[number]);
+        }
+    }
+
+    long bytesLeftFrom(long position) const {
+        if (saved.note >= notes_.size()) return 0;
+        const Note& note = notes_[saved.note];
+        return std::max(0L, note.position + note.length - position);
+    }
+
+    // Decodes the format line behind a 0xB3 character, within the bytes given; returns the bytes it took.
+    long decodeFormatLine(long limit) {
+        long taken = 0;
+        const auto pair = [&](int& character) {
+            if (taken + 2 > limit) return false;
+            character = in.get();
+            const int attribute = in.get();
+            if (character < 0 || attribute < 0) return false;
+            taken += 2;
+            return true;
+        };
+        if (taken + 1 > limit || in.get() < 0) return taken;
+        ++taken;
+        int spacing = 0;
+        if (!pair(spacing)) return taken;
+        applySpacing(spacing);
+        int position = 1, tabCount = 0;
+        for (;;) {
+            int character = 0;
+            if (!pair(character)) {
+                --position;
+                break;
+            }
+            ++position;
+            if (character == kEndOfLine) break;
+            if (character == kTab && tabCount < kMaxTabs) tabs_.positions[tabCount++] = static_cast<BYTE>(position);
+        }
+        tabs_.positions[tabCount] = 0;
+        tabs_.decimal.fill(false);
+        tabs_.right = static_cast<BYTE>(std::clamp(position, 0, 255));
+        return taken;
+    }
+
+    void applySpacing(int code) {
+        switch (code) {
+            case '1':
+                saved.lineSpacing = 240;
+                break;
+            case '2':
+                saved.lineSpacing = 480;
+                break;
+            case '3':
+                saved.lineSpacing = 720;
+                break;
+            case '+':
+                saved.lineSpacing = 360;
+                break;
+            case '=':
+                saved.lineSpacing = 600;
+                break;
+            case 'H':
+                saved.lineSpacing = 120;
+                break;
+            case 'Q':
+                saved.lineSpacing = 60;
+                break;
+            default:
+                break;
+        }
+    }
+
+    void startParagraph() {
+        breakType_ = BreakType::Paragraph;
+        if (layoutPending_) {
+            emitLayout();
+        } else {
+            if (indentPending_) out.putIndents(lineIndent_ * kTwipsPerCell, 0, lineIndent_ * kTwipsPerCell);
+            if (decimalTabsPending_) emitTabs();
+        }
+        if (alignPending_) out.putAlign(ParaAlign::Left);
+        layoutPending_ = indentPending_ = decimalTabsPending_ = alignPending_ = false;
+    }
+
+    Flow endParagraph() {
+        for (const WORD bit : {kSuperscriptBit, kSubscriptBit}) {
+            if (saved.attributes & bit)
+                out.putAttr(bit == kSuperscriptBit ? CharAttr::Superscript : CharAttr::Subscript, false);
+        }
+        saved.attributes &= ~(kSuperscriptBit | kSubscriptBit);
+        if (decimalTabsPending_) emitTabs();
+        if (line_.indentSet) indentPending_ = true;
+        return out.putBreak(breakType_);
+    }
+
+    void emitLayout() {
+        out.putMargins(0, saved.right * kTwipsPerCell);
+        out.putIndents(0, 0, 0);
+        out.putSpacing(LineSpacing::AtLeast, saved.lineSpacing, 0, 0);
+        tabs_.decimal.fill(false);
+        emitTabs();
+    }
+
+    void emitTabs() {
+        out.startTabs();
+        for (int i = 0; i < kMaxTabs && tabs_.positions[i] != 0; ++i) {
+            const TabType type = tabs_.decimal[i] ? TabType::Character : TabType::Left;
+            out.putTab({type, '.', 0, tabs_.positions[i] * kTwipsPerCell});
+            tabs_.decimal[i] = false;
+        }
+        out.endTabs();
+    }
+
+    int findTabStop(int from, bool decimal) {
+        for (int i = 0; i < kMaxTabs && tabs_.positions[i] != 0; ++i) {
+            if (tabs_.positions[i] < from) continue;
+            if (tabs_.positions[i] >= saved.right) return -1;
+            if (decimal) tabs_.decimal[i] = true;
+            return tabs_.positions[i];
+        }
+        return -1;
+    }
+
+    // Characters and their attribute bytes -------------------------------------------------------------------
+
+    bool noteConsumed() const { return saved.consumed >= saved.length; }
+
+    // The character of the next pair, without taking it; -1 at the note's end.
+    int peekCharacter() {
+        if (saved.consumed + 2 > saved.length) return -1;
+        return in.peek();
+    }
+
+    // The next character and its attribute byte; the attribute byte switches underline as it changes.
+    int takePair() {
+        const int character = in.get();
+        const int attribute = in.get();
+        if (character < 0 || attribute < 0) return -1;
+        saved.consumed = static_cast<WORD>(saved.consumed + 2);
+        takeAttributeByte(static_cast<BYTE>(attribute));
+        return character;
+    }
+
+    void takeAttributeByte(BYTE attribute) {
+        if (attribute == saved.attributeByte) return;
+        saved.attributeByte = attribute;
+        const bool underline = saved.attributes & kUnderlineBit;
+        if ((attribute & kNoUnderline) && underline) {
+            saved.attributes &= ~kUnderlineBit;
+            out.putAttr(CharAttr::Underline, false);
+        } else if (!(attribute & kNoUnderline) && !underline) {
+            saved.attributes |= kUnderlineBit;
+            out.putAttr(CharAttr::Underline, true);
+        }
+    }
+
+    void handle() {
+        if (noteConsumed()) return endNote();
+        const int character = in.get();
+        if (character < 0) return endNote();
+        if (character == kFormatLine) {
+            saved.consumed = static_cast<WORD>(saved.consumed + 1);
+            return formatLine();
+        }
+        const int attribute = in.get();
+        if (attribute < 0) return endNote();
+        saved.consumed = static_cast<WORD>(saved.consumed + 2);
+        takeAttributeByte(static_cast<BYTE>(attribute));
+        if (saved.attributeByte & kLineDrawing)
+            return sendChar(multimate::lineDrawingChar(static_cast<BYTE>(character)));
+        if (line_.alignChar >= 0 && (character == kTab || character == kIndentTab || character == kDecimalTab ||
+                                     character == line_.alignChar)) {
+            line_.position = line_.alignTab + (character == line_.alignChar ? 0 : 1);
+            line_.alignChar = -1;
+        }
+        control(character);
+    }
+
+    void control(int character) {
+        switch (character) {
+            case kReturn:
+            case kSoftSpace:
+            case kRubout:
+            case kSoftCell:
+                ++line_.position;
+                break;
+            case kMarkedTextToggle:
+                saved.markedText = !saved.markedText;
+                if (peekCharacter() == kEndOfLine) takePair();
+                line_.position = 0;
+                break;
+            case kDoubleUnderline:
+                toggle(kDoubleUnderlineBit, CharAttr::DoubleUnderline);
+                break;
+            case kRaise:
+            case kLower:
+                raiseOrLower(character == kRaise);
+                break;
+            case kIndentTab:
+                indentTab();
+                break;
+            case kCentre:
+                out.putAlign(ParaAlign::Centre);
+                alignPending_ = true;
+                line_.position = 2000;
+                break;
+            case kFont:
+                fontChange();
+                break;
+            case kEndOfLine:
+                line_.ends = true;
+                lineIndent_ = 0;
+                break;
+            case kTab: {
+                line_.empty = false;
+                sendSpecial(SpecialChar::Tab);
+                const int stop = findTabStop(line_.position, false);
+                line_.position = stop >= 0 ? stop + 1 : line_.position + 1;
+                break;
+            }
+            case kBold:
+                toggle(kBoldBit, CharAttr::Bold);
+                break;
+            case kStrikeout:
+                toggle(kStrikeoutBit, CharAttr::Strikeout);
+                break;
+            case kShadow:
+                toggle(kShadowBit, CharAttr::Shadow);
+                break;
+            case kCharacterNumber:
+                characterByNumber();
+                break;
+            case kHardSpace:
+            case kOptionalHyphen:
+                sendSpecial(character == kHardSpace ? SpecialChar::HardSpace : SpecialChar::OptionalHyphen);
+                line_.empty = false;
+                ++line_.position;
+                break;
+            case kDecimalTab:
+                decimalTab();
+                break;
+            case 0x00:
+            case 0x04:
+            case 0x11:
+            case 0x1B:
+            case 0x9F:
+            case 0xC1:
+            case 0xD7:
+            case 0xEB:
+            case 0xEF:
+            case 0xFF:
+                break;  // pages, columns, headers and modes have no place in a note
+            default:
+                sendChar(static_cast<BYTE>(character));
+                break;
+        }
+    }
+
+    void sendChar(BYTE code) {
+        line_.empty = false;
+        if (saved.markedText) {
+            out.putCharX(code, 7);
+        } else {
+            out.putChar(code);
+        }
+        ++line_.position;
+    }
+
+    void sendSpecial(SpecialChar code) const { out.putSpecial(code, saved.markedText ? 7 : kCountsAsChar); }
+
+    void toggle(WORD bit, CharAttr attr) {
+        saved.attributes ^= bit;
+        out.putAttr(attr, saved.attributes & bit);
+    }
+
+    // Raising ends lowered text, else raises; lowering ends raised text, else lowers.
+    void raiseOrLower(bool raise) {
+        const WORD ends = raise ? kSubscriptBit : kSuperscriptBit;
+        const WORD starts = raise ? kSuperscriptBit : kSubscriptBit;
+        const auto attrOf = [](WORD bit) {
+            return bit == kSuperscriptBit ? CharAttr::Superscript : CharAttr::Subscript;
+        };
+        if (saved.attributes & ends) {
+            saved.attributes &= ~ends;
+            out.putAttr(attrOf(ends), false);
+        } else {
+            saved.attributes |= starts;
+            out.putAttr(attrOf(starts), true);
+        }
+    }
+
+    void indentTab() {
+        const int stop = findTabStop(line_.position, false);
+        if (line_.empty) {
+            lineIndent_ = stop >= 0 ? stop : std::min(lineIndent_ + 1, 255);
+            out.putIndents(lineIndent_ * kTwipsPerCell, 0, lineIndent_ * kTwipsPerCell);
+            line_.position = lineIndent_ + 1;
+        } else {
+            sendSpecial(SpecialChar::Tab);
+            if (stop >= 0) {
+                out.putIndents(stop * kTwipsPerCell, 0, lineIndent_ * kTwipsPerCell);
+                line_.position = stop + 1;
+            } else {
+                ++line_.position;
+            }
+        }
+        line_.indentSet = true;
+    }
+
+    void decimalTab() {
+        sendSpecial(SpecialChar::Tab);
+        const int stop = findTabStop(line_.position, true);
+        if (stop < 0) {
+            line_.alignChar = -1;
+            ++line_.position;
+            return;
+        }
+        line_.alignChar = '.';
+        line_.alignTab = stop;
+        decimalTabsPending_ = true;
+        line_.position = stop + 1;
+    }
+
+    void fontChange() {
+        const int code = peekCharacter();
+        const bool digit = code >= '1' && code <= '9';
+        if (!digit && !((code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z'))) return;
+        takePair();
+        saved.font = multimate::fontNumberOf(code);
+        if (digit) {
+            saved.height = multimate::heightOfSizeDigit(code);
+            out.putFontById(saved.font);
+            out.putHeight(saved.height);
+        }
+    }
+
+    void characterByNumber() {
+        int value = 0;
+        for (int i = 0; i < 3; ++i) {
+            const int code = peekCharacter();
+            if (code < '0' || code > '9') break;
+            takePair();
+            value = value * 10 + (code - '0');
+        }
+        line_.empty = false;
+        if (value >= 32 && value <= 254) {
+            sendChar(static_cast<BYTE>(value));
+        } else {
+            ++line_.position;
+        }
+    }
+
+    void formatLine() {
+        saved.formatLine = in.tell();
+        const long taken = decodeFormatLine(bytesLeftFrom(saved.formatLine));
+        saved.consumed = static_cast<WORD>(std::min<long>(saved.consumed + taken, 0xFFFF));
+        saved.right = tabs_.right;
+        line_.ends = true;
+        layoutPending_ = true;
+        lineIndent_ = 0;
+    }
+
+    // A note ends its paragraph; the next note starts from the defaults, and the last ends the document.
+    void endNote() {
+        line_.ends = true;
+        ++saved.note;
+        if (saved.note >= notes_.size()) {
+            breakType_ = BreakType::EndOfFile;
+            return;
+        }
+        saved.markedText = false;
+        for (const auto& [bit, attr] : kAttributes) {
+            if (saved.attributes & bit) out.putAttr(attr, false);
+        }
+        if (saved.height != kDefaultHeight) out.putHeight(kDefaultHeight);
+        saved.height = kDefaultHeight;
+        saved.attributes = 0;
+        saved.attributeByte = kDefaultAttributeByte;
+        tabs_ = common_;
+        saved.right = common_.right;
+        saved.formatLine = -1;
+        const Note& note = notes_[saved.note];
+        saved.length = note.length;
+        saved.consumed = 0;
+        in.seek(note.position);
+        lineIndent_ = 0;
+        layoutPending_ = true;
+    }
+
+    std::vector<Note> notes_;
+    long commonLine_ = 0;
+    TabList common_;
+    TabList tabs_;
+    Line line_;
+    BreakType breakType_ = BreakType::Paragraph;
+    int lineIndent_ = 0;
+    bool layoutPending_ = false;
+    bool alignPending_ = false;
+    bool indentPending_ = false;
+    bool decimalTabsPending_ = false;
+};
+
+}  // namespace
+}  // namespace vistrel
+
+VISTREL_FILTER(vistrel::MultiMateNoteFilter)
