@@ -7,6 +7,7 @@ samples and their make-large tool where those are present; otherwise the RTF and
 import argparse
 import json
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -28,6 +29,18 @@ def make_inputs(folder, shared, megabytes):
     (folder / "large.rtf").write_bytes(head + para * (size // len(para)) + b"}")
     line = b"The quick brown fox jumps over the lazy dog, line after line.\r\n"
     (folder / "large.txt").write_bytes(line * (size // len(line)))
+
+
+def make_table(path, records):
+    """A dBase III table of four fields: a name, an amount, a date and a city, the same record again and again."""
+    fields = [(b"NAME", b"C", 20), (b"AMOUNT", b"N", 10), (b"BORN", b"D", 8), (b"CITY", b"C", 15)]
+    record_size = 1 + sum(length for _, _, length in fields)
+    header_size = 32 + 32 * len(fields) + 1
+    head = bytearray(struct.pack("<BBBBIHH", 3, 99, 1, 1, records, header_size, record_size) + bytes(20))
+    for name, kind, length in fields:
+        head += name.ljust(11, b"\0") + kind + bytes(4) + bytes([length]) + bytes(15)
+    record = b" " + b"Person name here".ljust(20) + b"12345.67".rjust(10) + b"19920306" + b"Some city".ljust(15)
+    path.write_bytes(bytes(head) + b"\r" + record * records + b"\x1a")
 
 
 def mean_seconds(commands, runs):
@@ -58,6 +71,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--vistrel", required=True)
     parser.add_argument("--viewer", help="bench/view_to_end of the same build: the viewer read to the end")
+    parser.add_argument("--fields", help="bench/fields_to_end of the same build: a database read into field sections")
     parser.add_argument("--shared", type=Path, default=Path(__file__).resolve().parents[2] / "shared")
     parser.add_argument("--runs", type=int, default=5)
     args = parser.parse_args()
@@ -102,6 +116,17 @@ def main():
                     whole = peak_kib(f"{args.viewer} {big / name}")
                     print(f"{'peak memory of the viewer read to the end':44} | one page {one / 1024:6.1f} MB | "
                           f"64 MB {name} {whole / 1024:6.1f} MB (+{(whole - one) / 1024:.1f} MB) | at most 8 MB above")
+        if args.fields:
+            table = work / "million.dbf"
+            make_table(table, 1000000)
+            reader = f"/usr/bin/python3 -c 'import dbfread, sys; sum(1 for _ in dbfread.DBF(sys.argv[1]))' {table}"
+            t = mean_seconds([f"{args.fields} RF60DBS {table}", reader], args.runs)
+            row("a dBase table of 1,000,000 records to the end", t[0], [("dbfread", t[1])], "10x dbfread")
+            small = work / "thousand.dbf"
+            make_table(small, 1000)
+            few, many = peak_kib(f"{args.fields} RF60DBS {small}"), peak_kib(f"{args.fields} RF60DBS {table}")
+            print(f"{'peak memory, 1,000 and 1,000,000 records':44} | {few / 1024:6.1f} MB | {many / 1024:6.1f} MB"
+                  " | flat")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -54,6 +54,8 @@ enum EngineRequest : UINT {
 
 // What a class call 1334 asks.
 enum class EngineQuery : WPARAM {
+    LevelA = 1,  // answered 64 and 80 by every engine, and asked by no view window
+    LevelB = 2,
     InstanceSize = 3,
     Kind = 4,
     SectionType = 5,

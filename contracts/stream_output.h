@@ -263,6 +263,12 @@ static_assert(sizeof(Position) == 12);
 
 #pragma pack(pop)
 
+// What a filter asks its reader through SOGETINFO. ColumnRange: the first and last column wanted. StepStopped:
+// answer[0] is 1 when the reader keeps nothing more of this read step (a chunk made again is complete, or the
+// step was cut at an earlier paragraph start), so that the filter may return from its read at once instead of
+// running on to its next break. A reader that answers nothing leaves the answer as it was.
+enum class OutputInfo : WORD { ColumnRange = 1, StepStopped = 2 };
+
 // The slots, by number.
 enum class Slot : int {
     PutChar = 1,

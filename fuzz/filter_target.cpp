@@ -3,7 +3,8 @@
 // chunker, and each text chunk is laid out by the document engine on the off-screen display as soon as it is
 // complete. Once the file is read, the chunks are flushed and made again from the last one back, so that each is
 // made from the filter's saved state and laid out after the chain of chunks before it. A throw ends the run, as it
-// ends a view. Every count is bounded, so that one input stays fast.
+// ends a view. Every count is bounded, so that one input stays fast: a chunk that begins inside a paragraph is
+// made again by reading the paragraph from its start, so only the first few chunks of a long one are taken.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -25,6 +26,7 @@ constexpr std::size_t kReadSteps = 4096;
 constexpr WORD kSections = 8;
 constexpr WORD kChunksLaidOut = 256;
 constexpr WORD kChunksMadeAgain = 64;
+constexpr WORD kDepthMadeAgain = 8;  // chunks into one paragraph, or run of records, that are laid out or made again
 
 HDC screen() {
     static const HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
@@ -39,10 +41,20 @@ WORD formatIdOf(const std::string& path) {
     return std::find(served.begin(), served.end(), id) != served.end() ? id : 0;
 }
 
+// Whether the chunk lies so far into its paragraph (or its run of records, or its strip) that making it again,
+// which reads from where that began, would take long.
+bool deepInItsRun(const test::ChunkerRun& run, WORD section, WORD chunk) {
+    for (WORD depth = 0; depth < kDepthMadeAgain; ++depth, --chunk) {
+        if (chunk == 0 || !(run.entry(section, chunk).flagsB & kChunkContinuation)) return false;
+    }
+    return true;
+}
+
 // One section as the document engine shows it.
 class SectionView {
 public:
-    SectionView(HGLOBAL block, WORD section) : document_(block, section) {
+    SectionView(const test::ChunkerRun& run, WORD section)
+        : run_(run), section_(section), document_(run.block(), section) {
         doc::LayoutParams params;
         params.device = screen();
         params.fonts = &fonts_;
@@ -54,8 +66,9 @@ public:
     // Lays out the chunks that have become complete since the last call; false when the section is not text.
     bool layOutNew() {
         if (!document_.refresh()) return false;
-        for (const WORD count = std::min(document_.chunkCount(), kChunksLaidOut); laidOut_ < count; ++laidOut_)
-            document_.chunk(laidOut_);
+        for (const WORD count = std::min(document_.chunkCount(), kChunksLaidOut); laidOut_ < count; ++laidOut_) {
+            if (!deepInItsRun(run_, section_, laidOut_)) document_.chunk(laidOut_);
+        }
         return true;
     }
 
@@ -63,11 +76,16 @@ public:
     bool layOutBackwards() {
         if (!document_.refresh()) return false;
         const WORD count = document_.chunkCount();
-        for (WORD k = 0; k < std::min(count, kChunksMadeAgain); ++k) document_.chunk(static_cast<WORD>(count - 1 - k));
+        for (WORD k = 0; k < std::min(count, kChunksMadeAgain); ++k) {
+            const auto index = static_cast<WORD>(count - 1 - k);
+            if (!deepInItsRun(run_, section_, index)) document_.chunk(index);
+        }
         return true;
     }
 
 private:
+    const test::ChunkerRun& run_;
+    WORD section_;
     FontCache fonts_;
     doc::Document document_;
     WORD laidOut_ = 0;
@@ -76,8 +94,10 @@ private:
 // Fetches the last chunks of a section that the document engine does not show, which makes them again.
 void fetchBackwards(test::ChunkerRun& run, WORD section) {
     const SectionInfo info = run.section(section);
-    for (unsigned k = 0; k <= info.lastChunk && k < kChunksMadeAgain; ++k)
-        run.chunk(section, static_cast<WORD>(info.lastChunk - k));
+    for (unsigned k = 0; k <= info.lastChunk && k < kChunksMadeAgain; ++k) {
+        const auto index = static_cast<WORD>(info.lastChunk - k);
+        if (!deepInItsRun(run, section, index)) run.chunk(section, index);
+    }
 }
 
 }  // namespace
@@ -90,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::unique_ptr<SectionView>> views;
     run.afterStep = [&] {
         for (WORD s = 0; s < std::min(run.sections(), kSections); ++s) {
-            if (s == views.size()) views.push_back(std::make_unique<SectionView>(run.block(), s));
+            if (s == views.size()) views.push_back(std::make_unique<SectionView>(run, s));
             views[s]->layOutNew();
         }
     };
@@ -99,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         CHFLUSHCHUNKS(0, 0xFFFF, run.block());
         for (WORD s = 0; s < std::min(run.sections(), kSections); ++s) {
-            if (!SectionView(run.block(), s).layOutBackwards()) fetchBackwards(run, s);
+            if (!SectionView(run, s).layOutBackwards()) fetchBackwards(run, s);
             if (run.thrown() >= 0) break;
         }
     } catch (const CatchThrow&) {

@@ -183,6 +183,17 @@ struct BitmapWriting {
     bool done = false;      // every band of the section is closed
 };
 
+// The chunks of one long paragraph that are made together when one of them is made again: making any of them
+// reads the paragraph from its start, passing the others. Each goes into a buffer of its own and, once whole,
+// into the cache.
+struct RemakeRun {
+    WORD first = 0, last = 0;  // the chunks made, the asked one among them; last == first: the asked one alone
+    WORD asked = 0;
+    WORD whole = 0;             // chunks [first, first + whole) are made
+    std::vector<BYTE*> data;    // by chunk from first
+    std::vector<Buffer> extra;  // the buffers of the chunks other than the asked one, which the cache holds
+};
+
 }  // namespace chunker
 
 struct ChunkerState {
@@ -229,6 +240,7 @@ struct ChunkerState {
     chunker::TableWriting table;
     chunker::CutPoint cut;
     DWORD graphics = 0;
+    chunker::RemakeRun remaking;
     chunker::CellWriting cells;
     chunker::FieldWriting fields;
     chunker::VectorWriting vector;
@@ -261,6 +273,9 @@ struct ChunkerState {
 
     // The write chunk moves into the cache and a fresh buffer takes its place (continuation chunks).
     void continueInFreshBuffer(WORD nextChunk);
+    // While chunks are made again together: the chunk made is whole, and the next one is made on in its buffer.
+    bool remakesNext() const { return !newData && chunk < remaking.last; }
+    void continueRemake();
 
     // Sections.
     void addSection();  // at a section end while new data is read

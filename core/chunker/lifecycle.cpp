@@ -140,6 +140,13 @@ void ChunkerState::continueInFreshBuffer(WORD nextChunk) {
     offset = 0;
 }
 
+void ChunkerState::continueRemake() {
+    ++remaking.whole;
+    ++chunk;
+    out = remaking.data[chunk - remaking.first];
+    offset = 0;
+}
+
 void ChunkerState::addSection() {
     if (sections.size() >= 0xFFFF) fail(ThrowCode::OutOfMemory);
     sections.emplace_back();
@@ -163,12 +170,19 @@ void ChunkerState::endSection(bool endOfData) {
 namespace vistrel::chunker {
 namespace {
 
+// Hands the filter the section data it gave when it declared the current section. Done before every step the
+// filter runs in a section, not only when the section changes: a filter may change its section data at a
+// table's end, after the last chunk of the table was made.
+void restoreSectionData(ChunkerState& s) {
+    if (s.sectionStore && s.sectionStore->get(s.current, s.sectionBuffer.data()) && s.block->routines.VWSETSECTIONDATA)
+        s.block->routines.VWSETSECTIONDATA(s.sectionBuffer.data(), s.block->instance);
+}
+
 // Makes the section current, restoring the filter's section data when it changes.
 void selectSection(ChunkerState& s, WORD index) {
     if (index == s.current) return;
     s.current = index;
-    if (s.sectionStore && s.sectionStore->get(index, s.sectionBuffer.data()) && s.block->routines.VWSETSECTIONDATA)
-        s.block->routines.VWSETSECTIONDATA(s.sectionBuffer.data(), s.block->instance);
+    restoreSectionData(s);
 }
 
 void callWake(ChunkerState& s) {
@@ -293,17 +307,111 @@ bool takeCacheEntry(ChunkerState& s, WORD index, bool& mustMake) {
     return true;
 }
 
-// Makes a chunk again into the buffer at the cache's front.
+bool isCached(const ChunkerState& s, WORD index) {
+    return std::any_of(s.cache.begin(), s.cache.end(),
+                       [&](const CachedChunk& c) { return c.section == s.current && c.chunk == index; });
+}
+
+// Whether a chunk may be made into a buffer of its own: it is whole, and no buffer holds it.
+bool freeToMake(ChunkerState& s, WORD index) {
+    if (index > s.info().lastChunk || isCached(s, index)) return false;
+    if (s.haveWriteChunk && s.writeSection == s.current && s.writeChunk == index) return false;
+    return s.entry(index).flagsA & kChunkComplete;
+}
+
+bool continuesParagraph(ChunkerState& s, WORD index) {
+    return s.entry(index).flagsB & kChunkContinuation;
+}
+
+// The chunks made with the asked one: those of its paragraph next to it that no buffer holds, on from it, or back
+// from it when the chunk after it is at hand (a reader going backwards). Half the cache at most, so that the
+// chunks a reader has just used stay.
+RemakeRun remakeRunFor(ChunkerState& s, WORD index) {
+    constexpr WORD kMostTogether = kMaxCachedChunks / 2;
+    RemakeRun run;
+    run.first = run.last = run.asked = index;
+    if (s.info().type != SectionType::Text) return run;
+    const bool backwards = index < s.info().lastChunk && isCached(s, static_cast<WORD>(index + 1));
+    while (run.last - run.first + 1 < kMostTogether) {
+        const auto before = static_cast<WORD>(run.first - 1), after = static_cast<WORD>(run.last + 1);
+        if (backwards && run.first > 0 && continuesParagraph(s, run.first) && freeToMake(s, before)) {
+            run.first = before;
+        } else if (!backwards && run.last < s.info().lastChunk && continuesParagraph(s, after) &&
+                   freeToMake(s, after)) {
+            run.last = after;
+        } else {
+            break;
+        }
+    }
+    return run;
+}
+
+// Buffers for the chunks of the run other than the asked one, whose buffer is the cache's front. A run that
+// cannot have them all is the asked chunk alone.
+void takeRunBuffers(ChunkerState& s, RemakeRun& run) {
+    const std::size_t size = s.section().chunkSize();
+    for (WORD k = run.first; k <= run.last; ++k) {
+        if (k == run.asked) {
+            run.data.push_back(s.cache.front().buffer.data);
+            continue;
+        }
+        Buffer buffer = allocBuffer(size);
+        if (!buffer.handle) {
+            for (Buffer& b : run.extra) freeBuffer(b);
+            run = RemakeRun{run.asked, run.asked, run.asked, 0, {s.cache.front().buffer.data}, {}};
+            return;
+        }
+        run.extra.push_back(buffer);
+        run.data.push_back(buffer.data);
+    }
+}
+
+// The whole chunks of the run other than the asked one go into the cache behind it, the least recently used
+// giving way; the others' buffers are freed.
+void keepRunChunks(ChunkerState& s, RemakeRun& run) {
+    std::size_t extra = 0;
+    for (WORD k = run.first; k <= run.last; ++k) {
+        if (k == run.asked) continue;
+        Buffer& buffer = run.extra[extra++];
+        if (k - run.first >= run.whole) {
+            freeBuffer(buffer);
+            continue;
+        }
+        ChunkEntry& e = s.entry(k);
+        e.flagsA &= ~kChunkRemake;
+        e.flagsB &= ~kChunkReaderMark2;
+        if (s.cache.size() >= kMaxCachedChunks) {
+            freeBuffer(s.cache.back().buffer);
+            s.cache.pop_back();
+        }
+        s.cache.insert(s.cache.begin() + 1, CachedChunk{buffer, s.current, k});
+    }
+    run.extra.clear();
+}
+
+// Makes a chunk again into the buffer at the cache's front, with the chunks of its paragraph that reading it
+// passes.
 bool remake(ChunkerState& s, WORD index) {
     callWake(s);
     const bool savedNewData = s.newData;
     const CellWriting measuring = s.cells;  // a wide sheet read ahead goes on from its row between steps
     s.newData = false;
-    s.out = s.cache.front().buffer.data;
-    s.chunk = index;
-    s.restorePosition(s.entry(index).position);
+    s.remaking = remakeRunFor(s, index);
+    takeRunBuffers(s, s.remaking);
+    struct RunEnds {
+        ChunkerState& s;
+        ~RunEnds() {
+            for (Buffer& b : s.remaking.extra) freeBuffer(b);
+            s.remaking = {};
+        }
+    } ends{s};
+    s.chunk = s.remaking.first;
+    s.out = s.remaking.data.front();
+    restoreSectionData(s);
+    s.restorePosition(s.entry(s.chunk).position);
     const int begun = beginChunk(s);
     if (begun >= 0) runFilter(s);
+    if (begun >= 0) keepRunChunks(s, s.remaking);
     ChunkEntry& e = s.entry(index);
     e.flagsA &= ~kChunkRemake;
     e.flagsB &= ~kChunkReaderMark2;
@@ -440,6 +548,7 @@ WORD readAhead(ChunkerState& s, WORD* sectionOut, WORD* firstStep) {
     if (resumeMeasuredCells(s)) {
         report(0);
     } else {
+        restoreSectionData(s);
         s.restorePosition(s.entry(s.chunk).position);
         const int begun = beginChunk(s);
         if (begun < 0) fail(ThrowCode::OutOfMemory);

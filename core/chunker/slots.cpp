@@ -127,7 +127,13 @@ void bailOut(WORD, SOUser, SOUser) {
 
 void getInfo(WORD id, WORD* answer, SOUser u, SOUser) {
     ChunkerState& s = stateOf(u);
-    if (id != 1 || !answer) return;
+    if (!answer) return;
+    if (id == static_cast<WORD>(OutputInfo::StepStopped)) {
+        // Once a text step is stopped every routine but the break is off, and the break only ends the step.
+        answer[0] = s.stop && s.info().type == SectionType::Text && s.textMode == TextMode::Off ? 1 : 0;
+        return;
+    }
+    if (id != static_cast<WORD>(OutputInfo::ColumnRange)) return;
     const SectionInfo& i = s.info();
     if (!s.newData && i.type == SectionType::Cells && i.chunkTable) {
         answer[0] = s.entry().cells.firstColumn;

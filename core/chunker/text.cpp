@@ -85,7 +85,27 @@ void continueParagraph(ChunkerState& s, WORD closed, WORD next) {
     setParagraphSlots(s);
 }
 
+// A chunk made again together with the next chunks of its paragraph is whole: the next is made on from here, as
+// when the paragraph was first read.
+void continueRemadeParagraph(ChunkerState& s) {
+    ChunkEntry& e = s.entry();
+    e.text.length = static_cast<WORD>(s.offset);
+    e.flagsB &= ~kChunkReaderMark1;
+    writeChunkEnd(s, s.offset);
+    s.continueRemake();
+    s.entry().flagsA |= kChunkRecount;
+    s.text = TextWriting{};
+    s.text.continuedParagraph = true;
+    beginTableChunk(s);
+    s.text.bodyStart = s.offset;
+    setParagraphSlots(s);
+}
+
 void closeTextChunk(ChunkerState& s) {
+    if (s.remakesNext()) {
+        continueRemadeParagraph(s);
+        return;
+    }
     if (!s.newData) {
         endRemadeChunk(s);
         return;
@@ -137,6 +157,7 @@ void putCountedToken(ChunkerState& s, Token token, const void* payload, std::siz
 }
 
 void endRemadeChunk(ChunkerState& s) {
+    ++s.remaking.whole;
     ChunkEntry& e = s.entry();
     e.text.length = static_cast<WORD>(s.offset);
     e.flagsB &= ~kChunkReaderMark1;

@@ -4,14 +4,18 @@
 #include <cstring>
 #include <string>
 
+#include "core/filteraccess/filter_access.h"
 #include "core/viewwindow/view_window.h"
 #include "platform/user/dialog.h"
+#include "vistrel/formats.h"
 
 namespace vistrel::view {
 namespace {
 
 constexpr char kFrameClass[] = "VistrelViewFrame";
-constexpr WORD kIdentifyAsText = 0x8000 | 4000;  // identify, and read an unrecognised file as plain text
+constexpr WPARAM kIdentify = 0;          // the format id of TEVVWM_VIEWFILE that asks for identification
+constexpr WORD kUnknownAsPlainText = 1;  // the view options' unknown-file mode
+constexpr WORD kUnknownId = static_cast<WORD>(FormatId::Unknown);
 
 enum Command : WORD {
     kPrint = 100,
@@ -170,6 +174,23 @@ std::string statusText(HWND view) {
     return text;
 }
 
+// Views the file as identification finds it. Only a file that identification does not recognise is read as
+// plain text: a recognised format that no filter serves ends in the view's status, not as its raw bytes.
+LRESULT viewFile(HWND view, const char* path) {
+    if (ViewContext* v = contextOf(view)) v->options.unknownFileMode = kUnknownAsPlainText;
+    return SendMessage(view, TEVVWM_VIEWFILE, kIdentify, reinterpret_cast<LPARAM>(path));
+}
+
+// Why the view shows no document: its status, and the format that identification found.
+std::string whyNotShown(HWND view) {
+    std::string why = statusText(view);
+    const ViewContext* v = contextOf(view);
+    char name[26] = {};
+    if (v && v->formatId != 0 && v->formatId != kUnknownId && QXIDGETNAME(v->formatId, name))
+        why += " (" + std::string(name, strnlen(name, sizeof name)) + ")";
+    return why;
+}
+
 std::string fileNamePart(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -200,7 +221,8 @@ extern "C" VISTREL_EXPORT int TevViewerRun(const char* path, char* why, int whyS
     }
     const HWND view = viewOf(frame);
     SendMessage(view, TEVVWM_SETOPTIONFLAGS, TEVVW_OPT_DEFAULT | TEVVW_OPT_TIMER_READ, 0);
-    SendMessage(view, TEVVWM_VIEWFILE, kIdentifyAsText, reinterpret_cast<LPARAM>(path));
+    const bool opened = viewFile(view, path) == TEVVW_OPEN_OK;
+    if (!opened) say(why, whySize, whyNotShown(view));  // the window still shows the status until it is closed
     SetFocus(view);
     UpdateWindow(frame);
     MSG msg;
@@ -209,7 +231,7 @@ extern "C" VISTREL_EXPORT int TevViewerRun(const char* path, char* why, int whyS
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
-    return 0;
+    return opened ? 0 : 1;
 }
 
 extern "C" VISTREL_EXPORT int TevViewerPrint(const char* path, const char* pdfPath, char* why, int whySize) {
@@ -225,7 +247,7 @@ extern "C" VISTREL_EXPORT int TevViewerPrint(const char* path, const char* pdfPa
         return 0;
     }
     const HWND view = viewOf(frame);
-    SendMessage(view, TEVVWM_VIEWFILE, kIdentifyAsText, reinterpret_cast<LPARAM>(path));
+    viewFile(view, path);
     int printed = 0;
     if (SendMessage(view, TEVVWM_GETSTATE, 0, 0) & TEVVW_STATE_ENGINE) {
         static TevPrintOptionsRecord options;
@@ -238,7 +260,7 @@ extern "C" VISTREL_EXPORT int TevViewerPrint(const char* path, const char* pdfPa
         printed = static_cast<int>(SendMessage(view, TEVVWM_PRINTOPTIONS, 0, reinterpret_cast<LPARAM>(&options)));
         if (!printed) say(why, whySize, "the printer did not finish the job");
     } else {
-        say(why, whySize, statusText(view));
+        say(why, whySize, whyNotShown(view));
     }
     DestroyWindow(frame);
     return printed;
@@ -259,13 +281,13 @@ extern "C" VISTREL_EXPORT int TevViewerSaveRtf(const char* path, const char* rtf
         return 0;
     }
     const HWND view = viewOf(frame);
-    SendMessage(view, TEVVWM_VIEWFILE, kIdentifyAsText, reinterpret_cast<LPARAM>(path));
+    viewFile(view, path);
     int saved = 0;
     if (SendMessage(view, TEVVWM_GETSTATE, 0, 0) & TEVVW_STATE_ENGINE) {
         saved = SendMessage(view, TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(rtfPath)) == 0 ? 1 : 0;
         if (!saved) say(why, whySize, "the RTF file could not be written");
     } else {
-        say(why, whySize, statusText(view));
+        say(why, whySize, whyNotShown(view));
     }
     DestroyWindow(frame);
     return saved;

@@ -2,17 +2,15 @@
 // (ordinal 100) with the instance block of a view, whose header the view window fills and whose rest holds the
 // engine's view; class calls without an instance describe the engine. This file answers each message and hands
 // the work to the view, the writers and the printing.
-#include <unistd.h>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <new>
 #include <utility>
 
 #include "contracts/chunk_access.h"
 #include "contracts/engine.h"
+#include "engines/common/file_writer.h"
 #include "engines/document/engine_api.h"
 #include "engines/document/options.h"
 #include "engines/document/print.h"
@@ -90,8 +88,12 @@ LRESULT classCall(UINT message, WPARAM wParam, LPARAM lParam) {
                 case EngineQuery::DisplayName:
                     if (lParam) std::strncpy(reinterpret_cast<char*>(lParam), "Document", kEngineNameBytes - 1);
                     return 0;
+                case EngineQuery::LevelA:
+                    return 64;
+                case EngineQuery::LevelB:
+                    return 80;
                 default:
-                    return wParam == 1 ? 64 : wParam == 2 ? 80 : 0;
+                    return 0;
             }
         case kEngineOptionsDialog: {
             const auto* block = reinterpret_cast<const EngineOptionBlock*>(lParam);
@@ -449,34 +451,6 @@ LRESULT saveAsRtf(View& view, const char* path) {
         return 2;
     }
     return writeFileSafely(path, rtf) ? 0 : 3;
-}
-
-bool writeFileSafely(const std::string& path, const std::string& contents) {
-    // Written beside the target under another name and moved over it only when complete, so that a failed
-    // save leaves an existing file as it was.
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    fs::path part = target;
-    part += ".part" + std::to_string(::getpid());
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            fs::remove(part, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(part, target, ec);
-    if (ec) {
-        fs::remove(part, ec);
-        return false;
-    }
-    return true;
 }
 
 LRESULT documentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void* instance) {

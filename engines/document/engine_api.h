@@ -1,5 +1,5 @@
 // What the document engine offers besides its window procedure: the procedure itself for tests that drive an
-// instance directly, and the safe save that the writers share.
+// instance directly, and its save as RTF.
 #pragma once
 
 #include <string>
@@ -23,6 +23,5 @@ LRESULT documentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void
 
 // 0 when the whole document was written to the path; otherwise the path is as it was.
 LRESULT saveAsRtf(View& view, const char* path);
-bool writeFileSafely(const std::string& path, const std::string& contents);
 
 }  // namespace vistrel::doc

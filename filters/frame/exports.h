@@ -9,7 +9,8 @@
 
 namespace vistrel::frame {
 
-// Opens a companion file on behalf of a caller that has no instance: the same search as openCompanion.
+// Opens a companion file on behalf of a caller that has no instance: the same search as openCompanion, in the
+// directory given.
 HFILE blockOpen(const char* directory, const char* name, UINT mode);
 
 template <class F>

@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "contracts/filter.h"
+#include "filters/frame/companion.h"
 #include "filters/frame/input.h"
 #include "filters/frame/output.h"
 #include "platform/kernel/file.h"
@@ -42,11 +43,10 @@ public:
     std::string directory;            // of the viewed file, ending in '/'; empty when unknown
     std::string fileName;             // the viewed file's name, without its directory
 
-    // Opens a companion file by a name that a document or the format gives. A bare name is looked for beside
-    // the viewed file first and then as given; a name with a directory part is tried as given, then by its last
-    // component beside the viewed file, then by that component alone. Names match without regard to case, and
-    // only regular files are opened. HFILE_ERROR when none can be.
-    HFILE openCompanion(const std::string& name, UINT mode = OF_READ) const;
+    // Opens a companion file, for reading, by a name that a document or the format gives: its last component
+    // is looked for beside the viewed file and nowhere else, without regard to case, and only a regular file is
+    // opened. An empty companion when there is none.
+    Companion openCompanion(const std::string& name) const;
 
     [[noreturn]] static void damaged() { throw FileDamaged{}; }
 };

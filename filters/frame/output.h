@@ -109,11 +109,18 @@ public:
     // The first and last column the reader wants; false when it does not say.
     bool columnRange(WORD& first, WORD& last) const {
         WORD answer[2] = {0xFFFF, 0xFFFF};
-        call<Slot::GetInfo>(WORD{1}, answer);
+        call<Slot::GetInfo>(static_cast<WORD>(OutputInfo::ColumnRange), answer);
         if (answer[0] == 0xFFFF && answer[1] == 0xFFFF) return false;
         first = answer[0];
         last = answer[1];
         return true;
+    }
+
+    // Whether the reader keeps nothing more of this read step: the filter may then return from its read.
+    bool stepStopped() const {
+        WORD answer[2] = {0, 0};
+        call<Slot::GetInfo>(static_cast<WORD>(OutputInfo::StepStopped), answer);
+        return answer[0] == 1;
     }
 
     // Bitmaps.

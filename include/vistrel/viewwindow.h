@@ -314,11 +314,12 @@ typedef struct TevGraphicNotifyRecord {
 
 /* What the vistrel command calls. */
 
-/* Shows the file in a window of its own until the window is closed: 0, or 1 when no display can be reached
- * (then `why` says so). */
+/* Shows the file in a window of its own until the window is closed: 0, or 1 when no display can be reached or
+ * the file cannot be viewed, a recognised format that no filter serves among them (then `why` says so; the
+ * window shows the view's status). Only a file that identification does not recognise is read as plain text. */
 int TevViewerRun(const char* path, char* why, int whySize);
 /* Prints the file through the PDF printer into `pdfPath` with no display and no dialog: 1 printed, 0 not (then
- * `why` holds the view's status text). */
+ * `why` holds the view's status text and the format that identification found). */
 int TevViewerPrint(const char* path, const char* pdfPath, char* why, int whySize);
 
 #ifdef __cplusplus

@@ -5,6 +5,9 @@
 # succeeds leaves exactly the file it was asked for, not empty; one that fails leaves nothing at all. Where the
 # shared folder is absent it skips with a word (exit 77), unless CI is set, where that is a failure.
 # EVERY_SAMPLE_JOBS sets how many files run at once (8).
+for argument in "$@"; do
+    case $argument in -*) echo "usage: $0 SHARED VISTREL COMMAND..." >&2; exit 2 ;; esac  # no options: never a folder named -x
+done
 shared=${VISTREL_SHARED:-$1}
 vistrel=$2
 shift 2

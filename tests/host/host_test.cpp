@@ -112,5 +112,22 @@ TEST(Host, RtfSavesTheFileAndAFailedSaveKeepsWhatWasThere) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier");
 }
 
+// Only a file that identification does not recognise is read as plain text; a recognised format that no filter
+// serves fails with a reason that names it, and nothing is written.
+TEST(Host, PrintAndRtfOfAFormatWithNoFilterFailAndNameIt) {
+    const TempFile picture(std::string_view("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14), "picture.gif");
+    const std::string unknown = picture.write("odd.bin", "\x01\x02\x03 odd bytes\r\n");
+    for (const std::string command : {"print", "rtf"}) {
+        const std::string out = picture.directory() + command + ".out";
+        const Result refused = run(command + " " + quoted(picture.path()) + " " + quoted(out));
+        EXPECT_EQ(refused.status, 1) << command;
+        EXPECT_NE(refused.err.find("is not installed (Compuserve GIF)"), std::string::npos) << refused.err;
+        struct stat st {};
+        EXPECT_NE(::stat(out.c_str(), &st), 0) << command;
+        EXPECT_EQ(run(command + " " + quoted(unknown) + " " + quoted(out)).status, 0) << command;
+        EXPECT_EQ(::stat(out.c_str(), &st), 0) << command;
+    }
+}
+
 }  // namespace
 }  // namespace vistrel::test

@@ -4,6 +4,9 @@
 # command says so and exits 1.
 # usage: view_under_x.sh VISTREL MODULE_DIR TEST_MODULE_DIR
 set -uo pipefail
+for argument in "$@"; do
+  case $argument in -*) echo "usage: $0 VISTREL MODULE_DIR TEST_MODULE_DIR" >&2; exit 2 ;; esac  # no options
+done
 vistrel=$(realpath "$1") modules=$(realpath "$2") test_modules=$(realpath "$3")
 
 skip() { if [ -n "${CI:-}" ]; then echo "FAIL: $1 (needed under CI)"; exit 1; fi; echo "SKIP: $1"; exit 0; }
@@ -87,4 +90,19 @@ for _ in $(seq 50); do kill -0 "$viewer" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$viewer" 2>/dev/null && fail "Ctrl+Q did not close the window"
 wait "$viewer"; status=$?; viewer=
 [ "$status" -eq 0 ] || fail "closing gave status $status"
+
+# A recognised format that no filter serves is not shown as its bytes: the window shows the view's status, and
+# closing it ends with status 1 and a reason that names the format.
+printf 'GIF89a\001\000\001\000\000\000\000;' > "$work/picture.gif"
+"$vistrel" view "$work/picture.gif" 2>"$work/picture.err" &
+viewer=$!
+window=$(timeout 15 xdotool search --sync --name "picture.gif" | head -1)
+[ -n "$window" ] || fail "no window for a format without a filter"
+xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus "$window"
+xdotool key --window "$window" ctrl+q
+for _ in $(seq 50); do kill -0 "$viewer" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$viewer" 2>/dev/null && fail "Ctrl+Q did not close the window of a format without a filter"
+wait "$viewer"; status=$?; viewer=
+[ "$status" -eq 1 ] || fail "a format without a filter gave status $status"
+grep -q "is not installed (Compuserve GIF)" "$work/picture.err" || fail "its reason was: $(cat "$work/picture.err")"
 echo "PASS: vistrel view under X"

@@ -2,6 +2,9 @@
 # agreement_test.sh SHARED VISTREL LEAST FOLDER...: holds `vistrel text` against the shared samples of each folder
 # with the shared agreement tool, each format at LEAST. Where the shared folder is absent it skips with a word
 # (exit 77), unless CI is set, where that is a failure.
+for argument in "$@"; do
+    case $argument in -*) echo "usage: $0 SHARED VISTREL LEAST FOLDER..." >&2; exit 2 ;; esac  # no options: never a folder named -x
+done
 shared=${VISTREL_SHARED:-$1}
 vistrel=$2
 least=$3

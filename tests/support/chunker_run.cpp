@@ -116,7 +116,7 @@ namespace {
 std::string traceGlyphs(const std::string& module, const std::string& path, WORD formatId) {
     FilterRun run(module, path, formatId);
     if (!run.opened()) return {};
-    TraceSink sink;
+    TraceSink sink({.textSectionsOnly = true});
     run.start(sink);
     run.readAll();
     std::string text;

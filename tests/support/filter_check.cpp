@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <numeric>
 #include <random>
+#include <utility>
 
 #include "tests/support/bytes.h"
 #include "tests/support/trace.h"
@@ -18,9 +22,11 @@ namespace {
 
 struct TakenPosition {
     std::vector<BYTE> save;
-    std::size_t offset;  // into the styled output, just after the break
-    bool inTable;        // a chunk that starts here starts inside a table
-    WORD columns;        // of the cell section the position lies in
+    std::vector<BYTE> sectionData;  // of the section being read, which a reader restores with the position
+    std::vector<FieldInfo> fields;  // of that section, which a reader keeps with it
+    std::size_t offset;             // into the styled output, just after the break
+    bool inTable;                   // a chunk that starts here starts inside a table
+    WORD columns;                   // of the cell section the position lies in
 };
 
 std::string describe(const StyledChar& c) {
@@ -39,6 +45,11 @@ std::size_t firstDifference(const std::vector<StyledChar>& a, std::size_t from, 
         if (from + i >= a.size() || !(a[from + i] == b[i])) return i;
     }
     return std::string::npos;
+}
+
+// Whether a read step ended its section: the runner then declares the next one, so the sink's flag is gone.
+bool endsSection(const std::vector<StyledChar>& segment) {
+    return !segment.empty() && segment.back().glyph == "<section end>\n";
 }
 
 std::vector<StyledChar> readStraight(const std::string& module, const std::string& path, WORD formatId, bool* ended) {
@@ -76,7 +87,7 @@ std::string endsProperlyHere(const std::string& module, const Bytes& bytes, WORD
     if (!run.loaded()) return "cannot be loaded";
     if (!run.opened()) return {};
     TraceSink sink;
-    sink.keepOutput = false;  // only the end matters, and damage can make the output large
+    sink.keepsOutput = false;  // only the end matters, and damage can make the output large
     run.start(sink);
     try {
         if (!run.readAll(4 * bytes.size() + 10000)) return "does not end (more read steps than the file has bytes)";
@@ -86,26 +97,117 @@ std::string endsProperlyHere(const std::string& module, const Bytes& bytes, WORD
     return {};
 }
 
-// The same in a child process, so that a crash or a hang that calls nothing is reported, not suffered.
-std::string endsProperly(const std::string& module, const Bytes& bytes, unsigned seconds, WORD formatId) {
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child < 0) return endsProperlyHere(module, bytes, formatId);
-    if (child == 0) {
-        ::alarm(seconds);
-        const std::string why = endsProperlyHere(module, bytes, formatId);
-        if (!why.empty()) std::fprintf(stderr, "%s\n", why.c_str());
+// The damaged variants of a file, made one at a time by index: the file cut short at a spread of lengths, then
+// with a few bytes changed at random (the changes drawn once, from a seed of the file's size).
+class DamagedVariants {
+public:
+    DamagedVariants(const Bytes& original, const FilterCheckLimits& limits)
+        : original_(original), cuts_(sampleOrder(original.size(), limits.truncations, 1)) {
+        std::mt19937 random(static_cast<unsigned>(original.size()));
+        for (std::size_t v = 0; v < limits.corruptions && !original.empty(); ++v) {
+            std::vector<std::pair<std::size_t, BYTE>> edits(1 + random() % 8);
+            for (auto& [at, value] : edits) {
+                at = random() % original.size();
+                value = static_cast<BYTE>(random());
+            }
+            changes_.push_back(std::move(edits));
+        }
+    }
+
+    std::size_t size() const { return cuts_.size() + changes_.size(); }
+    std::string name(std::size_t i) const {
+        if (i < cuts_.size()) return "cut to " + std::to_string(cuts_[i]) + " bytes";
+        return "with changed bytes (variant " + std::to_string(i - cuts_.size()) + ")";
+    }
+    Bytes bytes(std::size_t i) const {
+        if (i < cuts_.size()) return Bytes(original_.begin(), original_.begin() + static_cast<long>(cuts_[i]));
+        Bytes changed = original_;
+        for (const auto& [at, value] : changes_[i - cuts_.size()]) changed[at] = value;
+        return changed;
+    }
+
+private:
+    const Bytes& original_;
+    std::vector<std::size_t> cuts_;
+    std::vector<std::vector<std::pair<std::size_t, BYTE>>> changes_;
+};
+
+// Reads the variants in child processes, so that a crash or a hang that calls nothing is reported, not suffered.
+// One child reads one variant after another and reports each as it ends; when a child dies, the variant it was
+// reading is the one at fault, and a new child goes on with the next. Faults come back by variant.
+class VariantReader {
+public:
+    VariantReader(const std::string& module, const DamagedVariants& variants, unsigned seconds, WORD formatId)
+        : module_(module), variants_(variants), seconds_(seconds), formatId_(formatId) {}
+
+    std::vector<std::pair<std::size_t, std::string>> read(const std::vector<std::size_t>& chosen) {
+        std::vector<std::pair<std::size_t, std::string>> faults;
+        for (std::size_t next = 0; next < chosen.size();) next = readInChild(chosen, next, faults);
+        return faults;
+    }
+
+private:
+    // Reads chosen[from...] in one child; answers where the next child starts.
+    std::size_t readInChild(const std::vector<std::size_t>& chosen, std::size_t from,
+                            std::vector<std::pair<std::size_t, std::string>>& faults) {
+        int channel[2];
+        if (::pipe(channel) != 0) return readHere(chosen, from, faults);
         std::fflush(nullptr);
-        ::_exit(why.empty() ? 0 : 1);
+        const pid_t child = ::fork();
+        if (child < 0) {
+            ::close(channel[0]);
+            ::close(channel[1]);
+            return readHere(chosen, from, faults);
+        }
+        if (child == 0) {
+            ::close(channel[0]);
+            for (std::size_t k = from; k < chosen.size(); ++k) {
+                ::alarm(seconds_);
+                const std::string why = endsProperlyHere(module_, variants_.bytes(chosen[k]), formatId_);
+                const std::string line = why + "\n";  // one line per variant, empty when it ended properly
+                if (::write(channel[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        ::close(channel[1]);
+        std::string reported;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
+            if (n > 0) reported.append(buffer, static_cast<std::size_t>(n));
+            if (n < 0 && errno != EINTR) break;
+        }
+        ::close(channel[0]);
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        std::size_t k = from;
+        for (std::size_t at = 0, end; (end = reported.find('\n', at)) != std::string::npos; at = end + 1, ++k) {
+            if (end > at) faults.push_back({chosen[k], reported.substr(at, end - at)});
+        }
+        if (k >= chosen.size()) return k;
+        faults.push_back({chosen[k], deathOf(status)});
+        return k + 1;
     }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+
+    std::size_t readHere(const std::vector<std::size_t>& chosen, std::size_t from,
+                         std::vector<std::pair<std::size_t, std::string>>& faults) {
+        const std::string why = endsProperlyHere(module_, variants_.bytes(chosen[from]), formatId_);
+        if (!why.empty()) faults.push_back({chosen[from], why});
+        return from + 1;
     }
-    if (WIFEXITED(status)) return WEXITSTATUS(status) == 0 ? std::string() : "does not end properly (see above)";
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
-        return "hangs (no end within " + std::to_string(seconds) + " seconds)";
-    return "crashes (signal " + std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0) + ")";
-}
+
+    std::string deathOf(int status) const {
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+            return "hangs (no end within " + std::to_string(seconds_) + " seconds)";
+        if (WIFSIGNALED(status)) return "crashes (signal " + std::to_string(WTERMSIG(status)) + ")";
+        return "crashes (exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 0) + ", see above)";
+    }
+
+    const std::string& module_;
+    const DamagedVariants& variants_;
+    unsigned seconds_;
+    WORD formatId_;
+};
 
 }  // namespace
 
@@ -127,7 +229,8 @@ std::vector<std::string> checkResume(const std::string& module, const std::strin
     std::vector<TakenPosition> positions;
     stopSink.stopAtPositions = true;
     stopSink.onPosition = [&] {
-        positions.push_back({stopping.saveData(), stopSink.styled().size(), stopSink.inTable(), stopSink.columns()});
+        positions.push_back({stopping.saveData(), stopping.declaredSectionData(), stopSink.fields(),
+                             stopSink.styled().size(), stopSink.inTable(), stopSink.columns()});
     };
     stopping.start(stopSink);
     if (!stopping.readAll()) faults.push_back(name + ": stopping at every position does not end");
@@ -148,6 +251,8 @@ std::vector<std::string> checkResume(const std::string& module, const std::strin
         resumed.start(sink);  // a fresh sink, as a re-made chunk has
         sink.continueTable(positions[k].inTable);
         sink.continueCells(positions[k].columns);
+        sink.setFields(positions[k].fields);
+        resumed.restoreSection(positions[k].sectionData);
         resumed.restore(positions[k].save);
         resumed.step();
         const std::vector<StyledChar>& segment = sink.styled();
@@ -157,7 +262,7 @@ std::vector<std::string> checkResume(const std::string& module, const std::strin
                              std::to_string(at) + ": got " + describe(segment[at]) + ", straight read has " +
                              (begin + at < stopped.size() ? describe(stopped[begin + at]) : std::string("nothing")));
         } else if (segment.size() != end - begin && !sink.endOfFile() && !sink.sectionEnded() &&
-                   (segment.empty() || segment.back().glyph != "<section end>\n")) {
+                   !endsSection(segment)) {
             faults.push_back(name + ": resuming at position " + std::to_string(k) + " gives " +
                              std::to_string(segment.size()) + " characters where the straight read has " +
                              std::to_string(end - begin));
@@ -169,25 +274,35 @@ std::vector<std::string> checkResume(const std::string& module, const std::strin
 
 std::vector<std::string> checkDamage(const std::string& module, const std::string& path,
                                      const FilterCheckLimits& limits) {
-    std::vector<std::string> faults;
-    const std::string name = shortName(path);
     const Bytes original = readFile(path);
-    const auto note = [&](const std::string& variant, const Bytes& bytes) {
-        const std::string why = endsProperly(module, bytes, limits.secondsPerRun, limits.formatId);
-        if (!why.empty() && faults.size() < 5) faults.push_back(name + " " + variant + ": " + why);
-    };
-    for (const std::size_t k : sampleOrder(original.size(), limits.truncations, 1)) {
-        note("cut to " + std::to_string(k) + " bytes",
-             Bytes(original.begin(), original.begin() + static_cast<long>(k)));
-    }
-    std::mt19937 random(static_cast<unsigned>(original.size()));
-    for (std::size_t v = 0; v < limits.corruptions && !original.empty(); ++v) {
-        Bytes changed = original;
-        const std::size_t count = 1 + random() % 8;
-        for (std::size_t i = 0; i < count; ++i) changed[random() % changed.size()] = static_cast<BYTE>(random());
-        note("with changed bytes (variant " + std::to_string(v) + ")", changed);
+    const DamagedVariants variants(original, limits);
+    VariantReader reader(module, variants, limits.secondsPerRun, limits.formatId);
+    std::vector<std::string> faults;
+    for (const auto& [variant, why] : reader.read(chosenDamagedVariants(variants.size(), limits.damagedShare))) {
+        if (faults.size() < 5) faults.push_back(shortName(path) + " " + variants.name(variant) + ": " + why);
     }
     return faults;
+}
+
+std::vector<std::size_t> chosenDamagedVariants(std::size_t count, double share) {
+    std::vector<std::size_t> all(count);
+    std::iota(all.begin(), all.end(), std::size_t{0});
+    if (share >= 1) return all;
+    const auto wanted = static_cast<std::size_t>(std::ceil(share * static_cast<double>(count)));
+    std::vector<std::size_t> order = sampleOrder(count, count, static_cast<unsigned>(count));
+    order.resize(std::min(order.size(), wanted));
+    std::sort(order.begin(), order.end());
+    return order;
+}
+
+double damagedShareFromEnvironment() {
+    if (const char* share = std::getenv("VISTREL_DAMAGE_SHARE")) {
+        if (std::string(share) == "all") return 1;
+        char* end = nullptr;
+        const double value = std::strtod(share, &end);
+        if (end != share && *end == 0 && value > 0 && value <= 1) return value;
+    }
+    return std::getenv("CI") ? kDamagedShareUnderCi : 1;
 }
 
 std::vector<std::string> checkFilter(const std::string& module, const std::string& path,

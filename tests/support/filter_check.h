@@ -3,7 +3,8 @@
 //  - reading straight through, stopping at every break where a position is taken, and restoring those
 //    positions out of order give the same text with the same formatting in force;
 //  - the file cut short at many lengths, or with bytes changed, ends in an end-of-file break, a refusal or a
-//    bail-out, within a bounded number of calls.
+//    bail-out, within a bounded number of calls. Under CI a fixed share of these damaged variants is read, the
+//    same ones on every run; VISTREL_DAMAGE_SHARE chooses another share (a number up to 1, or "all").
 #pragma once
 
 #include <string>
@@ -13,12 +14,20 @@
 
 namespace vistrel::test {
 
+// The share of the damaged variants that CI reads.
+inline constexpr double kDamagedShareUnderCi = 0.25;
+// VISTREL_DAMAGE_SHARE when it is set ("all", or a number above 0 and up to 1), else the CI share under CI, else 1.
+double damagedShareFromEnvironment();
+// Which of `count` damaged variants a share reads, by index in order: the same ones on every run, at least one.
+std::vector<std::size_t> chosenDamagedVariants(std::size_t count, double share);
+
 struct FilterCheckLimits {
     std::size_t positions = 300;    // positions restored, chosen evenly when there are more
     std::size_t truncations = 200;  // lengths tried, all of them for small files
     std::size_t corruptions = 48;   // variants with changed bytes
     unsigned secondsPerRun = 20;    // a damaged file read for longer hangs
     WORD formatId = 0;              // the id the file is opened with, as identification gives it; 0: the first
+    double damagedShare = damagedShareFromEnvironment();  // of the cut and changed variants, read
 };
 
 // The faults found, each a sentence naming the file; empty when the filter passes.

@@ -1,12 +1,14 @@
 // The trace sink and the filter runner.
 #include "tests/support/trace.h"
 
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
 #include "core/charmap/charmap.h"
 #include "platform/kernel/file.h"
 #include "platform/kernel/module.h"
+#include "tests/support/field_tables.h"
 #include "vistrel/ansi.h"
 
 namespace vistrel::test {
@@ -164,6 +166,7 @@ void putSpacing(WORD kind, LONG line, LONG before, LONG after, SOUser u, SOUser)
 }
 void putSectionType(WORD type, SOUser u, SOUser) {
     TraceSink& s = sinkOf(u);
+    s.startSection(type);
     s.continueCells(0);
     s.note("<section type=" + number(type) + ">\n", s.options().sections);
 }
@@ -285,16 +288,20 @@ void columnInfo(const ColumnInfo* info, SOUser u, SOUser) {
         s.note("<column " + std::string(info->name, strnlen(info->name, sizeof info->name)) + ">",
                s.options().sections);
 }
+void startFieldInfo(SOUser u, SOUser) {
+    sinkOf(u).startFields();
+}
 void fieldInfo(const FieldInfo* info, SOUser u, SOUser) {
-    TraceSink& s = sinkOf(u);
-    if (info)
-        s.note("<field " + std::string(info->name, strnlen(info->name, sizeof info->name)) + ">", s.options().sections);
+    if (info) sinkOf(u).fieldInfo(*info);
 }
 void field(const void* value, SOUser u, SOUser) {
-    sinkOf(u).note(value ? "<value>|" : "|", true);
+    sinkOf(u).fieldValue(value);
 }
 void varField(const BYTE* chars, WORD count, WORD more, SOUser u, SOUser) {
-    textCell(nullptr, count, chars, more, u, 0);
+    sinkOf(u).varFieldPiece(chars, count, more, true);
+}
+void moreVarField(const BYTE* chars, WORD count, WORD more, SOUser u, SOUser) {
+    sinkOf(u).varFieldPiece(chars, count, more, false);
 }
 void archiveField(WORD id, WORD count, const BYTE* bytes, SOUser u, SOUser) {
     sinkOf(u).note("<" + number(id) + "=" + std::string(reinterpret_cast<const char*>(bytes), bytes ? count : 0) + ">",
@@ -348,7 +355,8 @@ void TraceSink::install(const FilterRoutineTable& routines, VwInstance* instance
     set(Slot::PutMoreText, slotRoutine<Slot::PutMoreText>(&slots::moreText));
     set(Slot::PutField, slotRoutine<Slot::PutField>(&slots::field));
     set(Slot::PutVarField, slotRoutine<Slot::PutVarField>(&slots::varField));
-    set(Slot::PutMoreVarField, slotRoutine<Slot::PutMoreVarField>(&slots::varField));
+    set(Slot::PutMoreVarField, slotRoutine<Slot::PutMoreVarField>(&slots::moreVarField));
+    set(Slot::StartFieldInfo, slotRoutine<Slot::StartFieldInfo>(&slots::startFieldInfo));
     set(Slot::PutColumnInfo, slotRoutine<Slot::PutColumnInfo>(&slots::columnInfo));
     set(Slot::PutFieldInfo, slotRoutine<Slot::PutFieldInfo>(&slots::fieldInfo));
     set(Slot::PutSectionType, slotRoutine<Slot::PutSectionType>(&slots::putSectionType));
@@ -389,7 +397,8 @@ void TraceSink::cell(const std::string& glyph) {
 }
 
 void TraceSink::append(const std::string& glyph) {
-    if (nesting_ > 0 || !keepOutput) return;  // header, footer and note text is not kept
+    if (nesting_ > 0 || !keepsOutput) return;  // header, footer and note text is not kept
+    if (options_.textSectionsOnly && section_ != static_cast<WORD>(SectionType::Text)) return;
     text_ += glyph;
     styled_.push_back({glyph, state_});
 }
@@ -435,7 +444,7 @@ void TraceSink::attribute(WORD attr, WORD on) {
 
 void TraceSink::note(const std::string& tag, bool shown) {
     count();
-    if (shown && nesting_ == 0 && keepOutput) text_ += tag;
+    if (shown && nesting_ == 0 && keepsOutput) text_ += tag;
 }
 
 WORD TraceSink::breakOf(WORD code) {
@@ -482,6 +491,8 @@ WORD TraceSink::breakOf(WORD code) {
             return stopAtPositions ? 1 : 0;
         case BreakType::Record:
             append("<record>\n");
+            field_ = 0;
+            varOpen_ = false;
             break;
         case BreakType::ScanLine:
             break;
@@ -497,6 +508,110 @@ WORD TraceSink::breakOf(WORD code) {
     if (!takesPosition(type, inTable_)) return 0;
     if (onPosition) onPosition();
     return stopAtPositions ? 1 : 0;
+}
+
+std::string TraceSink::ansiText(const BYTE* chars, std::size_t count) const {
+    const CharTable* table = tableForCharSet(charSet_, true);
+    std::string text;
+    for (std::size_t k = 0; k < count; ++k) {
+        const BYTE ansi = table ? (*table)[chars[k]] : chars[k];
+        AppendAnsiAsUtf8(text, reinterpret_cast<const char*>(&ansi), 1);
+    }
+    return text;
+}
+
+std::string TraceSink::fieldName() const {
+    if (field_ >= fields_.size()) return "?";
+    const FieldInfo& f = fields_[field_];
+    return ansiText(reinterpret_cast<const BYTE*>(f.name), strnlen(f.name, sizeof f.name));
+}
+
+void TraceSink::fieldInfo(const FieldInfo& info) {
+    fields_.push_back(info);
+    note("<field " + std::string(info.name, strnlen(info.name, sizeof info.name)) + " " +
+             number(static_cast<WORD>(info.storage)) + ":" + number(info.details) + ">",
+         options_.sections);
+}
+
+namespace {
+
+template <class T>
+T valueAs(const void* value) {
+    T v{};
+    std::memcpy(&v, value, sizeof v);
+    return v;
+}
+
+std::string formatted(const char* format, auto value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+}  // namespace
+
+// A value as the trace shows it: the field's name, a letter for its type and the value, or the name alone for
+// an empty value.
+void TraceSink::fieldValue(const void* value) {
+    count();
+    const std::string name = fieldName();
+    if (!value || field_ >= fields_.size()) {
+        append(name + "|");
+        ++field_;
+        return;
+    }
+    const FieldInfo& f = fields_[field_];
+    std::string shown;
+    switch (f.storage) {
+        case StorageType::Integer:
+            shown = "i=" + number(valueAs<std::int32_t>(value));
+            break;
+        case StorageType::Unsigned:
+            shown = "u=" + std::to_string(valueAs<std::uint32_t>(value));
+            break;
+        case StorageType::Single:
+            shown = "f=" + formatted("%.9g", static_cast<double>(valueAs<float>(value)));
+            break;
+        case StorageType::Double:
+            shown = "d=" + formatted("%.17g", valueAs<double>(value));
+            break;
+        case StorageType::Extended:
+            shown = "x=" + formatted("%.17g", extendedToDouble(static_cast<const BYTE*>(value)));
+            break;
+        case StorageType::PackedDecimal: {
+            shown = "p=";
+            for (int k = 0; k < 8; ++k) shown += formatted("%02x", static_cast<const BYTE*>(value)[k]);
+            break;
+        }
+        case StorageType::FixedText: {
+            const auto* chars = static_cast<const BYTE*>(value);
+            shown = "t=" + ansiText(chars, strnlen(static_cast<const char*>(value), f.details));
+            break;
+        }
+        default:
+            shown = "?=" + number(static_cast<WORD>(f.storage));
+    }
+    append(name + ":" + shown + "|");
+    ++field_;
+}
+
+void TraceSink::varFieldPiece(const BYTE* chars, WORD length, WORD more, bool opens) {
+    count();
+    if (opens) {
+        varText_.clear();
+        varOpen_ = true;
+    }
+    if (!varOpen_) return;
+    WORD n = chars ? length : 0;
+    for (WORD k = 1; k < n; ++k) {
+        if (chars[k] == 0) n = k;  // as the chunker cuts a counted text
+    }
+    pieces_.push_back(n);
+    varText_ += ansiText(chars, n);
+    if (more) return;
+    varOpen_ = false;
+    append(fieldName() + ":v=" + varText_ + "|");
+    ++field_;
 }
 
 void TraceSink::table(bool begins) {
@@ -569,6 +684,7 @@ void FilterRun::start(TraceSink& sink) {
     sink.install(routines_, instance_);
     try {
         routines_.VWSTREAMSECTION(file_, instance_);
+        declared_ = sectionData();
     } catch (const TraceBailOut&) {
     }
 }
@@ -580,6 +696,7 @@ bool FilterRun::step() {
         if (sink_->sectionEnded() && !sink_->endOfFile()) {
             sink_->clearSectionEnded();
             routines_.VWSTREAMSECTION(file_, instance_);
+            declared_ = sectionData();
         }
     } catch (const TraceBailOut&) {
         return false;

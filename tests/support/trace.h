@@ -13,11 +13,12 @@
 namespace vistrel::test {
 
 struct TraceOptions {
-    bool paragraphs = false;  // alignment, indents, margins, spacing and tab stops
-    bool fonts = false;       // heights, fonts and font tables
-    bool sections = false;    // section types, names and header entries
-    bool tables = false;      // row formats and cell information
-    bool pictures = false;    // the scaled size of graphic objects
+    bool paragraphs = false;        // alignment, indents, margins, spacing and tab stops
+    bool fonts = false;             // heights, fonts and font tables
+    bool sections = false;          // section types, names and header entries
+    bool tables = false;            // row formats and cell information
+    bool pictures = false;          // the scaled size of graphic objects
+    bool textSectionsOnly = false;  // what cell, field and other sections hold is left out
 };
 
 // The formatting in force at a character, as an engine would see it.
@@ -53,8 +54,8 @@ public:
 
     // Whether breaks that a reader takes a position at end the read step.
     bool stopAtPositions = false;
-    // Whether the output is kept; a reader that only needs to know that the filter ends drops it.
-    bool keepOutput = true;
+    // Whether the text and the styled output are kept; a run that only asks whether the filter ends keeps neither.
+    bool keepsOutput = true;
     // Called at every break where a reader takes a position.
     std::function<void()> onPosition;
 
@@ -78,6 +79,11 @@ public:
         cellInRow_ = 0;
     }
     void setCharSet(WORD charSet) { charSet_ = charSet; }
+    // The fields of the section being read, whose names and types the trace gives each value.
+    const std::vector<FieldInfo>& fields() const { return fields_; }
+    void setFields(const std::vector<FieldInfo>& fields) { fields_ = fields; }
+    // The character count of every piece of counted text, in order.
+    const std::vector<WORD>& textPieces() const { return pieces_; }
 
     // Stream-output entries, called by the routines installed in the filter.
     void character(WORD code, WORD flags);
@@ -87,6 +93,18 @@ public:
     void note(const std::string& tag, bool shown);  // a tag in the trace; a change of state when not shown
     void noteState(const std::string& tag, bool shown) { note(tag, shown); }
     void table(bool begins);
+    // A new section starts from the defaults, as a reader's first chunk of it does.
+    void startSection(WORD type) {
+        section_ = type;
+        state_ = {};
+    }
+    void startFields() {
+        fields_.clear();
+        field_ = 0;
+    }
+    void fieldInfo(const FieldInfo& info);
+    void fieldValue(const void* value);
+    void varFieldPiece(const BYTE* chars, WORD count, WORD more, bool opens);
     void cell(const std::string& glyph);  // a cell of a cell section, as it stands in the output
     [[noreturn]] void bailOut(WORD code);
     WORD saveUser(const void* block);
@@ -99,6 +117,8 @@ public:
 private:
     void append(const std::string& glyph);
     void count();
+    std::string ansiText(const BYTE* chars, std::size_t count) const;
+    std::string fieldName() const;
 
     TraceOptions options_;
     TextState state_;
@@ -115,6 +135,12 @@ private:
     WORD charSet_ = static_cast<WORD>(CharSet::Ansi);
     WORD userSize_ = 0;
     std::vector<std::vector<BYTE>> userBlocks_;
+    std::vector<FieldInfo> fields_;
+    std::size_t field_ = 0;  // of the record being read
+    bool varOpen_ = false;
+    std::string varText_;
+    std::vector<WORD> pieces_;
+    WORD section_ = 0;  // the type of the section being read
 };
 
 // Thrown by the trace sink's bail-out.
@@ -151,6 +177,9 @@ public:
     std::vector<BYTE> saveData();
     void restore(const std::vector<BYTE>& save);
     std::vector<BYTE> sectionData();
+    // The section data as the filter gave it right after declaring the section being read, which is what a
+    // reader keeps for the section and restores.
+    const std::vector<BYTE>& declaredSectionData() const { return declared_; }
     void restoreSection(const std::vector<BYTE>& data);
     const FilterRoutineTable& routines() const { return routines_; }
     VwInstance* instance() const { return instance_; }
@@ -164,6 +193,7 @@ private:
     SHORT openResult_ = -1;
     FilterOpenInfo openInfo_{};
     TraceSink* sink_ = nullptr;
+    std::vector<BYTE> declared_;
 };
 
 // The trace of a whole file read by a filter module: the text with the options' formatting, or a line saying

@@ -128,6 +128,15 @@ TEST(ChunkerText, LongParagraphGoesOnInContinuationChunks) {
     EXPECT_EQ(word(chunk, static_cast<std::size_t>(tabs - chunk.begin()) + 2), 25);
 }
 
+// While new data is read a long paragraph goes on in fresh chunks, so the step is not stopped; a chunk made again
+// is complete long before its paragraph ends, and a filter that asks may end the step there.
+TEST(ChunkerText, AStepIsStoppedOnlyWhenNothingMoreOfItIsKept) {
+    const std::string file = script("bigstop 20000 y\npara\nchars after\npara\neof\n");
+    Read read(file);
+    EXPECT_EQ(read.text(), std::string(20000, 'y') + "\nafter\n<eof>");
+    EXPECT_TRUE(faultsOf(file).empty());
+}
+
 TEST(ChunkerText, CharactersWithoutAGlyphAndTheCharacter255) {
     Read read(script("ch 300\nch 255\nch 65\npara\neof\n"));
     const std::vector<BYTE> chunk = read.chunk(0, 0);
@@ -169,6 +178,22 @@ TEST(ChunkerCache, KeepsEightChunksAndMakesTheRestAgain) {
     EXPECT_EQ(CHTOTALCHUNKS(0, read.run.block()), last + 1);
 }
 
+// Making a chunk of a long paragraph again reads the paragraph from its start, passing its neighbours: they are
+// made with it, on from it, or back from it for a reader going backwards, up to half the cache.
+TEST(ChunkerCache, ChunksOfALongParagraphAreMadeAgainTogether) {
+    Read read(script("big 40000 y\npara\neof\n"));
+    const HGLOBAL block = read.run.block();
+    const WORD last = read.run.section(0).lastChunk;
+    ASSERT_GE(last, 8);
+    CHFLUSHCHUNKS(0, 0xFFFF, block);
+    read.chunk(0, 1);
+    EXPECT_EQ(CHFLUSHCHUNKS(0, 0xFFFF, block), 4) << "chunks 1 to 4";
+    read.chunk(0, static_cast<WORD>(last - 1));  // the last chunk is the one still written to
+    read.chunk(0, static_cast<WORD>(last - 2));
+    EXPECT_EQ(CHFLUSHCHUNKS(0, 0xFFFF, block), 5) << "the last chunk but one, then the four before it";
+    EXPECT_EQ(read.text(), std::string(40000, 'y') + "\n<eof>");
+}
+
 TEST(ChunkerText, EmptyFileLeavesSectionWithoutData) {
     Read read(script(""));
     EXPECT_TRUE(read.run.section(0).flags & kSectionNoData) << "the 204 bytes of default tab stops are no data";
@@ -186,6 +211,20 @@ TEST(ChunkerText, SectionsAreNamedAndKeepTheirSectionData) {
     EXPECT_EQ(read.text(0), "0\n");
     EXPECT_EQ(read.text(2), "2\n<eof>");
     EXPECT_TRUE(faultsOf(file).empty());
+}
+
+TEST(ChunkerText, EveryChunkMadeAgainGetsItsSectionData) {
+    // The filter changes its section data at the table's end, after the section's last chunk was made: making
+    // that chunk again and then another of the same section must not leave the changed data in force.
+    Read read(script(
+        "400*secno\n400*para of the first table\nsecset 7\npara last\neos\nsection 0\nread\nsecno\npara\neof\n"));
+    const WORD last = read.run.section(0).lastChunk;
+    ASSERT_GT(last, 1);
+    CHFLUSHCHUNKS(0, 0xFFFF, read.run.block());
+    read.chunk(0, last);
+    const std::vector<BYTE> first = read.chunk(0, 0);
+    EXPECT_EQ(chunkText(first, read.run.entry(0, 0).text.length).substr(0, 3), "000");
+    EXPECT_EQ(read.text(1), "1\n<eof>");
 }
 
 TEST(ChunkerText, EachOpenFileKeepsItsCharacterMap) {

@@ -5,6 +5,7 @@
 //     section 0 | name Report | columns 30 | fields 0 11:8 12 | bitmap 100 100 1 4 | vheader | read
 //     para Some text               characters, then a paragraph end
 //     300*para Many paragraphs     a command repeated; a position taken inside resumes at the next repetition
+//     bigstop 9000 y               characters, the step ending as soon as the reader keeps no more of it
 //
 // Declarations run in the section step up to `read`; the rest runs in read steps. The save data is the line
 // and the repetition, final before every break, so that any chunk can be made again from a position.
@@ -208,9 +209,12 @@ Flow ScriptFilter::text(const std::vector<std::string>& w, const std::string& co
     }
     if (c == "chars") chars(rest(command));
     if (c == "str") out.putString(rest(command));
-    if (c == "big") {
+    if (c == "big" || c == "bigstop") {
         const BYTE ch = w.size() > 2 ? static_cast<BYTE>(w[2][0]) : 'x';
-        for (long k = 0; k < number(w, 1); ++k) out.putChar(ch);
+        for (long k = 0; k < number(w, 1); ++k) {
+            out.putChar(ch);
+            if (c == "bigstop" && out.stepStopped()) return Flow::Stop;  // the rest would be dropped
+        }
     }
     if (c == "ch") out.putChar(static_cast<WORD>(number(w, 1)));
     if (c == "x") out.putCharX(static_cast<WORD>(number(w, 1)), static_cast<WORD>(number(w, 2, 1)));
@@ -265,6 +269,7 @@ Flow ScriptFilter::text(const std::vector<std::string>& w, const std::string& co
     if (c == "halt") return Flow::Stop;  // the step returns without a stopping break
     if (c == "bail") out.bailOut(2);
     if (c == "secno") out.putChar(static_cast<WORD>('0' + sectionData.number % 10));
+    if (c == "secset") sectionData.number = number(w, 1);  // as a filter that loads the next table at a table's end
     if (c == "user") {
         char block[kUserSaveDataSize] = {};
         std::strncpy(block, rest(command).c_str(), sizeof block - 1);
@@ -275,11 +280,11 @@ Flow ScriptFilter::text(const std::vector<std::string>& w, const std::string& co
         if (out.retrieveUserData(static_cast<WORD>(number(w, 1)), block))
             chars(std::string(block, strnlen(block, sizeof block)));
     }
-    known = c == "para" || c == "chars" || c == "str" || c == "big" || c == "ch" || c == "x" || c == "special" ||
-            c == "bold" || c == "italic" || c == "height" || c == "font" || c == "align" || c == "indents" ||
-            c == "tabs" || c == "tag" || c == "endtag" || c == "goto" || c == "table" || c == "endtable" ||
-            c == "graphic" || c == "sub" || c == "endsub" || c == "bail" || c == "secno" || c == "user" ||
-            c == "getuser";
+    known = c == "para" || c == "chars" || c == "str" || c == "big" || c == "bigstop" || c == "ch" || c == "x" ||
+            c == "special" || c == "bold" || c == "italic" || c == "height" || c == "font" || c == "align" ||
+            c == "indents" || c == "tabs" || c == "tag" || c == "endtag" || c == "goto" || c == "table" ||
+            c == "endtable" || c == "graphic" || c == "sub" || c == "endsub" || c == "bail" || c == "secno" ||
+            c == "secset" || c == "user" || c == "getuser";
     return Flow::Continue;
 }
 

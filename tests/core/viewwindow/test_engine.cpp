@@ -100,8 +100,9 @@ LRESULT classCall(UINT message, WPARAM wParam, LPARAM lParam) {
                 case EngineQuery::DisplayName:
                     std::strcpy(reinterpret_cast<char*>(lParam), "Test text");
                     return 0;
+                default:
+                    return 0;
             }
-            return 0;
         case kEngineLoadOptions: {
             char block[16] = {};
             if (reinterpret_cast<EngineOptionsRoutine>(lParam)(static_cast<WORD>(wParam), sizeof block, block))

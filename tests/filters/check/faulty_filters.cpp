@@ -1,5 +1,7 @@
 // Filters with the faults that the filter check exists to catch. Each reads "*" as bold on, "/" as bold off,
 // "\n" as a paragraph end and anything else as text.
+#include <cstdlib>
+
 #include "filters/frame/exports.h"
 
 namespace vistrel {
@@ -14,7 +16,7 @@ struct SaveData {
 
 // Reads the format correctly when it is read straight through, but leaves the bold state out of the step's
 // opening, so that a chunk re-made from a saved position loses it. With FAULT_LOOPS_AT_END it spins for ever,
-// reading nothing, on a file that ends in bold text.
+// reading nothing, on a file that ends in bold text; with FAULT_CRASHES_ON_HASH it crashes where it reads "#".
 class FaultyFilter : public frame::Filter<SaveData> {
 public:
     static constexpr FilterFormatEntry kFormats[] = {{4000, FormatClass::WordProcessing, "Faulty"}};
@@ -34,6 +36,9 @@ public:
                 out.putBreak(BreakType::EndOfFile);
                 return;
             }
+#ifdef FAULT_CRASHES_ON_HASH
+            if (byte == '#') std::abort();
+#endif
             if (byte == '*' || byte == '/') {
                 saved.bold = byte == '*';
                 out.putAttr(CharAttr::Bold, saved.bold);

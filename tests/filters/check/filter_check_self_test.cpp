@@ -1,6 +1,11 @@
 // The filter check finds the faults it is there to find.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <set>
+
 #include "tests/support/bytes.h"
 #include "tests/support/filter_check.h"
 
@@ -28,10 +33,60 @@ TEST(FilterCheck, FindsStateLeftOutOfTheSaveData) {
 
 TEST(FilterCheck, FindsAFilterThatNeverEnds) {
     const TempFile file(std::string_view("text\n*bold to the end"));
-    const std::vector<std::string> faults =
-        checkDamage(faulty("RFLOOPS"), file.path(), {.truncations = 2, .corruptions = 0, .secondsPerRun = 1});
+    const std::vector<std::string> faults = checkDamage(
+        faulty("RFLOOPS"), file.path(), {.truncations = 2, .corruptions = 0, .secondsPerRun = 1, .damagedShare = 1});
     ASSERT_FALSE(faults.empty());
     EXPECT_NE(faults[0].find("hangs"), std::string::npos) << faults[0];
+}
+
+// Damaged variants are read one after another in a child process; each crash is put down to the variant that
+// caused it, and the variants after it are still read.
+TEST(FilterCheck, PutsEachCrashDownToItsVariant) {
+    const TempFile file(std::string_view("plain\n#more"));  // cuts to 7 bytes and more reach the "#"
+    const std::vector<std::string> faults =
+        checkDamage(faulty("RFCRASHES"), file.path(), {.corruptions = 0, .damagedShare = 1});
+    std::vector<std::string> expected;
+    for (const int length : {7, 8, 9, 10})
+        expected.push_back("fixture.bin cut to " + std::to_string(length) + " bytes: crashes (signal 6)");
+    EXPECT_EQ(std::multiset<std::string>(faults.begin(), faults.end()),
+              std::multiset<std::string>(expected.begin(), expected.end()));
+}
+
+// A share of the damaged variants is the same part of them on every run, and at least one of them.
+TEST(FilterCheck, ReadsAFixedShareOfTheDamagedVariants) {
+    const std::vector<std::size_t> quarter = chosenDamagedVariants(100, 0.25);
+    EXPECT_EQ(quarter.size(), 25u);
+    EXPECT_EQ(quarter, chosenDamagedVariants(100, 0.25));
+    EXPECT_TRUE(std::is_sorted(quarter.begin(), quarter.end()));
+    EXPECT_EQ(std::set<std::size_t>(quarter.begin(), quarter.end()).size(), 25u);
+    EXPECT_LT(quarter.back(), 100u);
+    EXPECT_GT(quarter.back() - quarter.front(), 50u) << "spread over the variants, not the first quarter";
+    EXPECT_EQ(chosenDamagedVariants(100, 1).size(), 100u);
+    EXPECT_EQ(chosenDamagedVariants(10, 0.01).size(), 1u);
+}
+
+// VISTREL_DAMAGE_SHARE chooses the share; without it CI reads a quarter and any other run all of them.
+TEST(FilterCheck, TakesTheShareFromTheEnvironment) {
+    const auto kept = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const std::optional<std::string> ci = kept("CI"), share = kept("VISTREL_DAMAGE_SHARE");
+    const struct {
+        const char* ci;
+        const char* share;
+        double expected;
+    } cases[] = {
+        {nullptr, nullptr, 1}, {"true", nullptr, 0.25}, {"true", "all", 1},  {nullptr, "0.5", 0.5},
+        {"true", "1", 1},      {"true", "2", 0.25},     {"true", "x", 0.25}, {nullptr, "0", 1},
+    };
+    for (const auto& c : cases) {
+        c.ci ? ::setenv("CI", c.ci, 1) : ::unsetenv("CI");
+        c.share ? ::setenv("VISTREL_DAMAGE_SHARE", c.share, 1) : ::unsetenv("VISTREL_DAMAGE_SHARE");
+        EXPECT_EQ(damagedShareFromEnvironment(), c.expected) << (c.ci ? c.ci : "-") << " " << (c.share ? c.share : "-");
+    }
+    ci ? ::setenv("CI", ci->c_str(), 1) : ::unsetenv("CI");
+    share ? ::setenv("VISTREL_DAMAGE_SHARE", share->c_str(), 1) : ::unsetenv("VISTREL_DAMAGE_SHARE");
 }
 
 TEST(FilterCheck, FindsAModuleThatIsMissing) {

@@ -1,0 +1,190 @@
+// The cell model: a spreadsheet section's cells by row and column. Each closed chunk holds a rectangle of
+// cells, their records from the front and one index WORD per cell of the rectangle, row by row, from the end.
+// A sheet wider than one column group has chunks whose rectangles lie side by side and close in any order.
+#include <algorithm>
+#include <utility>
+
+#include "engines/grid/model.h"
+#include "engines/grid/section_reader.h"
+#include "engines/grid/values/format.h"
+
+namespace vistrel::grid {
+
+void appendStoredText(std::string& out, const BYTE* text, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) {
+        if (text[k] != 0) out += static_cast<char>(text[k]);
+    }
+}
+
+namespace {
+
+constexpr WORD kAttributesOnlyTag = 15;
+
+class CellModel : public GridModel {
+public:
+    CellModel(HGLOBAL block, WORD section) : reader_(block, section) {}
+
+    bool open() override {
+        const SectionInfo info = reader_.read();
+        valid_ = info.type == SectionType::Cells;
+        if (!valid_) return false;
+        takeSection(info);
+        return true;
+    }
+
+    bool refresh() override {
+        if (!valid_) return false;
+        const DWORD before = lastRow_;
+        takeSection(reader_.read());
+        return lastRow_ > before;
+    }
+
+    std::size_t progress() const override { return reader_.progress(); }
+
+    GridCell cell(DWORD row, WORD column) override {
+        if (!valid_ || row > lastRow_ || column >= columns_) return {};
+        const SectionReader::Entry* e = entryHolding(row, column);
+        if (!e) return {};
+        const std::vector<BYTE>* chunk = reader_.chunk(e->index);
+        if (!chunk) return {};
+        const CellChunkFields& r = e->entry.cells;
+        const std::size_t width = std::size_t{r.lastColumn} - r.firstColumn + 1;
+        const std::size_t k = (row - r.firstRow) * width + (column - r.firstColumn);
+        const auto offset = indexWord(*chunk, k);
+        if (!offset || (*offset & kEmptyIndex)) return {};
+        return decode(*chunk, *offset);
+    }
+
+    std::string columnName(WORD column) const override {
+        return column < infos_.size() ? std::string(infos_[column].name) : std::string();
+    }
+    DWORD screenChars(WORD column) const override { return printChars(column); }
+    DWORD printChars(WORD column) const override {
+        // The low word of the stored width: a width no sheet can have stays within reach of the page.
+        return column < infos_.size() ? infos_[column].width & 0xFFFF : 0;
+    }
+
+private:
+    void takeSection(const SectionInfo& info) {
+        complete_ = info.flags & kSectionComplete;
+        dateBase_ = {info.grid.dateBase, info.grid.dateFlags};
+        if (info.grid.count != columns_ || infos_.empty()) {
+            infos_ = reader_.descriptions<ColumnInfo>();
+            columns_ = static_cast<WORD>(infos_.size());
+        }
+        // Every closed chunk counts: the column groups of a wide sheet close in any order, and the newest may
+        // hold none of the last rows.
+        DWORD last = 0;
+        for (const SectionReader::Entry& e : reader_.closed()) last = std::max<DWORD>(last, e.entry.cells.lastRow);
+        lastRow_ = std::max(lastRow_, last);
+        hint_ = 0;
+        indexed_ = false;  // made again at the next lookup that needs it
+    }
+
+    // The closed chunks by their first column (a column group's chunks share it) and, within that, by row, so
+    // that a lookup in a wide, long sheet is two binary searches rather than a walk of the whole table.
+    struct ColumnChunks {
+        WORD firstColumn;
+        std::vector<std::size_t> byRow;  // indexes into the closed entries, by first row
+    };
+
+    void indexByColumns() {
+        const auto& closed = reader_.closed();
+        byColumn_.clear();
+        for (std::size_t k = 0; k < closed.size(); ++k) {
+            const WORD first = closed[k].entry.cells.firstColumn;
+            auto at = std::lower_bound(byColumn_.begin(), byColumn_.end(), first,
+                                       [](const ColumnChunks& c, WORD f) { return c.firstColumn < f; });
+            if (at == byColumn_.end() || at->firstColumn != first) at = byColumn_.insert(at, ColumnChunks{first, {}});
+            at->byRow.push_back(k);
+        }
+        for (ColumnChunks& c : byColumn_) {
+            std::sort(c.byRow.begin(), c.byRow.end(), [&](std::size_t a, std::size_t b) {
+                return closed[a].entry.cells.firstRow < closed[b].entry.cells.firstRow;
+            });
+        }
+    }
+
+    const SectionReader::Entry* entryHolding(DWORD row, WORD column) {
+        const auto& closed = reader_.closed();
+        const auto holds = [&](const SectionReader::Entry& e) {
+            const CellChunkFields& r = e.entry.cells;
+            return row >= r.firstRow && row <= r.lastRow && column >= r.firstColumn && column <= r.lastColumn;
+        };
+        // Cells are mostly looked up in reading order: the chunk of the last one is tried first, then the next.
+        for (const std::size_t k : {hint_, hint_ + 1}) {
+            if (k < closed.size() && holds(closed[k])) {
+                hint_ = k;
+                return &closed[k];
+            }
+        }
+        if (!indexed_) {
+            indexByColumns();
+            indexed_ = true;
+        }
+        auto group = std::upper_bound(byColumn_.begin(), byColumn_.end(), column,
+                                      [](WORD c, const ColumnChunks& g) { return c < g.firstColumn; });
+        if (group != byColumn_.begin()) {
+            const std::vector<std::size_t>& rows = std::prev(group)->byRow;
+            auto at = std::upper_bound(rows.begin(), rows.end(), row,
+                                       [&](DWORD r, std::size_t k) { return r < closed[k].entry.cells.firstRow; });
+            if (at != rows.begin() && holds(closed[*std::prev(at)])) {
+                hint_ = *std::prev(at);
+                return &closed[hint_];
+            }
+        }
+        // Chunks laid out otherwise than in column groups are still found.
+        for (std::size_t k = 0; k < closed.size(); ++k) {
+            if (holds(closed[k])) {
+                hint_ = k;
+                return &closed[k];
+            }
+        }
+        return nullptr;
+    }
+
+    GridCell decode(const std::vector<BYTE>& chunk, WORD offset) const {
+        GridCell c;
+        const auto tag = recordAt<WORD>(chunk, offset);
+        if (!tag) return c;
+        if (*tag == static_cast<WORD>(CellTag::Text)) {
+            const auto record = recordAt<TextCellRecord>(chunk, offset);
+            if (!record) return c;
+            const std::size_t start = std::size_t{offset} + sizeof(TextCellRecord);
+            const std::size_t count = std::min<std::size_t>(record->count, chunk.size() - start);
+            c.kind = CellKind::Text;
+            c.alignment = record->header.alignment;
+            c.attributes = record->header.attributes;
+            appendStoredText(c.text, chunk.data() + start, count);
+        } else if (*tag == static_cast<WORD>(CellTag::Data)) {
+            const auto record = recordAt<DataCellRecord>(chunk, offset);
+            if (!record) return c;
+            c.kind = CellKind::Value;
+            c.alignment = record->cell.alignment;
+            c.attributes = record->cell.attributes;
+            CellText t = formatDataCell(record->cell, dateBase_);
+            c.text = std::move(t.text);
+            c.red = t.red;
+        } else if (*tag == kAttributesOnlyTag) {
+            c.kind = CellKind::AttributesOnly;
+        } else {
+            c.kind = CellKind::Unknown;
+            c.text = kBadType;
+        }
+        return c;
+    }
+
+    SectionReader reader_;
+    std::vector<ColumnInfo> infos_;
+    std::size_t hint_ = 0;
+    std::vector<ColumnChunks> byColumn_;  // by first column
+    bool indexed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<GridModel> makeCellModel(HGLOBAL filterBlock, WORD section) {
+    return std::make_unique<CellModel>(filterBlock, section);
+}
+
+}  // namespace vistrel::grid

@@ -1,0 +1,149 @@
+// The field model: a database section's values by record and field. Each closed chunk holds whole records,
+// from its first record to its last; values carry no tag, their layout is their field's storage type.
+#include <algorithm>
+#include <cstring>
+
+#include "engines/grid/model.h"
+#include "engines/grid/section_reader.h"
+#include "engines/grid/values/format.h"
+
+namespace vistrel::grid {
+namespace {
+
+// The bytes a value of a storage type other than text takes in a field chunk.
+std::size_t valueBytes(StorageType storage) {
+    switch (static_cast<WORD>(storage)) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+            return 4;
+        case 4:
+        case 5:
+        case 8:
+            return 8;
+        case 6:
+        case 7:
+            return 10;
+        default:
+            return 0;
+    }
+}
+
+class FieldModel : public GridModel {
+public:
+    FieldModel(HGLOBAL block, WORD section) : reader_(block, section) {}
+
+    bool open() override {
+        const SectionInfo info = reader_.read();
+        valid_ = info.type == SectionType::Fields;
+        if (!valid_) return false;
+        takeSection(info);
+        return true;
+    }
+
+    bool refresh() override {
+        if (!valid_) return false;
+        const DWORD before = lastRow_;
+        takeSection(reader_.read());
+        return lastRow_ > before;
+    }
+
+    std::size_t progress() const override { return reader_.progress(); }
+
+    GridCell cell(DWORD record, WORD field) override {
+        if (!valid_ || record > lastRow_ || field >= columns_) return {};
+        const SectionReader::Entry* e = entryHolding(record);
+        if (!e) return {};
+        const std::vector<BYTE>* chunk = reader_.chunk(e->index);
+        if (!chunk) return {};
+        const std::size_t k = field + std::size_t{record - e->entry.fields.firstRecord} * columns_;
+        const auto offset = indexWord(*chunk, k);
+        if (!offset || (*offset & kEmptyIndex) || *offset >= chunk->size()) return {};
+        return decode(infos_[field], *chunk, *offset);
+    }
+
+    std::string columnName(WORD field) const override {
+        return field < infos_.size() ? std::string(infos_[field].name) : std::string();
+    }
+    // On screen a field is as wide as its name when that is longer; on paper and in the writers its width alone.
+    DWORD screenChars(WORD field) const override {
+        if (field >= infos_.size()) return 0;
+        return std::max<DWORD>(printChars(field), static_cast<DWORD>(std::strlen(infos_[field].name)));
+    }
+    WORD fieldAlignment(WORD field) const override { return field < infos_.size() ? infos_[field].alignment : WORD{0}; }
+    DWORD printChars(WORD field) const override { return field < infos_.size() ? infos_[field].width & 0xFFFF : 0; }
+
+private:
+    void takeSection(const SectionInfo& info) {
+        complete_ = info.flags & kSectionComplete;
+        dateBase_ = {info.grid.dateBase, info.grid.dateFlags};
+        if (info.grid.count != columns_ || infos_.empty()) {
+            infos_ = reader_.descriptions<FieldInfo>();
+            columns_ = static_cast<WORD>(infos_.size());
+        }
+        DWORD last = 0;
+        for (const SectionReader::Entry& e : reader_.closed())
+            last = std::max<DWORD>(last, DWORD{e.entry.fields.lastRecord});
+        lastRow_ = std::max(lastRow_, last);
+        hint_ = 0;
+    }
+
+    const SectionReader::Entry* entryHolding(DWORD record) {
+        const auto& closed = reader_.closed();
+        const auto holds = [&](const SectionReader::Entry& e) {
+            return record >= e.entry.fields.firstRecord && record <= e.entry.fields.lastRecord;
+        };
+        if (hint_ < closed.size() && holds(closed[hint_])) return &closed[hint_];
+        // Chunks hold records in order: the first chunk whose last record reaches the record.
+        const auto at =
+            std::lower_bound(closed.begin(), closed.end(), record,
+                             [](const SectionReader::Entry& e, DWORD r) { return e.entry.fields.lastRecord < r; });
+        if (at != closed.end() && holds(*at)) {
+            hint_ = static_cast<std::size_t>(at - closed.begin());
+            return &*at;
+        }
+        for (std::size_t k = 0; k < closed.size(); ++k) {
+            if (holds(closed[k])) {
+                hint_ = k;
+                return &closed[k];
+            }
+        }
+        return nullptr;
+    }
+
+    GridCell decode(const FieldInfo& field, const std::vector<BYTE>& chunk, WORD offset) const {
+        GridCell c;
+        c.alignment = field.alignment;
+        const std::size_t room = chunk.size() - offset;
+        const BYTE* at = chunk.data() + offset;
+        if (field.storage == StorageType::FixedText) {
+            const std::size_t n = std::min<std::size_t>(field.details, room);
+            const auto* end = static_cast<const BYTE*>(std::memchr(at, 0, n));
+            c.kind = CellKind::Text;
+            appendStoredText(c.text, at, end ? static_cast<std::size_t>(end - at) : n);
+        } else if (field.storage == StorageType::CountedText) {
+            const auto count = recordAt<WORD>(chunk, offset);
+            if (!count) return {};
+            c.kind = CellKind::Text;
+            appendStoredText(c.text, at + 2, std::min<std::size_t>(*count, room - 2));
+        } else {
+            const std::size_t n = std::min(valueBytes(field.storage), room);
+            c.kind = CellKind::Value;
+            c.text = formatFieldValue(field, std::span<const BYTE>(at, n), dateBase_);
+        }
+        return c;
+    }
+
+    SectionReader reader_;
+    std::vector<FieldInfo> infos_;
+    std::size_t hint_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<GridModel> makeFieldModel(HGLOBAL filterBlock, WORD section) {
+    return std::make_unique<FieldModel>(filterBlock, section);
+}
+
+}  // namespace vistrel::grid

@@ -1,0 +1,88 @@
+#include "engines/grid/section_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "contracts/chunk_access.h"
+#include "platform/kernel/memory.h"
+
+namespace vistrel::grid {
+
+SectionInfo SectionReader::read() {
+    info_ = SectionInfo{};
+    CHGETSECINFO(block_, section_, &info_);
+    closed_.clear();
+    for (Cached& c : cache_) c = Cached{};
+    if (const GlobalLockGuard<ChunkEntry> table(info_.chunkTable); table) {
+        const std::size_t held = table.bytes() / sizeof(ChunkEntry);
+        const std::size_t n = std::min<std::size_t>(std::size_t{info_.lastChunk} + 1, held);
+        std::size_t furthest = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const ChunkEntry& e = table.get()[k];
+            if (e.flagsA & kChunkComplete) closed_.push_back({static_cast<WORD>(k), e});
+            furthest =
+                std::max<std::size_t>(furthest, info_.type == SectionType::Fields ? std::size_t{e.fields.lastRecord}
+                                                                                  : std::size_t{e.cells.lastRow});
+        }
+        progress_ = furthest + closed_.size();
+    }
+    return info_;
+}
+
+const std::vector<BYTE>* SectionReader::chunk(WORD index) {
+    ++clock_;
+    for (Cached& c : cache_) {
+        if (!c.bytes.empty() && c.index == index) {
+            c.used = clock_;
+            return &c.bytes;
+        }
+    }
+    Cached& slot = *std::min_element(cache_.begin(), cache_.end(),
+                                     [](const Cached& a, const Cached& b) { return a.used < b.used; });
+    slot = Cached{};
+    const HGLOBAL handle = CHGETCHUNK(section_, index, block_);
+    const GlobalLockGuard<BYTE> bytes(handle);
+    if (!bytes) return nullptr;
+    slot.bytes.assign(bytes.get(), bytes.get() + std::min(bytes.bytes(), kChunkBytes));
+    slot.bytes.resize(kChunkBytes);
+    slot.index = index;
+    slot.used = clock_;
+    return &slot.bytes;
+}
+
+template <class Info>
+std::vector<Info> SectionReader::descriptions() const {
+    std::vector<Info> out;
+    const HGLOBAL handle = CHGETSECDATA(block_, section_);
+    const GlobalLockGuard<BYTE> bytes(handle);
+    if (!bytes) return out;
+    const std::size_t n = std::min<std::size_t>(info_.grid.count, bytes.bytes() / sizeof(Info));
+    out.resize(n);
+    std::memcpy(out.data(), bytes.get(), n * sizeof(Info));
+    for (Info& i : out) i.name[sizeof i.name - 1] = 0;
+    return out;
+}
+
+template std::vector<ColumnInfo> SectionReader::descriptions<ColumnInfo>() const;
+template std::vector<FieldInfo> SectionReader::descriptions<FieldInfo>() const;
+
+std::optional<WORD> indexWord(const std::vector<BYTE>& chunk, std::size_t k) {
+    if (k >= kChunkLimit / 2 || chunk.size() < kChunkBytes) return std::nullopt;
+    WORD w = 0;
+    std::memcpy(&w, chunk.data() + kChunkLimit - 2 * k, sizeof w);
+    return w;
+}
+
+template <class T>
+std::optional<T> recordAt(const std::vector<BYTE>& chunk, std::size_t offset) {
+    if (offset > chunk.size() || chunk.size() - offset < sizeof(T)) return std::nullopt;
+    T t;
+    std::memcpy(&t, chunk.data() + offset, sizeof t);
+    return t;
+}
+
+template std::optional<WORD> recordAt<WORD>(const std::vector<BYTE>&, std::size_t);
+template std::optional<TextCellRecord> recordAt<TextCellRecord>(const std::vector<BYTE>&, std::size_t);
+template std::optional<DataCellRecord> recordAt<DataCellRecord>(const std::vector<BYTE>&, std::size_t);
+
+}  // namespace vistrel::grid

@@ -1,0 +1,61 @@
+// What both grid models read of the chunker: the section record, a copy of its chunk table, and the bytes of
+// chunks, copied out of their blocks as soon as they are fetched and kept in a small cache until read-ahead
+// changes the section.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "contracts/chunk.h"
+#include "platform/kernel/types.h"
+
+namespace vistrel::grid {
+
+class SectionReader {
+public:
+    SectionReader(HGLOBAL filterBlock, WORD section) : block_(filterBlock), section_(section) {}
+
+    // Reads the section record and copies its chunk table; the cache of chunks is emptied.
+    SectionInfo read();
+    const SectionInfo& info() const { return info_; }
+
+    struct Entry {
+        WORD index;
+        ChunkEntry entry;
+    };
+    // The entries of closed chunks, in the order of the table.
+    const std::vector<Entry>& closed() const { return closed_; }
+    // How far reading has come: the largest last row (record) of any entry, closed or not, and the chunks closed.
+    // A wide sheet's step of ten rows may close no chunk.
+    std::size_t progress() const { return progress_; }
+
+    // The chunk's bytes, or null when the chunker cannot give it. Valid until the next call.
+    const std::vector<BYTE>* chunk(WORD index);
+    // The records of the section's column or field descriptions.
+    template <class Info>
+    std::vector<Info> descriptions() const;
+
+private:
+    HGLOBAL block_;
+    WORD section_;
+    SectionInfo info_{};
+    std::vector<Entry> closed_;
+    std::size_t progress_ = 0;
+    struct Cached {
+        WORD index = 0;
+        std::vector<BYTE> bytes;
+        unsigned used = 0;
+    };
+    static constexpr std::size_t kCached = 4;
+    std::array<Cached, kCached> cache_{};
+    unsigned clock_ = 0;
+};
+
+// A WORD of a chunk's offset index: entry k stands at 4094 - 2k. None when it lies outside the chunk.
+std::optional<WORD> indexWord(const std::vector<BYTE>& chunk, std::size_t k);
+
+template <class T>
+std::optional<T> recordAt(const std::vector<BYTE>& chunk, std::size_t offset);
+
+}  // namespace vistrel::grid

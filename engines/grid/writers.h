@@ -1,0 +1,29 @@
+// The writers of copied and saved cells: Rich Text Format (as a table or as tabbed paragraphs), plain text, the
+// Ami text and frame forms and the tag-markup form. Each walks the rows and columns it is given, which are the
+// section's own for a save or a whole-section print and the selection's for a copy.
+#pragma once
+
+#include <string>
+
+#include "engines/grid/selection.h"
+#include "engines/grid/view.h"
+
+namespace vistrel::grid {
+
+struct WriterInput {
+    GridView& view;
+    Extent extent;
+};
+
+enum class AmiKind { Ami, AmiOld, ProWrite };
+
+// Each answers the text without a terminating NUL; the Ami forms end with their length filled in.
+std::string writeRtf(const WriterInput& in);
+std::string writeText(const WriterInput& in);
+std::string writeAmi(const WriterInput& in, AmiKind kind);
+std::string writeTag(const WriterInput& in, bool legacy);
+
+// The Ami form a copy registers: the frame only for the first kind with the table layout.
+bool amiFrame(const GridOptions& options, AmiKind kind);
+
+}  // namespace vistrel::grid

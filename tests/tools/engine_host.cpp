@@ -1,0 +1,292 @@
+// engine_host ENGINE FILE MODE ARGS: opens FILE through identification, filter access and the chunker (or, with
+// --filter MODULE first, through that filter module alone, for test filters that filter access never lists),
+// and drives ENGINE, a display engine module such as QE60DB, through the engine contract on the off-screen
+// display, exactly as the view window would: a frame that reads ahead when the engine asks, a display child
+// with its scroll bars, the display font, the start, and then the mode's request.
+//
+//     engine_host QE60DB table.dbf rtf out.rtf       saves the section as RTF
+//     engine_host QE70SS sheet.xls print out.pdf     prints the whole section into a PDF file
+//
+// It exits 0 only when the whole section was written, 1 when it was not, 2 for a wrong command line.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "contracts/chunk_access.h"
+#include "contracts/engine.h"
+#include "contracts/filter_block.h"
+#include "core/filteraccess/filter_access.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/file.h"
+#include "platform/kernel/memory.h"
+#include "platform/kernel/module.h"
+#include "platform/kernel/throw.h"
+#include "platform/user/testing.h"
+#include "platform/user/user.h"
+#include "services/options/options_store.h"
+#include "tests/support/chunker_run.h"
+#include "vistrel/fileid.h"
+#include "vistrel/viewwindow.h"
+
+namespace vistrel {
+namespace {
+
+// The file, open through its filter and the chunker.
+class OpenFile {
+public:
+    virtual ~OpenFile() = default;
+    virtual HGLOBAL block() const = 0;
+    bool step() {
+        WORD section = 0, first = 0;
+        return CHREADAHEAD(block(), &section, &first) != 0;
+    }
+    bool complete() const {
+        SectionInfo info{};
+        CHGETSECINFO(block(), 0, &info);
+        return info.flags & kSectionComplete;
+    }
+};
+
+// Through identification and filter access, as the view window opens a file.
+class IdentifiedFile : public OpenFile {
+public:
+    explicit IdentifiedFile(const std::string& path) {
+        const std::string store = ModuleDirectory() + "KX70VW.CA";
+        store_ = CAOPENSTORE(store.c_str());
+        if (!store_) store_ = CACREATESTORE(store.c_str());
+        QXIDINIT(store_);
+        uint16_t id = 0;
+        if (FIIDFILE(path.c_str(), &id) != 0) return;
+        file_ = _lopen(path, OF_READ | OF_SHARE_DENY_NONE);
+        if (!file_) return;
+        SHORT result = 0;
+        WORD errorClass = 0;
+        block_ = QXFAOPEN(file_, path.c_str(), id, &result, &errorClass);
+        if (block_ && !CHINIT(block_)) {
+            QXFACLOSE(block_);
+            block_ = {};
+        }
+        chunker_ = static_cast<bool>(block_);
+        if (chunker_) step();
+    }
+    ~IdentifiedFile() override {
+        if (chunker_) CHDEINIT(block_);
+        if (block_) QXFACLOSE(block_);
+        if (file_) _lclose(file_);
+        if (store_) CACLOSESTORE(store_);
+    }
+    HGLOBAL block() const override { return block_; }
+
+private:
+    HSTORE store_{};
+    HFILE file_{};
+    HGLOBAL block_{};
+    bool chunker_ = false;
+};
+
+// Through a filter module named by its path.
+class FilteredFile : public OpenFile {
+public:
+    FilteredFile(const std::string& module, const std::string& path) : run_(module, path) {
+        if (run_.ready()) run_.step();
+    }
+    HGLOBAL block() const override { return run_.ready() ? run_.block() : HGLOBAL{}; }
+
+private:
+    test::ChunkerRun run_;
+};
+
+// The frame and the display child of one view, and the engine's instance on it.
+class EngineView {
+public:
+    EngineView(EngineProc engine, OpenFile& file) : engine_(engine), file_(file) {
+        current() = this;
+        registerClasses();
+        frame_ =
+            CreateWindow("EngineHostFrame", "", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, HWND{}, HMENU{}, HINSTANCE{}, 0);
+        display_ = CreateWindow("EngineHostDisplay", "", WS_CHILD | WS_VISIBLE, 0, 0, 624, 464, frame_, HMENU{},
+                                HINSTANCE{}, 0);
+        horizontal_ =
+            CreateWindow("SCROLLBAR", "", WS_CHILD | SBS_HORZ, 0, 464, 624, 16, frame_, HMENU{}, HINSTANCE{}, 0);
+        vertical_ =
+            CreateWindow("SCROLLBAR", "", WS_CHILD | SBS_VERT, 624, 0, 16, 464, frame_, HMENU{}, HINSTANCE{}, 0);
+        instance_.resize(static_cast<std::size_t>(engine_(HWND{}, kEngineQuery, 3, 0, nullptr)));
+        auto* h = reinterpret_cast<EngineInstanceHeader*>(instance_.data());
+        h->displayChild = display_;
+        h->horizontalScrollBar = horizontal_;
+        h->verticalScrollBar = vertical_;
+        h->filterBlock = file.block();
+        h->screenIC = screen_ = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+        FontSpec font{};
+        font.textColour = RGB(0, 0, 0);
+        font.backgroundColour = RGB(255, 255, 255);
+        font.halfPoints = 20;
+        std::strcpy(font.face, "Arial");
+        send(kEngineDisplayFont, 1, reinterpret_cast<LPARAM>(&font));
+        send(kEngineStart);
+        testing::Pump();
+    }
+    ~EngineView() {
+        send(kEngineRelease);
+        DestroyWindow(frame_);
+        DeleteDC(screen_);
+        current() = nullptr;
+    }
+
+    LRESULT send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+        return SendMessage(display_, message, wParam, lParam);
+    }
+    // The view window's side of a page's end: the band ended, and the next page's first band asked for.
+    std::function<LRESULT(WPARAM)> onPageEnd;
+
+private:
+    static EngineView*& current() {
+        static EngineView* view = nullptr;
+        return view;
+    }
+    static void registerClasses() {
+        WNDCLASS frame{};
+        frame.lpfnWndProc = frameProc;
+        frame.lpszClassName = "EngineHostFrame";
+        RegisterClass(&frame);
+        WNDCLASS display{};
+        display.lpfnWndProc = displayProc;
+        display.lpszClassName = "EngineHostDisplay";
+        display.style = CS_DBLCLKS;
+        RegisterClass(&display);
+    }
+    static LRESULT displayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        EngineView* v = current();
+        if (!v || v->instance_.empty() || hwnd != v->display_) return DefWindowProc(hwnd, message, wParam, lParam);
+        return v->engine_(hwnd, message, wParam, lParam, v->instance_.data());
+    }
+    static LRESULT frameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        EngineView* v = current();
+        if (!v) return DefWindowProc(hwnd, message, wParam, lParam);
+        switch (message) {
+            case kEngineReadAhead:
+                // One step, and the engine told before this request returns.
+                v->file_.step();
+                v->send(kEngineMoreData);
+                return 0;
+            case kEngineNextBand:
+                return v->onPageEnd ? v->onPageEnd(wParam) : 1;
+            default:
+                return DefWindowProc(hwnd, message, wParam, lParam);
+        }
+    }
+
+    EngineProc engine_;
+    OpenFile& file_;
+    HWND frame_{}, display_{}, horizontal_{}, vertical_{};
+    HDC screen_{};
+    std::vector<BYTE> instance_;
+};
+
+bool saveRtf(EngineView& view, OpenFile& file, const char* out) {
+    return view.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(out)) == 0 && file.complete();
+}
+
+bool printPdf(EngineView& view, OpenFile& file, const char* out) {
+    const HDC dc = CreateDC("PDF", "PDF", out, nullptr);
+    if (!dc) return false;
+    const char job[] = "engine_host";
+    bool ended = Escape(dc, STARTDOC, sizeof job - 1, job, nullptr) > 0;
+    RECT band;
+    Escape(dc, NEXTBAND, 0, nullptr, &band);
+    view.onPageEnd = [&](WPARAM last) -> LRESULT {
+        RECT b;
+        Escape(dc, NEXTBAND, 0, nullptr, &b);
+        if (!(last & 1)) Escape(dc, NEXTBAND, 0, nullptr, &b);
+        return 1;
+    };
+    PrintRecord record{};
+    record.dc = dc;
+    record.wholeSection = 1;
+    record.font.halfPoints = 20;
+    std::strcpy(record.font.face, "Arial");
+    record.page = RECT{1080, 1080, 11160, 14760};  // letter, with margins of three quarters of an inch
+    const int query = DRAWPATTERNRECT;
+    record.patternRects = Escape(dc, QUERYESCSUPPORT, sizeof query, &query, nullptr) > 0 ? 1 : 0;
+    SetMapMode(dc, MM_TWIPS);
+    ended = view.send(kEnginePrint, 0, reinterpret_cast<LPARAM>(&record)) == 0 && ended;
+    ended = Escape(dc, ENDDOC, 0, nullptr, nullptr) > 0 && ended;
+    DeleteDC(dc);
+    view.onPageEnd = nullptr;
+    return ended && file.complete();
+}
+
+// The modes: each takes its arguments after FILE.
+struct Mode {
+    const char* name;
+    int arguments;
+    bool (*run)(EngineView&, OpenFile&, const char* argument);
+};
+constexpr Mode kModes[] = {
+    {"rtf", 1, saveRtf},
+    {"print", 1, printPdf},
+};
+
+int usage() {
+    std::fprintf(stderr, "usage: engine_host [--filter MODULE] ENGINE FILE MODE ARGUMENT\nmodes:");
+    for (const Mode& m : kModes) std::fprintf(stderr, " %s", m.name);
+    std::fprintf(stderr, "\n");
+    return 2;
+}
+
+int run(int argc, char** argv) {
+    int at = 1;
+    std::string filter;
+    if (argc > 2 && std::strcmp(argv[1], "--filter") == 0) {
+        filter = argv[2];
+        at = 3;
+    }
+    if (argc - at < 3) return usage();
+    std::string engineName = argv[at];
+    const std::string path = argv[at + 1];
+    const char* modeName = argv[at + 2];
+    const Mode* mode = nullptr;
+    for (const Mode& m : kModes)
+        if (std::strcmp(m.name, modeName) == 0) mode = &m;
+    if (!mode || argc - at - 3 != mode->arguments) return usage();
+    if (engineName.find('.') == std::string::npos) engineName += ".DLL";
+    const HINSTANCE module = LoadLibrary(engineName);
+    const auto engine = module ? reinterpret_cast<EngineProc>(GetProcAddress(module, kEngineProcOrdinal)) : nullptr;
+    if (!engine) {
+        std::fprintf(stderr, "engine_host: no engine %s\n", engineName.c_str());
+        return 1;
+    }
+    std::unique_ptr<OpenFile> file;
+    if (filter.empty()) {
+        file = std::make_unique<IdentifiedFile>(path);
+    } else {
+        file = std::make_unique<FilteredFile>(filter, path);
+    }
+    if (!file->block()) {
+        std::fprintf(stderr, "engine_host: %s cannot be opened\n", path.c_str());
+        return 1;
+    }
+    bool written = false;
+    {
+        EngineView view(engine, *file);
+        written = mode->run(view, *file, argv[at + 3]);
+    }
+    return written ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace vistrel
+
+int main(int argc, char** argv) {
+    try {
+        return vistrel::run(argc, argv);
+    } catch (const vistrel::CatchThrow& e) {
+        std::fprintf(stderr, "engine_host: reading failed (code %d)\n", e.code());
+        return 1;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "engine_host: out of memory\n");
+        return 1;
+    }
+}
