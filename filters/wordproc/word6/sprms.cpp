@@ -402,9 +402,11 @@ void Word6Filter::applyPieceModifier(WORD modifier) {
     }
     const BYTE code = (modifier >> 1) & 0x7F;
     if (code == 0) return;
+    // The modifier carries one byte of operand; a sprm whose operand is longer reads zeros up to the four bytes
+    // held here, and no further.
     const BYTE operand[4] = {static_cast<BYTE>(modifier >> 8), 0, 0, 0};
-    ByteReader reader(ByteView(std::span<const BYTE>(operand, std::max<std::size_t>(kOperandSizes[code].size, 1)),
-                               word::ByteOrder::Little));
+    const std::size_t size = std::min(std::max<std::size_t>(kOperandSizes[code].size, 1), sizeof operand);
+    ByteReader reader(ByteView(std::span<const BYTE>(operand, size), word::ByteOrder::Little));
     applySprm(code, reader);
 }
 

@@ -89,6 +89,16 @@ TEST(Word6Filter, FastSavedPiecesAndTheirModifiers) {
     EXPECT_EQ(text(r), "one <b>two</b> three");
 }
 
+// A modifier without a list names one sprm with a one-byte operand, whatever operand the sprm would take:
+// the picture-scaling sprm (120) reads no further than the modifier holds.
+TEST(Word6Filter, APieceModifierReadsNoMoreThanItsOneByteOperand) {
+    Word6Recipe r;
+    r.pieces = {{"one "}, {"two", 120 << 1 | 0x7F00}, {" three\r"}};
+    r.chars = {{14, {}}};
+    r.paras = {{14, {}}};
+    EXPECT_EQ(text(r), "one two three");
+}
+
 TEST(Word6Filter, StylesBuildOnTheirBases) {
     // Style 1's list starts with its own index, which must not undo what it took from its base.
     Word6Recipe inherits = paragraph("styled", {}, 1);
