@@ -1,6 +1,7 @@
 #include "engines/document/layout.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engines/document/highlights.h"
 
@@ -123,7 +124,10 @@ Line LineBuilder::build(BYTE& lastBreak) {
     const ParaState& para = state_.para;
     const LONG indent = state_.firstLine ? para.firstIndent : para.leftIndent;
     startPos_ = static_cast<int>(indent / T());
-    available_ = p_.rightLimit - static_cast<int>((para.rightIndent + indent) / T()) - p_.leftMargin;
+    // Indents come from the file: their sum is worked wide and kept to a size any page could have.
+    constexpr std::int64_t kMostUnits = std::int64_t{1} << 24;
+    const std::int64_t indents = (std::int64_t{para.rightIndent} + indent) / T();
+    available_ = p_.rightLimit - static_cast<int>(std::clamp(indents, -kMostUnits, kMostUnits)) - p_.leftMargin;
     const FontMetrics& m = metrics();
     ascent_ = m.ascent;
     descent_ = m.descent();
