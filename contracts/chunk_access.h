@@ -22,7 +22,8 @@ VISTREL_EXPORT HGLOBAL CHGETSECDATA(HGLOBAL filterBlock, WORD section);
 VISTREL_EXPORT WORD CHTOTALCHUNKS(WORD section, HGLOBAL filterBlock);
 // The number of cached buffers freed; keepFrom 0xFFFF frees them all.
 VISTREL_EXPORT WORD CHFLUSHCHUNKS(WORD ignored, WORD keepFrom, HGLOBAL filterBlock);
-VISTREL_EXPORT WORD CHDOFILTERSPECIAL(DWORD a1, DWORD a2, DWORD a3, DWORD a4, DWORD a5, HGLOBAL filterBlock);
+VISTREL_EXPORT WORD CHDOFILTERSPECIAL(DWORD_PTR a1, DWORD_PTR a2, DWORD_PTR a3, DWORD_PTR a4, DWORD_PTR a5,
+                                      HGLOBAL filterBlock);
 // Bitmap sections: lay out the section from its header, fill its display header, set up its chunk table.
 VISTREL_EXPORT WORD CHINITBITMAPSECTION(HGLOBAL filterBlock, WORD section);
 VISTREL_EXPORT WORD CHINITBITMAPDISPLAYINFO(HGLOBAL filterBlock, WORD section);

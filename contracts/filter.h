@@ -76,7 +76,8 @@ using VwStreamClose = void (*)(HFILE file, VwInstance* instance);
 using VwGetSectionData = void (*)(void* out, VwInstance* instance);
 using VwSetSectionData = void (*)(const void* in, VwInstance* instance);
 using VwStreamReadRecord = SHORT (*)(WORD a, WORD b, WORD c, WORD d, VwInstance* instance);
-using VwDoSpecial = SHORT (*)(HFILE file, DWORD a1, DWORD a2, DWORD a3, DWORD a4, DWORD a5, VwInstance* instance);
+using VwDoSpecial = SHORT (*)(HFILE file, DWORD_PTR a1, DWORD_PTR a2, DWORD_PTR a3, DWORD_PTR a4, DWORD_PTR a5,
+                              VwInstance* instance);
 
 // Filled by VWGETRTNS, in this order.
 struct FilterRoutineTable {

@@ -76,7 +76,7 @@ WORD CHFLUSHCHUNKS(WORD, WORD keepFrom, HGLOBAL filterBlock) {
     return guard.state() ? flushChunks(*guard.state(), keepFrom) : 0;
 }
 
-WORD CHDOFILTERSPECIAL(DWORD a1, DWORD a2, DWORD a3, DWORD a4, DWORD a5, HGLOBAL filterBlock) {
+WORD CHDOFILTERSPECIAL(DWORD_PTR a1, DWORD_PTR a2, DWORD_PTR a3, DWORD_PTR a4, DWORD_PTR a5, HGLOBAL filterBlock) {
     EntryGuard guard(filterBlock);
     if (guard.state())
         guarded([&] {

@@ -592,7 +592,7 @@ bool selectExisting(ChunkerState& s, WORD section) {
     return true;
 }
 
-void doFilterSpecial(ChunkerState& s, DWORD a1, DWORD a2, DWORD a3, DWORD a4, DWORD a5) {
+void doFilterSpecial(ChunkerState& s, DWORD_PTR a1, DWORD_PTR a2, DWORD_PTR a3, DWORD_PTR a4, DWORD_PTR a5) {
     callWake(s);
     if (s.block->routines.VWDOSPECIAL)
         s.block->routines.VWDOSPECIAL(s.block->file, a1, a2, a3, a4, a5, s.block->instance);

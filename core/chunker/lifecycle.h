@@ -34,6 +34,6 @@ WORD readAhead(ChunkerState& s, WORD* section, WORD* firstStep);
 HGLOBAL getChunk(ChunkerState& s, WORD section, WORD index);
 WORD flushChunks(ChunkerState& s, WORD keepFrom);
 bool selectExisting(ChunkerState& s, WORD section);
-void doFilterSpecial(ChunkerState& s, DWORD a1, DWORD a2, DWORD a3, DWORD a4, DWORD a5);
+void doFilterSpecial(ChunkerState& s, DWORD_PTR a1, DWORD_PTR a2, DWORD_PTR a3, DWORD_PTR a4, DWORD_PTR a5);
 
 }  // namespace vistrel::chunker

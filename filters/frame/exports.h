@@ -206,7 +206,8 @@ struct Routines {
         }
     }
 
-    static SHORT doSpecial(HFILE file, DWORD a1, DWORD a2, DWORD a3, DWORD a4, DWORD a5, VwInstance* instance) {
+    static SHORT doSpecial(HFILE file, DWORD_PTR a1, DWORD_PTR a2, DWORD_PTR a3, DWORD_PTR a4, DWORD_PTR a5,
+                           VwInstance* instance) {
         if constexpr (requires(F & f) { f.doSpecial(a1, a2, a3, a4, a5); }) {
             F& f = self(instance);
             f.file = file;

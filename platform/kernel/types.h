@@ -21,6 +21,8 @@ using BOOL = int;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
+// A DWORD argument that may carry a routine, an instance or the address of a result.
+using DWORD_PTR = std::uintptr_t;
 
 // A 16-bit handle of one kind. Handles of different kinds do not convert into each other; value 0 is none.
 template <class Kind>
