@@ -1,51 +1,18 @@
 // The DCA final-form filter, through its module, on streams of EBCDIC codes and control sequences.
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <cstdio>
-#include <map>
-
+#include "tests/support/bitmap_image.h"
 #include "tests/support/bytes.h"
 #include "tests/support/chunker_run.h"
+#include "tests/support/dca_text.h"
 #include "tests/support/samples.h"
 #include "tests/support/trace.h"
 
 namespace vistrel::test {
 namespace {
 
-// EBCDIC (code page 500) for the letters, digits and blank of a test's text; bytes below 0x20 stay as they are.
-// Codes that are also ASCII digits or signs (0x38, 0x39, 0x2B) go outside it.
-std::string ebcdic(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c >= 'a' && c <= 'i')
-            out += static_cast<char>(0x81 + (u - 'a'));
-        else if (c >= 'j' && c <= 'r')
-            out += static_cast<char>(0x91 + (u - 'j'));
-        else if (c >= 's' && c <= 'z')
-            out += static_cast<char>(0xA2 + (u - 's'));
-        else if (c >= 'A' && c <= 'I')
-            out += static_cast<char>(0xC1 + (u - 'A'));
-        else if (c >= 'J' && c <= 'R')
-            out += static_cast<char>(0xD1 + (u - 'J'));
-        else if (c >= 'S' && c <= 'Z')
-            out += static_cast<char>(0xE2 + (u - 'S'));
-        else if (c >= '0' && c <= '9')
-            out += static_cast<char>(0xF0 + (u - '0'));
-        else if (c == ' ')
-            out += '\x40';
-        else
-            out += c;  // a control code, as given
-    }
-    return out;
-}
-
-// A control sequence: 0x2B, its class, its length (counting itself and the function), its function and bytes.
 std::string sequence(int kind, int function, const std::string& parameters = {}) {
-    return std::string{'\x2b', static_cast<char>(kind), static_cast<char>(parameters.size() + 2),
-                       static_cast<char>(function)} +
-           parameters;
+    return dcaSequence(kind, function, parameters);
 }
 
 // A tab-setting sequence of entries of a kind and a big-endian column.
@@ -102,51 +69,16 @@ TEST(DcaFinalFormFilter, TabStopsComeFromTheirSequenceOnly) {
     EXPECT_NE(stops.find("<tabs=1@0/32 4@1440/32 3@2880/32 2@4320/32>a\tb"), std::string::npos) << stops;
 }
 
-// Words of two or more ASCII letters, counted.
-std::map<std::string, int> words(const std::string& text) {
-    std::map<std::string, int> counts;
-    std::string word;
-    for (const char c : text + " ") {
-        if (std::isalpha(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 0x80) {
-            word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            continue;
-        }
-        if (word.size() >= 2) ++counts[word];
-        word.clear();
-    }
-    return counts;
-}
-
-double share(const std::map<std::string, int>& of, const std::map<std::string, int>& in) {
-    int total = 0, common = 0;
-    for (const auto& [word, count] : of) {
-        total += count;
-        const auto found = in.find(word);
-        common += std::min(count, found == in.end() ? 0 : found->second);
-    }
-    return total == 0 ? 1.0 : static_cast<double>(common) / total;
-}
-
-std::string commandOutput(const std::string& command) {
-    std::string output;
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-        pclose(pipe);
-    }
-    return output;
-}
-
 // The real final-form sample: its words as the text reader gives them against iconv's reading of its bytes.
 TEST(DcaFinalFormFilter, TheSampleGivesTheWordsOfAnotherReader) {
     VISTREL_REQUIRE_SAMPLES();
     for (const std::string& path : samplesUnder({"wordproc/dca-fft/"})) {
         const std::optional<std::string> ours = textReaderText(path);
         ASSERT_TRUE(ours) << path;
-        const auto theirs = words(commandOutput("iconv -f IBM500 -t UTF-8 '" + path + "'"));
-        const auto mine = words(*ours);
-        EXPECT_GE(share(theirs, mine), 0.95) << path;  // found
-        EXPECT_GE(share(mine, theirs), 0.95) << path;  // clean
+        const auto theirs = wordCounts(commandOutput("iconv -f IBM500 -t UTF-8 '" + path + "'"));
+        const auto mine = wordCounts(*ours);
+        EXPECT_GE(wordShare(theirs, mine), 0.95) << path;  // found
+        EXPECT_GE(wordShare(mine, theirs), 0.95) << path;  // clean
     }
 }
 
