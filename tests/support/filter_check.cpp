@@ -47,6 +47,35 @@ std::size_t firstDifference(const std::vector<StyledChar>& a, std::size_t from, 
     return std::string::npos;
 }
 
+bool endsParagraph(const std::string& glyph) {
+    return !glyph.empty() && (glyph.back() == '\n' || glyph == "<cell>" || glyph == "<c>");
+}
+
+// The output as a reader keeps it: a reader holds the last paragraph property given in a paragraph for the whole
+// paragraph, so every character takes the alignment, indents, margins, spacing and tabs in force at its
+// paragraph's end. A paragraph still open at the end keeps what each character was given; the end of the file
+// belongs to no paragraph.
+std::vector<StyledChar> asReaderKeepsIt(std::vector<StyledChar> out) {
+    const auto takeParagraph = [](TextState& state, const TextState& from) {
+        state.align = from.align;
+        std::copy(std::begin(from.indents), std::end(from.indents), std::begin(state.indents));
+        std::copy(std::begin(from.margins), std::end(from.margins), std::begin(state.margins));
+        state.spacing = from.spacing;
+        state.tabs = from.tabs;
+    };
+    const TextState* end = nullptr;
+    for (auto c = out.rbegin(); c != out.rend(); ++c) {
+        if (c->glyph == "<eof>") {
+            takeParagraph(c->state, TextState{});
+        } else if (endsParagraph(c->glyph)) {
+            end = &c->state;
+        } else if (end) {
+            takeParagraph(c->state, *end);
+        }
+    }
+    return out;
+}
+
 // Whether a read step ended its section: the runner then declares the next one, so the sink's flag is gone.
 bool endsSection(const std::vector<StyledChar>& segment) {
     return !segment.empty() && segment.back().glyph == "<section end>\n";
@@ -217,7 +246,7 @@ std::vector<std::string> checkResume(const std::string& module, const std::strin
     const std::string name = shortName(path);
     if (!FilterRun(module, path).loaded()) return {module + " cannot be loaded to read " + name};
     bool ended = false;
-    const std::vector<StyledChar> straight = readStraight(module, path, formatId, &ended);
+    const std::vector<StyledChar> straight = asReaderKeepsIt(readStraight(module, path, formatId, &ended));
     if (!ended) {
         faults.push_back(name + ": reading straight through does not end");
         return faults;
@@ -234,7 +263,7 @@ std::vector<std::string> checkResume(const std::string& module, const std::strin
     };
     stopping.start(stopSink);
     if (!stopping.readAll()) faults.push_back(name + ": stopping at every position does not end");
-    const std::vector<StyledChar>& stopped = stopSink.styled();
+    const std::vector<StyledChar> stopped = asReaderKeepsIt(stopSink.styled());
     if (const std::size_t at = firstDifference(straight, 0, stopped);
         at != std::string::npos || straight.size() != stopped.size()) {
         faults.push_back(name + ": stopping at every break changes the output at " +
@@ -255,7 +284,7 @@ std::vector<std::string> checkResume(const std::string& module, const std::strin
         resumed.restoreSection(positions[k].sectionData);
         resumed.restore(positions[k].save);
         resumed.step();
-        const std::vector<StyledChar>& segment = sink.styled();
+        const std::vector<StyledChar> segment = asReaderKeepsIt(sink.styled());
         const std::size_t at = firstDifference(stopped, begin, segment);
         if (at != std::string::npos) {
             faults.push_back(name + ": resuming at position " + std::to_string(k) + " differs at character " +

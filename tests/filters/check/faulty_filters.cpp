@@ -15,8 +15,10 @@ struct SaveData {
 };
 
 // Reads the format correctly when it is read straight through, but leaves the bold state out of the step's
-// opening, so that a chunk re-made from a saved position loses it. With FAULT_LOOPS_AT_END it spins for ever,
-// reading nothing, on a file that ends in bold text; with FAULT_CRASHES_ON_HASH it crashes where it reads "#".
+// opening, so that a chunk re-made from a saved position loses it. With ALIGNS_AT_PARAGRAPH_END it is sound, but
+// gives each paragraph's alignment only at its end, after another at the step's start. With FAULT_LOOPS_AT_END it spins
+// for ever, reading nothing, on a file that ends in bold text; with FAULT_CRASHES_ON_HASH it crashes where it reads
+// "#".
 class FaultyFilter : public frame::Filter<SaveData> {
 public:
     static constexpr FilterFormatEntry kFormats[] = {{4000, FormatClass::WordProcessing, "Faulty"}};
@@ -26,6 +28,9 @@ public:
     void read() {
 #ifndef FAULT_FORGETS_BOLD
         out.putAttr(CharAttr::Bold, saved.bold);
+#endif
+#ifdef ALIGNS_AT_PARAGRAPH_END
+        out.putAlign(ParaAlign::Right);  // overruled at every paragraph's end, where a reader takes it
 #endif
         for (int byte = in.get();; byte = in.get()) {
             if (byte < 0) {
@@ -43,6 +48,9 @@ public:
                 saved.bold = byte == '*';
                 out.putAttr(CharAttr::Bold, saved.bold);
             } else if (byte == '\n') {
+#ifdef ALIGNS_AT_PARAGRAPH_END
+                out.putAlign(ParaAlign::Left);
+#endif
                 if (out.putBreak(BreakType::Paragraph) == Flow::Stop) return;
             } else {
                 out.putChar(static_cast<WORD>(byte));

@@ -31,6 +31,13 @@ TEST(FilterCheck, FindsStateLeftOutOfTheSaveData) {
     EXPECT_NE(faults[0].find("resuming at position"), std::string::npos) << faults[0];
 }
 
+// A reader keeps a paragraph's properties as they stand at its end; what a filter gives before that is not
+// compared.
+TEST(FilterCheck, ComparesParagraphPropertiesAsTheyStandAtTheParagraphEnd) {
+    const TempFile file(kDocument);
+    EXPECT_EQ(checkResume(faulty("RFLATEALIGN"), file.path()), std::vector<std::string>{});
+}
+
 TEST(FilterCheck, FindsAFilterThatNeverEnds) {
     const TempFile file(std::string_view("text\n*bold to the end"));
     const std::vector<std::string> faults = checkDamage(
