@@ -389,10 +389,17 @@ int lineX(const ParaState& para, bool firstLine, int width, const LayoutParams& 
     }
 }
 
+// Spacing comes from the file: each amount is kept to a height no page reaches, so that the lines of a chunk add
+// up within range.
+int spacingUnits(LONG twips, int twipsPerUnit) {
+    constexpr LONG kMostUnits = LONG{1} << 16;
+    return static_cast<int>(std::clamp<LONG>(twips / twipsPerUnit, -kMostUnits, kMostUnits));
+}
+
 // Line spacing, space before and after, and the line's place between the margins.
 void finishLine(Line& line, const ParaState& para, const LayoutParams& p, bool row) {
     const int T = std::max(1, p.twipsPerUnit);
-    const int h = static_cast<int>(para.lineSpacing / T);
+    const int h = spacingUnits(para.lineSpacing, T);
     if (para.spacingKind == static_cast<WORD>(LineSpacing::Exactly) && row) {
         line.height = h;
     } else if (para.spacingKind == static_cast<WORD>(LineSpacing::AtLeast) ||
@@ -403,10 +410,10 @@ void finishLine(Line& line, const ParaState& para, const LayoutParams& p, bool r
         }
     }
     if (line.flags & kFirstLine) {
-        line.height += static_cast<int>(para.spaceBefore / T);
-        line.ascent += static_cast<int>(para.spaceBefore / T);
+        line.height += spacingUnits(para.spaceBefore, T);
+        line.ascent += spacingUnits(para.spaceBefore, T);
     }
-    if (line.flags & kLastLine) line.height += static_cast<int>(para.spaceAfter / T);
+    if (line.flags & kLastLine) line.height += spacingUnits(para.spaceAfter, T);
     line.x = lineX(para, line.flags & kFirstLine, line.width, p);
 }
 
