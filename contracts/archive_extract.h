@@ -19,9 +19,9 @@ namespace vistrel {
 
 // Filled by the caller for one extraction.
 struct ZipExtractRequest {
-    HFILE output;             // open for writing; none, or the value 0xFFFF, writes nothing
-    const char* name;         // the caller's name buffer; the filter does not read it
-    WORD entry;               // 0-based among the listed entries (directories and unnamed entries not counted)
+    HFILE output;      // open for writing; none, or the value 0xFFFF, writes nothing
+    const char* name;  // the caller's name buffer; the filter does not read it
+    WORD entry;        // 0-based among the listed entries (directories and unnamed entries not counted)
     WORD reserved[2] = {0, 0};
 };
 
