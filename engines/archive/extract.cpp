@@ -31,7 +31,7 @@ constexpr DialogItem kProgressItems[] = {
     {"ArchivePercentBar", "", kBarId, WS_BORDER, 8, 20, 144, 12},
     {"BUTTON", "Cancel", IDCANCEL, BS_DEFPUSHBUTTON | WS_TABSTOP, 55, 38, 50, 14},
 };
-constexpr DialogTemplate kProgressDialog{"Extracting", WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 160, 58,
+constexpr DialogTemplate kProgressDialog{"Extracting", WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME, 0, 0, 160, 58,
                                          "Helv", 8, kProgressItems};
 
 // The bar: "n%" centred, the done part red with the text in white, the rest white with the text in red.
@@ -268,7 +268,7 @@ ArchiveView::Outcome ArchiveView::extract(std::size_t number, const std::string&
     }
     const Request request(target.file(), number);
     if (!request.handle()) return Outcome::Failed;
-    if (progress_) PostMessage(progress_, kProgressPercent, 0, 0);
+    if (progress_) SendMessage(progress_, kProgressPercent, 0, 0);
     WORD result = kExtractDone;
     CHDOFILTERSPECIAL(static_cast<DWORD_PTR>(request.handle().value()), reinterpret_cast<DWORD_PTR>(&progressRoutine),
                       reinterpret_cast<DWORD_PTR>(this), reinterpret_cast<DWORD_PTR>(&result), 0, filterBlock_);

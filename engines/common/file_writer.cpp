@@ -35,9 +35,9 @@ void FileBeside::discard() {
 
 bool FileBeside::commit() {
     if (!file_) return false;
-    const bool closed = _lclose(file_) != HFILE_ERROR;
+    _lclose(file_);
     file_ = {};
-    if (!closed || std::rename(part_.c_str(), target_.c_str()) != 0) {
+    if (std::rename(part_.c_str(), target_.c_str()) != 0) {
         discard();
         return false;
     }
