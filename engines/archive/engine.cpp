@@ -24,8 +24,8 @@ enum SortDialogControl : int {
 
 constexpr DialogItem kSortItems[] = {
     {"BUTTON", "Sort Order", 104, BS_GROUPBOX, 6, 4, 128, 70},
-    {"BUTTON", "&Internal Archive Ordering", kArchiveOrderButton, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 12,
-     16, 116, 10},
+    {"BUTTON", "&Internal Archive Ordering", kArchiveOrderButton, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 12, 16,
+     116, 10},
     {"BUTTON", "File &Name", kNameButton, BS_AUTORADIOBUTTON, 12, 29, 116, 10},
     {"BUTTON", "File &Date and Time", kDateButton, BS_AUTORADIOBUTTON, 12, 42, 116, 10},
     {"BUTTON", "File &Size", kSizeButton, BS_AUTORADIOBUTTON, 12, 55, 116, 10},
@@ -33,8 +33,8 @@ constexpr DialogItem kSortItems[] = {
     {"BUTTON", "Cancel", IDCANCEL, WS_TABSTOP, 142, 24, 50, 14},
     {"BUTTON", "&Help", kHelpButton, WS_TABSTOP, 142, 42, 50, 14},
 };
-constexpr DialogTemplate kSortDialog{"Display options - Archive", WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 198,
-                                     80, "Helv", 8, kSortItems};
+constexpr DialogTemplate kSortDialog{
+    "Display options - Archive", WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 198, 80, "Helv", 8, kSortItems};
 
 struct SortButton {
     int id;

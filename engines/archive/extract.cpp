@@ -31,8 +31,8 @@ constexpr DialogItem kProgressItems[] = {
     {"ArchivePercentBar", "", kBarId, WS_BORDER, 8, 20, 144, 12},
     {"BUTTON", "Cancel", IDCANCEL, BS_DEFPUSHBUTTON | WS_TABSTOP, 55, 38, 50, 14},
 };
-constexpr DialogTemplate kProgressDialog{"Extracting", WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME, 0, 0, 160, 58,
-                                         "Helv", 8, kProgressItems};
+constexpr DialogTemplate kProgressDialog{
+    "Extracting", WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME, 0, 0, 160, 58, "Helv", 8, kProgressItems};
 
 // The bar: "n%" centred, the done part red with the text in white, the rest white with the text in red.
 LRESULT barProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -187,8 +187,9 @@ bool ArchiveView::chooseFolder(std::string& folder) {
 
 void ArchiveView::openProgress() {
     registerBar();
-    if (!progress_) progress_ = CreateDialogParam(HINSTANCE{}, kProgressDialog, display_, progressProc,
-                                                  reinterpret_cast<LPARAM>(this));
+    if (!progress_)
+        progress_ =
+            CreateDialogParam(HINSTANCE{}, kProgressDialog, display_, progressProc, reinterpret_cast<LPARAM>(this));
 }
 
 void ArchiveView::closeProgress() {
@@ -242,7 +243,8 @@ ArchiveView::Outcome ArchiveView::extract(std::size_t number, const std::string&
         std::string failed;
         const auto target = savePath(folder, e, MakeDirectory, failed);
         if (!target) {
-            message(display_, "Unable to create directory " + failed, "Save Error", MB_OK | MB_ICONSTOP | MB_SYSTEMMODAL);
+            message(display_, "Unable to create directory " + failed, "Save Error",
+                    MB_OK | MB_ICONSTOP | MB_SYSTEMMODAL);
             return Outcome::Stop;
         }
         path = *target;
@@ -291,9 +293,10 @@ ArchiveView::Outcome ArchiveView::extract(std::size_t number, const std::string&
     if (result == kExtractDataError) {
         message(display_, "There was an error in the compressed data.", "Data Error", MB_OK | MB_ICONSTOP);
     } else {
-        message(display_,
-                forViewing ? "The disk is full.  Cannot decompress the file." : "The disk is full.  Cannot save the file.",
-                "Disk Full", MB_OK | MB_ICONSTOP);
+        message(
+            display_,
+            forViewing ? "The disk is full.  Cannot decompress the file." : "The disk is full.  Cannot save the file.",
+            "Disk Full", MB_OK | MB_ICONSTOP);
     }
     return Outcome::Failed;
 }

@@ -157,8 +157,10 @@ LRESULT ArchiveView::print(PrintRecord& record) {
             InvalidateRect(display_, nullptr, true);
             return 1;
         }
-        if (answer == 0) next = first;  // the same page again
-        else if (last) break;
+        if (answer == 0)
+            next = first;  // the same page again
+        else if (last)
+            break;
         printer.startPage();
     }
     InvalidateRect(display_, nullptr, true);

@@ -15,8 +15,8 @@ namespace {
 
 constexpr int kBarRange = 4096;
 constexpr int kMinRowWidth = 768;
-constexpr DWORD kListStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | LBS_OWNERDRAWFIXED | LBS_SORT |
-                             LBS_EXTENDEDSEL | LBS_WANTKEYBOARDINPUT | LBS_NOTIFY;
+constexpr DWORD kListStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | LBS_OWNERDRAWFIXED | LBS_SORT | LBS_EXTENDEDSEL |
+                             LBS_WANTKEYBOARDINPUT | LBS_NOTIFY;
 
 int textWidth(HDC dc, const std::string& text) {
     SIZE size{};
@@ -315,7 +315,8 @@ void ArchiveView::listCommand(WORD code) {
 
 void ArchiveView::selectionChanged() {
     const bool any = list_ && SendMessage(list_, LB_GETSELCOUNT, 0, 0) > 0;
-    if (menu_) EnableMenuItem(menu_, firstMenuId_ + kSaveSelectionCommand, MF_BYCOMMAND | (any ? MF_ENABLED : MF_GRAYED));
+    if (menu_)
+        EnableMenuItem(menu_, firstMenuId_ + kSaveSelectionCommand, MF_BYCOMMAND | (any ? MF_ENABLED : MF_GRAYED));
     if (any || hadSelection_) notifyParent(TEVVWM_SELECTIONCHANGED, any ? 1 : 0, 0);
     hadSelection_ = any;
 }
@@ -399,7 +400,8 @@ std::vector<std::size_t> ArchiveView::selectedEntries() const {
     std::vector<int> items(static_cast<std::size_t>(n));
     const LRESULT got = SendMessage(list_, LB_GETSELITEMS, items.size(), reinterpret_cast<LPARAM>(items.data()));
     for (LRESULT k = 0; k < got; ++k)
-        numbers.push_back(static_cast<std::size_t>(SendMessage(list_, LB_GETITEMDATA, static_cast<WPARAM>(items[k]), 0)));
+        numbers.push_back(
+            static_cast<std::size_t>(SendMessage(list_, LB_GETITEMDATA, static_cast<WPARAM>(items[k]), 0)));
     return numbers;
 }
 

@@ -547,7 +547,7 @@ struct ListItems {
     struct Item {
         std::string text;
         LPARAM data = 0;
-        int height = 0;  // of a variable owner-drawn list, as its owner measured it
+        int height = 0;       // of a variable owner-drawn list, as its owner measured it
         bool picked = false;  // selected, in a list of extended selection
     };
     std::vector<Item> items;
@@ -569,7 +569,7 @@ struct ListState : ControlState {
     bool tracking = false;
     bool extended = false;  // LBS_EXTENDEDSEL
     bool wantKeys = false;  // LBS_WANTKEYBOARDINPUT
-    HWND combo;  // a combo box's drop-down list: the combo it belongs to
+    HWND combo;             // a combo box's drop-down list: the combo it belongs to
 };
 
 // The window that receives owner-draw messages and notifications for a list: the combo's parent for a
@@ -681,8 +681,8 @@ enum class Lit { BySelection, Focused, Plain };
 void drawItem(HWND, ListState& s, HDC dc, int index, const RECT& r, HWND owner, HWND item, WORD id, bool focus,
               Lit lit = Lit::BySelection) {
     const bool inList = index >= 0 && index < static_cast<int>(s.list.items.size());
-    const bool chosen = s.extended ? inList && s.list.items[static_cast<std::size_t>(index)].picked
-                                   : index == s.list.selected;
+    const bool chosen =
+        s.extended ? inList && s.list.items[static_cast<std::size_t>(index)].picked : index == s.list.selected;
     const bool selected = index >= 0 && (lit == Lit::BySelection ? chosen : lit == Lit::Focused);
     if (s.list.ownerDraw) {
         DRAWITEMSTRUCT d;
@@ -814,7 +814,8 @@ void pickItem(HWND hwnd, ListState& s, int index, Pick how, bool notifyOwner) {
             pickRange(s, s.list.anchor, index, true);
             break;
         case Pick::Toggle:
-            s.list.items[static_cast<std::size_t>(index)].picked = !s.list.items[static_cast<std::size_t>(index)].picked;
+            s.list.items[static_cast<std::size_t>(index)].picked =
+                !s.list.items[static_cast<std::size_t>(index)].picked;
             s.list.anchor = index;
             break;
     }
@@ -823,7 +824,8 @@ void pickItem(HWND hwnd, ListState& s, int index, Pick how, bool notifyOwner) {
     showSelection(hwnd, s);
     InvalidateRect(hwnd, nullptr, true);
     bool changed = moved;
-    for (int i = 0; i < count && !changed; ++i) changed = before[static_cast<std::size_t>(i)] != s.list.items[static_cast<std::size_t>(i)].picked;
+    for (int i = 0; i < count && !changed; ++i)
+        changed = before[static_cast<std::size_t>(i)] != s.list.items[static_cast<std::size_t>(i)].picked;
     if (changed && notifyOwner && (styleOf(hwnd) & LBS_NOTIFY)) notify(hwnd, LBN_SELCHANGE);
 }
 

@@ -21,8 +21,8 @@ constexpr DialogItem kItems[] = {
     {"LISTBOX", "", kFileDialogFiles, WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_SORT | LBS_NOTIFY, 6, 32, 90, 68},
     {"STATIC", "&Directories:", 1091, SS_LEFT, 110, 6, 92, 9},
     {"STATIC", "", kFileDialogDirectoryText, SS_LEFT, 110, 18, 92, 9},
-    {"LISTBOX", "", kFileDialogDirectories, WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_SORT | LBS_NOTIFY, 110, 32,
-     92, 68},
+    {"LISTBOX", "", kFileDialogDirectories, WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_SORT | LBS_NOTIFY, 110, 32, 92,
+     68},
     {"STATIC", "Save File as &Type:", 1089, SS_LEFT, 6, 104, 90, 9},
     {"COMBOBOX", "", kFileDialogTypes, CBS_DROPDOWNLIST | WS_BORDER | WS_TABSTOP, 6, 114, 90, 36},
     {"BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 208, 6, 50, 14},
@@ -31,7 +31,7 @@ constexpr DialogItem kItems[] = {
 
 struct Chooser {
     OPENFILENAME* ofn;
-    std::string directory;        // without a '/' at the end, except for the root
+    std::string directory;              // without a '/' at the end, except for the root
     std::vector<std::string> patterns;  // one per file type
     std::string pattern;
 };
@@ -64,7 +64,8 @@ void fill(HWND dialog, Chooser& c) {
         const std::string path = joined(c.directory, e->d_name);
         if (isDirectory(path)) {
             const std::string shown = std::string("[") + e->d_name + "]";
-            SendDlgItemMessage(dialog, kFileDialogDirectories, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+            SendDlgItemMessage(dialog, kFileDialogDirectories, LB_ADDSTRING, 0,
+                               reinterpret_cast<LPARAM>(shown.c_str()));
         } else if (matches(c.pattern, e->d_name)) {
             SendDlgItemMessage(dialog, kFileDialogFiles, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e->d_name));
         }
@@ -154,8 +155,8 @@ BOOL dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             if (code == LBN_SELCHANGE) {
                 const LRESULT at = SendDlgItemMessage(dialog, kFileDialogFiles, LB_GETCURSEL, 0, 0);
                 char name[1024] = {};
-                if (at >= 0 &&
-                    SendDlgItemMessage(dialog, kFileDialogFiles, LB_GETTEXTLEN, at, 0) < static_cast<LRESULT>(sizeof name)) {
+                if (at >= 0 && SendDlgItemMessage(dialog, kFileDialogFiles, LB_GETTEXTLEN, at, 0) <
+                                   static_cast<LRESULT>(sizeof name)) {
                     SendDlgItemMessage(dialog, kFileDialogFiles, LB_GETTEXT, at, reinterpret_cast<LPARAM>(name));
                     SetDlgItemText(dialog, kFileDialogName, name);
                 }

@@ -16,11 +16,11 @@ using archive::Entry;
 
 // Five entries: two on one date at 16:00 and 09:00, sizes and names in other orders.
 const std::string kFive =
-    "entry name=delta.txt size=300 date=0x0421 time=0x8000\n"   // 1982-01-01 16:00
-    "entry name=alpha.txt size=20 date=0x0421 time=0x4800\n"    // 1982-01-01 09:00
-    "entry name=echo.txt size=1000 date=0x0221 time=0x0000\n"   // 1981-01-01
+    "entry name=delta.txt size=300 date=0x0421 time=0x8000\n"                    // 1982-01-01 16:00
+    "entry name=alpha.txt size=20 date=0x0421 time=0x4800\n"                     // 1982-01-01 09:00
+    "entry name=echo.txt size=1000 date=0x0221 time=0x0000\n"                    // 1981-01-01
     "entry name=a/b/charlie.txt size=5 date=0x0821 time=0x0000 comment=third\n"  // 1984
-    "entry name=bravo.txt size=70 date=0x0621 time=0x0000\n"    // 1983
+    "entry name=bravo.txt size=70 date=0x0621 time=0x0000\n"                     // 1983
     "eof\n";
 
 TEST(ArchiveTexts, DatesTimesAndSizesReadAsTheListingShowsThem) {
@@ -62,10 +62,13 @@ TEST(ArchiveTexts, AnEntrysPathNeverLeavesTheChosenFolder) {
         if (c.name == "../x") e.name = ".._x";
         std::vector<std::string> made;
         std::string failed;
-        const auto path = archive::savePath("/out/", e, [&](const std::string& p) {
-            made.push_back(p);
-            return true;
-        }, failed);
+        const auto path = archive::savePath(
+            "/out/", e,
+            [&](const std::string& p) {
+                made.push_back(p);
+                return true;
+            },
+            failed);
         ASSERT_TRUE(path);
         EXPECT_EQ(*path, c.path) << c.directory;
         EXPECT_EQ(path->find('\0'), std::string::npos);
@@ -141,8 +144,7 @@ TEST(ArchiveEngine, CopyPlacesTheSelectedListingAndNothingWithoutASelection) {
     a.click(2);
     a.sortBy(8);
     EXPECT_EQ(a.selectionNotices.back(), 0u) << "a rebuild empties the selection";
-    EXPECT_EQ(a.copied(), listing)
-        << "nothing selected: the clipboard keeps what the earlier copy left";
+    EXPECT_EQ(a.copied(), listing) << "nothing selected: the clipboard keeps what the earlier copy left";
     a.sortBy(1);
 }
 
@@ -184,8 +186,8 @@ TEST(ArchiveEngine, SaveSelectionSavesTheEntriesChosenBeforeItsDialog) {
     Archive a(kFive);
     a.readAll();
     a.sortBy(2);
-    a.click(0);             // alpha
-    a.click(2, MK_SHIFT);   // to charlie
+    a.click(0);            // alpha
+    a.click(2, MK_SHIFT);  // to charlie
     Folder out;
     // While the folder is chosen, the list is rebuilt in another order.
     EXPECT_EQ(a.save(kSaveSelection, out.path(), [&](HWND) { a.sortBy(8); }), 0);
@@ -223,7 +225,8 @@ TEST(ArchiveEngine, AStoppingEntryEndsSaveAllAndLeavesNoPartialFile) {
     EXPECT_EQ(boxes, (std::vector<std::string>{"File Exists", "Data Error"}));
 
     // No skips the entry only.
-    testing::OnMessageBox([&](const std::string&, const std::string& caption) { return caption == "File Exists" ? IDNO : 0; });
+    testing::OnMessageBox(
+        [&](const std::string&, const std::string& caption) { return caption == "File Exists" ? IDNO : 0; });
     Archive two("entry name=keep.txt size=4\nentry name=new.txt size=4\neof\n");
     EXPECT_NE(two.save(kSaveAll, again.path()), 0) << "not every entry was saved";
     EXPECT_EQ(again.read("keep.txt"), "old contents");
@@ -291,8 +294,8 @@ struct Sink {
         };
         c.lpszClassName = "ArchiveTestSink";
         RegisterClass(&c);
-        window = CreateWindow("ArchiveTestSink", "ArchiveTestSink", WS_POPUP, 0, 0, 10, 10, HWND{}, HMENU{},
-                              HINSTANCE{}, 0);
+        window =
+            CreateWindow("ArchiveTestSink", "ArchiveTestSink", WS_POPUP, 0, 0, 10, 10, HWND{}, HMENU{}, HINSTANCE{}, 0);
         arrivals().clear();
     }
     ~Sink() { DestroyWindow(window); }
@@ -349,7 +352,8 @@ TEST(ArchiveEngine, PrintingEndsEvenWhenAFirstEntryIsTallerThanAPage) {
     record.page = RECT{1440, 1440, 4000, 3600};  // a small page in a large font
     record.font.halfPoints = 40;
     int pages = 0;
-    const std::string pdf = (fs::temp_directory_path() / ("archive-print-" + std::to_string(::getpid()) + ".pdf")).string();
+    const std::string pdf =
+        (fs::temp_directory_path() / ("archive-print-" + std::to_string(::getpid()) + ".pdf")).string();
     EXPECT_TRUE(printIntoPdf(a, pdf, record, [&](WPARAM) { ++pages; }));
     EXPECT_GE(pages, 2);
     EXPECT_LE(pages, 3);

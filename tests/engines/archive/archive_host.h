@@ -82,7 +82,8 @@ public:
 // A folder of its own, removed with everything in it.
 class Folder {
 public:
-    Folder() : path_(fs::temp_directory_path() / ("archive-" + std::to_string(::getpid()) + "-" + std::to_string(next()))) {
+    Folder()
+        : path_(fs::temp_directory_path() / ("archive-" + std::to_string(::getpid()) + "-" + std::to_string(next()))) {
         fs::create_directories(path_);
     }
     ~Folder() {

@@ -9,8 +9,8 @@
 
 #include "engines/common/escapes.h"
 #include "engines/common/file_writer.h"
-#include "platform/kernel/file.h"
 #include "engines/common/pattern_search.h"
+#include "platform/kernel/file.h"
 
 namespace vistrel {
 namespace {

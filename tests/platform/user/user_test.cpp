@@ -286,8 +286,8 @@ struct ListOwner {
         }();
         EXPECT_TRUE(registered);
         current() = this;
-        window = CreateWindow("TestListOwner", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, HWND{}, HMENU{},
-                              HINSTANCE{}, 0);
+        window =
+            CreateWindow("TestListOwner", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, HWND{}, HMENU{}, HINSTANCE{}, 0);
     }
     ~ListOwner() {
         DestroyWindow(window);
@@ -341,8 +341,8 @@ TEST(Controls, ExtendedSelectionTakesRangesAndSingleItemsByClickAndKey) {
     EXPECT_EQ(SendMessage(list, LB_GETSELCOUNT, 0, 0), 0);
     SendMessage(list, LB_RESETCONTENT, 0, 0);
     EXPECT_EQ(SendMessage(list, LB_GETCARETINDEX, 0, 0), LB_ERR);
-    const HWND single = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 60, owner.window, HMENU{10},
-                                     HINSTANCE{}, 0);
+    const HWND single =
+        CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 60, owner.window, HMENU{10}, HINSTANCE{}, 0);
     EXPECT_EQ(SendMessage(single, LB_GETSELCOUNT, 0, 0), LB_ERR) << "a list of one selection has no count";
 }
 
@@ -363,8 +363,7 @@ TEST(Controls, AListThatWantsKeyboardInputAsksItsOwnerFirst) {
         {WM_KEYDOWN, VK_DOWN, -1, 1},  // the list's own handling
         {WM_KEYDOWN, VK_DOWN, -2, 1},  // handled by the owner: nothing moves
         {WM_KEYDOWN, VK_DOWN, 3, 4},   // the list's handling from item 3
-        {WM_CHAR, 'c', -1, 2},
-        {WM_CHAR, 'f', -2, 2},
+        {WM_CHAR, 'c', -1, 2},        {WM_CHAR, 'f', -2, 2},
     };
     for (const Step& s : steps) {
         owner.answer = s.answer;
