@@ -43,6 +43,20 @@ def make_table(path, records):
     path.write_bytes(bytes(head) + b"\r" + record * records + b"\x1a")
 
 
+def make_archives(folder):
+    """A ZIP archive of 10,000 small entries in 50 folders, and one of a single 50 MB deflated entry."""
+    import zipfile
+    with zipfile.ZipFile(folder / "many.zip", "w") as z:
+        for k in range(10000):
+            z.writestr(f"dir{k % 50}/file{k:05}.txt", f"entry {k}\n")
+    text = b"".join(b"line %d of a long text that repeats its words, more or less\n" % (k * 7919 % 1000003)
+                    for k in range(900000))
+    with zipfile.ZipFile(folder / "big.zip", "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("big.txt", text[:50 << 20])
+    with zipfile.ZipFile(folder / "small.zip", "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("small.txt", text[:5 << 20])
+
+
 def mean_seconds(commands, runs):
     """hyperfine's mean time of each command, in seconds, measured together."""
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
@@ -72,6 +86,7 @@ def main():
     parser.add_argument("--vistrel", required=True)
     parser.add_argument("--viewer", help="bench/view_to_end of the same build: the viewer read to the end")
     parser.add_argument("--fields", help="bench/fields_to_end of the same build: a database read into field sections")
+    parser.add_argument("--archive", help="bench/zip_to_end of the same build: an archive listed, an entry extracted")
     parser.add_argument("--shared", type=Path, default=Path(__file__).resolve().parents[2] / "shared")
     parser.add_argument("--runs", type=int, default=5)
     args = parser.parse_args()
@@ -126,6 +141,17 @@ def main():
             make_table(small, 1000)
             few, many = peak_kib(f"{args.fields} RF60DBS {small}"), peak_kib(f"{args.fields} RF60DBS {table}")
             print(f"{'peak memory, 1,000 and 1,000,000 records':44} | {few / 1024:6.1f} MB | {many / 1024:6.1f} MB"
+                  " | flat")
+        if args.archive and shutil.which("unzip"):
+            make_archives(work)
+            many, big, out = work / "many.zip", work / "big.zip", work / "entry.out"
+            t = mean_seconds([f"{args.archive} {many}", f"unzip -Z {many}"], args.runs)
+            row("listing an archive of 10,000 entries", t[0], [("unzip -Z", t[1])], "2x unzip -Z")
+            t = mean_seconds([f"{args.archive} {big} 0 {out}", f"unzip -p {big} > {out}"], args.runs)
+            row("extracting a 50 MB deflated entry", t[0], [("unzip -p", t[1])], "2x unzip -p")
+            small = peak_kib(f"{args.archive} {work / 'small.zip'} 0 {out}")
+            large = peak_kib(f"{args.archive} {big} 0 {out}")
+            print(f"{'peak memory extracting 5 MB and 50 MB':44} | {small / 1024:6.1f} MB | {large / 1024:6.1f} MB"
                   " | flat")
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -141,6 +141,9 @@ const std::vector<Rule>& signatureRules() {
         yields(Id::ZIPFile, {at(0), hex("50 4b 03 04")}),
         yields(Id::ZIPFile, {at(0), hex("50 4b 07 08 50 4b 03 04")}),
         yields(Id::SelfUnZIPpingEXE, {at(0), hex("4d 5a"), at(50), text("PKWARE")}),
+        // The two self-extracting stubs, each followed by its archive's first local header.
+        yields(Id::SelfUnZIPpingEXE, {at(0), hex("4d 5a"), at(12784), hex("50 4b 03 04")}),
+        yields(Id::SelfUnZIPpingEXE, {at(0), hex("4d 5a"), at(15512), hex("50 4b 03 04")}),
         yields(Id::EXEFile, {at(0), hex("4d 5a")}),
         yields(Id::COMFile, {extension("COM")}),
         yields(Id::IBMDisplayWrite2Or3, {at(0), hex("80 00 00 09 20 00 4f 7b 4a 5d 02")}),
