@@ -2,35 +2,63 @@
 
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <utility>
+
+#include "platform/kernel/file.h"
 
 namespace vistrel {
 
-bool writeFileSafely(const std::string& path, std::string_view contents) {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    fs::path part = target;
-    part += ".part" + std::to_string(::getpid());
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            fs::remove(part, ec);
-            return false;
-        }
+FileBeside::FileBeside(std::string target, unsigned permissions) : target_(std::move(target)) {
+    static std::atomic<unsigned> serial{0};
+    // A name of our own beside the target; created exclusively, so that nothing that stands there is followed.
+    for (int attempt = 0; attempt < 16 && !file_; ++attempt) {
+        part_ = target_ + ".part" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+        const HFILE opened = CreateNewFile(part_, permissions);
+        if (opened != HFILE_ERROR) file_ = opened;
     }
-    std::error_code ec;
-    fs::rename(part, target, ec);
-    if (ec) {
-        fs::remove(part, ec);
+    if (!file_) part_.clear();
+}
+
+FileBeside::~FileBeside() {
+    discard();
+}
+
+void FileBeside::discard() {
+    if (file_) _lclose(file_);
+    file_ = {};
+    if (!part_.empty()) ::unlink(part_.c_str());
+    part_.clear();
+}
+
+bool FileBeside::commit() {
+    if (!file_) return false;
+    _lclose(file_);
+    file_ = {};
+    if (std::rename(part_.c_str(), target_.c_str()) != 0) {
+        discard();
         return false;
     }
+    part_.clear();
     return true;
+}
+
+bool writeFileSafely(const std::string& path, std::string_view contents) {
+    FileBeside out(path);
+    if (!out) return false;
+    std::size_t done = 0;
+    while (done < contents.size()) {
+        const std::size_t n = std::min<std::size_t>(contents.size() - done, 1u << 20);
+        if (_lwrite(out.file(), contents.data() + done, n) != static_cast<long>(n)) return false;
+        done += n;
+    }
+    return out.commit();
+}
+
+std::string createViewFile(const std::string& prefix, const std::string& extension) {
+    return CreateTempFile(prefix, extension);
 }
 
 }  // namespace vistrel

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <limits>
 
 #include "platform/kernel/fault.h"
@@ -183,6 +185,45 @@ std::string CreateTempFile(const std::string& prefix) {
     if (fd < 0) return {};
     ::close(fd);
     return pattern;
+}
+
+std::string CreateTempFile(const std::string& prefix, const std::string& suffix) {
+    if (suffix.find('/') != std::string::npos || suffix.size() > 64) return {};
+    const char* dir = std::getenv("TMPDIR");
+    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/" + prefix + "XXXXXX" + suffix;
+    const int fd = ::mkostemps(pattern.data(), static_cast<int>(suffix.size()), O_CLOEXEC);  // exclusive, 0600
+    if (fd < 0) return {};
+    ::close(fd);
+    return pattern;
+}
+
+HFILE CreateNewFile(const std::string& path, unsigned permissions) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                          static_cast<mode_t>(permissions));
+    return adopt(fd);
+}
+
+bool SetFileDosDateTime(HFILE file, WORD dosDate, WORD dosTime) {
+    const int fd = descriptor(file);
+    if (fd < 0) return false;
+    std::tm t{};
+    t.tm_year = 80 + (dosDate >> 9);
+    t.tm_mon = std::max(0, ((dosDate >> 5) & 0x0F) - 1);
+    t.tm_mday = std::max(1, dosDate & 0x1F);
+    t.tm_hour = dosTime >> 11;
+    t.tm_min = (dosTime >> 5) & 0x3F;
+    t.tm_sec = 2 * (dosTime & 0x1F);
+    t.tm_isdst = -1;
+    const std::time_t when = std::mktime(&t);
+    if (when == static_cast<std::time_t>(-1)) return false;
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    return ::futimens(fd, times) == 0;
+}
+
+bool MakeDirectory(const std::string& path) {
+    if (::mkdir(path.c_str(), 0777) == 0) return true;
+    struct stat st {};
+    return errno == EEXIST && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::size_t OpenFileCount() {

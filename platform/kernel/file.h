@@ -58,6 +58,15 @@ VISTREL_EXPORT bool SameFileAsOpened(const OFSTRUCT& reopen);
 // Creates a new empty temporary file exclusively, readable by its owner alone, and returns its path (empty on
 // failure). The prefix is at most a few letters.
 VISTREL_EXPORT std::string CreateTempFile(const std::string& prefix);
+// As CreateTempFile, with the suffix (".doc", or empty) at the end of the name.
+VISTREL_EXPORT std::string CreateTempFile(const std::string& prefix, const std::string& suffix);
+// Creates a file that must not exist yet, for writing, with the permission bits given (less the umask). A
+// name that exists, a symbolic link among them, is refused.
+VISTREL_EXPORT HFILE CreateNewFile(const std::string& path, unsigned permissions = 0644);
+// Gives an open file the time of a DOS date and time word pair, read as local time.
+VISTREL_EXPORT bool SetFileDosDateTime(HFILE file, WORD dosDate, WORD dosTime);
+// Makes a directory, or finds one there already (not a link to one). True when a directory now stands there.
+VISTREL_EXPORT bool MakeDirectory(const std::string& path);
 // Number of files open through these calls, for tests that look for leaks.
 VISTREL_EXPORT std::size_t OpenFileCount();
 

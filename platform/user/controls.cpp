@@ -547,10 +547,12 @@ struct ListItems {
     struct Item {
         std::string text;
         LPARAM data = 0;
-        int height = 0;  // of a variable owner-drawn list, as its owner measured it
+        int height = 0;       // of a variable owner-drawn list, as its owner measured it
+        bool picked = false;  // selected, in a list of extended selection
     };
     std::vector<Item> items;
-    int selected = -1;
+    int selected = -1;  // in a list of extended selection, the caret
+    int anchor = -1;    // where a Shift-extended range starts
     int top = 0;
     int itemHeight = 0;
     bool ownerDraw = false;
@@ -565,7 +567,9 @@ namespace {
 struct ListState : ControlState {
     ListItems list;
     bool tracking = false;
-    HWND combo;  // a combo box's drop-down list: the combo it belongs to
+    bool extended = false;  // LBS_EXTENDEDSEL
+    bool wantKeys = false;  // LBS_WANTKEYBOARDINPUT
+    HWND combo;             // a combo box's drop-down list: the combo it belongs to
 };
 
 // The window that receives owner-draw messages and notifications for a list: the combo's parent for a
@@ -676,7 +680,10 @@ enum class Lit { BySelection, Focused, Plain };
 
 void drawItem(HWND, ListState& s, HDC dc, int index, const RECT& r, HWND owner, HWND item, WORD id, bool focus,
               Lit lit = Lit::BySelection) {
-    const bool selected = index >= 0 && (lit == Lit::BySelection ? index == s.list.selected : lit == Lit::Focused);
+    const bool inList = index >= 0 && index < static_cast<int>(s.list.items.size());
+    const bool chosen =
+        s.extended ? inList && s.list.items[static_cast<std::size_t>(index)].picked : index == s.list.selected;
+    const bool selected = index >= 0 && (lit == Lit::BySelection ? chosen : lit == Lit::Focused);
     if (s.list.ownerDraw) {
         DRAWITEMSTRUCT d;
         d.CtlType = s.list.controlType;
@@ -775,7 +782,65 @@ void showSelection(HWND hwnd, ListState& s) {
     s.list.top = std::max(0, s.list.top);
 }
 
+// How a move of the caret changes the selection of an extended list.
+enum class Pick { Only, Extend, Toggle };
+
+void pickRange(ListState& s, int first, int last, bool on) {
+    const int count = static_cast<int>(s.list.items.size());
+    if (first > last) std::swap(first, last);
+    for (int i = std::max(0, first); i <= std::min(last, count - 1); ++i)
+        s.list.items[static_cast<std::size_t>(i)].picked = on;
+}
+
+// Moves the caret of an extended list to index and changes the selection as the user's keys or clicks ask.
+void pickItem(HWND hwnd, ListState& s, int index, Pick how, bool notifyOwner) {
+    const int count = static_cast<int>(s.list.items.size());
+    if (count == 0) return;
+    index = std::clamp(index, 0, count - 1);
+    const std::vector<bool> before = [&] {
+        std::vector<bool> b;
+        for (const ListItems::Item& i : s.list.items) b.push_back(i.picked);
+        return b;
+    }();
+    if (s.list.anchor < 0 || s.list.anchor >= count) s.list.anchor = index;
+    switch (how) {
+        case Pick::Only:
+            pickRange(s, 0, count - 1, false);
+            s.list.items[static_cast<std::size_t>(index)].picked = true;
+            s.list.anchor = index;
+            break;
+        case Pick::Extend:
+            pickRange(s, 0, count - 1, false);
+            pickRange(s, s.list.anchor, index, true);
+            break;
+        case Pick::Toggle:
+            s.list.items[static_cast<std::size_t>(index)].picked =
+                !s.list.items[static_cast<std::size_t>(index)].picked;
+            s.list.anchor = index;
+            break;
+    }
+    const bool moved = index != s.list.selected;
+    s.list.selected = index;
+    showSelection(hwnd, s);
+    InvalidateRect(hwnd, nullptr, true);
+    bool changed = moved;
+    for (int i = 0; i < count && !changed; ++i)
+        changed = before[static_cast<std::size_t>(i)] != s.list.items[static_cast<std::size_t>(i)].picked;
+    if (changed && notifyOwner && (styleOf(hwnd) & LBS_NOTIFY)) notify(hwnd, LBN_SELCHANGE);
+}
+
 void selectItem(HWND hwnd, ListState& s, int index, bool notifyOwner) {
+    if (s.extended && !s.combo) {
+        if (index < 0) {
+            pickRange(s, 0, static_cast<int>(s.list.items.size()) - 1, false);
+            s.list.selected = s.list.anchor = -1;
+            InvalidateRect(hwnd, nullptr, true);
+            return;
+        }
+        const bool shift = notifyOwner && GetKeyState(VK_SHIFT) < 0;
+        pickItem(hwnd, s, index, shift ? Pick::Extend : Pick::Only, notifyOwner);
+        return;
+    }
     index = std::clamp(index, -1, static_cast<int>(s.list.items.size()) - 1);
     if (index == s.list.selected) return;
     s.list.selected = index;
@@ -827,8 +892,17 @@ LRESULT listMessage(HWND hwnd, ListItems& list, UINT message, WPARAM wParam, LPA
                          ? static_cast<int>(wParam)
                          : count;
             if (message == LB_ADDSTRING && list.sorted) {
-                at = 0;
-                while (at < count && compare(list.items[at], item) <= 0) ++at;
+                // After every item that sorts before it or with it: a search, as long lists grow item by item.
+                int low = 0, high = count;
+                while (low < high) {
+                    const int middle = low + (high - low) / 2;
+                    if (compare(list.items[static_cast<std::size_t>(middle)], item) <= 0) {
+                        low = middle + 1;
+                    } else {
+                        high = middle;
+                    }
+                }
+                at = low;
             }
             list.items.insert(list.items.begin() + at, item);
             if (list.selected >= at) ++list.selected;
@@ -845,6 +919,7 @@ LRESULT listMessage(HWND hwnd, ListItems& list, UINT message, WPARAM wParam, LPA
         case LB_RESETCONTENT:
             list.items.clear();
             list.selected = -1;
+            list.anchor = -1;
             list.top = 0;
             InvalidateRect(hwnd, nullptr, true);
             return 0;
@@ -890,6 +965,8 @@ LRESULT listProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             s.list.variable = style & LBS_OWNERDRAWVARIABLE;
             s.list.hasStrings = !s.list.ownerDraw || (style & LBS_HASSTRINGS);
             s.list.sorted = style & LBS_SORT;
+            s.extended = style & LBS_EXTENDEDSEL;
+            s.wantKeys = style & LBS_WANTKEYBOARDINPUT;
             return 0;
         }
         case WM_PAINT:
@@ -907,6 +984,49 @@ LRESULT listProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             if (found != LB_ERR) selectItem(hwnd, s, static_cast<int>(found), false);
             return found;
         }
+        case LB_SETSEL: {
+            if (!s.extended) return LB_ERR;
+            const int index = static_cast<int>(static_cast<LONG>(lParam));
+            if (index == -1) {
+                pickRange(s, 0, count - 1, wParam != 0);
+            } else if (index >= 0 && index < count) {
+                s.list.items[static_cast<std::size_t>(index)].picked = wParam != 0;
+            } else {
+                return LB_ERR;
+            }
+            InvalidateRect(hwnd, nullptr, true);
+            return 0;
+        }
+        case LB_GETSEL:
+            if (static_cast<int>(wParam) < 0 || static_cast<int>(wParam) >= count) return LB_ERR;
+            return s.extended ? s.list.items[wParam].picked : static_cast<int>(wParam) == s.list.selected;
+        case LB_GETSELCOUNT:
+            if (!s.extended) return LB_ERR;
+            return std::count_if(s.list.items.begin(), s.list.items.end(),
+                                 [](const ListItems::Item& i) { return i.picked; });
+        case LB_GETSELITEMS: {
+            if (!s.extended) return LB_ERR;
+            int* out = reinterpret_cast<int*>(lParam);
+            int n = 0;
+            for (int i = 0; i < count && out && n < static_cast<int>(wParam); ++i)
+                if (s.list.items[static_cast<std::size_t>(i)].picked) out[n++] = i;
+            return n;
+        }
+        case LB_SELITEMRANGE: {
+            if (!s.extended) return LB_ERR;
+            const int first = LOWORD(static_cast<DWORD>(lParam)), last = HIWORD(static_cast<DWORD>(lParam));
+            pickRange(s, first, last, wParam != 0);
+            InvalidateRect(hwnd, nullptr, true);
+            return 0;
+        }
+        case LB_GETCARETINDEX:
+            return s.list.selected;
+        case LB_SETCARETINDEX:
+            if (static_cast<int>(wParam) < 0 || static_cast<int>(wParam) >= count) return LB_ERR;
+            s.list.selected = static_cast<int>(wParam);
+            showSelection(hwnd, s);
+            InvalidateRect(hwnd, nullptr, true);
+            return 0;
         case LB_GETTOPINDEX:
             return s.list.top;
         case LB_SETTOPINDEX:
@@ -939,13 +1059,26 @@ LRESULT listProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             const int row = itemAt(hwnd, s, at.y);
-            if (row < count) selectItem(hwnd, s, row, true);
+            if (row < count && s.extended && !s.combo) {
+                const Pick how = wParam & MK_SHIFT ? Pick::Extend : wParam & MK_CONTROL ? Pick::Toggle : Pick::Only;
+                // The second press of a double click keeps what the first one chose.
+                if (message == WM_LBUTTONDOWN) pickItem(hwnd, s, row, how, true);
+            } else if (row < count) {
+                selectItem(hwnd, s, row, true);
+            }
             if (message == WM_LBUTTONDBLCLK && !s.combo && (styleOf(hwnd) & LBS_NOTIFY)) notify(hwnd, LBN_DBLCLK);
             if (s.combo) SendMessage(s.combo, WM_USER + 0x101, 0, 0);  // close the drop-down
             return 0;
         }
         case WM_KEYDOWN: {
             const int rows = visibleRows(hwnd, s);
+            if (s.wantKeys && !s.combo) {
+                const LRESULT answer =
+                    SendMessage(ownerOf(hwnd, s), WM_VKEYTOITEM, MAKELONG(static_cast<WORD>(wParam), s.list.selected),
+                                static_cast<LPARAM>(hwnd.value()));
+                if (answer == -2) return 0;
+                if (answer >= 0 && answer < count) s.list.selected = static_cast<int>(answer);
+            }
             int to = s.list.selected;
             switch (wParam) {
                 case VK_UP:
@@ -973,6 +1106,13 @@ LRESULT listProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_CHAR: {
+            if (s.wantKeys && !s.combo) {
+                const LRESULT answer =
+                    SendMessage(ownerOf(hwnd, s), WM_CHARTOITEM, MAKELONG(static_cast<WORD>(wParam), s.list.selected),
+                                static_cast<LPARAM>(hwnd.value()));
+                if (answer == -2) return 0;
+                if (answer >= 0 && answer < count) s.list.selected = static_cast<int>(answer);
+            }
             if (!s.list.hasStrings || wParam < 0x20) return 0;
             const char prefix[2] = {static_cast<char>(wParam), 0};
             const LRESULT found =

@@ -371,19 +371,34 @@ inline constexpr DWORD LBS_SORT = 0x0002;
 inline constexpr DWORD LBS_OWNERDRAWFIXED = 0x0010;
 inline constexpr DWORD LBS_OWNERDRAWVARIABLE = 0x0020;  // each item measured as it is added
 inline constexpr DWORD LBS_HASSTRINGS = 0x0040;
+// Keys go to the owner first as WM_VKEYTOITEM and WM_CHARTOITEM (wParam: key or character in the low word, the
+// caret in the high word; lParam: the list). The answer -2 means handled, -1 the list's own handling, 0 and
+// above the list's own handling from that item.
+inline constexpr DWORD LBS_WANTKEYBOARDINPUT = 0x0400;
+// Several items selected at once: a click selects one, Shift extends from the anchor, Control toggles one.
+inline constexpr DWORD LBS_EXTENDEDSEL = 0x0800;
+inline constexpr UINT WM_VKEYTOITEM = 0x002E;
+inline constexpr UINT WM_CHARTOITEM = 0x002F;
 inline constexpr DWORD LBS_STANDARD = 0x00A00003;
 inline constexpr UINT LB_ADDSTRING = WM_USER + 1;
 inline constexpr UINT LB_INSERTSTRING = WM_USER + 2;
 inline constexpr UINT LB_DELETESTRING = WM_USER + 3;
 inline constexpr UINT LB_RESETCONTENT = WM_USER + 5;
+inline constexpr UINT LB_SETSEL = WM_USER + 6;  // wParam: on or off; lParam: the item, or -1 for all
 inline constexpr UINT LB_SETCURSEL = WM_USER + 7;
-inline constexpr UINT LB_GETCURSEL = WM_USER + 9;
-inline constexpr UINT LB_GETTEXT = WM_USER + 10;  // without strings: writes the item data as an LPARAM
+inline constexpr UINT LB_GETSEL = WM_USER + 8;
+inline constexpr UINT LB_GETCURSEL = WM_USER + 9;  // of an extended-selection list: the caret
+inline constexpr UINT LB_GETTEXT = WM_USER + 10;   // without strings: writes the item data as an LPARAM
 inline constexpr UINT LB_GETTEXTLEN = WM_USER + 11;
 inline constexpr UINT LB_GETCOUNT = WM_USER + 12;
 inline constexpr UINT LB_SELECTSTRING = WM_USER + 13;
 inline constexpr UINT LB_GETTOPINDEX = WM_USER + 15;
 inline constexpr UINT LB_FINDSTRING = WM_USER + 16;
+inline constexpr UINT LB_GETSELCOUNT = WM_USER + 17;
+inline constexpr UINT LB_GETSELITEMS = WM_USER + 18;   // wParam: room in lParam's int array; the count written
+inline constexpr UINT LB_SELITEMRANGE = WM_USER + 28;  // wParam: on or off; lParam: first and last item
+inline constexpr UINT LB_SETCARETINDEX = WM_USER + 31;
+inline constexpr UINT LB_GETCARETINDEX = WM_USER + 32;
 inline constexpr UINT LB_GETITEMDATA = WM_USER + 26;
 inline constexpr UINT LB_SETITEMDATA = WM_USER + 27;
 inline constexpr UINT LB_SETTOPINDEX = WM_USER + 24;

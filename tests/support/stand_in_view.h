@@ -137,6 +137,7 @@ public:
     std::vector<GraphicNotifyRecord> dropped;           // 1425
     std::vector<std::array<DWORD, 3>> highlightClicks;  // 2136: wParam, clicks, id
     std::function<LRESULT(WPARAM, PrintRecord*)> onBand;
+    std::vector<TevGraphicFileRecord> filesToView;  // 2133
 
     static StandInView*& current() {
         static StandInView* host = nullptr;
@@ -220,6 +221,9 @@ private:
             }
             case 1429:
                 return h->onBand ? h->onBand(wParam, reinterpret_cast<PrintRecord*>(lParam)) : 1;
+            case TEVVWM_GRAPHICFILE:
+                if (lParam) h->filesToView.push_back(*reinterpret_cast<const TevGraphicFileRecord*>(lParam));
+                return 0;
             case kEngineActivateEmbedded:
                 h->activated.push_back(*reinterpret_cast<const EmbeddedObjectRecord*>(lParam));
                 return 0;

@@ -6,6 +6,7 @@
 //
 //     engine_host QE60DB table.dbf rtf out.rtf       saves the section as RTF
 //     engine_host QE70SS sheet.xls print out.pdf     prints the whole section into a PDF file
+//     engine_host QE59ARC files.zip extract DIR       saves every entry of an archive into DIR (Save All)
 //
 // It exits 0 only when the whole section was written, 1 when it was not, 2 for a wrong command line.
 #include <cstdio>
@@ -23,6 +24,8 @@
 #include "platform/kernel/memory.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/throw.h"
+#include "platform/user/dialog.h"
+#include "platform/user/file_dialog.h"
 #include "platform/user/testing.h"
 #include "platform/user/user.h"
 #include "services/options/options_store.h"
@@ -218,6 +221,20 @@ bool printPdf(EngineView& view, OpenFile& file, const char* out) {
     return ended && file.complete();
 }
 
+// Save All of the archive engine, its folder dialog answered with the directory given.
+bool extractAll(EngineView& view, OpenFile&, const char* directory) {
+    constexpr WORD kSaveAll = 102;
+    const std::string folder = directory;
+    testing::OnDialogShown([folder](HWND dialog) {
+        if (!GetDlgItem(dialog, kFileDialogName)) return;
+        SetDlgItemText(dialog, kFileDialogName, folder.c_str());
+        PostMessage(dialog, WM_COMMAND, IDOK, 0);
+    });
+    const bool saved = view.send(kEngineMenuCommand, 0, kSaveAll) == 0;
+    testing::OnDialogShown(nullptr);
+    return saved;
+}
+
 // The modes: each takes its arguments after FILE.
 struct Mode {
     const char* name;
@@ -227,6 +244,7 @@ struct Mode {
 constexpr Mode kModes[] = {
     {"rtf", 1, saveRtf},
     {"print", 1, printPdf},
+    {"extract", 1, extractAll},
 };
 
 int usage() {

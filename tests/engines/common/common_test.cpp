@@ -1,8 +1,16 @@
 // What the display engines share: the pattern search and the escapes of the writers.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "engines/common/escapes.h"
+#include "engines/common/file_writer.h"
 #include "engines/common/pattern_search.h"
+#include "platform/kernel/file.h"
 
 namespace vistrel {
 namespace {
@@ -47,6 +55,41 @@ TEST(Escapes, FaceNamesCannotBreakTheMarkup) {
     std::string out;
     appendRtfText(out, "a\\b{c}\n");
     EXPECT_EQ(out, "a\\\\b\\{c\\}\\'0a");
+}
+
+TEST(FileBeside, ReplacesItsTargetOnlyWhenCommitted) {
+    const std::string dir = ::testing::TempDir() + "beside-" + std::to_string(::getpid());
+    ::mkdir(dir.c_str(), 0700);
+    const std::string target = dir + "/saved.txt";
+    auto contents = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    auto entries = [&] {
+        std::size_t n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) n += e.exists() ? 1 : 0;
+        return n;
+    };
+    std::ofstream(target) << "old";
+    {
+        FileBeside out(target);
+        ASSERT_TRUE(out);
+        _lwrite(out.file(), "half", 4);
+    }  // dropped: a failure, a cancel or a throw
+    EXPECT_EQ(contents(target), "old");
+    EXPECT_EQ(entries(), 1u) << "no partial file is left";
+    {
+        FileBeside out(target);
+        _lwrite(out.file(), "new contents", 12);
+        EXPECT_EQ(contents(target), "old") << "the target stays until the commit";
+        EXPECT_TRUE(out.commit());
+    }
+    EXPECT_EQ(contents(target), "new contents");
+    EXPECT_EQ(entries(), 1u);
+    EXPECT_TRUE(writeFileSafely(target, "whole"));
+    EXPECT_EQ(contents(target), "whole");
+    EXPECT_FALSE(writeFileSafely(dir + "/missing/x.txt", "x"));
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 
 #include "contracts/filter.h"
 #include "platform/kernel/atom.h"
@@ -155,6 +156,40 @@ TEST(Modules, LoadByNameAndAskForOrdinals) {
     EXPECT_EQ(GetModuleFileName(filter), "");
     EXPECT_FALSE(GetModuleHandle("RF70ASC8")) << "a freed module is not loaded";
     EXPECT_FALSE(LoadLibrary("NOSUCH.DLL"));
+}
+
+TEST(Files, NewFilesDirectoriesAndDosTimesRefuseWhatAlreadyStandsThere) {
+    const std::string dir = ::testing::TempDir() + "kernel-files-" + std::to_string(::getpid());
+    ASSERT_TRUE(MakeDirectory(dir));
+    EXPECT_TRUE(MakeDirectory(dir)) << "an existing directory is found";
+    ASSERT_EQ(::symlink(dir.c_str(), (dir + "/link").c_str()), 0);
+    EXPECT_FALSE(MakeDirectory(dir + "/link")) << "a link to a directory is not one";
+
+    const HFILE file = CreateNewFile(dir + "/new", 0600);
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(CreateNewFile(dir + "/new")) << "it exists now";
+    EXPECT_FALSE(CreateNewFile(dir + "/link")) << "a link is never followed";
+    // 2009-03-12 13:33:02, as DOS gives it, in local time.
+    ASSERT_TRUE(SetFileDosDateTime(file, (29 << 9) | (3 << 5) | 12, (13 << 11) | (33 << 5) | 1));
+    _lclose(file);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir + "/new").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::tm t{};
+    t.tm_year = 109, t.tm_mon = 2, t.tm_mday = 12, t.tm_hour = 13, t.tm_min = 33, t.tm_sec = 2, t.tm_isdst = -1;
+    EXPECT_EQ(st.st_mtime, std::mktime(&t));
+
+    const std::string temp = CreateTempFile("TEVT", ".doc");
+    ASSERT_FALSE(temp.empty());
+    EXPECT_EQ(temp.substr(temp.size() - 4), ".doc");
+    ASSERT_EQ(::lstat(temp.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(CreateTempFile("TEVT", ".doc"), temp);
+    EXPECT_TRUE(CreateTempFile("TEVT", "/x").empty()) << "a suffix names no other directory";
+    ::unlink(temp.c_str());
+    ::unlink((dir + "/new").c_str());
+    ::unlink((dir + "/link").c_str());
+    ::rmdir(dir.c_str());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Windows, messages, painting, timers and dialogs on the off-screen display, read back as pixels.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -7,6 +9,7 @@
 
 #include "platform/kernel/memory.h"
 #include "platform/user/dialog.h"
+#include "platform/user/file_dialog.h"
 #include "platform/user/testing.h"
 
 namespace vistrel {
@@ -257,6 +260,168 @@ TEST(Dialogs, MessageBoxAnswersItsDefaultOffScreen) {
     EXPECT_EQ(MessageBox(HWND{}, "Stop?", "Ask", MB_OKCANCEL), IDOK);
     EXPECT_EQ(seen, "Stop?");
     testing::OnMessageBox(nullptr);
+}
+
+// The owner of a list of extended selection: its key answers are set by the test, its notices kept.
+struct ListOwner {
+    std::vector<std::pair<UINT, WORD>> keys;  // WM_VKEYTOITEM or WM_CHARTOITEM, with the key or character
+    std::vector<WORD> notices;
+    LRESULT answer = -1;
+    HWND window;
+
+    ListOwner() {
+        static bool registered = [] {
+            WNDCLASS wc;
+            wc.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+                ListOwner* o = current();
+                if (o && (message == WM_VKEYTOITEM || message == WM_CHARTOITEM)) {
+                    o->keys.emplace_back(message, LOWORD(static_cast<DWORD>(wParam)));
+                    return o->answer;
+                }
+                if (o && message == WM_COMMAND) o->notices.push_back(HIWORD(static_cast<DWORD>(lParam)));
+                return DefWindowProc(hwnd, message, wParam, lParam);
+            };
+            wc.lpszClassName = "TestListOwner";
+            return RegisterClass(&wc) != 0;
+        }();
+        EXPECT_TRUE(registered);
+        current() = this;
+        window =
+            CreateWindow("TestListOwner", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, HWND{}, HMENU{}, HINSTANCE{}, 0);
+    }
+    ~ListOwner() {
+        DestroyWindow(window);
+        current() = nullptr;
+    }
+    static ListOwner*& current() {
+        static ListOwner* o = nullptr;
+        return o;
+    }
+};
+
+std::vector<int> selectedItems(HWND list) {
+    std::vector<int> items(static_cast<std::size_t>(SendMessage(list, LB_GETSELCOUNT, 0, 0)));
+    const LRESULT n = SendMessage(list, LB_GETSELITEMS, items.size(), reinterpret_cast<LPARAM>(items.data()));
+    items.resize(static_cast<std::size_t>(std::max<LRESULT>(0, n)));
+    return items;
+}
+
+TEST(Controls, ExtendedSelectionTakesRangesAndSingleItemsByClickAndKey) {
+    ListOwner owner;
+    const HWND list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_EXTENDEDSEL | LBS_NOTIFY, 0, 0, 100, 60,
+                                   owner.window, HMENU{9}, HINSTANCE{}, 0);
+    for (int i = 0; i < 20; ++i)
+        SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("item" + std::to_string(100 + i)).c_str()));
+    RECT r{};
+    SendMessage(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
+    const int row = r.bottom - r.top;
+    auto press = [&](int item, WPARAM keys) {
+        SendMessage(list, WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELONG(4, item * row + row / 2));
+        SendMessage(list, WM_LBUTTONUP, keys, MAKELONG(4, item * row + row / 2));
+    };
+    press(1, 0);
+    press(3, MK_SHIFT);
+    EXPECT_EQ(selectedItems(list), (std::vector<int>{1, 2, 3}));
+    press(2, MK_CONTROL);
+    EXPECT_EQ(selectedItems(list), (std::vector<int>{1, 3}));
+    EXPECT_EQ(SendMessage(list, LB_GETCARETINDEX, 0, 0), 2);
+    EXPECT_EQ(SendMessage(list, LB_GETSEL, 2, 0), 0);
+    press(0, 0);
+    EXPECT_EQ(selectedItems(list), std::vector<int>{0}) << "a plain click selects that item alone";
+    EXPECT_EQ(owner.notices, (std::vector<WORD>(4, LBN_SELCHANGE)));
+
+    SendMessage(list, WM_KEYDOWN, VK_END, 0);
+    EXPECT_EQ(selectedItems(list), std::vector<int>{19});
+    EXPECT_GT(SendMessage(list, LB_GETTOPINDEX, 0, 0), 0) << "the caret is shown";
+    SendMessage(list, LB_SELITEMRANGE, 1, MAKELONG(4, 6));
+    EXPECT_EQ(selectedItems(list), (std::vector<int>{4, 5, 6, 19}));
+    SendMessage(list, LB_SETSEL, 1, -1);
+    EXPECT_EQ(SendMessage(list, LB_GETSELCOUNT, 0, 0), 20);
+    SendMessage(list, LB_SETSEL, 0, -1);
+    EXPECT_EQ(SendMessage(list, LB_GETSELCOUNT, 0, 0), 0);
+    SendMessage(list, LB_RESETCONTENT, 0, 0);
+    EXPECT_EQ(SendMessage(list, LB_GETCARETINDEX, 0, 0), LB_ERR);
+    const HWND single =
+        CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 60, owner.window, HMENU{10}, HINSTANCE{}, 0);
+    EXPECT_EQ(SendMessage(single, LB_GETSELCOUNT, 0, 0), LB_ERR) << "a list of one selection has no count";
+}
+
+TEST(Controls, AListThatWantsKeyboardInputAsksItsOwnerFirst) {
+    ListOwner owner;
+    const HWND list =
+        CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_EXTENDEDSEL | LBS_WANTKEYBOARDINPUT | LBS_HASSTRINGS, 0,
+                     0, 100, 60, owner.window, HMENU{9}, HINSTANCE{}, 0);
+    for (const char* text : {"apple", "banana", "cherry", "date", "elder", "fig"})
+        SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    SendMessage(list, LB_SETCURSEL, 0, 0);
+    struct Step {
+        UINT message;
+        WPARAM key;
+        LRESULT answer;
+        LRESULT caret;
+    } steps[] = {
+        {WM_KEYDOWN, VK_DOWN, -1, 1},  // the list's own handling
+        {WM_KEYDOWN, VK_DOWN, -2, 1},  // handled by the owner: nothing moves
+        {WM_KEYDOWN, VK_DOWN, 3, 4},   // the list's handling from item 3
+        {WM_CHAR, 'c', -1, 2},        {WM_CHAR, 'f', -2, 2},
+    };
+    for (const Step& s : steps) {
+        owner.answer = s.answer;
+        SendMessage(list, s.message, s.key, 0);
+        EXPECT_EQ(SendMessage(list, LB_GETCARETINDEX, 0, 0), s.caret) << s.key << " " << s.answer;
+        ASSERT_FALSE(owner.keys.empty());
+        EXPECT_EQ(owner.keys.back().first, s.message == WM_KEYDOWN ? WM_VKEYTOITEM : WM_CHARTOITEM);
+        EXPECT_EQ(owner.keys.back().second, s.key);
+    }
+    EXPECT_EQ(owner.keys.size(), 5u);
+}
+
+TEST(Dialogs, TheSaveFileDialogChoosesADirectoryThroughItsHook) {
+    const std::string base = ::testing::TempDir() + "save-dialog-" + std::to_string(::getpid());
+    ::mkdir(base.c_str(), 0700);
+    ::mkdir((base + "/sub").c_str(), 0700);
+    static bool hooked = false;
+    char file[512] = "";
+    OPENFILENAME ofn{};
+    ofn.lpstrFilter = "All\0*.*\0";
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrInitialDir = base.c_str();
+    ofn.lpstrTitle = "Choose Directory";
+    ofn.Flags = OFN_ENABLEHOOK | OFN_NOVALIDATE | OFN_PATHMUSTEXIST;
+    ofn.lpfnHook = [](HWND dialog, UINT message, WPARAM, LPARAM) -> UINT {
+        if (message == WM_INITDIALOG) {
+            hooked = true;
+            EnableWindow(GetDlgItem(dialog, kFileDialogName), false);
+        }
+        return 0;
+    };
+    // The user enters the sub-directory from the list and presses OK with no name.
+    vistrel::testing::OnDialogShown([](HWND dialog) {
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, kFileDialogName)));
+        SendDlgItemMessage(dialog, kFileDialogDirectories, LB_SELECTSTRING, static_cast<WPARAM>(-1),
+                           reinterpret_cast<LPARAM>("[sub]"));
+        SendMessage(dialog, WM_COMMAND, kFileDialogDirectories, MAKELONG(0, LBN_DBLCLK));
+        PostMessage(dialog, WM_COMMAND, IDOK, 0);
+    });
+    ASSERT_TRUE(GetSaveFileName(&ofn));
+    EXPECT_TRUE(hooked);
+    EXPECT_EQ(std::string(file), base + "/sub/");
+    EXPECT_EQ(ofn.nFileOffset, std::string(file).size());
+
+    // A test fills in a path by control id; Cancel chooses nothing.
+    vistrel::testing::OnDialogShown([&](HWND dialog) {
+        SetDlgItemText(dialog, kFileDialogName, (base + "/name.txt").c_str());
+        PostMessage(dialog, WM_COMMAND, IDOK, 0);
+    });
+    ASSERT_TRUE(GetSaveFileName(&ofn));
+    EXPECT_EQ(std::string(file), base + "/name.txt");
+    EXPECT_EQ(std::string(file + ofn.nFileOffset), "name.txt");
+    vistrel::testing::OnDialogShown([](HWND dialog) { PostMessage(dialog, WM_COMMAND, IDCANCEL, 0); });
+    EXPECT_FALSE(GetSaveFileName(&ofn));
+    vistrel::testing::OnDialogShown(nullptr);
+    ::rmdir((base + "/sub").c_str());
+    ::rmdir(base.c_str());
 }
 
 }  // namespace
