@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -19,18 +20,19 @@ namespace {
 
 constexpr int kTallest = 8000;
 
-// The drawing's height in pixels at the width given, from its header's box and units.
-int heightFor(const SectionInfo& info, int width) {
+// The drawing's height for each unit of its width, from its header's box and units.
+double aspectOf(const SectionInfo& info) {
     VectorHeader h;
     std::memcpy(&h, info.vector.header, sizeof h);
-    const long long w = std::abs(h.right - h.left), ht = std::abs(h.bottom - h.top);
-    if (w == 0 || ht == 0) return width;
-    long long num = ht * width, den = w;
-    if (h.unitsX > 0 && h.unitsY > 0) {
-        num *= h.unitsX;
-        den *= h.unitsY;
-    }
-    return static_cast<int>(std::clamp<long long>((num + den / 2) / den, 1, kTallest));
+    const double w = std::abs(h.right - h.left), ht = std::abs(h.bottom - h.top);
+    if (w == 0 || ht == 0) return 1;
+    const double units = h.unitsX > 0 && h.unitsY > 0 ? double(h.unitsX) / h.unitsY : 1;
+    return ht / w * units;
+}
+
+// The height in pixels at the width given, within what a test can draw.
+int heightFor(double aspect, int width) {
+    return static_cast<int>(std::clamp(std::lround(width * aspect), 1L, long{kTallest}));
 }
 
 RgbImage readBitmap(HBITMAP bitmap, int width, int height) {
@@ -107,8 +109,15 @@ EngineProc vectorEngine() {
     return module ? reinterpret_cast<EngineProc>(GetProcAddress(module, kEngineProcOrdinal)) : nullptr;
 }
 
-std::optional<RgbImage> drawFirstSection(EngineProc engine, HGLOBAL block, WORD formatId, int width) {
-    if (!engine || !block || width <= 0) return std::nullopt;
+namespace {
+
+// The part of a drawing to draw, as shares of its width and height from the top left.
+struct Part {
+    double left = 0, top = 0, right = 1, bottom = 1;
+};
+
+// Reads ahead until the first section is complete; its information.
+std::optional<SectionInfo> completeSection(HGLOBAL block) {
     for (std::size_t steps = 0; steps < 200000; ++steps) {
         SectionInfo info{};
         CHGETSECINFO(block, 0, &info);
@@ -119,7 +128,17 @@ std::optional<RgbImage> drawFirstSection(EngineProc engine, HGLOBAL block, WORD 
     SectionInfo info{};
     CHGETSECINFO(block, 0, &info);
     if (info.type != SectionType::Vector) return std::nullopt;
-    const int height = heightFor(info, width);
+    return info;
+}
+
+// One picture through 1343: the part of the drawing, width pixels wide, at the drawing's proportions. The crops
+// are given in a unit of the whole picture's size so that any part can be asked for.
+std::optional<RgbImage> drawPart(EngineProc engine, HGLOBAL block, WORD formatId, const SectionInfo& info,
+                                 const Part& part, int width) {
+    constexpr LONG kWhole = 1 << 20;
+    const double shareW = part.right - part.left, shareH = part.bottom - part.top;
+    if (shareW <= 0 || shareH <= 0) return std::nullopt;
+    const int height = heightFor(aspectOf(info) * shareH / shareW, width);
 
     std::vector<BYTE> instance(static_cast<std::size_t>(engine(HWND{}, kEngineQuery, 3, 0, nullptr)));
     auto* h = reinterpret_cast<EngineInstanceHeader*>(instance.data());
@@ -129,6 +148,13 @@ std::optional<RgbImage> drawFirstSection(EngineProc engine, HGLOBAL block, WORD 
     const HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     draw.dc = screen;
     draw.dest = RECT{0, 0, width, height};
+    if (shareW < 1 || shareH < 1) {
+        draw.object.width = draw.object.height = kWhole;
+        draw.object.cropLeft = static_cast<LONG>(part.left * kWhole);
+        draw.object.cropRight = static_cast<LONG>((1 - part.right) * kWhole);
+        draw.object.cropTop = static_cast<LONG>(part.top * kWhole);
+        draw.object.cropBottom = static_cast<LONG>((1 - part.bottom) * kWhole);
+    }
     const LRESULT drawn = engine(HWND{}, kEngineDrawGraphic, 0, reinterpret_cast<LPARAM>(&draw), instance.data());
     DeleteDC(screen);
     if (!drawn || !draw.bitmap) return std::nullopt;
@@ -138,10 +164,51 @@ std::optional<RgbImage> drawFirstSection(EngineProc engine, HGLOBAL block, WORD 
     return image;
 }
 
+}  // namespace
+
+std::optional<RgbImage> drawFirstSection(EngineProc engine, HGLOBAL block, WORD formatId, int width) {
+    if (!engine || !block || width <= 0) return std::nullopt;
+    const std::optional<SectionInfo> info = completeSection(block);
+    if (!info) return std::nullopt;
+    return drawPart(engine, block, formatId, *info, Part{}, width);
+}
+
+std::optional<RgbImage> drawInkedPart(EngineProc engine, HGLOBAL block, WORD formatId, int width) {
+    if (!engine || !block || width <= 0) return std::nullopt;
+    const std::optional<SectionInfo> info = completeSection(block);
+    if (!info) return std::nullopt;
+    Part part;
+    std::optional<RgbImage> image = drawPart(engine, block, formatId, *info, part, width);
+    // Each pass draws the inked box of the one before, a pixel around it, at the full width.
+    for (int pass = 0; pass < 3 && image; ++pass) {
+        const Box box = inkBox(*image);
+        if (box.empty()) break;
+        const double w = double(image->width), h = double(image->height);
+        const double sw = part.right - part.left, sh = part.bottom - part.top;
+        Part inner{part.left + std::max(0.0, (double(box.left) - 1) / w) * sw,
+                   part.top + std::max(0.0, (double(box.top) - 1) / h) * sh,
+                   part.left + std::min(1.0, (double(box.right) + 1) / w) * sw,
+                   part.top + std::min(1.0, (double(box.bottom) + 1) / h) * sh};
+        if (inner.right - inner.left >= sw * 0.95 && inner.bottom - inner.top >= sh * 0.95) break;
+        std::optional<RgbImage> closer = drawPart(engine, block, formatId, *info, inner, width);
+        if (!closer) break;
+        part = inner;
+        image = std::move(closer);
+    }
+    return image;
+}
+
 std::optional<RgbImage> drawVectorFile(const std::string& module, const std::string& path, WORD formatId, int width) {
     ChunkerRun run(module, path, formatId);
     if (!run.ready()) return std::nullopt;
     return drawFirstSection(vectorEngine(), run.block(), formatId, width);
+}
+
+std::optional<RgbImage> drawVectorFileInk(const std::string& module, const std::string& path, WORD formatId,
+                                          int width) {
+    ChunkerRun run(module, path, formatId);
+    if (!run.ready()) return std::nullopt;
+    return drawInkedPart(vectorEngine(), run.block(), formatId, width);
 }
 
 double inkAgreement(const RgbImage& a, const RgbImage& b) {

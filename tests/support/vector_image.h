@@ -21,6 +21,11 @@ std::optional<RgbImage> drawFirstSection(EngineProc engine, HGLOBAL block, WORD 
 // The same for a file opened through a filter module and the real chunker.
 std::optional<RgbImage> drawVectorFile(const std::string& module, const std::string& path, WORD formatId, int width);
 
+// The inked part of the drawing alone, a pixel around it, width pixels wide: a drawing that uses a corner of
+// its frame is drawn again, closer, until its ink fills the picture. For comparisons with readers that crop.
+std::optional<RgbImage> drawInkedPart(EngineProc engine, HGLOBAL block, WORD formatId, int width);
+std::optional<RgbImage> drawVectorFileInk(const std::string& module, const std::string& path, WORD formatId, int width);
+
 // The share of the cells of a 32 x 32 grid that both pictures call inked or both call blank. A pixel is ink when
 // its darkest channel is under 160, a cell inked when a twentieth of its pixels are, and each picture's grid
 // spans its own inked box, since readers differ in the margin they leave around a drawing.

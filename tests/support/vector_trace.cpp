@@ -79,7 +79,9 @@ std::string chars(Fields& f, unsigned long count) {
 std::string transformEntry(Fields& f) {
     const unsigned long flags = f.u8();
     f.u8();
-    std::string s = " [" + num(static_cast<long>(flags)) + " o=" + point(f) + " d=" + point(f);
+    const std::string origin = point(f);
+    const std::string offset = point(f);
+    std::string s = " [" + num(static_cast<long>(flags)) + " o=" + origin + " d=" + offset;
     const long xxDiv = f.s16(), xxMul = f.s16(), yyDiv = f.s16(), yyMul = f.s16();
     const long xyDiv = f.s16(), xyMul = f.s16(), yxDiv = f.s16(), yxMul = f.s16();
     s += " xx=" + num(xxMul) + "/" + num(xxDiv) + " yy=" + num(yyMul) + "/" + num(yyDiv) + " xy=" + num(xyMul) + "/" +
