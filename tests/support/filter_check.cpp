@@ -36,6 +36,7 @@ std::string describe(const StyledChar& c) {
                     std::to_string(c.state.indents[1]) + "," + std::to_string(c.state.indents[2]) +
                     " margins=" + std::to_string(c.state.margins[0]) + "," + std::to_string(c.state.margins[1]) +
                     " spacing=" + c.state.spacing + " tabs=" + c.state.tabs;
+    if (!c.state.vector.empty()) s += " vector: " + c.state.vector;
     return s;
 }
 

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <sstream>
 
+#include "contracts/vector_records.h"
 #include "core/charmap/charmap.h"
 #include "platform/kernel/file.h"
 #include "platform/kernel/module.h"
 #include "tests/support/field_tables.h"
+#include "tests/support/vector_trace.h"
 #include "vistrel/ansi.h"
 
 namespace vistrel::test {
@@ -308,8 +310,11 @@ void archiveField(WORD id, WORD count, const BYTE* bytes, SOUser u, SOUser) {
     sinkOf(u).note("<" + number(id) + "=" + std::string(reinterpret_cast<const char*>(bytes), bytes ? count : 0) + ">",
                    true);
 }
-void vectorRecord(WORD id, WORD size, const void*, SOUser u, SOUser) {
-    sinkOf(u).note("<v " + number(id) + ":" + number(size) + ">", true);
+void vectorRecord(WORD id, WORD size, const void* data, SOUser u, SOUser) {
+    sinkOf(u).vectorRecord(id, size, data);
+}
+void vectorHeader(const void* header, SOUser u, SOUser) {
+    sinkOf(u).vectorHeader(header);
 }
 std::string hex(const BYTE* bytes, std::size_t count) {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -414,6 +419,7 @@ void TraceSink::install(const FilterRoutineTable& routines, VwInstance* instance
     set(Slot::PutHdrEntry, slotRoutine<Slot::PutHdrEntry>(&slots::putHdrEntry));
     set(Slot::VectorObject, slotRoutine<Slot::VectorObject>(&slots::vectorRecord));
     set(Slot::VectorAttr, slotRoutine<Slot::VectorAttr>(&slots::vectorRecord));
+    set(Slot::PutVectorHeader, slotRoutine<Slot::PutVectorHeader>(&slots::vectorHeader));
     set(Slot::BeginTable, slotRoutine<Slot::BeginTable>(&slots::beginTable));
     set(Slot::EndTable, slotRoutine<Slot::EndTable>(&slots::endTable));
     set(Slot::PutTableRowFormat, slotRoutine<Slot::PutTableRowFormat>(&slots::rowFormat));
@@ -648,6 +654,25 @@ void TraceSink::varFieldPiece(const BYTE* chars, WORD length, WORD more, bool op
     varOpen_ = false;
     append(fieldName() + ":v=" + varText_ + "|");
     ++field_;
+}
+
+// An attribute is a change of state, shown where it is sent; an object is output, carrying the attributes in
+// force, so that a chunk made again without the state it needs differs from the straight read.
+void TraceSink::vectorRecord(WORD id, WORD size, const void* data) {
+    count();
+    const std::string shown = describeVectorRecord(id, size, data);
+    if (id >= kFirstVectorAttr && id <= kLastVectorAttr) {
+        vectorAttrs_[id] = shown;
+        state_.vector.clear();
+        for (const auto& [attr, value] : vectorAttrs_) state_.vector += (state_.vector.empty() ? "" : "; ") + value;
+        note("<" + shown + ">", true);
+        return;
+    }
+    append("<" + shown + ">");
+}
+
+void TraceSink::vectorHeader(const void* header) {
+    note("<" + describeVectorHeader(header) + ">\n", true);
 }
 
 void TraceSink::table(bool begins) {

@@ -32,6 +32,7 @@ struct TextState {
     LONG margins[2] = {};
     std::string spacing;
     std::string tabs;
+    std::string vector;  // the vector attributes in force, by record name and value
     bool operator==(const TextState&) const = default;
 };
 
@@ -70,7 +71,10 @@ public:
     bool bailedOut() const { return bailedOut_; }
     std::size_t calls() const { return calls_; }
     // The state a fresh chunk starts from.
-    void resetState() { state_ = {}; }
+    void resetState() {
+        state_ = {};
+        vectorAttrs_.clear();
+    }
     // Whether a table is open, which a reader carries over to a chunk that starts inside it.
     bool inTable() const { return inTable_; }
     void continueTable(bool inTable) { inTable_ = inTable; }
@@ -96,10 +100,14 @@ public:
     void note(const std::string& tag, bool shown);  // a tag in the trace; a change of state when not shown
     void noteState(const std::string& tag, bool shown) { note(tag, shown); }
     void table(bool begins);
+    // A vector record: an attribute changes the state in force, an object is shown with it.
+    void vectorRecord(WORD id, WORD size, const void* data);
+    void vectorHeader(const void* header);
     // A new section starts from the defaults, as a reader's first chunk of it does.
     void startSection(WORD type) {
         section_ = type;
         state_ = {};
+        vectorAttrs_.clear();
     }
     void startFields() {
         fields_.clear();
@@ -143,7 +151,8 @@ private:
     bool varOpen_ = false;
     std::string varText_;
     std::vector<WORD> pieces_;
-    WORD section_ = 0;  // the type of the section being read
+    WORD section_ = 0;                         // the type of the section being read
+    std::map<WORD, std::string> vectorAttrs_;  // the last value of each vector attribute
 };
 
 // Thrown by the trace sink's bail-out.

@@ -6,11 +6,15 @@
 //
 //     engine_host QE60DB table.dbf rtf out.rtf       saves the section as RTF
 //     engine_host QE70SS sheet.xls print out.pdf     prints the whole section into a PDF file
+//     engine_host QE70MET plot.cgm png out.png 640   draws the first section 640 pixels wide, as another
+//                                                   document's picture (the class call 1343), into a PNG file
 //
 // It exits 0 only when the whole section was written, 1 when it was not, 2 for a wrong command line.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +31,7 @@
 #include "platform/user/user.h"
 #include "services/options/options_store.h"
 #include "tests/support/chunker_run.h"
+#include "tests/support/vector_image.h"
 #include "vistrel/fileid.h"
 #include "vistrel/viewwindow.h"
 
@@ -38,6 +43,7 @@ class OpenFile {
 public:
     virtual ~OpenFile() = default;
     virtual HGLOBAL block() const = 0;
+    virtual WORD formatId() const = 0;
     bool step() {
         WORD section = 0, first = 0;
         return CHREADAHEAD(block(), &section, &first) != 0;
@@ -59,6 +65,7 @@ public:
         QXIDINIT(store_);
         uint16_t id = 0;
         if (FIIDFILE(path.c_str(), &id) != 0) return;
+        id_ = id;
         file_ = _lopen(path, OF_READ | OF_SHARE_DENY_NONE);
         if (!file_) return;
         SHORT result = 0;
@@ -78,8 +85,10 @@ public:
         if (store_) CACLOSESTORE(store_);
     }
     HGLOBAL block() const override { return block_; }
+    WORD formatId() const override { return id_; }
 
 private:
+    WORD id_ = 0;
     HSTORE store_{};
     HFILE file_{};
     HGLOBAL block_{};
@@ -93,6 +102,7 @@ public:
         if (run_.ready()) run_.step();
     }
     HGLOBAL block() const override { return run_.ready() ? run_.block() : HGLOBAL{}; }
+    WORD formatId() const override { return run_.formatIds().empty() ? 0 : run_.formatIds().front(); }
 
 private:
     test::ChunkerRun run_;
@@ -138,6 +148,7 @@ public:
     LRESULT send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
         return SendMessage(display_, message, wParam, lParam);
     }
+    EngineProc engineProc() const { return engine_; }
     // The view window's side of a page's end: the band ended, and the next page's first band asked for.
     std::function<LRESULT(WPARAM)> onPageEnd;
 
@@ -185,11 +196,12 @@ private:
     std::vector<BYTE> instance_;
 };
 
-bool saveRtf(EngineView& view, OpenFile& file, const char* out) {
-    return view.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(out)) == 0 && file.complete();
+bool saveRtf(EngineView& view, OpenFile& file, const char* const* arguments) {
+    return view.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(arguments[0])) == 0 && file.complete();
 }
 
-bool printPdf(EngineView& view, OpenFile& file, const char* out) {
+bool printPdf(EngineView& view, OpenFile& file, const char* const* arguments) {
+    const char* out = arguments[0];
     const HDC dc = CreateDC("PDF", "PDF", out, nullptr);
     if (!dc) return false;
     const char job[] = "engine_host";
@@ -218,19 +230,34 @@ bool printPdf(EngineView& view, OpenFile& file, const char* out) {
     return ended && file.complete();
 }
 
+bool savePng(EngineView& view, OpenFile& file, const char* const* arguments) {
+    char* end = nullptr;
+    const long width = std::strtol(arguments[1], &end, 10);
+    if (*end != 0 || width <= 0 || width > 8000) return false;
+    const std::optional<test::RgbImage> image =
+        test::drawFirstSection(view.engineProc(), file.block(), file.formatId(), static_cast<int>(width));
+    if (!image) return false;
+    const std::string png = test::encodePng(*image);
+    FILE* out = std::fopen(arguments[0], "wb");
+    if (!out) return false;
+    const bool written = std::fwrite(png.data(), 1, png.size(), out) == png.size();
+    return std::fclose(out) == 0 && written && file.complete();
+}
+
 // The modes: each takes its arguments after FILE.
 struct Mode {
     const char* name;
     int arguments;
-    bool (*run)(EngineView&, OpenFile&, const char* argument);
+    bool (*run)(EngineView&, OpenFile&, const char* const* arguments);
 };
 constexpr Mode kModes[] = {
     {"rtf", 1, saveRtf},
     {"print", 1, printPdf},
+    {"png", 2, savePng},
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: engine_host [--filter MODULE] ENGINE FILE MODE ARGUMENT\nmodes:");
+    std::fprintf(stderr, "usage: engine_host [--filter MODULE] ENGINE FILE MODE ARGUMENTS\nmodes:");
     for (const Mode& m : kModes) std::fprintf(stderr, " %s", m.name);
     std::fprintf(stderr, "\n");
     return 2;
@@ -271,7 +298,7 @@ int run(int argc, char** argv) {
     bool written = false;
     {
         EngineView view(engine, *file);
-        written = mode->run(view, *file, argv[at + 3]);
+        written = mode->run(view, *file, argv + at + 3);
     }
     return written ? 0 : 1;
 }

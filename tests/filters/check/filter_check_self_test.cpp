@@ -6,8 +6,10 @@
 #include <optional>
 #include <set>
 
+#include "tests/engines/vector/vector_script.h"
 #include "tests/support/bytes.h"
 #include "tests/support/filter_check.h"
+#include "tests/support/trace.h"
 
 namespace vistrel::test {
 namespace {
@@ -29,6 +31,33 @@ TEST(FilterCheck, FindsStateLeftOutOfTheSaveData) {
     const std::vector<std::string> faults = checkResume(faulty("RFFORGET"), file.path());
     ASSERT_EQ(faults.size(), 1u);
     EXPECT_NE(faults[0].find("resuming at position"), std::string::npos) << faults[0];
+}
+
+// A drawing whose second rectangle, after a break, is drawn in the pen sent before it.
+vec::test::VectorScript penBeforeTheBreak(bool sentAgain) {
+    vec::test::VectorScript script(vec::test::header(0, 0, 100, 100));
+    script.pen(0x000000FF, 3).rectangle(0, 0, 10, 10).groupBreak();
+    if (sentAgain) script.pen(0x000000FF, 3);
+    script.rectangle(20, 20, 30, 40);
+    return script;
+}
+
+TEST(FilterCheck, ShowsVectorRecordsWithTheirValues) {
+    const std::string text = trace(faulty("RF99VEC"), penBeforeTheBreak(false).bytes());
+    EXPECT_NE(text.find("<vector 0,0,100,100 @96x96 flags=0 bg=#00ffffff>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<pen 0 w=3 #000000ff><rectangle 0,0,10,10><group>\n<rectangle 20,20,30,40>"),
+              std::string::npos)
+        << text;
+}
+
+TEST(FilterCheck, FindsADrawingStepThatDoesNotSendTheStateInForce) {
+    const TempFile lost(penBeforeTheBreak(false).bytes());
+    const std::vector<std::string> faults = checkResume(faulty("RF99VEC"), lost.path());
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_NE(faults[0].find("vector: pen 0 w=3 #000000ff"), std::string::npos) << faults[0];
+
+    const TempFile kept(penBeforeTheBreak(true).bytes());
+    EXPECT_EQ(checkResume(faulty("RF99VEC"), kept.path()), std::vector<std::string>{});
 }
 
 TEST(FilterCheck, FindsAFilterThatNeverEnds) {

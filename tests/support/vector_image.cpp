@@ -1,0 +1,213 @@
+// The vector engine driven for one picture, as another document's view would ask for it, and the pictures'
+// comparison and files.
+#include "tests/support/vector_image.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "contracts/chunk_access.h"
+#include "contracts/vector_records.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/module.h"
+#include "tests/support/chunker_run.h"
+
+namespace vistrel::test {
+namespace {
+
+constexpr int kTallest = 8000;
+
+// The drawing's height in pixels at the width given, from its header's box and units.
+int heightFor(const SectionInfo& info, int width) {
+    VectorHeader h;
+    std::memcpy(&h, info.vector.header, sizeof h);
+    const long long w = std::abs(h.right - h.left), ht = std::abs(h.bottom - h.top);
+    if (w == 0 || ht == 0) return width;
+    long long num = ht * width, den = w;
+    if (h.unitsX > 0 && h.unitsY > 0) {
+        num *= h.unitsX;
+        den *= h.unitsY;
+    }
+    return static_cast<int>(std::clamp<long long>((num + den / 2) / den, 1, kTallest));
+}
+
+RgbImage readBitmap(HBITMAP bitmap, int width, int height) {
+    RgbImage image{static_cast<std::size_t>(width), static_cast<std::size_t>(height), {}};
+    image.rgb.reserve(image.width * image.height * 3);
+    const HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    const HBITMAP old = SelectObject(memory, bitmap);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const COLORREF c = GetPixel(memory, x, y);
+            image.rgb.insert(image.rgb.end(), {GetRValue(c), GetGValue(c), GetBValue(c)});
+        }
+    }
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteDC(screen);
+    return image;
+}
+
+bool isInk(const RgbImage& p, std::size_t x, std::size_t y) {
+    const BYTE* c = &p.rgb[(y * p.width + x) * 3];
+    return std::min({c[0], c[1], c[2]}) < 160;
+}
+
+struct Box {
+    std::size_t left, top, right, bottom;
+    bool empty() const { return right <= left || bottom <= top; }
+};
+
+Box inkBox(const RgbImage& p) {
+    Box box{p.width, p.height, 0, 0};
+    for (std::size_t y = 0; y < p.height; ++y) {
+        for (std::size_t x = 0; x < p.width; ++x) {
+            if (!isInk(p, x, y)) continue;
+            box = Box{std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                      std::max(box.bottom, y + 1)};
+        }
+    }
+    return box;
+}
+
+std::uint32_t crc32(const std::string& bytes, std::size_t from) {
+    static const std::array<std::uint32_t, 256> table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = from; i < bytes.size(); ++i) c = table[(c ^ static_cast<BYTE>(bytes[i])) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+void bigEndian(std::string& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
+}
+
+void pngChunk(std::string& out, const char* type, const std::string& data) {
+    bigEndian(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = out.size();
+    out += type;
+    out += data;
+    bigEndian(out, crc32(out, start));
+}
+
+}  // namespace
+
+EngineProc vectorEngine() {
+    static const HINSTANCE module = LoadLibrary("QE70MET.DLL");
+    return module ? reinterpret_cast<EngineProc>(GetProcAddress(module, kEngineProcOrdinal)) : nullptr;
+}
+
+std::optional<RgbImage> drawFirstSection(EngineProc engine, HGLOBAL block, WORD formatId, int width) {
+    if (!engine || !block || width <= 0) return std::nullopt;
+    for (std::size_t steps = 0; steps < 200000; ++steps) {
+        SectionInfo info{};
+        CHGETSECINFO(block, 0, &info);
+        if (info.flags & kSectionComplete) break;
+        WORD section = 0, first = 0;
+        if (!CHREADAHEAD(block, &section, &first)) break;
+    }
+    SectionInfo info{};
+    CHGETSECINFO(block, 0, &info);
+    if (info.type != SectionType::Vector) return std::nullopt;
+    const int height = heightFor(info, width);
+
+    std::vector<BYTE> instance(static_cast<std::size_t>(engine(HWND{}, kEngineQuery, 3, 0, nullptr)));
+    auto* h = reinterpret_cast<EngineInstanceHeader*>(instance.data());
+    h->filterBlock = block;
+    h->formatId = formatId;
+    GraphicDrawRecord draw{};
+    const HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    draw.dc = screen;
+    draw.dest = RECT{0, 0, width, height};
+    const LRESULT drawn = engine(HWND{}, kEngineDrawGraphic, 0, reinterpret_cast<LPARAM>(&draw), instance.data());
+    DeleteDC(screen);
+    if (!drawn || !draw.bitmap) return std::nullopt;
+    RgbImage image = readBitmap(draw.bitmap, draw.width, draw.height);
+    DeleteObject(draw.bitmap);
+    if (draw.palette) DeleteObject(draw.palette);
+    return image;
+}
+
+std::optional<RgbImage> drawVectorFile(const std::string& module, const std::string& path, WORD formatId, int width) {
+    ChunkerRun run(module, path, formatId);
+    if (!run.ready()) return std::nullopt;
+    return drawFirstSection(vectorEngine(), run.block(), formatId, width);
+}
+
+double inkAgreement(const RgbImage& a, const RgbImage& b) {
+    constexpr std::size_t kGrid = 32;
+    const Box boxA = inkBox(a), boxB = inkBox(b);
+    if (boxA.empty() || boxB.empty()) return boxA.empty() == boxB.empty() ? 1.0 : 0.0;
+    auto inked = [](const RgbImage& p, const Box& box, std::size_t gx, std::size_t gy) {
+        const std::size_t w = box.right - box.left, h = box.bottom - box.top;
+        const std::size_t x0 = box.left + gx * w / kGrid, x1 = std::max(x0 + 1, box.left + (gx + 1) * w / kGrid);
+        const std::size_t y0 = box.top + gy * h / kGrid, y1 = std::max(y0 + 1, box.top + (gy + 1) * h / kGrid);
+        std::size_t ink = 0, all = 0;
+        for (std::size_t y = y0; y < y1 && y < box.bottom; ++y)
+            for (std::size_t x = x0; x < x1 && x < box.right; ++x) ink += isInk(p, x, y), ++all;
+        return all > 0 && ink * 20 >= all;
+    };
+    std::size_t same = 0;
+    for (std::size_t gy = 0; gy < kGrid; ++gy)
+        for (std::size_t gx = 0; gx < kGrid; ++gx) same += inked(a, boxA, gx, gy) == inked(b, boxB, gx, gy);
+    return static_cast<double>(same) / (kGrid * kGrid);
+}
+
+std::string encodePng(const RgbImage& image) {
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    std::string head;
+    bigEndian(head, static_cast<std::uint32_t>(image.width));
+    bigEndian(head, static_cast<std::uint32_t>(image.height));
+    head += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter choice, no interlace
+    pngChunk(out, "IHDR", head);
+
+    // The rows, each after its filter byte 0, as a zlib stream of stored blocks.
+    std::string raw;
+    const std::size_t row = image.width * 3;
+    for (std::size_t y = 0; y < image.height; ++y) {
+        raw += '\0';
+        raw.append(reinterpret_cast<const char*>(image.rgb.data()) + y * row, row);
+    }
+    std::string z("\x78\x01", 2);
+    for (std::size_t at = 0;;) {
+        const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
+        const bool last = at + n == raw.size();
+        z += static_cast<char>(last ? 1 : 0);
+        z += static_cast<char>(n & 0xFF);
+        z += static_cast<char>(n >> 8);
+        z += static_cast<char>(~n & 0xFF);
+        z += static_cast<char>((~n >> 8) & 0xFF);
+        z.append(raw, at, n);
+        at += n;
+        if (last) break;
+    }
+    std::uint32_t a = 1, b = 0;
+    for (const char c : raw) {
+        a = (a + static_cast<BYTE>(c)) % 65521;
+        b = (b + a) % 65521;
+    }
+    bigEndian(z, (b << 16) | a);
+    pngChunk(out, "IDAT", z);
+    pngChunk(out, "IEND", "");
+    return out;
+}
+
+std::optional<RgbImage> readImageFile(const std::string& path) {
+    const std::string ppm =
+        commandOutput("convert " + shellQuoted(path) + " -background white -flatten -depth 8 ppm:- 2>/dev/null");
+    std::vector<RgbImage> images = readPnm(ppm);
+    if (images.empty()) return std::nullopt;
+    return images.front();
+}
+
+}  // namespace vistrel::test

@@ -1,0 +1,34 @@
+// Drawings as pictures: a file's first vector section drawn by the vector engine through its class call 1343
+// into a bitmap, the comparison of two drawings on a coarse ink grid, and PNG files of either.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "contracts/engine.h"
+#include "tests/support/bitmap_image.h"
+
+namespace vistrel::test {
+
+// The vector engine's routine, its module loaded once; null when it cannot be loaded.
+EngineProc vectorEngine();
+
+// The first section of an open filter block drawn into a bitmap width pixels wide and as tall as the drawing's
+// header asks, keeping its aspect. Reads ahead until the section is complete. Nothing when the engine draws
+// nothing (a section that is not a drawing, or one without records).
+std::optional<RgbImage> drawFirstSection(EngineProc engine, HGLOBAL block, WORD formatId, int width);
+
+// The same for a file opened through a filter module and the real chunker.
+std::optional<RgbImage> drawVectorFile(const std::string& module, const std::string& path, WORD formatId, int width);
+
+// The share of the cells of a 32 x 32 grid that both pictures call inked or both call blank. A pixel is ink when
+// its darkest channel is under 160, a cell inked when a twentieth of its pixels are, and each picture's grid
+// spans its own inked box, since readers differ in the margin they leave around a drawing.
+double inkAgreement(const RgbImage& a, const RgbImage& b);
+
+// The picture as a PNG file's bytes (8-bit RGB, stored without compression).
+std::string encodePng(const RgbImage& image);
+// A picture file of any kind that ImageMagick reads, flattened on white; nothing when it cannot.
+std::optional<RgbImage> readImageFile(const std::string& path);
+
+}  // namespace vistrel::test
