@@ -9,6 +9,7 @@
 #include "tests/filters/vector/chunk_records.h"
 #include "tests/support/bytes.h"
 #include "tests/support/trace.h"
+#include "tests/support/vector_image.h"
 
 namespace vistrel::test {
 namespace {
@@ -349,11 +350,8 @@ TEST(Wpg2Filter, ChunksOfADrawingAreMadeAgainAlike) {
     for (const std::string& fault : checkResume(kModule, file.path())) ADD_FAILURE() << fault;
 }
 
-// The first drawing of a WordPerfect 6 document, cut out where the document's filter says it lies, as a
-// picture handed over is shown.
-TEST(Wpg2Filter, PicturesOfAWordPerfect6Document) {
-    VISTREL_REQUIRE_SAMPLES();
-    const std::string document = samplesDirectory() + "/wordproc/wordperfect-6/opf-TOPOPREC.WPD";
+// Where the pictures of a WordPerfect 6 document lie, as its filter hands them over, in file order.
+std::vector<std::pair<long, long>> documentPictures(const std::string& document) {
     TraceOptions options;
     options.pictureData = true;
     const std::string t = traceFile("RF70WP6", document, options);
@@ -361,13 +359,29 @@ TEST(Wpg2Filter, PicturesOfAWordPerfect6Document) {
     std::vector<std::pair<long, long>> ranges;
     for (auto it = std::sregex_iterator(t.begin(), t.end(), picture); it != std::sregex_iterator(); ++it)
         ranges.emplace_back(std::stol((*it)[1]), std::stol((*it)[2]));
-    ASSERT_FALSE(ranges.empty());
-    std::sort(ranges.begin(), ranges.end());  // the first drawing in the file
-    std::ifstream in(document, std::ios::binary);
+    std::sort(ranges.begin(), ranges.end());
+    return ranges;
+}
+
+Bytes cutOut(const std::string& path, std::pair<long, long> range) {
+    std::ifstream in(path, std::ios::binary);
     const Bytes whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_LE(static_cast<std::size_t>(ranges[0].first + ranges[0].second), whole.size());
-    const TempFile cut(Bytes(whole.begin() + ranges[0].first, whole.begin() + ranges[0].first + ranges[0].second),
-                       "picture.wpg");
+    if (range.first < 0 || range.second < 0 || static_cast<std::size_t>(range.first + range.second) > whole.size())
+        return {};
+    return Bytes(whole.begin() + range.first, whole.begin() + range.first + range.second);
+}
+
+const char* const kTopoDocument = "/wordproc/wordperfect-6/opf-TOPOPREC.WPD";
+
+// The first drawing of a WordPerfect 6 document, cut out where the document's filter says it lies, as a
+// picture handed over is shown.
+TEST(Wpg2Filter, PicturesOfAWordPerfect6Document) {
+    VISTREL_REQUIRE_SAMPLES();
+    const std::vector<std::pair<long, long>> ranges = documentPictures(samplesDirectory() + kTopoDocument);
+    ASSERT_FALSE(ranges.empty());
+    const Bytes first = cutOut(samplesDirectory() + kTopoDocument, ranges[0]);
+    ASSERT_FALSE(first.empty());
+    const TempFile cut(first, "picture.wpg");
     const std::vector<ChunkRecord> recs = sectionRecords(kModule, cut.path(), kWpg2);
     std::map<WORD, int> kinds;
     for (const ChunkRecord& r : recs)
@@ -377,6 +391,41 @@ TEST(Wpg2Filter, PicturesOfAWordPerfect6Document) {
     EXPECT_EQ(countOf(recs, SOVO_ELLIPSE), 5u);
     EXPECT_EQ(countOf(recs, SOVO_BEGINTEXTFRAME), 30u);
     for (const std::string& fault : checkChunker(kModule, cut.path(), kWpg2)) ADD_FAILURE() << fault;
+}
+
+// LibreOffice's drawing of a file, as a picture; nothing when it cannot make one.
+std::optional<RgbImage> libreOfficeDrawing(const TempFile& file) {
+    const std::string command = "soffice -env:UserInstallation=file://" + file.directory() +
+                                "profile --headless --convert-to png --outdir " + shellQuoted(file.directory()) + " " +
+                                shellQuoted(file.path()) + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return std::nullopt;
+    const std::string png = file.path().substr(0, file.path().rfind('.')) + ".png";
+    return readImageFile(png);
+}
+
+// Each drawing of the document against LibreOffice's, on the ink grid. LibreOffice draws none of the texts of
+// these drawings, the first one's legend figures and labels, and draws the first one's grid lines broken and
+// its contour curves in pieces about the grid; each drawing is held at the agreement it reaches.
+TEST(Wpg2Filter, DrawingsAgreeWithLibreOffice) {
+    VISTREL_REQUIRE_SAMPLES();
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0) {
+        if (std::getenv("CI")) FAIL() << "LibreOffice is not installed under CI";
+        GTEST_SKIP() << "skipped: LibreOffice is not installed";
+    }
+    const std::vector<std::pair<long, long>> ranges = documentPictures(samplesDirectory() + kTopoDocument);
+    const double floors[] = {0.75, 0.87};  // in file order
+    ASSERT_EQ(ranges.size(), std::size(floors));
+    for (std::size_t k = 0; k < ranges.size(); ++k) {
+        const TempFile file(cutOut(samplesDirectory() + kTopoDocument, ranges[k]), "picture.wpg");
+        const std::optional<RgbImage> theirs = libreOfficeDrawing(file);
+        ASSERT_TRUE(theirs) << "LibreOffice drew nothing of the picture at " << ranges[k].first;
+        const std::optional<RgbImage> ours =
+            drawVectorFile(kModule, file.path(), kWpg2, static_cast<int>(theirs->width));
+        ASSERT_TRUE(ours);
+        const double agreement = inkAgreement(*ours, *theirs);
+        std::cout << "picture at " << ranges[k].first << ": " << agreement * 100 << "% of the ink grid agrees\n";
+        EXPECT_GE(agreement, floors[k]) << ranges[k].first;
+    }
 }
 
 }  // namespace
