@@ -241,6 +241,7 @@ void graphic(const GraphicObject* object, SOUser u, SOUser) {
     if (!object) return;
     std::string scaled;
     if (s.options().pictures) scaled = " scaled=" + number(object->scaledWidth) + "x" + number(object->scaledHeight);
+    if (s.options().pictureData) scaled += " data=" + number(object->dataOffset) + "+" + number(object->dataLength);
     s.note("<graphic format=" + number(object->formatId) + " " + number(object->width) + "x" + number(object->height) +
                scaled + ">",
            true);

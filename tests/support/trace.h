@@ -18,6 +18,7 @@ struct TraceOptions {
     bool sections = false;          // section types, names and header entries
     bool tables = false;            // row formats and cell information
     bool pictures = false;          // the scaled size of graphic objects
+    bool pictureData = false;       // where a graphic object's data lies in the file
     bool textSectionsOnly = false;  // what cell, field and other sections hold is left out
 };
 
