@@ -236,7 +236,11 @@ private:
         const bool wanted = c >= range_.first && c <= range_.last;
         if (saved.rowRecordNumber == saved.row + 1 && c < saved.rowPositions) {
             RecordPlace place = saved.next;
-            const Record r = readRecord(place);
+            Record r = readRecord(place);
+            while (r.type == kRow && (r.body().u16(2) & 0x7FFF) <= saved.row + 1) {  // a row already passed
+                saved.next = place;
+                r = readRecord(place);
+            }
             const bool cell = r.type >= kNumber && r.type <= kDefaultText;
             if (cell && r.body().u16(2) == c + 1u) {
                 saved.next = place;
