@@ -178,7 +178,10 @@ private:
         if (place.length < 2) return r;  // a chain that gives no next record ends there
         in.seek(place.offset);
         const std::size_t kept = std::min<std::size_t>(place.length, kKept);
-        in.readSome(std::span<BYTE>(r.bytes).first(kept));
+        if (in.readSome(std::span<BYTE>(r.bytes).first(kept)) < kept) {
+            r.bytes.fill(0xFF);  // a record that the end of the file cuts short is the end
+            return r;
+        }
         place.offset += place.length;
         const WORD head = static_cast<WORD>(r.bytes[0] | r.bytes[1] << 8);
         r.type = static_cast<RecordType>(head >> 12);

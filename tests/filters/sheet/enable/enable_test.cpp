@@ -2,6 +2,7 @@
 // sheet after its mark, and files without their end record.
 #include <gtest/gtest.h>
 
+#include "tests/filters/sheet/fixture_file.h"
 #include "tests/support/bytes.h"
 #include "tests/support/cell_grid.h"
 #include "tests/support/filter_check.h"
@@ -91,7 +92,7 @@ TEST(EnableFilter, WritesEveryPositionInRowOrder) {
     EXPECT_EQ(checkResume("RF67ENS", file.path()), std::vector<std::string>{});
 }
 
-TEST(EnableFilter, DefaultsChangedAmongTheCellsHoldFromThereOn) {
+Recipe defaultsChanging() {
     Recipe r;
     r.columns = 30;  // wider than a column group
     r.records.push_back(defaults(9, 0x44));  // fixed, left
@@ -100,7 +101,11 @@ TEST(EnableFilter, DefaultsChangedAmongTheCellsHoldFromThereOn) {
         r.records.push_back(number(1, row, 0, 2));
         r.records.push_back(number(30, row, 0, 2));
     }
-    const TempFile file(enableFile(r));
+    return r;
+}
+
+TEST(EnableFilter, DefaultsChangedAmongTheCellsHoldFromThereOn) {
+    const TempFile file(enableFile(defaultsChanging()));
     const CellGrid grid = readCellGrid("RF67ENS", file.path());
     ASSERT_TRUE(grid.ended);
     const GridSheet& s = grid.sheets.at(0);
@@ -141,6 +146,10 @@ TEST(EnableFilter, TheEndOfTheFileEndsTheRecordsAndOtherVersionsAreRefused) {
     old.version = '3';
     const TempFile oldFile(enableFile(old));
     EXPECT_EQ(readCellGrid("RF67ENS", oldFile.path()).openResult, -7);
+}
+
+TEST(EnableFilter, FixtureIsItsRecipe) {
+    holdFixture("RF67ENS", "defaults.ens", enableFile(defaultsChanging()), 1406);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "tests/filters/sheet/fixture_file.h"
 #include "tests/support/bytes.h"
 #include "tests/support/cell_grid.h"
 #include "tests/support/filter_check.h"
@@ -92,7 +93,7 @@ Bytes firstChoiceFile(const Recipe& r) {
     return b.bytes();
 }
 
-TEST(FirstChoiceFilter, HeadingsLabelsNumbersAndTextsTakeTheirPlaces) {
+Recipe mainRecipe() {
     Recipe r;
     r.headings = {{1, parts({"Qty"})}, {2, parts({"abc", "defgh", "ijkl"})}, {3, parts({"x"}, 6)}};
     r.labels = {{1, parts({"First"})}};
@@ -101,7 +102,11 @@ TEST(FirstChoiceFilter, HeadingsLabelsNumbersAndTextsTakeTheirPlaces) {
                  {{3, 40}, {40}},
                  {{2, 2}, {0, 0x00}}};
     r.texts = {{{2, 2}, "note"}, {{3, 5}, "end"}};
-    const TempFile file(firstChoiceFile(r));
+    return r;
+}
+
+TEST(FirstChoiceFilter, HeadingsLabelsNumbersAndTextsTakeTheirPlaces) {
+    const TempFile file(firstChoiceFile(mainRecipe()));
     const CellGrid grid = readCellGrid("RF67FCS", file.path());
     ASSERT_TRUE(grid.ended);
     const GridSheet& s = grid.sheets.at(0);
@@ -164,6 +169,10 @@ TEST(FirstChoiceFilter, RefusesAnotherMark) {
     b[8] = 13;
     const TempFile file(b);
     EXPECT_EQ(readCellGrid("RF67FCS", file.path()).openResult, -2);
+}
+
+TEST(FirstChoiceFilter, FixtureIsItsRecipe) {
+    holdFixture("RF67FCS", "groups.fcs", firstChoiceFile(mainRecipe()), 1414);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "filters/sheet/proplan/proplan.h"
+#include "tests/filters/sheet/fixture_file.h"
 #include "tests/support/bytes.h"
 #include "tests/support/cell_grid.h"
 #include "tests/support/filter_check.h"
@@ -16,7 +17,10 @@ Bytes rec(unsigned type, const Bytes& body) {
     return ByteBuilder().u16le(type).u16le(static_cast<unsigned>(body.size())).raw(body).bytes();
 }
 Bytes first(std::size_t length = 12) {
-    return rec(6, Bytes(length, 0));
+    ByteBuilder b;
+    b.text("Dolph 1.0");
+    b.fill(length - 9);
+    return rec(6, b.bytes());
 }
 Bytes defaults(unsigned format, unsigned width) {
     return rec(25, ByteBuilder().u16le(format).u16le(width).u16le(0).bytes());
@@ -69,8 +73,8 @@ Bytes file(const std::vector<Bytes>& records) {
     return b.raw(rec(1, {})).bytes();
 }
 
-TEST(ProPlanFilter, LabelsHeadingsAndCellsOfThreeSheets) {
-    const TempFile f(file({
+Bytes threeSheets() {
+    return file({
         defaults(0x40, 9), title("Budget"), rowRecord(1, 0, 2, "Income"), rowRecord(2, 0x2000, 0, ""),
         rowRecord(17, 0, 0, "Total"), column(1, 0, 0x0042, 12, "Jan"), column(2, 0, 0, 4, "Feb", true),
         column(30, 0, 0x0200, 5, "Date"), column(1, 1, 0, 9, "S1"), column(3, 2, 0, 9, "S2"),
@@ -81,7 +85,11 @@ TEST(ProPlanFilter, LabelsHeadingsAndCellsOfThreeSheets) {
         number(6, 30, 0, 36526),
         number(1, 1, 1, 11), text(2, 3, 2, "last"),
         settings(7),
-    }));
+    });
+}
+
+TEST(ProPlanFilter, LabelsHeadingsAndCellsOfThreeSheets) {
+    const TempFile f(threeSheets());
     const CellGrid grid = readCellGrid("RF67PPL", f.path());
     ASSERT_TRUE(grid.ended);
     ASSERT_EQ(grid.sheets.size(), 3u);
@@ -166,6 +174,10 @@ TEST(ProPlanFormats, FormatWordsAndDateStyles) {
     EXPECT_EQ(proplan::applyFormat(cell, 0x1000, styles), Shown::Fill);
     EXPECT_EQ(proplan::fillCharacter(0x1000), '-');
     EXPECT_EQ(proplan::textAlignment(0x0800), 2);
+}
+
+TEST(ProPlanFilter, FixtureIsItsRecipe) {
+    holdFixture("RF67PPL", "three-sheets.ppl", threeSheets(), 1413);
 }
 
 }  // namespace

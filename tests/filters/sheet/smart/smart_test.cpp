@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "tests/filters/sheet/fixture_file.h"
 #include "tests/support/bytes.h"
 #include "tests/support/cell_grid.h"
 #include "tests/support/filter_check.h"
@@ -23,7 +24,7 @@ struct Rec {
 // and the next record's length.
 Bytes smartFile(const std::vector<Rec>& records) {
     ByteBuilder b;
-    b.padTo(4).u16le(16).padTo(48);
+    b.u8(0x53).u8(0x04).u8(0x01).u8(0x01).u16le(0x14).padTo(0x14 + 32);
     for (std::size_t i = 0; i < records.size(); ++i) {
         const unsigned next = i + 1 < records.size() ? 2 + static_cast<unsigned>(records[i + 1].body.size()) : 2;
         const unsigned length = records[i].nextLength < 0 ? next : static_cast<unsigned>(records[i].nextLength);
@@ -66,7 +67,7 @@ std::vector<Rec> head() {
     return {settings(72, true, 3, 2), widths({12, 7, 9}), {kOther, {}}, {kOther, {}}, style(1, true)};
 }
 
-TEST(SmartFilter, KeepsEveryCellInItsPlace) {
+std::vector<Rec> mainRecipe() {
     std::vector<Rec> r = head();
     const std::string long200(200, 'y');
     r.insert(r.end(), {row(1, 28), number(1, 1.5, 1, 2, 1), text(2, "Name"), number(3, 9, 7), number(4, 4),
@@ -74,7 +75,12 @@ TEST(SmartFilter, KeepsEveryCellInItsPlace) {
     // Row 2 has no record; row 3 lacks its first cell; a stale record for row 1 follows it.
     r.insert(r.end(), {row(3, 3), number(2, 32), row(1, 3), number(3, 33, 0, 0, 0, kFixed)});
     r.insert(r.end(), {row(4, 2), text(1, long200), number(2, 36526, 10), {kEnd, {}}});
-    const TempFile file(smartFile(r));
+    return r;
+}
+
+TEST(SmartFilter, KeepsEveryCellInItsPlace) {
+    const std::string long200(200, 'y');
+    const TempFile file(smartFile(mainRecipe()));
     const CellGrid grid = readCellGrid("RF70SMS", file.path());
     ASSERT_TRUE(grid.ended);
     ASSERT_EQ(grid.sheets.size(), 1u);
@@ -117,6 +123,10 @@ TEST(SmartFilter, ANextLengthBelowTwoEndsTheFile) {
         EXPECT_EQ(*s.at(0, 1).number(), 6) << length;
         EXPECT_EQ(s.rows.size(), 1u) << length;
     }
+}
+
+TEST(SmartFilter, FixtureIsItsRecipe) {
+    holdFixture("RF70SMS", "rows.sms", smartFile(mainRecipe()), 1404);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "filters/sheet/supercalc/supercalc.h"
+#include "tests/filters/sheet/fixture_file.h"
 #include "tests/support/bytes.h"
 #include "tests/support/cell_grid.h"
 #include "tests/support/filter_check.h"
@@ -109,8 +110,8 @@ TEST(SuperCalcFilter, CellsFindTheirColumnsAndFormats) {
     EXPECT_EQ(checkResume("RF67SC5", file.path()), std::vector<std::string>{});
 }
 
-TEST(SuperCalcFilter, ACutInARunOfEmptyRowsKeepsTheRowsStateAndColumns) {
-    // Wide rows far apart: the chunker's positions fall in the empty rows before each found cell.
+// Wide rows far apart: the chunker's positions fall in the empty rows before each found cell.
+Bytes rowsApart() {
     std::vector<Bytes> records;
     for (unsigned r = 0; r < 12; ++r) {
         records.push_back(row(r * 20 + 19, r % 2 ? 0x01 : 0x03));  // fixed 2 places, or scientific
@@ -118,7 +119,11 @@ TEST(SuperCalcFilter, ACutInARunOfEmptyRowsKeepsTheRowsStateAndColumns) {
         records.push_back(number(-1, r + 0.5));
         records.push_back(number(29, r + 0.25));
     }
-    const TempFile file(superCalcFile(240, 30, {records}));
+    return superCalcFile(240, 30, {records});
+}
+
+TEST(SuperCalcFilter, ACutInARunOfEmptyRowsKeepsTheRowsStateAndColumns) {
+    const TempFile file(rowsApart());
     const CellGrid grid = readCellGrid("RF67SC5", file.path());
     ASSERT_TRUE(grid.ended);
     const GridSheet& s = grid.sheets.at(0);
@@ -162,6 +167,10 @@ TEST(SuperCalcFormats, EncodingsAndTheMerge) {
     EXPECT_EQ(cell.displayType, 2);
     EXPECT_EQ(cell.details, 3);
     EXPECT_EQ(supercalc::numberAlignment(merged), 1);
+}
+
+TEST(SuperCalcFilter, FixtureIsItsRecipe) {
+    holdFixture("RF67SC5", "rows-apart.sc5", rowsApart(), 1410);
 }
 
 }  // namespace
