@@ -112,7 +112,7 @@ TEST(SuperCalcFilter, CellsFindTheirColumnsAndFormats) {
 
 // Wide rows far apart: the chunker's positions fall in the empty rows before each found cell.
 Bytes rowsApart() {
-    std::vector<Bytes> records;
+    std::vector<Bytes> records = {row(0), label(0, "Rows apart")};
     for (unsigned r = 0; r < 12; ++r) {
         records.push_back(row(r * 20 + 19, r % 2 ? 0x01 : 0x03));  // fixed 2 places, or scientific
         records.push_back(number(3, r));
