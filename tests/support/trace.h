@@ -18,6 +18,7 @@ struct TraceOptions {
     bool sections = false;          // section types, names and header entries
     bool tables = false;            // row formats and cell information
     bool pictures = false;          // the scaled size of graphic objects
+    bool objectData = false;        // the kind of graphic objects and where their data lies
     bool textSectionsOnly = false;  // what cell, field and other sections hold is left out
 };
 

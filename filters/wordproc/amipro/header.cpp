@@ -510,6 +510,8 @@ void AmiProFilter::findLayout(const std::string& name) {
             if (inside == Keyword::RightPage || inside == Keyword::LeftPage) {
                 saved.layout = in.tell();
                 readPageLayout();
+                // Unless a ruler is in force, the layout's stops replace the default ones a ruler code set.
+                if (!(saved.flags & kRulerInForce)) saved.flags = static_cast<BYTE>(saved.flags & ~kDefaultRuler);
                 break;
             }
             if (inside == Keyword::LayoutEnd || inside == Keyword::HeaderEnd) break;

@@ -220,6 +220,7 @@ Flow AmiProFilter::enterTable(int frame) {
 Flow AmiProFilter::nextCell() {
     attributesOff();
     saved.inCellText = 0;
+    saved.lastStyle = kNoStyle;
     p_ = 0;
     while (inTable()) {
         const CellEntry* cell = table_.cell(saved.row, saved.column);
@@ -293,6 +294,7 @@ void AmiProFilter::endTable() {
     saved.inCellText = 0;
     out.endTable();
     currentStyle_ = defaultStyleIndex();
+    saved.lastStyle = kNoStyle;
     p_ = 0;
 }
 
@@ -420,7 +422,9 @@ void AmiProFilter::putPicture(int number) {
     }
     if (c >= 0) in.unget();
     const Extension extension = letters.size() == 3 ? extensionOf(letters) : Extension::None;
-    const LONG l1 = readLong(), l2 = readLong(), l3 = readLong(), l4 = readLong();
+    // The longs and the name stand on the entry's own line.
+    const auto inLine = [this] { return static_cast<LONG>(static_cast<DWORD>(readField(true))); };
+    const LONG l1 = inLine(), l2 = inLine(), l3 = inLine(), l4 = inLine();
     std::string name;
     for (c = in.get(); c >= 0 && c != '\r' && c != '\n'; c = in.get()) {
         if (name.size() < kMaxPictureName) name += static_cast<char>(c);

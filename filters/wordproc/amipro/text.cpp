@@ -226,6 +226,7 @@ Flow AmiProFilter::lineEnd() {
 
 Flow AmiProFilter::paragraphEnd() {
     currentStyle_ = defaultStyleIndex();
+    saved.lastStyle = kNoStyle;  // the next paragraph takes its style's formats again
     p_ = 0;
     if (inTable()) saved.inCellText = 1;
     return breakThenReset(BreakType::Paragraph);
@@ -590,7 +591,7 @@ int AmiProFilter::tableCode() {
 // A paragraph without a style name takes the default style's formats.
 void AmiProFilter::startParagraph() {
     currentStyle_ = defaultStyleIndex();
-    sendStyleDifferences(styles_[currentStyle_]);
+    if (currentStyle_ != saved.lastStyle) sendStyleDifferences(styles_[currentStyle_]);
     saved.lastStyle = currentStyle_;
     if (!saved.tabsPending) return;
     saved.tabsPending = 0;
