@@ -242,6 +242,12 @@ void graphic(const GraphicObject* object, SOUser u, SOUser) {
     std::string scaled;
     if (s.options().pictures) scaled = " scaled=" + number(object->scaledWidth) + "x" + number(object->scaledHeight);
     if (s.options().pictureData) scaled += " data=" + number(object->dataOffset) + "+" + number(object->dataLength);
+    if (s.options().objectData) {
+        scaled += " kind=" + number(object->kind) + " data=" + number(object->dataOffset) + "+" +
+                  number(object->dataLength) + " object=" + number(object->objectOffset) + "+" +
+                  number(object->objectLength);
+        if (object->inOtherFile) scaled += " file=" + std::string(object->fileName, strnlen(object->fileName, 144));
+    }
     s.note("<graphic format=" + number(object->formatId) + " " + number(object->width) + "x" + number(object->height) +
                scaled + ">",
            true);
