@@ -6,6 +6,8 @@
 //
 //     engine_host QE60DB table.dbf rtf out.rtf       saves the section as RTF
 //     engine_host QE70SS sheet.xls print out.pdf     prints the whole section into a PDF file
+//     engine_host QE60DB table.dbf walk out.rtf      paints, thumbs to the last row and back, copies everything
+//                                                    as text into out.rtf.txt and saves the section as RTF
 //
 // It exits 0 only when the whole section was written, 1 when it was not, 2 for a wrong command line.
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include "platform/kernel/memory.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/throw.h"
+#include "platform/user/dialog.h"
 #include "platform/user/testing.h"
 #include "platform/user/user.h"
 #include "services/options/options_store.h"
@@ -138,6 +141,12 @@ public:
     LRESULT send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
         return SendMessage(display_, message, wParam, lParam);
     }
+    HWND display() const { return display_; }
+    void paint() {
+        InvalidateRect(display_, nullptr, 1);
+        UpdateWindow(display_);
+        testing::Pump();
+    }
     // The view window's side of a page's end: the band ended, and the next page's first band asked for.
     std::function<LRESULT(WPARAM)> onPageEnd;
 
@@ -218,6 +227,43 @@ bool printPdf(EngineView& view, OpenFile& file, const char* out) {
     return ended && file.complete();
 }
 
+// What a user does first: paint, and while the view reads on in the background, go to the last row; then back,
+// select all and copy, and save. The copied text goes beside the RTF file, for a test to compare the two.
+bool walk(EngineView& view, OpenFile& file, const char* out) {
+    constexpr int kThumbEnd = 4096;
+    view.paint();
+    while (file.step()) {
+        view.send(kEngineMoreData);
+        view.send(WM_VSCROLL, SB_THUMBPOSITION, kThumbEnd);
+        view.paint();
+    }
+    view.send(kEngineMoreData);
+    view.send(WM_VSCROLL, SB_THUMBPOSITION, kThumbEnd);
+    view.paint();
+    view.send(WM_KEYDOWN, VK_NEXT, 0);
+    view.paint();
+    view.send(WM_VSCROLL, SB_THUMBPOSITION, 0);
+    view.paint();
+    view.send(TEVVWM_SELECTALL);
+    view.send(TEVVWM_COPY);
+    std::string text;
+    if (OpenClipboard(view.display())) {
+        if (const HGLOBAL data = GetClipboardData(CF_TEXT)) {
+            if (const auto* chars = static_cast<const char*>(GlobalLock(data))) {
+                text.assign(chars, strnlen(chars, GlobalSize(data)));
+                GlobalUnlock(data);
+            }
+        }
+        CloseClipboard();
+    }
+    const std::string copied = std::string(out) + ".txt";
+    std::FILE* f = std::fopen(copied.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) != 0 || !written || text.empty()) return false;
+    return saveRtf(view, file, out);
+}
+
 // The modes: each takes its arguments after FILE.
 struct Mode {
     const char* name;
@@ -227,6 +273,7 @@ struct Mode {
 constexpr Mode kModes[] = {
     {"rtf", 1, saveRtf},
     {"print", 1, printPdf},
+    {"walk", 1, walk},
 };
 
 int usage() {
