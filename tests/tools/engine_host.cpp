@@ -9,6 +9,8 @@
 //     engine_host QE59ARC files.zip extract DIR       saves every entry of an archive into DIR (Save All)
 //     engine_host QE70MET plot.cgm png out.png 640   draws the first section 640 pixels wide, as another
 //                                                   document's picture (the class call 1343), into a PNG file
+//     engine_host QE60DB table.dbf walk out.rtf      paints, thumbs to the last row and back, copies everything
+//                                                    as text into out.rtf.txt and saves the section as RTF
 //
 // It exits 0 only when the whole section was written, 1 when it was not, 2 for a wrong command line.
 #include <cstdio>
@@ -152,6 +154,12 @@ public:
         return SendMessage(display_, message, wParam, lParam);
     }
     EngineProc engineProc() const { return engine_; }
+    HWND display() const { return display_; }
+    void paint() {
+        InvalidateRect(display_, nullptr, 1);
+        UpdateWindow(display_);
+        testing::Pump();
+    }
     // The view window's side of a page's end: the band ended, and the next page's first band asked for.
     std::function<LRESULT(WPARAM)> onPageEnd;
 
@@ -234,9 +242,9 @@ bool printPdf(EngineView& view, OpenFile& file, const char* const* arguments) {
 }
 
 // Save All of the archive engine, its folder dialog answered with the directory given.
-bool extractAll(EngineView& view, OpenFile&, const char* directory) {
+bool extractAll(EngineView& view, OpenFile&, const char* const* arguments) {
     constexpr WORD kSaveAll = 102;
-    const std::string folder = directory;
+    const std::string folder = arguments[0];
     testing::OnDialogShown([folder](HWND dialog) {
         if (!GetDlgItem(dialog, kFileDialogName)) return;
         SetDlgItemText(dialog, kFileDialogName, folder.c_str());
@@ -261,6 +269,44 @@ bool savePng(EngineView& view, OpenFile& file, const char* const* arguments) {
     return std::fclose(out) == 0 && written && file.complete();
 }
 
+// What a user does first: paint, and while the view reads on in the background, go to the last row; then back,
+// select all and copy, and save. The copied text goes beside the RTF file, for a test to compare the two.
+bool walk(EngineView& view, OpenFile& file, const char* const* arguments) {
+    const char* out = arguments[0];
+    constexpr int kThumbEnd = 4096;
+    view.paint();
+    while (file.step()) {
+        view.send(kEngineMoreData);
+        view.send(WM_VSCROLL, SB_THUMBPOSITION, kThumbEnd);
+        view.paint();
+    }
+    view.send(kEngineMoreData);
+    view.send(WM_VSCROLL, SB_THUMBPOSITION, kThumbEnd);
+    view.paint();
+    view.send(WM_KEYDOWN, VK_NEXT, 0);
+    view.paint();
+    view.send(WM_VSCROLL, SB_THUMBPOSITION, 0);
+    view.paint();
+    view.send(TEVVWM_SELECTALL);
+    view.send(TEVVWM_COPY);
+    std::string text;
+    if (OpenClipboard(view.display())) {
+        if (const HGLOBAL data = GetClipboardData(CF_TEXT)) {
+            if (const auto* chars = static_cast<const char*>(GlobalLock(data))) {
+                text.assign(chars, strnlen(chars, GlobalSize(data)));
+                GlobalUnlock(data);
+            }
+        }
+        CloseClipboard();
+    }
+    const std::string copied = std::string(out) + ".txt";
+    std::FILE* f = std::fopen(copied.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) != 0 || !written || text.empty()) return false;
+    return saveRtf(view, file, out);
+}
+
 // The modes: each takes its arguments after FILE.
 struct Mode {
     const char* name;
@@ -272,6 +318,7 @@ constexpr Mode kModes[] = {
     {"print", 1, printPdf},
     {"extract", 1, extractAll},
     {"png", 2, savePng},
+    {"walk", 1, walk},
 };
 
 int usage() {

@@ -53,12 +53,16 @@ CellAlign alignmentOf(BYTE code, Rec type, Biff version) {
 }
 
 // Excel 3 to 5 put two fraction formats, which have no display of their own, ahead of the built-in dates and
-// times: those come two places later than in Excel 2 (and Excel 4 has four more formats before them).
+// times: those come two places later than in Excel 2 (and Excel 4 has four more formats before them). Excel 2
+// and 3 number a file's formats by their place in its list, so a place past the built-in ones is a format the
+// file defines, not one of Excel 5's later built-in numbers.
 WORD builtInFormat(WORD format, Biff version) {
+    constexpr WORD kExcel2Formats = 21;
     const WORD fractions = version == Biff::V4 ? 16 : 12;
-    if (version == Biff::V2) return format;
+    if (version == Biff::V2) return format < kExcel2Formats ? format : 0xFF;
     if (format == fractions || format == fractions + 1) return 0xFF;
     if (format >= fractions + 2 && format <= fractions + 10) return static_cast<WORD>(format - 2);
+    if (version == Biff::V3 && format > fractions + 10) return 0xFF;
     return format;
 }
 

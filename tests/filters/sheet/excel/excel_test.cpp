@@ -233,7 +233,8 @@ TEST(ExcelFilter, BuiltInNumberFormatsGiveTheirDisplayFields) {
     const Case cases[] = {
         {3, 0, 0, 2, 0},           {3, 4, 4, 2, 0x08},    {3, 7, 1, 2, 0x09},         {3, 12, 4, 2, 0},  // a fraction
         {3, 14, 6, 0x688, 0x4100}, {3, 20, 7, 0x1000, 0}, {3, 22, 5, 0x4688, 0x4100}, {4, 6, 4, 0, 0x0C},
-        {4, 13, 2, 0, 0},          {4, 16, 4, 2, 0},      {4, 18, 6, 0x688, 0x4100},
+        {4, 13, 2, 0, 0},          {4, 16, 4, 2, 0},      {4, 18, 6, 0x688, 0x4100},  {3, 24, 4, 2, 0},
+        {3, 48, 4, 2, 0},  // the file's own formats, not Excel 5's 24 and 48
     };
     for (const Case& c : cases) {
         Worksheet sheet(c.version);
