@@ -65,7 +65,17 @@ inline bool decoderAvailable(const std::string& decoder) {
     return !commandOutput("command -v " + program).empty();
 }
 
-// Compares every sample; reports each disagreement not explained by the table, and prints the tally.
+// The first bitmap section of the file as the test host writes it, read through the module alone.
+inline std::vector<RgbImage> hostPicture(const Agreement& a, const std::string& path) {
+    const TempFile out(std::string_view(), "host.pnm");
+    std::string command = shellQuoted(VISTREL_ENGINE_HOST) + " --filter " + shellQuoted(a.module);
+    if (a.formatId) command += " --format " + std::to_string(a.formatId);
+    command += " - " + shellQuoted(path) + " pnm " + shellQuoted(out.path()) + " && cat " + shellQuoted(out.path());
+    return readPnm(commandOutput(command));
+}
+
+// Compares every sample, its first picture also as the test host writes it; reports each disagreement not
+// explained by the table, and prints the tally.
 inline void expectAgreement(const Agreement& a) {
     if (!decoderAvailable(a.decoder)) {
         if (std::getenv("CI")) FAIL() << a.decoder << " is not installed under CI";
@@ -91,6 +101,14 @@ inline void expectAgreement(const Agreement& a) {
             const RgbImage& mine = ours.images[k];
             difference = firstDifference(a.withinTheirColumns ? leftColumns(mine, theirs[k].width) : mine, theirs[k]);
             if (!difference.empty()) difference = "picture " + std::to_string(k) + ": " + difference;
+        }
+        if (difference.empty() && !partition) {
+            const std::vector<RgbImage> host = hostPicture(a, path);
+            difference = host.empty() ? "the test host wrote no picture"
+                                      : firstDifference(a.withinTheirColumns ? leftColumns(host[0], theirs[0].width)
+                                                                             : host[0],
+                                                        theirs[0]);
+            if (!difference.empty()) difference = "the test host's picture: " + difference;
         }
         const auto known = a.knownCauses.find(fileNameOf(path));
         if (difference.empty()) {
