@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/support/bitmap_image.h"
+#include "tests/support/bytes.h"
 #include "tests/support/chunker_run.h"
 #include "tests/support/filter_check.h"
 #include "tests/support/samples.h"
@@ -133,6 +134,21 @@ inline void expectSoundSamples(const std::string& module, const std::vector<std:
         if (std::filesystem::file_size(path) > kMostDamagedBytes) continue;
         for (const std::string& fault : checkDamage(module, path, limits)) ADD_FAILURE() << fault;
     }
+}
+
+// A picture cut short is padded as if its file went on with bytes of 255: cut at three fifths, it gives the
+// pictures of the cut file with such bytes appended, and its chunks made again are the same.
+inline void expectPaddedWithBytesOf255(const std::string& module, const std::string& bytes, WORD formatId = 0) {
+    const std::string cut = bytes.substr(0, bytes.size() * 3 / 5);
+    const TempFile shortFile(std::string_view(cut), "short.bin");
+    const TempFile paddedFile(std::string_view(cut + std::string(4 * bytes.size() + 65536, '\xFF')), "padded.bin");
+    const RenderedFile ours = renderBitmaps(module, shortFile.path(), formatId);
+    const RenderedFile theirs = renderBitmaps(module, paddedFile.path(), formatId);
+    ASSERT_EQ(ours.images.size(), 1u) << module;
+    ASSERT_EQ(theirs.images.size(), 1u) << module;
+    EXPECT_TRUE(ours.complete) << module;
+    EXPECT_EQ(firstDifference(ours.images[0], theirs.images[0]), "") << module;
+    for (const std::string& fault : checkChunker(module, shortFile.path(), formatId)) ADD_FAILURE() << fault;
 }
 
 }  // namespace vistrel::test
