@@ -119,6 +119,8 @@ void layOutBitmap(ChunkerState&, Section& section) {
             b.bandBytes = std::max(strip, kMaxBandBytes / strip * strip);
             chunks = ceilDiv(total, b.bandBytes);
         } else {
+            // A band holds whole lines and stays below 65535 bytes: a longer line cannot be stored.
+            if (b.paddedLineBytes >= 65535) fail(ThrowCode::CorruptFile);
             std::size_t k = 2;
             for (; ceilDiv(ceilDiv(strip, k), b.paddedLineBytes) * b.paddedLineBytes >= 65535; ++k) {
             }
@@ -170,6 +172,12 @@ void setUpBitmapChunkTable(ChunkerState& s, Section& section) {
     for (std::size_t top = 0; top < h.height; top += stripHeight) {
         const std::size_t lines = std::min<std::size_t>(stripHeight, h.height - top);
         const std::size_t first = section.bitmap.bottomUp ? h.height - top - lines : top;
+        // The bands of a strip come in the order its lines are delivered: for lines sent from the top, the
+        // strip's first band holds its top lines, which are its highest in the stored numbering.
+        const auto bandFirstLine = [&](std::size_t bandTop) {
+            const std::size_t n = std::min(perBand, lines - bandTop);
+            return section.bitmap.bottomUp ? first + lines - bandTop - n : first + bandTop;
+        };
         for (std::size_t column = 0; column < f.tilesAcross; ++column) {
             for (std::size_t band = 0; band < bandsPerStrip; ++band) {
                 const std::size_t bandTop = band * perBand;
@@ -177,8 +185,8 @@ void setUpBitmapChunkTable(ChunkerState& s, Section& section) {
                 ChunkEntry e{};
                 e.flagsB = band > 0 ? kChunkContinuation : 0;
                 e.bitmap.left = static_cast<WORD>(column * h.tileWidth);
-                e.bitmap.firstLine = static_cast<WORD>(first + bandTop);
-                e.bitmap.stripFirstLine = static_cast<WORD>(first);
+                e.bitmap.firstLine = static_cast<WORD>(bandFirstLine(bandTop));
+                e.bitmap.stripFirstLine = static_cast<WORD>(bandFirstLine(0));
                 e.bitmap.tileWidth = h.tileWidth;
                 e.bitmap.linesPerBand = static_cast<WORD>(perBand);
                 e.bitmap.realWidth =
@@ -207,19 +215,32 @@ void freeBitmapSection(Section& section) {
     freeBlock(section.info.bitmap.displayHeader);
 }
 
+// How many lines of its strip the filter delivers before the band's first: a strip's later bands are made
+// from the strip's position, and these lines are passed over.
+static DWORD linesBeforeBand(const Section& section, const ChunkEntry& e) {
+    const BitmapChunkFields& b = e.bitmap;
+    if (b.firstLine == b.stripFirstLine) return 0;
+    if (!section.bitmap.bottomUp) return b.firstLine >= b.stripFirstLine ? DWORD{b.firstLine} - b.stripFirstLine : 0;
+    // Delivered from the top: a strip cut into several bands has full bands above its last.
+    const DWORD stripTop = DWORD{b.stripFirstLine} + b.linesPerBand, bandTop = DWORD{b.firstLine} + b.lines;
+    return stripTop >= bandTop ? stripTop - bandTop : 0;
+}
+
 void beginBitmap(ChunkerState& s) {
     Section& section = s.section();
     const ChunkEntry& e = s.entry();
     s.bitmap = BitmapWriting{};
     s.bitmap.position =
         section.bitmap.bottomUp && e.bitmap.lines ? (e.bitmap.lines - 1u) * section.bitmap.paddedLineBytes : 0;
-    s.bitmap.line = e.bitmap.firstLine;
+    s.bitmap.line = linesBeforeBand(section, e);
+    s.bitmap.lastLine = s.bitmap.line + e.bitmap.lines;
     s.clearSlot(Slot::PutBitmapHeader);
     s.clearSlot(Slot::StartPalette);
     s.clearSlot(Slot::PutPaletteEntry);
     s.clearSlot(Slot::EndPalette);
     if (!s.newData && (e.flagsB & kChunkContinuation)) {
-        s.bitmap.line = e.bitmap.stripFirstLine;
+        s.bitmap.first = s.bitmap.line;
+        s.bitmap.line = 0;
         s.setSlot(Slot::PutBreak, slotRoutine<Slot::PutBreak>(&continuationBreak));
         s.clearSlot(Slot::PutScanLineData);
         return;
@@ -233,7 +254,7 @@ WORD continuationBreak(WORD type, DWORD, SOUser u, SOUser) {
     ChunkerState& s = stateOf(u);
     if (type != static_cast<WORD>(BreakType::ScanLine)) return 0;
     ++s.bitmap.line;
-    if (s.bitmap.line >= s.entry().bitmap.firstLine) {
+    if (s.bitmap.line >= s.bitmap.first) {
         s.setSlot(Slot::PutBreak, slotRoutine<Slot::PutBreak>(&routines::putBreak));
         s.setSlot(Slot::PutScanLineData, lineRoutine(s.section()));
     }
@@ -284,8 +305,7 @@ WORD bitmapBreak(ChunkerState& s, WORD type) {
         case BreakType::ScanLine: {
             if (s.bitmap.done) return 0;
             endLine(s);
-            const ChunkEntry& e = s.entry();
-            if (s.bitmap.line < DWORD{e.bitmap.firstLine} + e.bitmap.lines) return 0;
+            if (s.bitmap.line < s.bitmap.lastLine) return 0;
             if (!s.newData) {
                 s.stop = true;
                 return 1;

@@ -177,7 +177,9 @@ struct ArchiveWriting {
 };
 
 struct BitmapWriting {
-    DWORD line = 0;  // line counter
+    DWORD line = 0;      // lines of the strip delivered so far
+    DWORD first = 0;     // the strip's lines before the band: passed over when a later band is made again
+    DWORD lastLine = 0;  // the count at which the band is closed
     std::size_t position = 0;
     bool lineOpen = false;  // a scan line was given since the last line end
     bool done = false;      // every band of the section is closed

@@ -216,6 +216,8 @@ int beginChunk(ChunkerState& s) {
     s.offset = 0;
     s.nesting = 0;
     const int result = s.defining() ? 1 : 0;
+    // Before the section's own start, which may count its way to a band inside a strip with a break of its own.
+    if (s.info().type != SectionType::Text) s.setSlot(Slot::PutBreak, slotRoutine<Slot::PutBreak>(&routines::putBreak));
     switch (s.info().type) {
         case SectionType::Text:
             beginText(s);
@@ -236,7 +238,6 @@ int beginChunk(ChunkerState& s) {
             beginVector(s);
             break;
     }
-    if (s.info().type != SectionType::Text) s.setSlot(Slot::PutBreak, slotRoutine<Slot::PutBreak>(&routines::putBreak));
     return result;
 }
 

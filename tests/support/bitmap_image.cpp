@@ -11,6 +11,7 @@
 
 #include "contracts/chunk_access.h"
 #include "platform/kernel/memory.h"
+#include "platform/kernel/throw.h"
 #include "tests/support/chunker_run.h"
 
 namespace vistrel::test {
@@ -82,6 +83,34 @@ bool number(const std::string& s, std::size_t& at, std::size_t& value) {
 
 }  // namespace
 
+std::optional<RgbImage> renderSection(HGLOBAL block, WORD section, unsigned seed) {
+    SectionInfo info{};
+    if (!CHLOCKSECTIONINFO(block, section)) return std::nullopt;
+    CHGETSECINFO(block, section, &info);
+    if (info.type != SectionType::Bitmap) return std::nullopt;
+    RgbImage image;
+    image.width = info.bitmap.header.width;
+    image.height = info.bitmap.header.height;
+    image.rgb.assign(3 * image.width * image.height, 0);
+    std::vector<WORD> bands;
+    for (WORD k = 0; k < info.chunkCapacity && k <= info.lastChunk; ++k) bands.push_back(k);
+    std::mt19937 shuffle(seed);
+    std::shuffle(bands.begin(), bands.end(), shuffle);
+    const Colours colours = coloursOf(info);
+    for (const WORD k : bands) {
+        ChunkEntry entry{};
+        {
+            GlobalLockGuard<ChunkEntry> table(info.chunkTable);
+            if (table) entry = table.get()[k];
+        }
+        const HGLOBAL handle = CHGETCHUNK(section, k, block);
+        GlobalLockGuard<BYTE> data(handle);
+        if (!data) continue;
+        placeBand(colours, entry, std::vector<BYTE>(data.get(), data.get() + data.bytes()), image);
+    }
+    return image;
+}
+
 RenderedFile renderBitmaps(const std::string& module, const std::string& path, WORD formatId) {
     RenderedFile file;
     ChunkerRun run(module, path, formatId);
@@ -94,29 +123,16 @@ RenderedFile renderBitmaps(const std::string& module, const std::string& path, W
     file.thrown = run.thrown();
     CHFLUSHCHUNKS(0, 0xFFFF, run.block());
     file.complete = file.thrown < 0;
-    std::vector<std::pair<WORD, WORD>> bands;
     const WORD sections = run.sections();
     for (WORD s = 0; s < sections; ++s) {
-        const SectionInfo info = run.section(s);
-        if (!(info.flags & kSectionComplete)) file.complete = false;
-        if (info.type != SectionType::Bitmap) continue;
-        RgbImage image;
-        image.width = info.bitmap.header.width;
-        image.height = info.bitmap.header.height;
-        image.rgb.assign(3 * image.width * image.height, 0);
-        file.images.push_back(std::move(image));
-        for (WORD k = 0; k < info.chunkCapacity && k <= info.lastChunk; ++k) bands.emplace_back(s, k);
+        if (!(run.section(s).flags & kSectionComplete)) file.complete = false;
+        try {
+            if (auto image = renderSection(run.block(), s, 4711 + s)) file.images.push_back(std::move(*image));
+        } catch (const CatchThrow& t) {
+            file.thrown = t.code();
+            break;
+        }
     }
-    std::mt19937 shuffle(4711);
-    std::shuffle(bands.begin(), bands.end(), shuffle);
-    for (const auto& [s, k] : bands) {
-        const SectionInfo info = run.section(s);
-        std::size_t image = 0;
-        for (WORD t = 0; t < s; ++t) image += run.section(t).type == SectionType::Bitmap;
-        const std::vector<BYTE> band = run.chunk(s, k);
-        placeBand(coloursOf(info), run.entry(s, k), band, file.images[image]);
-    }
-    if (run.thrown() >= 0) file.thrown = run.thrown();
     return file;
 }
 

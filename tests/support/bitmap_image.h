@@ -2,6 +2,7 @@
 // their bands and colour tables, and the PNM files of the independent decoders that they are held against.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ struct RenderedFile {
 // Reads the file through the chunker to the end, then flushes it and puts every bitmap section together from
 // its bands, made again in a shuffled order.
 RenderedFile renderBitmaps(const std::string& module, const std::string& path, WORD formatId = 0);
+
+// A bitmap section of an open file put together from its bands, taken in a shuffled order; nothing for a
+// section of another type. The chunker throws through it when a band cannot be made.
+std::optional<RgbImage> renderSection(HGLOBAL block, WORD section, unsigned seed = 4711);
 
 // The pictures of a stream of PNM files (P1 to P6, one after another); maximum values other than 255 are scaled.
 std::vector<RgbImage> readPnm(const std::string& bytes);

@@ -1,5 +1,6 @@
 // engine_host ENGINE FILE MODE ARGS: opens FILE through identification, filter access and the chunker (or, with
-// --filter MODULE first, through that filter module alone, for test filters that filter access never lists),
+// --filter MODULE first, through that filter module alone, for test filters that filter access never lists, and
+// with --format ID after it, as the format that identification would have named),
 // and drives ENGINE, a display engine module such as QE60DB, through the engine contract on the off-screen
 // display, exactly as the view window would: a frame that reads ahead when the engine asks, a display child
 // with its scroll bars, the display font, the start, and then the mode's request.
@@ -11,6 +12,8 @@
 //                                                   document's picture (the class call 1343), into a PNG file
 //     engine_host QE60DB table.dbf walk out.rtf      paints, thumbs to the last row and back, copies everything
 //                                                    as text into out.rtf.txt and saves the section as RTF
+//     engine_host - picture.tif pnm out.pnm          no engine: the first bitmap section as the chunker stores it,
+//                                                    its bands made again after a flush, as a PPM picture
 //
 // It exits 0 only when the whole section was written, 1 when it was not, 2 for a wrong command line.
 #include <cstdio>
@@ -35,6 +38,7 @@
 #include "platform/user/testing.h"
 #include "platform/user/user.h"
 #include "services/options/options_store.h"
+#include "tests/support/bitmap_image.h"
 #include "tests/support/chunker_run.h"
 #include "tests/support/vector_image.h"
 #include "vistrel/fileid.h"
@@ -103,7 +107,7 @@ private:
 // Through a filter module named by its path.
 class FilteredFile : public OpenFile {
 public:
-    FilteredFile(const std::string& module, const std::string& path) : run_(module, path) {
+    FilteredFile(const std::string& module, const std::string& path, WORD formatId) : run_(module, path, formatId) {
         if (run_.ready()) run_.step();
     }
     HGLOBAL block() const override { return run_.ready() ? run_.block() : HGLOBAL{}; }
@@ -321,9 +325,67 @@ constexpr Mode kModes[] = {
     {"walk", 1, walk},
 };
 
+// The modes that drive no engine (ENGINE "-"): each reads the file to its end first.
+struct FileMode {
+    const char* name;
+    int arguments;
+    bool (*run)(OpenFile&, const char* argument);
+};
+
+bool readToEnd(OpenFile& file) {
+    constexpr int kMostSteps = 1 << 20;
+    for (int k = 0; k < kMostSteps; ++k) {
+        if (!file.step()) return true;
+    }
+    return false;
+}
+
+bool firstBitmapPnm(OpenFile& file, const char* out) {
+    if (!readToEnd(file)) return false;
+    CHFLUSHCHUNKS(0, 0xFFFF, file.block());
+    for (WORD section = 0; CHLOCKSECTIONINFO(file.block(), section); ++section) {
+        const std::optional<test::RgbImage> image = test::renderSection(file.block(), section);
+        if (!image) continue;
+        SectionInfo info{};
+        CHGETSECINFO(file.block(), section, &info);
+        const std::string bytes = test::writePnm(*image);
+        FILE* f = std::fopen(out, "wb");
+        if (!f) return false;
+        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        return std::fclose(f) == 0 && written && (info.flags & kSectionComplete);
+    }
+    std::fprintf(stderr, "engine_host: the file has no bitmap section\n");
+    return false;
+}
+
+constexpr FileMode kFileModes[] = {
+    {"pnm", 1, firstBitmapPnm},
+};
+
+std::unique_ptr<OpenFile> openFile(const std::string& filter, WORD formatId, const std::string& path) {
+    if (filter.empty()) return std::make_unique<IdentifiedFile>(path);
+    return std::make_unique<FilteredFile>(filter, path, formatId);
+}
+
+int runWithoutEngine(const std::string& filter, WORD formatId, const std::string& path, const char* modeName,
+                     int arguments, char** argument) {
+    const FileMode* mode = nullptr;
+    for (const FileMode& m : kFileModes)
+        if (std::strcmp(m.name, modeName) == 0) mode = &m;
+    if (!mode || arguments != mode->arguments) return -1;
+    const std::unique_ptr<OpenFile> file = openFile(filter, formatId, path);
+    if (!file->block()) {
+        std::fprintf(stderr, "engine_host: %s cannot be opened\n", path.c_str());
+        return 1;
+    }
+    return mode->run(*file, argument[0]) ? 0 : 1;
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: engine_host [--filter MODULE] ENGINE FILE MODE ARGUMENTS\nmodes:");
+    std::fprintf(stderr, "usage: engine_host [--filter MODULE [--format ID]] ENGINE FILE MODE ARGUMENTS\nmodes:");
     for (const Mode& m : kModes) std::fprintf(stderr, " %s", m.name);
+    std::fprintf(stderr, "\nwith ENGINE -:");
+    for (const FileMode& m : kFileModes) std::fprintf(stderr, " %s", m.name);
     std::fprintf(stderr, "\n");
     return 2;
 }
@@ -335,10 +397,19 @@ int run(int argc, char** argv) {
         filter = argv[2];
         at = 3;
     }
+    WORD formatId = 0;
+    if (!filter.empty() && argc > at + 1 && std::strcmp(argv[at], "--format") == 0) {
+        formatId = static_cast<WORD>(std::strtoul(argv[at + 1], nullptr, 10));
+        at += 2;
+    }
     if (argc - at < 3) return usage();
     std::string engineName = argv[at];
     const std::string path = argv[at + 1];
     const char* modeName = argv[at + 2];
+    if (engineName == "-") {
+        const int result = runWithoutEngine(filter, formatId, path, modeName, argc - at - 3, argv + at + 3);
+        return result < 0 ? usage() : result;
+    }
     const Mode* mode = nullptr;
     for (const Mode& m : kModes)
         if (std::strcmp(m.name, modeName) == 0) mode = &m;
@@ -354,7 +425,7 @@ int run(int argc, char** argv) {
     if (filter.empty()) {
         file = std::make_unique<IdentifiedFile>(path);
     } else {
-        file = std::make_unique<FilteredFile>(filter, path);
+        file = std::make_unique<FilteredFile>(filter, path, formatId);
     }
     if (!file->block()) {
         std::fprintf(stderr, "engine_host: %s cannot be opened\n", path.c_str());

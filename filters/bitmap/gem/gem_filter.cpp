@@ -88,6 +88,7 @@ public:
         pattern_.assign(header_.patternLength, 0);
         saved = {};
         saved.position = 2L * header_.words;
+        paddedRow_ = false;
         return OpenResult::Ok;
     }
 
@@ -101,7 +102,7 @@ public:
 
     void seek() {
         in.seek(saved.position);
-        ended_ = false;
+        ended_ = saved.position >= in.size();  // a position past the end reads only bytes of 255
         rowValid_ = false;
     }
 
@@ -113,6 +114,7 @@ public:
                 decodeRow();
             } else if (!rowValid_) {
                 in.seek(saved.rowStart);  // a chunk that starts among the copies of a row
+                ended_ = saved.rowStart >= in.size();
                 decodeRow();
             }
             --saved.copiesLeft;
@@ -162,6 +164,13 @@ private:
 
     // The items of one row into items_, each data bit inverted, then the row as it is sent.
     void decodeRow() {
+        // Past the end of the file every row decodes the same: it is made once.
+        const bool pastEnd = ended_;
+        if (pastEnd && paddedRow_) {
+            rowValid_ = true;
+            return;
+        }
+        paddedRow_ = pastEnd;
         const std::size_t lines = kind_ == Kind::Planes ? header_.planes : 1;
         const std::size_t lineSize = kind_ == Kind::Planes ? lineBytes_ : items_.size();
         for (std::size_t p = 0; p < lines; ++p) decodeLine(std::span<BYTE>(items_).subspan(p * lineSize, lineSize));
@@ -217,6 +226,7 @@ private:
     std::size_t lineBytes_ = 0;
     bool ended_ = false;
     bool rowValid_ = false;
+    bool paddedRow_ = false;  // row_ holds the row that the file's end decodes to
     std::vector<BYTE> pattern_;
     std::vector<BYTE> items_;  // the row's lines as decoded, inverted
     std::vector<BYTE> row_;

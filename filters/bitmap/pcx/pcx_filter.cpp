@@ -107,17 +107,27 @@ public:
             out, bitmap::makeHeader(page_.flags, page_.width, page_.height, static_cast<WORD>(page_.bits)));
         if (page_.flags & kBitmapPalette) bitmap::putPalette(out, palette());
         in.seek(page_.dataStart);
+        ended_ = false;
     }
 
     void seek() {
         if (!loadPage(saved.page)) out.bailOut(1);
         in.seek(saved.position);
+        ended_ = saved.position >= in.size();  // a position past the end reads only bytes of 255
     }
 
     void read() {
         while (saved.row < page_.height) {
-            readPlanes();
-            makeLine();
+            if (!ended_) {
+                readPlanes();
+                makeLine();
+                paddedLine_ = false;
+            } else if (!paddedLine_) {
+                // Past the end of the file every line is made of bytes of 255: it is made once.
+                std::fill(planes_.begin(), planes_.end(), BYTE{0xFF});
+                makeLine();
+                paddedLine_ = true;
+            }
             out.putScanLine(line_.data());
             const std::size_t row = saved.row++;
             const bool last = row + 1 >= page_.height;
@@ -137,6 +147,7 @@ private:
         if (!chooseLayout()) return false;
         planes_.assign(page_.planes * page_.bytesPerLine, 0);
         line_.assign(bitmap::rowBytes(page_.width, page_.bits), 0);
+        paddedLine_ = false;
         loadedPage_ = number;
         return true;
     }
@@ -277,6 +288,7 @@ private:
             const int byte = in.get();
             if (byte < 0) {
                 std::fill(planes_.begin() + static_cast<long>(at), planes_.end(), BYTE{0xFF});
+                ended_ = true;
                 return;
             }
             if (kind_ == Kind::Snapshot || byte < kRunFlag) {
@@ -284,6 +296,7 @@ private:
                 continue;
             }
             const int value = in.get();
+            ended_ = ended_ || value < 0;
             const std::size_t run = std::min<std::size_t>(byte & 0x3F, planes_.size() - at);
             std::fill_n(planes_.begin() + static_cast<long>(at), run, static_cast<BYTE>(value < 0 ? 0xFF : value));
             at += run;
@@ -328,6 +341,8 @@ private:
     int pageCount_ = 1;
     Page page_;
     std::array<Rgb, 16> headerPalette_{};
+    bool ended_ = false;       // the file ended in the rows read so far
+    bool paddedLine_ = false;  // line_ holds the line that bytes of 255 make
     std::vector<BYTE> planes_;
     std::vector<BYTE> line_;
     std::vector<BYTE> values_;

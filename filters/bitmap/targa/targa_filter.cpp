@@ -132,17 +132,26 @@ public:
         in.seek(dataStart_);
         saved = {};
         ended_ = false;
+        paddedRow_ = false;
     }
 
     void seek() {
         in.seek(saved.position);
-        ended_ = false;
+        ended_ = saved.position >= in.size();  // a position past the end reads only bytes of 255
     }
 
     void read() {
         while (saved.row < header_.height) {
-            readStoredRow();
-            makeRow();
+            if (!onlyPadding()) {
+                readStoredRow();
+                makeRow();
+                paddedRow_ = false;
+            } else if (!paddedRow_) {
+                // Past the end of the file every row is made of bytes of 255: it is made once.
+                std::fill(stored_.begin(), stored_.end(), BYTE{0xFF});
+                makeRow();
+                paddedRow_ = true;
+            }
             out.putScanLine(row_.data());
             if (bitmap::endRow(out, saved.row++, header_.height, false) == Flow::Stop) return;
         }
@@ -209,6 +218,15 @@ private:
         }
     }
 
+    // Whether the rows from here on hold nothing but bytes of 255: the file has ended, and no run of a pixel
+    // read before its end goes on.
+    bool onlyPadding() const {
+        if (!ended_) return false;
+        const Packet& p = saved.packet;
+        return !(p.run && p.unitsLeft > 0 &&
+                 std::any_of(p.unit.begin(), p.unit.begin() + unitBytes_, [](BYTE b) { return b != 0xFF; }));
+    }
+
     void readStoredRow() {
         for (std::size_t at = 0; at + unitBytes_ <= stored_.size(); at += unitBytes_) nextUnit(&stored_[at]);
     }
@@ -244,6 +262,7 @@ private:
     std::size_t storedRowBytes_ = 0;
     long dataStart_ = 0;
     bool ended_ = false;
+    bool paddedRow_ = false;    // row_ holds the row that bytes of 255 make
     std::vector<BYTE> stored_;  // a row as the file holds it
     std::vector<BYTE> row_;     // as it is sent
 };

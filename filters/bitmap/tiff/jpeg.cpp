@@ -3,6 +3,7 @@
 // with a destructor, so the jump skips no clean-up and no exception ever passes through the library's frames.
 #include "filters/bitmap/tiff/jpeg.h"
 
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstdio>
@@ -116,6 +117,11 @@ std::size_t JpegPicture::height() const {
 }
 unsigned JpegPicture::components() const {
     return static_cast<unsigned>(d_->info.num_components);
+}
+unsigned JpegPicture::blockRows() const {
+    int most = 1;
+    for (int k = 0; k < d_->info.num_components; ++k) most = std::max(most, d_->info.comp_info[k].v_samp_factor);
+    return 8 * static_cast<unsigned>(most);
 }
 std::size_t JpegPicture::nextRow() const {
     return d_->next;

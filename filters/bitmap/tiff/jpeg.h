@@ -26,6 +26,8 @@ public:
     std::size_t width() const;
     std::size_t height() const;
     unsigned components() const;
+    // The rows of one line of blocks: 8 times the largest vertical sampling factor.
+    unsigned blockRows() const;
 
     // Makes row `row` the next one decoded; false when the data cannot be decoded.
     bool seekRow(std::size_t row);

@@ -63,9 +63,8 @@ public:
         if (pageJpeg_ && !pageJpeg_->seekRow(0)) out.bailOut(1);
         queue(directory_.successor);
         for (const DWORD sub : directory_.values(Tag::SubIfds)) queue(sub);
-        // Bands of single rows: every band can start inside a strip, which the reader decodes up to that row.
-        bitmap::declareSection(
-            out, bitmap::makeHeader(page_.flags, page_.width, page_.height, static_cast<WORD>(page_.bits), 1, 72));
+        bitmap::declareSection(out, bitmap::makeHeader(page_.flags, page_.width, page_.height,
+                                                       static_cast<WORD>(page_.bits), tileLength(), 72));
         if (page_.hasPalette) bitmap::putPalette(out, page_.palette);
     }
 
@@ -92,6 +91,14 @@ public:
     }
 
 private:
+    // Rows stored one by one start a band anywhere; a strip that is expanded whole, or a line of JPEG blocks,
+    // is one tile, and its later bands are made again from its start.
+    WORD tileLength() const {
+        if (pageJpeg_) return static_cast<WORD>(pageJpeg_->blockRows());
+        if (page_.compression == tiff::Compression::None || page_.fax()) return 1;
+        return static_cast<WORD>(std::min(page_.rowsPerStrip, page_.height));
+    }
+
     OpenResult openJpeg() {
         jpeg_ = std::make_unique<tiff::JpegPicture>();
         switch (jpeg_->open(in)) {
@@ -110,7 +117,8 @@ private:
     void jpegSection() {
         const WORD flags = jpeg_->components() == 1 ? WORD{kBitmapGrey} : WORD{kBitmapRgb};
         bitmap::declareSection(out, bitmap::makeHeader(flags, jpeg_->width(), jpeg_->height(),
-                                                       static_cast<WORD>(8 * jpeg_->components()), 1, 72));
+                                                       static_cast<WORD>(8 * jpeg_->components()),
+                                                       static_cast<WORD>(jpeg_->blockRows()), 72));
         saved.row = 0;
         if (!jpeg_->seekRow(0)) out.bailOut(1);
     }

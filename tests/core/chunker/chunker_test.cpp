@@ -481,6 +481,43 @@ TEST(ChunkerBitmap, BandsAreLaidOutFromTheHeader) {
     EXPECT_TRUE(faultsOf(script("section 4\nbitmap 640 480 8 2\nread\n480*scan 7 640\n")).empty());
 }
 
+TEST(ChunkerBitmap, BandsOfATallStripFollowTheOrderOfItsLines) {
+    // Strips of 201 lines of 400 bytes are cut into bands of 101 and 100 lines; line k holds the byte k.
+    std::string lines;
+    for (int k = 0; k < 402; ++k) lines += "scan " + std::to_string(k % 256) + " 400\n";
+    for (const WORD flags : {0, 1}) {
+        const std::string file = script("section 4\nbitmap 400 402 8 " + std::to_string(flags) + " 400 201\nread\n" + lines);
+        Read read(file);
+        ASSERT_EQ(read.run.section(0).lastChunk, 3);
+        // Lines are numbered from the bottom; each band stores its lowest line first.
+        const auto lowest = [&](WORD k) {
+            const ChunkEntry e = read.run.entry(0, k);
+            return std::pair<int, int>{e.bitmap.firstLine, read.chunk(0, k).at(0)};
+        };
+        if (flags == 0) {  // sent from the top: the strip's first band holds its top lines
+            EXPECT_EQ(lowest(0), (std::pair<int, int>{301, 100}));
+            EXPECT_EQ(lowest(1), (std::pair<int, int>{201, 200}));
+            EXPECT_EQ(lowest(2), (std::pair<int, int>{100, 301 % 256}));
+            EXPECT_EQ(lowest(3), (std::pair<int, int>{0, 401 % 256}));
+        } else {  // sent from the bottom: the strip's first band holds its bottom lines
+            EXPECT_EQ(lowest(0), (std::pair<int, int>{0, 0}));
+            EXPECT_EQ(lowest(1), (std::pair<int, int>{101, 101}));
+            EXPECT_EQ(lowest(3), (std::pair<int, int>{302, 302 % 256}));
+        }
+        const auto faults = faultsOf(file);
+        EXPECT_TRUE(faults.empty()) << "flags " << flags << ": " << faults.front();
+    }
+}
+
+TEST(ChunkerBitmap, ALineTooLongForAnyBandIsRefused) {
+    // 21846 pixels of 24 bits pad to 65540 bytes, more than a band can hold; with tile length 1 as with 2.
+    for (const char* tile : {"1", "2"}) {
+        const TempFile file(script(std::string("section 4\nbitmap 21846 4 24 0 21846 ") + tile + "\nread\n4*scan 1 65538\n"));
+        ChunkerRun run(kScript, file.path());
+        EXPECT_FALSE(run.ready() && run.readAll() && run.thrown() < 0) << "tile length " << tile;
+    }
+}
+
 TEST(ChunkerBitmap, GreyAndBlackAndWhiteTables) {
     const struct {
         const char* header;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/support/bitmap_image.h"
+#include "tests/support/bytes.h"
 #include "tests/support/chunker_run.h"
 #include "tests/support/filter_check.h"
 #include "tests/support/samples.h"
@@ -65,7 +66,17 @@ inline bool decoderAvailable(const std::string& decoder) {
     return !commandOutput("command -v " + program).empty();
 }
 
-// Compares every sample; reports each disagreement not explained by the table, and prints the tally.
+// The first bitmap section of the file as the test host writes it, read through the module alone.
+inline std::vector<RgbImage> hostPicture(const Agreement& a, const std::string& path) {
+    const TempFile out(std::string_view(), "host.pnm");
+    std::string command = shellQuoted(VISTREL_ENGINE_HOST) + " --filter " + shellQuoted(a.module);
+    if (a.formatId) command += " --format " + std::to_string(a.formatId);
+    command += " - " + shellQuoted(path) + " pnm " + shellQuoted(out.path()) + " && cat " + shellQuoted(out.path());
+    return readPnm(commandOutput(command));
+}
+
+// Compares every sample, its first picture also as the test host writes it; reports each disagreement not
+// explained by the table, and prints the tally.
 inline void expectAgreement(const Agreement& a) {
     if (!decoderAvailable(a.decoder)) {
         if (std::getenv("CI")) FAIL() << a.decoder << " is not installed under CI";
@@ -92,6 +103,14 @@ inline void expectAgreement(const Agreement& a) {
             difference = firstDifference(a.withinTheirColumns ? leftColumns(mine, theirs[k].width) : mine, theirs[k]);
             if (!difference.empty()) difference = "picture " + std::to_string(k) + ": " + difference;
         }
+        if (difference.empty() && !partition) {
+            const std::vector<RgbImage> host = hostPicture(a, path);
+            difference = host.empty() ? "the test host wrote no picture"
+                                      : firstDifference(a.withinTheirColumns ? leftColumns(host[0], theirs[0].width)
+                                                                             : host[0],
+                                                        theirs[0]);
+            if (!difference.empty()) difference = "the test host's picture: " + difference;
+        }
         const auto known = a.knownCauses.find(fileNameOf(path));
         if (difference.empty()) {
             ++agreeing;
@@ -115,6 +134,21 @@ inline void expectSoundSamples(const std::string& module, const std::vector<std:
         if (std::filesystem::file_size(path) > kMostDamagedBytes) continue;
         for (const std::string& fault : checkDamage(module, path, limits)) ADD_FAILURE() << fault;
     }
+}
+
+// A picture cut short is padded as if its file went on with bytes of 255: cut at three fifths, it gives the
+// pictures of the cut file with such bytes appended, and its chunks made again are the same.
+inline void expectPaddedWithBytesOf255(const std::string& module, const std::string& bytes, WORD formatId = 0) {
+    const std::string cut = bytes.substr(0, bytes.size() * 3 / 5);
+    const TempFile shortFile(std::string_view(cut), "short.bin");
+    const TempFile paddedFile(std::string_view(cut + std::string(4 * bytes.size() + 65536, '\xFF')), "padded.bin");
+    const RenderedFile ours = renderBitmaps(module, shortFile.path(), formatId);
+    const RenderedFile theirs = renderBitmaps(module, paddedFile.path(), formatId);
+    ASSERT_EQ(ours.images.size(), 1u) << module;
+    ASSERT_EQ(theirs.images.size(), 1u) << module;
+    EXPECT_TRUE(ours.complete) << module;
+    EXPECT_EQ(firstDifference(ours.images[0], theirs.images[0]), "") << module;
+    for (const std::string& fault : checkChunker(module, shortFile.path(), formatId)) ADD_FAILURE() << fault;
 }
 
 }  // namespace vistrel::test

@@ -8,6 +8,19 @@
 namespace vistrel::test {
 namespace {
 
+// A picture of 16 colours in stripes and steps, 500 x 400.
+RgbImage sixteenColourPicture() {
+    RgbImage image{500, 400, {}};
+    for (std::size_t y = 0; y < image.height; ++y) {
+        for (std::size_t x = 0; x < image.width; ++x) {
+            const unsigned c = static_cast<unsigned>(x / 7 + y / 5) % 16;
+            image.rgb.insert(image.rgb.end(), {static_cast<BYTE>(c & 1 ? 255 : 0), static_cast<BYTE>(c & 2 ? 255 : 0),
+                                               static_cast<BYTE>(c & 4 ? (c & 8 ? 255 : 128) : 0)});
+        }
+    }
+    return image;
+}
+
 constexpr WORD kGem = 1513;
 
 ByteBuilder gemHeader(unsigned planes, unsigned width, unsigned height, unsigned words = 8) {
@@ -79,6 +92,15 @@ TEST(GemFilter, ReplicatedRowCrossesBands) {
     EXPECT_EQ(pixel(7, 61), 255);  // the row of byte 0, after the copies
     EXPECT_EQ(pixel(7, 62), 0);    // byte 1
     for (const std::string& fault : checkChunker("RF67IMG", file.path())) ADD_FAILURE() << fault;
+}
+
+TEST(GemFilter, PictureCutShortIsPaddedAsBytesOf255) {
+    if (!decoderAvailable("pbmtogem x")) GTEST_SKIP() << "skipped: pbmtogem is not installed";
+    // Rows past the file's end are made once and sent again; bands that start there are made again the same.
+    const TempFile ppm(writePnm(sixteenColourPicture()), "picture.ppm");
+    const std::string file = commandOutput("cat " + shellQuoted(ppm.path()) + " | ppmtopgm | pamthreshold -simple | pamtopnm | pbmtogem");
+    ASSERT_FALSE(file.empty());
+    expectPaddedWithBytesOf255("RF67IMG", file);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The GIF filter, through the chunker and against giftopnm.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "tests/filters/bitmap/sample_agreement.h"
 #include "tests/support/bytes.h"
 #include "tests/support/trace.h"
@@ -80,6 +82,23 @@ TEST(GifFilter, BandsAreMadeAgainFromKeptDecoderStates) {
         EXPECT_EQ(firstDifference(r.images[0], picture), "") << options;
         for (const std::string& fault : checkChunker("RF67GIF", gif.path())) ADD_FAILURE() << fault;
     }
+}
+
+TEST(GifFilter, TestHostWritesTheFirstPictureOfAnIdentifiedFile) {
+    const TempFile gif(ByteBuilder(twoPixelGif()).u8(';').bytes(), "two.gif");
+    const TempFile text(std::string_view("Not a picture at all.\r\n"), "note.txt");
+    const TempFile out(std::string_view(), "out.pnm");
+    const auto host = [&](const TempFile& file) {
+        return std::system((shellQuoted(VISTREL_ENGINE_HOST) + " - " + shellQuoted(file.path()) + " pnm " +
+                            shellQuoted(out.path()) + " 2>/dev/null")
+                               .c_str());
+    };
+    ASSERT_EQ(host(gif), 0);
+    const Bytes bytes = readFile(out.path());
+    const std::vector<RgbImage> pictures = readPnm(std::string(bytes.begin(), bytes.end()));
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0], (RgbImage{2, 1, {0, 0, 0, 255, 255, 255}}));
+    EXPECT_NE(host(text), 0) << "a file without a bitmap section";
 }
 
 TEST(GifFilter, FileEndsAndOddTables) {

@@ -8,6 +8,19 @@
 namespace vistrel::test {
 namespace {
 
+// A picture of 16 colours in stripes and steps, 500 x 400.
+RgbImage sixteenColourPicture() {
+    RgbImage image{500, 400, {}};
+    for (std::size_t y = 0; y < image.height; ++y) {
+        for (std::size_t x = 0; x < image.width; ++x) {
+            const unsigned c = static_cast<unsigned>(x / 7 + y / 5) % 16;
+            image.rgb.insert(image.rgb.end(), {static_cast<BYTE>(c & 1 ? 255 : 0), static_cast<BYTE>(c & 2 ? 255 : 0),
+                                               static_cast<BYTE>(c & 4 ? (c & 8 ? 255 : 128) : 0)});
+        }
+    }
+    return image;
+}
+
 constexpr WORD kDcx = 1539;
 
 struct PcxLayout {
@@ -148,6 +161,15 @@ TEST(PcxFilter, PalettesByKind) {
     EXPECT_NE(version3.find("<palette 000000 800000 008000 808000 000080"), std::string::npos) << version3;
     const std::string header = trace("RF70PCX", pcxPage({2, 1, 4, 1, 1}, {{0x01}}));
     EXPECT_NE(header.find("<palette 00ff00 10ef08"), std::string::npos) << header;
+}
+
+TEST(PcxFilter, PictureCutShortIsPaddedAsBytesOf255) {
+    if (!decoderAvailable("ppmtopcx x")) GTEST_SKIP() << "skipped: ppmtopcx is not installed";
+    // Rows past the file's end are made once and sent again; bands that start there are made again the same.
+    const TempFile ppm(writePnm(sixteenColourPicture()), "picture.ppm");
+    const std::string file = commandOutput("cat " + shellQuoted(ppm.path()) + " | ppmtopcx");
+    ASSERT_FALSE(file.empty());
+    expectPaddedWithBytesOf255("RF70PCX", file);
 }
 
 }  // namespace

@@ -8,6 +8,19 @@
 namespace vistrel::test {
 namespace {
 
+// A picture of 16 colours in stripes and steps, 500 x 400.
+RgbImage sixteenColourPicture() {
+    RgbImage image{500, 400, {}};
+    for (std::size_t y = 0; y < image.height; ++y) {
+        for (std::size_t x = 0; x < image.width; ++x) {
+            const unsigned c = static_cast<unsigned>(x / 7 + y / 5) % 16;
+            image.rgb.insert(image.rgb.end(), {static_cast<BYTE>(c & 1 ? 255 : 0), static_cast<BYTE>(c & 2 ? 255 : 0),
+                                               static_cast<BYTE>(c & 4 ? (c & 8 ? 255 : 128) : 0)});
+        }
+    }
+    return image;
+}
+
 struct TargaLayout {
     unsigned type, width, height, depth;
     unsigned descriptor = 0x20;  // top left
@@ -100,6 +113,15 @@ TEST(TargaFilter, TruncatedPictureIsPaddedWithoutEndlessReads) {
     b.u8(1).u8(2);
     EXPECT_EQ(trace("RF67TGA", b.bytes()),
               "<bitmap 4x3x8 flags=2 tile=4x1>\n<row 0102ffff><row ffffffff><row ffffffff>");
+}
+
+TEST(TargaFilter, PictureCutShortIsPaddedAsBytesOf255) {
+    if (!decoderAvailable("pamtotga x")) GTEST_SKIP() << "skipped: pamtotga is not installed";
+    // Rows past the file's end are made once and sent again; bands that start there are made again the same.
+    const TempFile ppm(writePnm(sixteenColourPicture()), "picture.ppm");
+    const std::string file = commandOutput("cat " + shellQuoted(ppm.path()) + " | pamtotga");
+    ASSERT_FALSE(file.empty());
+    expectPaddedWithBytesOf255("RF67TGA", file);
 }
 
 }  // namespace

@@ -63,5 +63,21 @@ TEST(JfifPictures, OtherStreamsAreRefused) {
     EXPECT_EQ(trace("RF70TIF6", std::string_view("GIF89a"), {}, kJfif), "<refused -2>");
 }
 
+TEST(JfifPictures, LinesOfBlocksAreCutIntoBandsInTheirOrder) {
+    if (!decoderAvailable("cjpeg x") || !decoderAvailable(kDjpeg)) GTEST_SKIP() << "skipped: cjpeg is not installed";
+    // Lines of 16 rows (sampling 2 x 2) of 6000 bytes are one tile, cut into bands of 8 rows.
+    RgbImage picture{2000, 100, {}};
+    for (std::size_t y = 0; y < picture.height; ++y)
+        for (std::size_t x = 0; x < 3 * picture.width; ++x) picture.rgb.push_back(static_cast<BYTE>(y * 2 + x % 9));
+    const TempFile pnm(writePnm(picture), "picture.ppm");
+    const TempFile jpeg(commandOutput("cjpeg -sample 2x2 " + shellQuoted(pnm.path())), "picture.jpg");
+    const std::vector<RgbImage> theirs = readPnm(commandOutput(decoderCommand(kDjpeg, jpeg.path())));
+    ASSERT_EQ(theirs.size(), 1u);
+    const RenderedFile r = renderBitmaps("RF70TIF6", jpeg.path(), kJfif);
+    ASSERT_EQ(r.images.size(), 1u);
+    EXPECT_EQ(firstDifference(r.images[0], theirs[0]), "");
+    for (const std::string& fault : checkChunker("RF70TIF6", jpeg.path(), kJfif)) ADD_FAILURE() << fault;
+}
+
 }  // namespace
 }  // namespace vistrel::test

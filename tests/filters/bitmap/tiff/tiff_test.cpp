@@ -155,5 +155,20 @@ TEST(TiffFilter, WideAndRepetitivePagesAreReadWhole) {
     }
 }
 
+TEST(TiffFilter, StripsTallerThanABandAreCutIntoBandsInTheirOrder) {
+    if (!decoderAvailable("pamtotiff x")) GTEST_SKIP() << "skipped: pamtotiff is not installed";
+    // Strips of 120 rows of 1200 bytes are one tile, cut into bands of 40 rows; the last strip is shorter.
+    RgbImage picture{400, 300, {}};
+    for (std::size_t y = 0; y < picture.height; ++y)
+        for (std::size_t x = 0; x < 3 * picture.width; ++x) picture.rgb.push_back(static_cast<BYTE>(y + x % 3 * 70 + x / 3 % 7));
+    for (const char* options : {"-truecolor -lzw -rowsperstrip 120", "-truecolor -packbits -rowsperstrip 120"}) {
+        const TempFile file(pamtotiff(picture, options), "strips.tif");
+        const RenderedFile r = renderBitmaps("RF70TIF6", file.path());
+        ASSERT_EQ(r.images.size(), 1u) << options;
+        EXPECT_EQ(firstDifference(r.images[0], picture), "") << options;
+        for (const std::string& fault : checkChunker("RF70TIF6", file.path())) ADD_FAILURE() << fault;
+    }
+}
+
 }  // namespace
 }  // namespace vistrel::test
