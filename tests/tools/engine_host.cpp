@@ -308,7 +308,7 @@ bool walk(EngineView& view, OpenFile& file, const char* const* arguments) {
     if (!f) return false;
     const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (std::fclose(f) != 0 || !written || text.empty()) return false;
-    return saveRtf(view, file, out);
+    return saveRtf(view, file, arguments);
 }
 
 // The modes: each takes its arguments after FILE.
