@@ -217,7 +217,8 @@ private:
         if (c == 0) return putParts(r < labels_.size() ? labels_[r] : TextPlace{}, sheet::CellAlign::Left);
         const DWORD g = (r - 1) / kRowsPerGroup;
         const auto group = groups_.find(DWORD{c} * groupsPerColumn_ + g);
-        if (group != groups_.end() && g < groupsPerColumn_ && putSlot(group->second + ((r - 1) % kRowsPerGroup) * slotSize_))
+        if (group != groups_.end() && g < groupsPerColumn_ &&
+            putSlot(group->second + ((r - 1) % kRowsPerGroup) * slotSize_))
             return;
         const auto text = directory_.find(key(r, c));
         if (text == directory_.end()) return sheet::putEmptyCell(out);

@@ -8,8 +8,8 @@
 // entry 25.
 #include <algorithm>
 #include <list>
-#include <optional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "filters/frame/exports.h"
@@ -260,7 +260,8 @@ private:
         BYTE code = cell[3] & 0x38;
         if (code == 0) code = (cell[3] & 0x40) ? textAlignment_ : BYTE{kRightCode};
         WORD styles = 0;
-        if ((cell[1] & 0x02) && length + 6u <= cell.size() && cell[length + 4u] == 1) styles = stylesOf(cell[length + 5u]);
+        if ((cell[1] & 0x02) && length + 6u <= cell.size() && cell[length + 4u] == 1)
+            styles = stylesOf(cell[length + 5u]);
         if (kind == kText) {
             if (valueAt + length > cell.size()) return false;
             TextCellHeader header{};
