@@ -82,7 +82,7 @@ TEST(EnableFilter, WritesEveryPositionInRowOrder) {
     ASSERT_EQ(grid.sheets.size(), 1u);
     const GridSheet& s = grid.sheets[0];
     ASSERT_EQ(s.columns.size(), 5u);
-    EXPECT_EQ(s.columns[0].width, 11);
+    EXPECT_EQ(DWORD{s.columns[0].width}, 11u);
     EXPECT_EQ(s.dateBase, 2415021u);
     EXPECT_TRUE(s.at(0, 0).blank());
     EXPECT_EQ(s.at(0, 1).text, "Name");

@@ -113,8 +113,8 @@ TEST(FirstChoiceFilter, HeadingsLabelsNumbersAndTextsTakeTheirPlaces) {
     const GridSheet& s = grid.sheets.at(0);
     ASSERT_EQ(s.columns.size(), 4u);
     EXPECT_EQ(std::string(s.columns[3].name), "C3");
-    EXPECT_EQ(s.columns[1].width, 15);
-    EXPECT_EQ(s.columns[2].width, 20);  // 30, lowered
+    EXPECT_EQ(DWORD{s.columns[1].width}, 15u);
+    EXPECT_EQ(DWORD{s.columns[2].width}, 20u);  // 30, lowered
     EXPECT_EQ(s.rows.size(), 41u);
     EXPECT_EQ(s.at(0, 1).text, "Qty");
     EXPECT_EQ(s.at(0, 2).text, "abc defgh ijkl");

@@ -163,8 +163,8 @@ TEST(MultiplanFilter, ManyBlocksAreLoadedAgainAfterEviction) {
     ASSERT_TRUE(grid.ended);
     const GridSheet& s = grid.sheets.at(0);
     ASSERT_EQ(s.rows.size(), 30u);
-    EXPECT_EQ(s.columns[0].width, 10);  // 255: the default width
-    EXPECT_EQ(s.columns[1].width, 14);
+    EXPECT_EQ(DWORD{s.columns[0].width}, 10u);  // 255: the default width
+    EXPECT_EQ(DWORD{s.columns[1].width}, 14u);
     for (unsigned i = 0; i < 30; ++i) EXPECT_DOUBLE_EQ(*s.at(i, 0).number(), i + 0.5) << i;
     EXPECT_EQ(s.at(0, 2).text, long200);
     EXPECT_EQ(s.at(3, 2).data.storage, StorageType::Unsigned);

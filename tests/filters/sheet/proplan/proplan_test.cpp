@@ -112,9 +112,9 @@ TEST(ProPlanFilter, LabelsHeadingsAndCellsOfThreeSheets) {
     const GridSheet& s = grid.sheets[0];
     ASSERT_EQ(s.columns.size(), 31u);
     EXPECT_EQ(std::string(s.columns[12 % 31].name), "C12");
-    EXPECT_EQ(s.columns[0].width, 9);  // "  Income" and one more
-    EXPECT_EQ(s.columns[1].width, 12);
-    EXPECT_EQ(s.columns[2].width, 9);  // below the default: the default
+    EXPECT_EQ(DWORD{s.columns[0].width}, 9u);  // "  Income" and one more
+    EXPECT_EQ(DWORD{s.columns[1].width}, 12u);
+    EXPECT_EQ(DWORD{s.columns[2].width}, 9u);  // below the default: the default
     EXPECT_EQ(s.at(0, 0).text, "Budget");
     EXPECT_EQ(s.at(0, 1).text, "Jan");
     EXPECT_EQ(s.at(0, 2).text, "Feb");
@@ -154,7 +154,7 @@ TEST(ProPlanFilter, FirstRecordAndEmptyFiles) {
     const CellGrid grid = readCellGrid("RF67PPL", empty.path());
     ASSERT_TRUE(grid.ended);
     ASSERT_EQ(grid.sheets.size(), 1u);
-    EXPECT_EQ(grid.sheets[0].columns.at(0).width, 6);
+    EXPECT_EQ(DWORD{grid.sheets[0].columns.at(0).width}, 6u);
 
     const TempFile longText(file({text(1, 1, 0, std::string(300, 'z'))}));
     EXPECT_EQ(readCellGrid("RF67PPL", longText.path()).sheets.at(0).at(1, 1).text, std::string(251, 'z'));

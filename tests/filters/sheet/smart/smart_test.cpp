@@ -96,8 +96,8 @@ TEST(SmartFilter, KeepsEveryCellInItsPlace) {
     ASSERT_EQ(grid.sheets.size(), 1u);
     const GridSheet& s = grid.sheets[0];
     ASSERT_EQ(s.columns.size(), 28u);
-    EXPECT_EQ(s.columns[1].width, 7);
-    EXPECT_EQ(s.columns[2].width, 10);  // beyond the entries: 72 points is 10 characters
+    EXPECT_EQ(DWORD{s.columns[1].width}, 7u);
+    EXPECT_EQ(DWORD{s.columns[2].width}, 10u);  // beyond the entries: 72 points is 10 characters
     EXPECT_EQ(std::string(s.columns[26].name), "AA");
     EXPECT_EQ(std::string(s.columns[27].name), "AB");
     EXPECT_EQ(*s.at(0, 0).number(), 1.5);

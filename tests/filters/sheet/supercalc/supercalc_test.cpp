@@ -84,9 +84,9 @@ TEST(SuperCalcFilter, CellsFindTheirColumnsAndFormats) {
     ASSERT_EQ(grid.sheets.size(), 2u);
     const GridSheet& s = grid.sheets[0];
     ASSERT_EQ(s.columns.size(), 27u);
-    EXPECT_EQ(s.columns[0].width, 12);  // the sheet default
-    EXPECT_EQ(s.columns[1].width, 1);   // 0xFF
-    EXPECT_EQ(s.columns[2].width, 12);  // 0: the default
+    EXPECT_EQ(DWORD{s.columns[0].width}, 12u);  // the sheet default
+    EXPECT_EQ(DWORD{s.columns[1].width}, 1u);   // 0xFF
+    EXPECT_EQ(DWORD{s.columns[2].width}, 12u);  // 0: the default
     EXPECT_EQ(std::string(s.columns[26].name), "AA");
     EXPECT_EQ(s.dateBase, 2415080u);
     // The sheet's format, currency with 2 places, reaches the cells that set none.
