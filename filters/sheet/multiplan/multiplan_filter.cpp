@@ -219,7 +219,8 @@ private:
     // Where the row's data start in its block, or none.
     std::optional<std::pair<const std::vector<BYTE>*, std::size_t>> rowData(DWORD row) {
         BYTE entry[4];
-        if (in.readAt(static_cast<long>(header_.rowTable + 4 * (row + 1)), entry) != sizeof entry) return {};
+        const long at = static_cast<long>(header_.rowTable) + 4 * (static_cast<long>(row) + 1);
+        if (in.readAt(at, entry) != sizeof entry) return {};
         const std::size_t offset = entry[0] | entry[1] << 8;
         const std::vector<BYTE>* block = rowBlocks_.get(entry[2] | entry[3] << 8);
         if (!block || offset + 6 > block->size()) return {};

@@ -48,7 +48,7 @@ Rec settings(unsigned width, bool points, unsigned entries, unsigned alignment) 
     b.fill(46).u16le(width).u16le(entries).u8(points ? 1 : 0).padTo(90).u8(alignment << 2).padTo(298);
     return {kSettings, b.bytes()};
 }
-Rec widths(std::vector<unsigned> w) {
+Rec widths(const std::vector<unsigned>& w) {
     ByteBuilder b;
     b.u16le(0);
     for (unsigned v : w) b.u16le(v);
