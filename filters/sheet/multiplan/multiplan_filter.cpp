@@ -147,6 +147,9 @@ public:
         widths_.assign(columns_, kDefaultWidthMark);
         widths_.resize(in.readAt(kWidthsOffset, widths_));
         const long size = in.size();
+        // A row's entry lies in the row table, 4 bytes a row after a first 4: rows beyond the file have none.
+        const long tableRoom = (size - static_cast<long>(header_.rowTable)) / 4 - 1;
+        header_.rows = static_cast<WORD>(std::clamp<long>(tableRoom, 0, header_.rows));
         rowBlocks_.index(header_.rowBlocks, header_.cellBlocks, size);
         cellBlocks_.index(header_.cellBlocks, header_.cellBlocksEnd, size);
         saved = {};
