@@ -57,6 +57,19 @@ def make_archives(folder):
         z.writestr("small.txt", text[:5 << 20])
 
 
+def make_sheet(path, rows):
+    """A Lotus 1-2-3 release 2 sheet of four columns: a label, an integer, a number and a date in every row."""
+    def record(kind, body):
+        return struct.pack("<HH", kind, len(body)) + body
+    out = bytearray(record(0, struct.pack("<H", 0x0406)) + record(6, struct.pack("<HHHH", 0, 0, 3, rows - 1)))
+    for r in range(rows):
+        out += record(15, b"\xff" + struct.pack("<HH", 0, r) + b"'Item name\0")
+        out += record(13, b"\xff" + struct.pack("<HHh", 1, r, r % 30000))
+        out += record(14, b"\xff" + struct.pack("<HHd", 2, r, r * 1.25))
+        out += record(14, b"\x72" + struct.pack("<HHd", 3, r, 33000 + r % 1000))
+    path.write_bytes(bytes(out + record(1, b"")))
+
+
 def mean_seconds(commands, runs):
     """hyperfine's mean time of each command, in seconds, measured together."""
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
@@ -153,6 +166,17 @@ def main():
             large = peak_kib(f"{args.archive} {big} 0 {out}")
             print(f"{'peak memory extracting 5 MB and 50 MB':44} | {small / 1024:6.1f} MB | {large / 1024:6.1f} MB"
                   " | flat")
+        if shutil.which("soffice"):
+            sheet, few_rows = work / "rows.wk1", work / "few.wk1"
+            make_sheet(sheet, 65535)
+            make_sheet(few_rows, 1000)
+            office = (f"soffice -env:UserInstallation=file://{work}/office --headless --convert-to csv "
+                      f"--outdir {work}/office {sheet}")
+            t = mean_seconds([f"{v} rtf {sheet} {work / 'rows.rtf'}", office], args.runs)
+            row("a sheet of 65,535 rows saved as RTF", t[0], [("LibreOffice to CSV", t[1])], "20x LibreOffice")
+            few, many = peak_kib(f"{v} rtf {few_rows} {work / 'few.rtf'}"), peak_kib(f"{v} rtf {sheet} {work / 'rows.rtf'}")
+            print(f"{'peak memory of vistrel rtf, 1,000 and 65,535 rows':44} | {few / 1024:6.1f} MB | "
+                  f"{many / 1024:6.1f} MB | flat")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

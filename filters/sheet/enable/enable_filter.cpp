@@ -69,19 +69,25 @@ struct EnableSave {
 WORD dataAlignment(BYTE code) {
     switch (code) {
         case 16:
-        case 64: return static_cast<WORD>(sheet::CellAlign::Left);
+        case 64:
+            return static_cast<WORD>(sheet::CellAlign::Left);
         case 32:
-        case 128: return static_cast<WORD>(sheet::CellAlign::Right);
-        default: return static_cast<WORD>(sheet::CellAlign::Centre);
+        case 128:
+            return static_cast<WORD>(sheet::CellAlign::Right);
+        default:
+            return static_cast<WORD>(sheet::CellAlign::Centre);
     }
 }
 WORD textAlignment(BYTE code) {
     switch (code) {
         case 32:
-        case 128: return static_cast<WORD>(sheet::CellAlign::Right);
+        case 128:
+            return static_cast<WORD>(sheet::CellAlign::Right);
         case 48:
-        case 192: return static_cast<WORD>(sheet::CellAlign::Centre);
-        default: return static_cast<WORD>(sheet::CellAlign::Left);
+        case 192:
+            return static_cast<WORD>(sheet::CellAlign::Centre);
+        default:
+            return static_cast<WORD>(sheet::CellAlign::Left);
     }
 }
 
@@ -90,21 +96,34 @@ struct DateStyle {
 };
 DateStyle dateStyle(BYTE s) {
     switch (s) {
-        case 1: return {0x2200, 33, 1616};
-        case 2: return {0x2200, 32, 80};
-        case 3: return {0x2100, 1, 1552};
-        case 4: return {0x4100, 33, 720};
-        case 5: return {0, 33, 640};
-        case 6: return {0xC100, 32, 720};
+        case 1:
+            return {0x2200, 33, 1616};
+        case 2:
+            return {0x2200, 32, 80};
+        case 3:
+            return {0x2100, 1, 1552};
+        case 4:
+            return {0x4100, 33, 720};
+        case 5:
+            return {0, 33, 640};
+        case 6:
+            return {0xC100, 32, 720};
         case 8:
-        case 15: return {0x9800, 32, 1672};
-        case 9: return {0x9800, 32, 1616};
-        case 10: return {0x4100, 33, 1616};
+        case 15:
+            return {0x9800, 32, 1672};
+        case 9:
+            return {0x9800, 32, 1616};
+        case 10:
+            return {0x4100, 33, 1616};
         case 11:
-        case 14: return {0x4100, 33, 1672};
-        case 12: return {0xC100, 32, 1616};
-        case 13: return {0x4100, 1, 1032};
-        default: return {0xC100, 32, 1672};
+        case 14:
+            return {0x4100, 33, 1672};
+        case 12:
+            return {0xC100, 32, 1616};
+        case 13:
+            return {0x4100, 1, 1032};
+        default:
+            return {0xC100, 32, 1672};
     }
 }
 
@@ -117,20 +136,36 @@ void applyDisplayCode(DataCell& cell, BYTE code, BYTE style) {
         cell.details = details;
     };
     switch (code) {
-        case 1: set(D::Scientific, 0, 0, style); break;
+        case 1:
+            set(D::Scientific, 0, 0, style);
+            break;
         case 2: {
             const DateStyle d = dateStyle(style);
             set(D::Date, d.displayFlags, d.dateTimeFlags, d.details);
             break;
         }
         case 4:
-        case 12: set(D::Fixed, 0, 0, style); break;
-        case 6: set(D::Currency, sheet::kThousands, 0, style); break;
-        case 7: set(D::Fixed, sheet::kThousands, 0, style); break;
-        case 8: cell.displayType = static_cast<WORD>(D::General); break;
-        case 10: set(D::Time, 0, style == 2 || style == 4 ? 12 : 4, 4096); break;
-        case 26: set(D::General, 0, 0, style); break;
-        default: set(D::Percent, 0, 0, style); break;
+        case 12:
+            set(D::Fixed, 0, 0, style);
+            break;
+        case 6:
+            set(D::Currency, sheet::kThousands, 0, style);
+            break;
+        case 7:
+            set(D::Fixed, sheet::kThousands, 0, style);
+            break;
+        case 8:
+            cell.displayType = static_cast<WORD>(D::General);
+            break;
+        case 10:
+            set(D::Time, 0, style == 2 || style == 4 ? 12 : 4, 4096);
+            break;
+        case 26:
+            set(D::General, 0, 0, style);
+            break;
+        default:
+            set(D::Percent, 0, 0, style);
+            break;
     }
 }
 
@@ -367,8 +402,7 @@ private:
         if (code == 0) code = 26;
         applyDisplayCode(cell, code, style);
         const BYTE alignment = format & 0xF0;
-        cell.alignment =
-            dataAlignment(alignment >= 16 && alignment <= 48 ? alignment : saved.defaults.numberAlignment);
+        cell.alignment = dataAlignment(alignment >= 16 && alignment <= 48 ? alignment : saved.defaults.numberAlignment);
         out.putDataCell(&cell);
     }
 

@@ -85,6 +85,7 @@ public:
         } catch (const frame::InputExhausted&) {
             // The index holds what the file gave before its end.
         }
+        lastRow_ = std::min(lastRow_, lastRowWithContent());
         return OpenResult::Ok;
     }
 
@@ -211,13 +212,23 @@ private:
 
     static DWORD key(DWORD row, WORD column) { return row * kColumnLimit + column; }
 
+    // The last row that a label, a group of cells or a directory text can fill: the rows after it are empty, and
+    // a header can name tens of thousands of them in a file that holds none.
+    WORD lastRowWithContent() const {
+        DWORD last = labels_.empty() ? 0 : static_cast<DWORD>(labels_.size() - 1);
+        for (const auto& [k, offset] : groups_) last = std::max(last, (k % groupsPerColumn_ + 1) * kRowsPerGroup);
+        for (const auto& [k, offset] : directory_) last = std::max(last, k / kColumnLimit);
+        return static_cast<WORD>(std::min<DWORD>(last, 0xFFFF));
+    }
+
     void putCell(DWORD r, WORD c) {
         if (r == 0 && c == 0) return sheet::putEmptyCell(out);
         if (r == 0) return putParts(c < headings_.size() ? headings_[c] : TextPlace{}, sheet::CellAlign::Centre);
         if (c == 0) return putParts(r < labels_.size() ? labels_[r] : TextPlace{}, sheet::CellAlign::Left);
         const DWORD g = (r - 1) / kRowsPerGroup;
         const auto group = groups_.find(DWORD{c} * groupsPerColumn_ + g);
-        if (group != groups_.end() && g < groupsPerColumn_ && putSlot(group->second + ((r - 1) % kRowsPerGroup) * slotSize_))
+        if (group != groups_.end() && g < groupsPerColumn_ &&
+            putSlot(group->second + ((r - 1) % kRowsPerGroup) * slotSize_))
             return;
         const auto text = directory_.find(key(r, c));
         if (text == directory_.end()) return sheet::putEmptyCell(out);

@@ -8,8 +8,8 @@
 // entry 25.
 #include <algorithm>
 #include <list>
-#include <optional>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "filters/frame/exports.h"
@@ -147,6 +147,9 @@ public:
         widths_.assign(columns_, kDefaultWidthMark);
         widths_.resize(in.readAt(kWidthsOffset, widths_));
         const long size = in.size();
+        // A row's entry lies in the row table, 4 bytes a row after a first 4: rows beyond the file have none.
+        const long tableRoom = (size - static_cast<long>(header_.rowTable)) / 4 - 1;
+        header_.rows = static_cast<WORD>(std::clamp<long>(tableRoom, 0, header_.rows));
         rowBlocks_.index(header_.rowBlocks, header_.cellBlocks, size);
         cellBlocks_.index(header_.cellBlocks, header_.cellBlocksEnd, size);
         saved = {};
@@ -219,7 +222,8 @@ private:
     // Where the row's data start in its block, or none.
     std::optional<std::pair<const std::vector<BYTE>*, std::size_t>> rowData(DWORD row) {
         BYTE entry[4];
-        if (in.readAt(static_cast<long>(header_.rowTable + 4 * (row + 1)), entry) != sizeof entry) return {};
+        const long at = static_cast<long>(header_.rowTable) + 4 * (static_cast<long>(row) + 1);
+        if (in.readAt(at, entry) != sizeof entry) return {};
         const std::size_t offset = entry[0] | entry[1] << 8;
         const std::vector<BYTE>* block = rowBlocks_.get(entry[2] | entry[3] << 8);
         if (!block || offset + 6 > block->size()) return {};
@@ -260,7 +264,8 @@ private:
         BYTE code = cell[3] & 0x38;
         if (code == 0) code = (cell[3] & 0x40) ? textAlignment_ : BYTE{kRightCode};
         WORD styles = 0;
-        if ((cell[1] & 0x02) && length + 6u <= cell.size() && cell[length + 4u] == 1) styles = stylesOf(cell[length + 5u]);
+        if ((cell[1] & 0x02) && length + 6u <= cell.size() && cell[length + 4u] == 1)
+            styles = stylesOf(cell[length + 5u]);
         if (kind == kText) {
             if (valueAt + length > cell.size()) return false;
             TextCellHeader header{};

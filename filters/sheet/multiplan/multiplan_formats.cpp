@@ -72,17 +72,28 @@ private:
 
     void literal(BYTE c) {
         switch (c) {
-            case ' ': f_.displayFlags |= 0x0800; break;
+            case ' ':
+                f_.displayFlags |= 0x0800;
+                break;
             case '%':
                 if (percentDigits_) f_.displayType = kPercent;
                 break;
-            case '-': f_.displayFlags |= 0x0200; break;
-            case '.': f_.displayFlags |= 0x0400; break;
-            case '/': f_.displayFlags |= 0x0100; break;
+            case '-':
+                f_.displayFlags |= 0x0200;
+                break;
+            case '.':
+                f_.displayFlags |= 0x0400;
+                break;
+            case '/':
+                f_.displayFlags |= 0x0100;
+                break;
             case 'h':
             case 'm':
-            case 's': f_.dateTimeFlags |= 0x10; break;
-            default: break;
+            case 's':
+                f_.dateTimeFlags |= 0x10;
+                break;
+            default:
+                break;
         }
     }
 
@@ -97,7 +108,9 @@ private:
                 literal(ch);
                 return 2;
             }
-            case kCurrencySign: f_.displayType = kCurrency; return 1;
+            case kCurrencySign:
+                f_.displayType = kCurrency;
+                return 1;
             case kDecimals:
                 f_.details = operand(2);
                 percentDigits_ = operand(3);
@@ -106,16 +119,35 @@ private:
             case kDigit:
                 if (f_.displayType == kGeneral) f_.displayType = kFixed;
                 return 1;
-            case kThousands: f_.displayFlags |= 0x0008; return 1;
+            case kThousands:
+                f_.displayFlags |= 0x0008;
+                return 1;
             case kDayNumber:
-            case kDayNumberPadded: datePart(kDay, &f_.dateTimeFlags, 0x20); return 1;
-            case kWeekdayShort: datePart(kWeekday, &f_.dateTimeFlags, 0x80); return 1;
-            case kWeekdayLong: datePart(kWeekday, &f_.dateTimeFlags, 0x40); return 1;
+            case kDayNumberPadded:
+                datePart(kDay, &f_.dateTimeFlags, 0x20);
+                return 1;
+            case kWeekdayShort:
+                datePart(kWeekday, &f_.dateTimeFlags, 0x80);
+                return 1;
+            case kWeekdayLong:
+                datePart(kWeekday, &f_.dateTimeFlags, 0x40);
+                return 1;
             case kMonthNumber:
-            case kMonthNumberPadded: datePart(kMonth, &f_.displayFlags, 0x4000); return 1;
-            case kMonthShort: datePart(kMonth, &f_.displayFlags, 0x2000); return 1;
-            case kMonthLong: datePart(kMonth, &f_.displayFlags, 0x1000); return 1;
-            case 21: case 22: case 23: case 24: case 32: case 33:
+            case kMonthNumberPadded:
+                datePart(kMonth, &f_.displayFlags, 0x4000);
+                return 1;
+            case kMonthShort:
+                datePart(kMonth, &f_.displayFlags, 0x2000);
+                return 1;
+            case kMonthLong:
+                datePart(kMonth, &f_.displayFlags, 0x1000);
+                return 1;
+            case 21:
+            case 22:
+            case 23:
+            case 24:
+            case 32:
+            case 33:
                 if ((f_.displayType != kGeneral && f_.displayType != kDateTime) || has(f_.details, kTime)) return 1;
                 if (!(f_.dateTimeFlags & 4)) f_.dateTimeFlags |= 2;
                 timePart();
@@ -129,13 +161,22 @@ private:
                 f_.dateTimeFlags |= 0x0A;
                 timePart();
                 return 1;
-            case kYearShort: datePart(kYear, &f_.dateTimeFlags, 0x01); return 1;
-            case kYearLong: datePart(kYear, &f_.displayFlags, 0x8000); return 1;
-            case kSkipFour: return 4;
+            case kYearShort:
+                datePart(kYear, &f_.dateTimeFlags, 0x01);
+                return 1;
+            case kYearLong:
+                datePart(kYear, &f_.displayFlags, 0x8000);
+                return 1;
+            case kSkipFour:
+                return 4;
             case kExponent:
-            case kExponentSigned: f_.displayType = kScientific; return 1;
-            case kSkipTwo: return 2;
-            default: return 1;
+            case kExponentSigned:
+                f_.displayType = kScientific;
+                return 1;
+            case kSkipTwo:
+                return 2;
+            default:
+                return 1;
         }
     }
 
@@ -150,7 +191,7 @@ private:
 FormatTable builtInFormats() {
     FormatTable t{};
     const CellFormat fixed[] = {
-        {},                           // the sheet default, from the file
+        {},  // the sheet default, from the file
         {kFixed, 0, 0, 0},
         {kScientific, 0, 0, 0},
         {kFixed, 0, 0, 2},

@@ -171,9 +171,10 @@ private:
         r.head = in.tell();
         BYTE head[4];
         if (in.readSome(head) != sizeof head) return r;
-        r.type = static_cast<SHORT>(head[0] | head[1] << 8);
         r.body.resize(static_cast<WORD>(head[2] | head[3] << 8));
-        r.body.resize(in.readSome(r.body));
+        // A record that the end of the file cuts short ends the records, as the end itself does.
+        if (in.readSome(r.body) < r.body.size()) return r;
+        r.type = static_cast<SHORT>(head[0] | head[1] << 8);
         return r;
     }
 

@@ -13,9 +13,9 @@ struct DateStyleRow {
 };
 
 constexpr DateStyleRow kDateStyles[] = {
-    {2, {0x4000, 33}, 1616, 0x4000}, {3, {0x4000, 33}, 720, 0x4000},  {4, {0x4000, 32}, 136, 0x3000},
-    {5, {0x4000, 32}, 80, 0x3000},   {6, {0x4000, 1}, 1032, 0x3000},  {7, {0xC000, 32}, 1672, 0x4000},
-    {8, {0xC000, 32}, 1616, 0x4000}, {9, {0xC000, 32}, 720, 0x4000},  {10, {0xC000, 0}, 1032, 0x3000},
+    {2, {0x4000, 33}, 1616, 0x4000}, {3, {0x4000, 33}, 720, 0x4000}, {4, {0x4000, 32}, 136, 0x3000},
+    {5, {0x4000, 32}, 80, 0x3000},   {6, {0x4000, 1}, 1032, 0x3000}, {7, {0xC000, 32}, 1672, 0x4000},
+    {8, {0xC000, 32}, 1616, 0x4000}, {9, {0xC000, 32}, 720, 0x4000}, {10, {0xC000, 0}, 1032, 0x3000},
 };
 
 }  // namespace
@@ -36,17 +36,23 @@ DateTimeStyles stylesOf(int dateStyle, int dateOrder, int hourStyle, int seconds
 
 BYTE fillCharacter(WORD format) {
     switch ((format >> 12) & 3) {
-        case 2: return '=';
-        case 3: return '_';
-        default: return '-';
+        case 2:
+            return '=';
+        case 3:
+            return '_';
+        default:
+            return '-';
     }
 }
 
 WORD textAlignment(WORD format) {
     switch ((format >> 10) & 3) {
-        case 2: return static_cast<WORD>(sheet::CellAlign::Centre);
-        case 3: return static_cast<WORD>(sheet::CellAlign::Right);
-        default: return static_cast<WORD>(sheet::CellAlign::Left);
+        case 2:
+            return static_cast<WORD>(sheet::CellAlign::Centre);
+        case 3:
+            return static_cast<WORD>(sheet::CellAlign::Right);
+        default:
+            return static_cast<WORD>(sheet::CellAlign::Left);
     }
 }
 

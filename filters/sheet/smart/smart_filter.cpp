@@ -50,10 +50,10 @@ struct RecordPlace {
 
 struct SmartSave {
     RecordPlace next;
-    DWORD row = 0;               // from 0
-    WORD column = 0;             // from 0
-    WORD rowRecordNumber = 0;    // of the last row record read, from 1
-    WORD rowPositions = 0;       // of that row record
+    DWORD row = 0;             // from 0
+    WORD column = 0;           // from 0
+    WORD rowRecordNumber = 0;  // of the last row record read, from 1
+    WORD rowPositions = 0;     // of that row record
 };
 
 struct Record {
@@ -81,15 +81,27 @@ struct NumberFormat {
 std::optional<NumberFormat> numberFormat(unsigned code) {
     using D = sheet::DisplayType;
     switch (code) {
-        case 0: case 13: return NumberFormat{D::General, 0, 0, 0, true, false, false};
-        case 1: return NumberFormat{D::Fixed, 0, 0, 0, true, true, false};
-        case 2: return NumberFormat{D::Scientific, 0, 0, 0, true, true, false};
-        case 3: return NumberFormat{D::Currency, 0, 0, 0, true, true, false};
-        case 4: return NumberFormat{D::Percent, 0, 0, 0, true, true, false};
-        case 10: case 11: case 12: return NumberFormat{D::Date, 0xC100, 32, 1672, false, false, true};
-        case 14: return NumberFormat{D::Time, 0, 12, 4096, false, false, true};
-        case 15: return NumberFormat{D::Time, 0, 4, 4096, false, false, true};
-        default: return std::nullopt;
+        case 0:
+        case 13:
+            return NumberFormat{D::General, 0, 0, 0, true, false, false};
+        case 1:
+            return NumberFormat{D::Fixed, 0, 0, 0, true, true, false};
+        case 2:
+            return NumberFormat{D::Scientific, 0, 0, 0, true, true, false};
+        case 3:
+            return NumberFormat{D::Currency, 0, 0, 0, true, true, false};
+        case 4:
+            return NumberFormat{D::Percent, 0, 0, 0, true, true, false};
+        case 10:
+        case 11:
+        case 12:
+            return NumberFormat{D::Date, 0xC100, 32, 1672, false, false, true};
+        case 14:
+            return NumberFormat{D::Time, 0, 12, 4096, false, false, true};
+        case 15:
+            return NumberFormat{D::Time, 0, 4, 4096, false, false, true};
+        default:
+            return std::nullopt;
     }
 }
 

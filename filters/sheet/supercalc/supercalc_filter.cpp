@@ -216,9 +216,8 @@ private:
                 if (r.type == kCellAt) saved.recordColumn = b.u8(0);
                 const WORD c = saved.recordColumn;
                 const sheet::GridCursor& at = saved.cursor;
-                const bool ahead = saved.recordRow != 0xFFFFFFFF &&
-                                   ((saved.recordRow == at.row && c >= at.column) ||
-                                    (saved.recordRow > at.row && c >= range.first));
+                const bool ahead = saved.recordRow != 0xFFFFFFFF && ((saved.recordRow == at.row && c >= at.column) ||
+                                                                     (saved.recordRow > at.row && c >= range.first));
                 if (c <= range.last && ahead) {
                     saved.position = r.head;
                     return sheet::GridCursor{saved.recordRow, c};
@@ -243,8 +242,8 @@ private:
         }
         const BYTE kind = body[at];
         const Format own = convert(body[at + 1], body[at + 2] == 16 ? Encoding::Second : Encoding::First, kind & 0x0F);
-        Format f = merge(own, saved.rowFormat, columnFormats_[std::min<WORD>(saved.cursor.column, kMaxColumn)],
-                         sheetFormat_);
+        Format f =
+            merge(own, saved.rowFormat, columnFormats_[std::min<WORD>(saved.cursor.column, kMaxColumn)], sheetFormat_);
         const std::span<const BYTE> content = body.subspan(at + 4);
         if ((kind & 0xD0) == 0) {
             const bool fill = !content.empty() && content[0] == '\'';

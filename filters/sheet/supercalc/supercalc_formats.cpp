@@ -15,8 +15,16 @@ constexpr BYTE kDecimalsMask = 0x0F;
 constexpr BYTE kTextAlignMask = 0x30;
 constexpr BYTE kNumberAlignMask = 0xC0;
 
-enum Kind : BYTE { kFixed = 2, kScientific = 3, kScientific2 = 4, kCurrency = 7, kThousands = 8, kPercent = 9,
-                   kDate = 11, kTime = 12 };
+enum Kind : BYTE {
+    kFixed = 2,
+    kScientific = 3,
+    kScientific2 = 4,
+    kCurrency = 7,
+    kThousands = 8,
+    kPercent = 9,
+    kDate = 11,
+    kTime = 12
+};
 
 Format first(BYTE b) {
     const BYTE layout = static_cast<BYTE>((b & 0xC0) | ((b & 0x18) << 1));
@@ -41,16 +49,37 @@ Format second(BYTE b) {
     if (group <= 4) return {byDecimals[group], static_cast<BYTE>(0x50 | low)};
     if (group != 7) return f;
     switch (low) {
-        case 0: f.kind = 6; break;
-        case 2: f.kind = 0x1B; break;
-        case 3: f.kind = 0x2B; break;
-        case 4: f.kind = 0x3B; break;
-        case 5: f.layout = 0x90; break;
-        case 7: case 11: f.kind = 0x6C; break;
-        case 8: case 12: f.kind = 0x7C; break;
-        case 9: f.kind = 0x4B; break;
-        case 10: f.kind = 0x5B; break;
-        default: break;
+        case 0:
+            f.kind = 6;
+            break;
+        case 2:
+            f.kind = 0x1B;
+            break;
+        case 3:
+            f.kind = 0x2B;
+            break;
+        case 4:
+            f.kind = 0x3B;
+            break;
+        case 5:
+            f.layout = 0x90;
+            break;
+        case 7:
+        case 11:
+            f.kind = 0x6C;
+            break;
+        case 8:
+        case 12:
+            f.kind = 0x7C;
+            break;
+        case 9:
+            f.kind = 0x4B;
+            break;
+        case 10:
+            f.kind = 0x5B;
+            break;
+        default:
+            break;
     }
     return f;
 }
@@ -102,37 +131,62 @@ void applyNumberFormat(DataCell& cell, const Format& f) {
         cell.details = details;
     };
     switch (f.kind & kKindMask) {
-        case kFixed: set(D::Fixed, 0, 0, decimals); break;
-        case kScientific:
-        case kScientific2: set(D::Scientific, 0, 0, decimals); break;
-        case kCurrency: set(D::Currency, 9, 0, decimals); break;
-        case kThousands: set(D::Fixed, 9, 0, decimals); break;
-        case kPercent: set(D::Percent, 0, 0, decimals); break;
-        case kDate:
-            if (style == 1) set(D::Date, 0x2200, 33, 1616);
-            else if (style == 2) set(D::Date, 0x2200, 32, 80);
-            else if (style == 3) set(D::Date, 0x2200, 1, 1032);
-            else if (style == 5) set(D::Date, 0x4100, 32, 136);
-            else set(D::Date, 0x4100, 33, 1672);
+        case kFixed:
+            set(D::Fixed, 0, 0, decimals);
             break;
-        case kTime: set(D::Time, 0, style == 7 ? 10 : 12, 4096); break;
-        default: set(D::General, 0, 0, 0); break;
+        case kScientific:
+        case kScientific2:
+            set(D::Scientific, 0, 0, decimals);
+            break;
+        case kCurrency:
+            set(D::Currency, 9, 0, decimals);
+            break;
+        case kThousands:
+            set(D::Fixed, 9, 0, decimals);
+            break;
+        case kPercent:
+            set(D::Percent, 0, 0, decimals);
+            break;
+        case kDate:
+            if (style == 1)
+                set(D::Date, 0x2200, 33, 1616);
+            else if (style == 2)
+                set(D::Date, 0x2200, 32, 80);
+            else if (style == 3)
+                set(D::Date, 0x2200, 1, 1032);
+            else if (style == 5)
+                set(D::Date, 0x4100, 32, 136);
+            else
+                set(D::Date, 0x4100, 33, 1672);
+            break;
+        case kTime:
+            set(D::Time, 0, style == 7 ? 10 : 12, 4096);
+            break;
+        default:
+            set(D::General, 0, 0, 0);
+            break;
     }
 }
 
 WORD numberAlignment(const Format& f) {
     switch ((f.layout & kNumberAlignMask) >> 6) {
-        case 2: return static_cast<WORD>(sheet::CellAlign::Left);
-        case 3: return static_cast<WORD>(sheet::CellAlign::Centre);
-        default: return static_cast<WORD>(sheet::CellAlign::Right);
+        case 2:
+            return static_cast<WORD>(sheet::CellAlign::Left);
+        case 3:
+            return static_cast<WORD>(sheet::CellAlign::Centre);
+        default:
+            return static_cast<WORD>(sheet::CellAlign::Right);
     }
 }
 
 WORD textAlignment(const Format& f, bool fill) {
     switch ((f.layout & kTextAlignMask) >> 4) {
-        case 2: return static_cast<WORD>(sheet::CellAlign::Right);
-        case 3: return static_cast<WORD>(sheet::CellAlign::Centre);
-        default: return static_cast<WORD>(fill ? sheet::CellAlign::Fill : sheet::CellAlign::Left);
+        case 2:
+            return static_cast<WORD>(sheet::CellAlign::Right);
+        case 3:
+            return static_cast<WORD>(sheet::CellAlign::Centre);
+        default:
+            return static_cast<WORD>(fill ? sheet::CellAlign::Fill : sheet::CellAlign::Left);
     }
 }
 

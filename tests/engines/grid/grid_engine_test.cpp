@@ -62,9 +62,10 @@ TEST(GridSamples, EverySheetSampleIsShownPagedAndCopied) {
         const char* prefix;
         const char* filter;
     };
-    const Family families[] = {
-        {"sheet/excel-", "RF70XL5"}, {"sheet/lotus-wk1", "RF70WKS"}, {"sheet/lotus-wks", "RF70WKS"},
-        {"sheet/multiplan/pronom-MultiPlan_v4.2", "RF70MP"}};
+    const Family families[] = {{"sheet/excel-", "RF70XL5"},
+                               {"sheet/lotus-wk1", "RF70WKS"},
+                               {"sheet/lotus-wks", "RF70WKS"},
+                               {"sheet/multiplan/pronom-MultiPlan_v4.2", "RF70MP"}};
     int shown = 0;
     for (const Family& f : families) {
         const std::string filter = std::string(VISTREL_MODULE_DIR) + "/" + f.filter;

@@ -31,15 +31,28 @@ const Bytes kOneAndHalf = {57, 0x15, 0, 0, 0, 0, 0, 0};
 Bytes number(unsigned column, unsigned row, unsigned format, unsigned style, const Bytes& value = kOneAndHalf,
              unsigned sheet = 0) {
     return record(3, cellWords(column, row, sheet)
-                         .u8(format).u8(style).fill(4).u8(static_cast<unsigned>(value.size())).raw(value).bytes());
+                         .u8(format)
+                         .u8(style)
+                         .fill(4)
+                         .u8(static_cast<unsigned>(value.size()))
+                         .raw(value)
+                         .bytes());
 }
 Bytes label(unsigned column, unsigned row, std::string_view text, unsigned alignment = 0, unsigned sheet = 0) {
-    return record(2, cellWords(column, row, sheet).u8(alignment).fill(5).u8(static_cast<unsigned>(text.size()))
-                         .text(text).bytes());
+    return record(
+        2,
+        cellWords(column, row, sheet).u8(alignment).fill(5).u8(static_cast<unsigned>(text.size())).text(text).bytes());
 }
 Bytes textFormula(unsigned column, unsigned row, std::string_view text) {
-    return record(4, cellWords(column, row).u8(0).u8(0).u8(10).fill(3).u8(static_cast<unsigned>(text.size()))
-                         .text(text).fill(6).bytes());
+    return record(4, cellWords(column, row)
+                         .u8(0)
+                         .u8(0)
+                         .u8(10)
+                         .fill(3)
+                         .u8(static_cast<unsigned>(text.size()))
+                         .text(text)
+                         .fill(6)
+                         .bytes());
 }
 Bytes defaults(unsigned width, unsigned format) {
     return record(10, ByteBuilder().fill(18).u8(width).u8(format).bytes());
@@ -56,15 +69,20 @@ Bytes enableFile(const Recipe& r) {
 
 TEST(EnableFilter, WritesEveryPositionInRowOrder) {
     Recipe r;
-    r.records = {defaults(11, 0x44), label(2, 1, "Name"), number(5, 1, 0, 0), number(1, 2, 0x22, 3),
-                 record(1, cellWords(3, 2).bytes()), textFormula(4, 2, "\xF8\x04Sum"), number(2, 4, 0x16, 7)};
+    r.records = {defaults(11, 0x44),
+                 label(2, 1, "Name"),
+                 number(5, 1, 0, 0),
+                 number(1, 2, 0x22, 3),
+                 record(1, cellWords(3, 2).bytes()),
+                 textFormula(4, 2, "\xF8\x04Sum"),
+                 number(2, 4, 0x16, 7)};
     const TempFile file(enableFile(r));
     const CellGrid grid = readCellGrid("RF67ENS", file.path());
     ASSERT_TRUE(grid.ended);
     ASSERT_EQ(grid.sheets.size(), 1u);
     const GridSheet& s = grid.sheets[0];
     ASSERT_EQ(s.columns.size(), 5u);
-    EXPECT_EQ(s.columns[0].width, 11);
+    EXPECT_EQ(DWORD{s.columns[0].width}, 11u);
     EXPECT_EQ(s.dateBase, 2415021u);
     EXPECT_TRUE(s.at(0, 0).blank());
     EXPECT_EQ(s.at(0, 1).text, "Name");
@@ -94,7 +112,7 @@ TEST(EnableFilter, WritesEveryPositionInRowOrder) {
 
 Recipe defaultsChanging() {
     Recipe r;
-    r.columns = 30;  // wider than a column group
+    r.columns = 30;                          // wider than a column group
     r.records.push_back(defaults(9, 0x44));  // fixed, left
     for (unsigned row = 1; row <= 40; ++row) {
         if (row == 20) r.records.push_back(defaults(9, 0x81));  // scientific, right

@@ -31,4 +31,5 @@ check RF67FCS groups.fcs "abc defgh ijkl"
 check RF67SC5 rows-apart.sc5 "Rows apart"
 check RF67ENS defaults.ens 1.50E+00
 check RF70SMS rows.sms Name
+check RF70MP blocks.mp 29.5
 echo "every fixture was saved and printed through the spreadsheet engine"

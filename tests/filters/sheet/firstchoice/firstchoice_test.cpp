@@ -18,7 +18,8 @@ Bytes parts(const std::vector<std::string>& ps, int countOverride = -1) {
     ByteBuilder body;
     for (const std::string& p : ps) body.u8(static_cast<unsigned>(p.size())).text(p);
     ByteBuilder b;
-    b.u8(static_cast<unsigned>(body.size() + 2)).u8(countOverride < 0 ? static_cast<unsigned>(ps.size()) : countOverride);
+    b.u8(static_cast<unsigned>(body.size() + 2))
+        .u8(countOverride < 0 ? static_cast<unsigned>(ps.size()) : countOverride);
     return b.raw(body.bytes()).bytes();
 }
 
@@ -48,7 +49,8 @@ Bytes firstChoiceFile(const Recipe& r) {
     ByteBuilder cells;
     unsigned groups = 0;
     for (const auto& [column, unused] : columns) {
-        const unsigned written = static_cast<int>(column) > r.badColumnAfter && r.badColumnAfter >= 0 ? r.badColumnAfter : column;
+        const unsigned written =
+            static_cast<int>(column) > r.badColumnAfter && r.badColumnAfter >= 0 ? r.badColumnAfter : column;
         cells.u8(3).u8(0xFA).u16le(written).u16le(n);
         for (unsigned g = 0; g < n; ++g) {
             cells.fill(10);
@@ -86,7 +88,8 @@ Bytes firstChoiceFile(const Recipe& r) {
     b.u8(2).u8(0xFA).raw(labelTexts.bytes()).raw(cells.bytes());
     if (!r.texts.empty()) {
         b.u8(5).u8(0xFA);
-        for (const auto& [place, text] : r.texts) b.u16le(place.first).u16le(place.second).u16le(static_cast<unsigned>(text.size() + 1)).fill(2);
+        for (const auto& [place, text] : r.texts)
+            b.u16le(place.first).u16le(place.second).u16le(static_cast<unsigned>(text.size() + 1)).fill(2);
         b.u8(6).u8(0xFA);
         for (const auto& [place, text] : r.texts) b.u8(static_cast<unsigned>(text.size())).text(text);
     }
@@ -97,10 +100,8 @@ Recipe mainRecipe() {
     Recipe r;
     r.headings = {{1, parts({"Qty"})}, {2, parts({"abc", "defgh", "ijkl"})}, {3, parts({"x"}, 6)}};
     r.labels = {{1, parts({"First"})}};
-    r.numbers = {{{1, 1}, {1.5, 0x10, 0x02}},
-                 {{1, 17}, {17, 0x10 | 0x02 | 0x04}},
-                 {{3, 40}, {40}},
-                 {{2, 2}, {0, 0x00}}};
+    r.numbers = {
+        {{1, 1}, {1.5, 0x10, 0x02}}, {{1, 17}, {17, 0x10 | 0x02 | 0x04}}, {{3, 40}, {40}}, {{2, 2}, {0, 0x00}}};
     r.texts = {{{2, 2}, "note"}, {{3, 5}, "end"}};
     return r;
 }
@@ -112,8 +113,8 @@ TEST(FirstChoiceFilter, HeadingsLabelsNumbersAndTextsTakeTheirPlaces) {
     const GridSheet& s = grid.sheets.at(0);
     ASSERT_EQ(s.columns.size(), 4u);
     EXPECT_EQ(std::string(s.columns[3].name), "C3");
-    EXPECT_EQ(s.columns[1].width, 15);
-    EXPECT_EQ(s.columns[2].width, 20);  // 30, lowered
+    EXPECT_EQ(DWORD{s.columns[1].width}, 15u);
+    EXPECT_EQ(DWORD{s.columns[2].width}, 20u);  // 30, lowered
     EXPECT_EQ(s.rows.size(), 41u);
     EXPECT_EQ(s.at(0, 1).text, "Qty");
     EXPECT_EQ(s.at(0, 2).text, "abc defgh ijkl");

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "filters/sheet/multiplan/multiplan.h"
+#include "tests/filters/sheet/fixture_file.h"
 #include "tests/support/bytes.h"
 #include "tests/support/cell_grid.h"
 #include "tests/support/filter_check.h"
@@ -149,7 +150,7 @@ TEST(MultiplanFilter, RealFilesShowTheirCellsAsReadByHand) {
     }
 }
 
-TEST(MultiplanFilter, ManyBlocksAreLoadedAgainAfterEviction) {
+Recipe manyBlocks() {
     Recipe r;
     const std::string long200(200, 'x');
     for (unsigned i = 0; i < 30; ++i) {
@@ -158,13 +159,18 @@ TEST(MultiplanFilter, ManyBlocksAreLoadedAgainAfterEviction) {
         if (i % 3 == 0) row.cells.push_back({2, i == 0 ? text(long200) : logical(i % 2)});
         r.rows.push_back(row);
     }
-    const TempFile file(multiplanFile(r));
+    return r;
+}
+
+TEST(MultiplanFilter, ManyBlocksAreLoadedAgainAfterEviction) {
+    const std::string long200(200, 'x');
+    const TempFile file(multiplanFile(manyBlocks()));
     const CellGrid grid = readCellGrid("RF70MP", file.path());
     ASSERT_TRUE(grid.ended);
     const GridSheet& s = grid.sheets.at(0);
     ASSERT_EQ(s.rows.size(), 30u);
-    EXPECT_EQ(s.columns[0].width, 10);  // 255: the default width
-    EXPECT_EQ(s.columns[1].width, 14);
+    EXPECT_EQ(DWORD{s.columns[0].width}, 10u);  // 255: the default width
+    EXPECT_EQ(DWORD{s.columns[1].width}, 14u);
     for (unsigned i = 0; i < 30; ++i) EXPECT_DOUBLE_EQ(*s.at(i, 0).number(), i + 0.5) << i;
     EXPECT_EQ(s.at(0, 2).text, long200);
     EXPECT_EQ(s.at(3, 2).data.storage, StorageType::Unsigned);
@@ -250,6 +256,10 @@ TEST(MultiplanFilter, CellsTakeTheFormatOfTheFilesPictures) {
     EXPECT_EQ(s.at(0, 1).data.details, 1 << 3 | 2 << 6 | 3 << 9);
     EXPECT_EQ(s.at(0, 2).data.details, 2);  // a built-in: fixed with 2 places
     EXPECT_EQ(s.dateBase, 2415020u);
+}
+
+TEST(MultiplanFilter, FixtureIsItsRecipe) {
+    holdFixture("RF70MP", "blocks.mp", multiplanFile(manyBlocks()), 1425);
 }
 
 }  // namespace

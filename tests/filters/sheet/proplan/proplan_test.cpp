@@ -28,7 +28,8 @@ Bytes defaults(unsigned format, unsigned width) {
 Bytes rowRecord(unsigned row, unsigned format, unsigned indent, std::string_view label) {
     return rec(10, ByteBuilder().u16le(row).u16le(format).u8(indent).cstr(label).fill(1).bytes());
 }
-Bytes column(unsigned c, unsigned sheet, unsigned format, unsigned width, std::string_view heading, bool kindOne = false) {
+Bytes column(unsigned c, unsigned sheet, unsigned format, unsigned width, std::string_view heading,
+             bool kindOne = false) {
     ByteBuilder b;
     b.u8(c).u8(sheet).u16le(format).fill(8).u8(width).fill(3).u8(0).padTo(32);
     if (kindOne) {
@@ -75,15 +76,30 @@ Bytes file(const std::vector<Bytes>& records) {
 
 Bytes threeSheets() {
     return file({
-        defaults(0x40, 9), title("Budget"), rowRecord(1, 0, 2, "Income"), rowRecord(2, 0x2000, 0, ""),
-        rowRecord(17, 0, 0, "Total"), column(1, 0, 0x0042, 12, "Jan"), column(2, 0, 0, 4, "Feb", true),
-        column(30, 0, 0x0200, 5, "Date"), column(1, 1, 0, 9, "S1"), column(3, 2, 0, 9, "S2"),
+        defaults(0x40, 9),
+        title("Budget"),
+        rowRecord(1, 0, 2, "Income"),
+        rowRecord(2, 0x2000, 0, ""),
+        rowRecord(17, 0, 0, "Total"),
+        column(1, 0, 0x0042, 12, "Jan"),
+        column(2, 0, 0, 4, "Feb", true),
+        column(30, 0, 0x0200, 5, "Date"),
+        column(1, 1, 0, 9, "S1"),
+        column(3, 2, 0, 9, "S2"),
         // column 1
-        number(1, 1, 0, 1234.5), number(2, 1, 0, 7), number(3, 1, 0, 0.0), error(5, 1), number(17, 1, 0, 0.0), number(17, 1, 0, 5),
+        number(1, 1, 0, 1234.5),
+        number(2, 1, 0, 7),
+        number(3, 1, 0, 0.0),
+        error(5, 1),
+        number(17, 1, 0, 0.0),
+        number(17, 1, 0, 5),
         // column 2
-        text(1, 2, 0, "abc"), number(2, 2, 0, 8), cellFormat(4, 2, 0x3000),
+        text(1, 2, 0, "abc"),
+        number(2, 2, 0, 8),
+        cellFormat(4, 2, 0x3000),
         number(6, 30, 0, 36526),
-        number(1, 1, 1, 11), text(2, 3, 2, "last"),
+        number(1, 1, 1, 11),
+        text(2, 3, 2, "last"),
         settings(7),
     });
 }
@@ -96,9 +112,9 @@ TEST(ProPlanFilter, LabelsHeadingsAndCellsOfThreeSheets) {
     const GridSheet& s = grid.sheets[0];
     ASSERT_EQ(s.columns.size(), 31u);
     EXPECT_EQ(std::string(s.columns[12 % 31].name), "C12");
-    EXPECT_EQ(s.columns[0].width, 9);  // "  Income" and one more
-    EXPECT_EQ(s.columns[1].width, 12);
-    EXPECT_EQ(s.columns[2].width, 9);  // below the default: the default
+    EXPECT_EQ(DWORD{s.columns[0].width}, 9u);  // "  Income" and one more
+    EXPECT_EQ(DWORD{s.columns[1].width}, 12u);
+    EXPECT_EQ(DWORD{s.columns[2].width}, 9u);  // below the default: the default
     EXPECT_EQ(s.at(0, 0).text, "Budget");
     EXPECT_EQ(s.at(0, 1).text, "Jan");
     EXPECT_EQ(s.at(0, 2).text, "Feb");
@@ -138,7 +154,7 @@ TEST(ProPlanFilter, FirstRecordAndEmptyFiles) {
     const CellGrid grid = readCellGrid("RF67PPL", empty.path());
     ASSERT_TRUE(grid.ended);
     ASSERT_EQ(grid.sheets.size(), 1u);
-    EXPECT_EQ(grid.sheets[0].columns.at(0).width, 6);
+    EXPECT_EQ(DWORD{grid.sheets[0].columns.at(0).width}, 6u);
 
     const TempFile longText(file({text(1, 1, 0, std::string(300, 'z'))}));
     EXPECT_EQ(readCellGrid("RF67PPL", longText.path()).sheets.at(0).at(1, 1).text, std::string(251, 'z'));
@@ -154,10 +170,10 @@ TEST(ProPlanFormats, FormatWordsAndDateStyles) {
         WORD displayType, displayFlags, details;
     };
     const Case cases[] = {
-        {0x0103, 1, 8, 3},              // currency with separators
-        {0x4082, 2, 1, 2},              // percent, negatives in parentheses
-        {0x0020, 3, 0, 0},              // scientific
-        {0x0210, 6, 0x4200, 136},       // a date in the styles above
+        {0x0103, 1, 8, 3},         // currency with separators
+        {0x4082, 2, 1, 2},         // percent, negatives in parentheses
+        {0x0020, 3, 0, 0},         // scientific
+        {0x0210, 6, 0x4200, 136},  // a date in the styles above
         {0x8200, 5, 0x4200, 136 | 0x3000},
         {0x8000, 7, 0, 0x1000},
         {0x0010, 0, 0, 0},

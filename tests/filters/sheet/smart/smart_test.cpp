@@ -12,11 +12,21 @@
 namespace vistrel::test {
 namespace {
 
-enum Type : unsigned { kEnd = 0, kStyle = 1, kNumber = 2, kText = 3, kFixed = 4, kWidths = 6, kOther = 7, kSettings = 8, kRow = 9 };
+enum Type : unsigned {
+    kEnd = 0,
+    kStyle = 1,
+    kNumber = 2,
+    kText = 3,
+    kFixed = 4,
+    kWidths = 6,
+    kOther = 7,
+    kSettings = 8,
+    kRow = 9
+};
 
 struct Rec {
     unsigned type;
-    Bytes body;  // after the head word
+    Bytes body;           // after the head word
     int nextLength = -1;  // the length the head gives for the next record; -1: its true length
 };
 
@@ -38,7 +48,7 @@ Rec settings(unsigned width, bool points, unsigned entries, unsigned alignment) 
     b.fill(46).u16le(width).u16le(entries).u8(points ? 1 : 0).padTo(90).u8(alignment << 2).padTo(298);
     return {kSettings, b.bytes()};
 }
-Rec widths(std::vector<unsigned> w) {
+Rec widths(const std::vector<unsigned>& w) {
     ByteBuilder b;
     b.u16le(0);
     for (unsigned v : w) b.u16le(v);
@@ -70,8 +80,8 @@ std::vector<Rec> head() {
 std::vector<Rec> mainRecipe() {
     std::vector<Rec> r = head();
     const std::string long200(200, 'y');
-    r.insert(r.end(), {row(1, 28), number(1, 1.5, 1, 2, 1), text(2, "Name"), number(3, 9, 7), number(4, 4),
-                       number(28, 28)});
+    r.insert(r.end(),
+             {row(1, 28), number(1, 1.5, 1, 2, 1), text(2, "Name"), number(3, 9, 7), number(4, 4), number(28, 28)});
     // Row 2 has no record; row 3 lacks its first cell; a stale record for row 1 follows it.
     r.insert(r.end(), {row(3, 3), number(2, 32), row(1, 3), number(3, 33, 0, 0, 0, kFixed)});
     r.insert(r.end(), {row(4, 2), text(1, long200), number(2, 36526, 10), {kEnd, {}}});
@@ -86,8 +96,8 @@ TEST(SmartFilter, KeepsEveryCellInItsPlace) {
     ASSERT_EQ(grid.sheets.size(), 1u);
     const GridSheet& s = grid.sheets[0];
     ASSERT_EQ(s.columns.size(), 28u);
-    EXPECT_EQ(s.columns[1].width, 7);
-    EXPECT_EQ(s.columns[2].width, 10);  // beyond the entries: 72 points is 10 characters
+    EXPECT_EQ(DWORD{s.columns[1].width}, 7u);
+    EXPECT_EQ(DWORD{s.columns[2].width}, 10u);  // beyond the entries: 72 points is 10 characters
     EXPECT_EQ(std::string(s.columns[26].name), "AA");
     EXPECT_EQ(std::string(s.columns[27].name), "AB");
     EXPECT_EQ(*s.at(0, 0).number(), 1.5);
@@ -95,9 +105,9 @@ TEST(SmartFilter, KeepsEveryCellInItsPlace) {
     EXPECT_EQ(s.at(0, 0).data.details, 2);
     EXPECT_EQ(s.at(0, 0).attributes, 1);  // style 1 is bold
     EXPECT_EQ(s.at(0, 1).text, "Name");
-    EXPECT_EQ(s.at(0, 1).alignment, 1);       // the default alignment
-    EXPECT_TRUE(s.at(0, 2).blank());          // format code 7 shows no value
-    EXPECT_EQ(*s.at(0, 3).number(), 4);       // and the next cell stays in its column
+    EXPECT_EQ(s.at(0, 1).alignment, 1);  // the default alignment
+    EXPECT_TRUE(s.at(0, 2).blank());     // format code 7 shows no value
+    EXPECT_EQ(*s.at(0, 3).number(), 4);  // and the next cell stays in its column
     EXPECT_EQ(*s.at(0, 27).number(), 28);
     for (std::size_t c = 0; c < 28; ++c) EXPECT_TRUE(s.at(1, c).blank()) << c;
     EXPECT_TRUE(s.at(2, 0).blank());

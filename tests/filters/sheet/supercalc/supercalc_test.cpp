@@ -75,19 +75,18 @@ TEST(SuperCalcFilter, CellsFindTheirColumnsAndFormats) {
     const Bytes defaults = rec(4, ByteBuilder().fill(36).u8(12).u8(1).u8(0x20).fill(3).bytes());
     const Bytes column1 = rec(16, ByteBuilder().u8(1).u8(0).u8(0xFF).u8(0x01).bytes());
     const Bytes column2 = rec(16, ByteBuilder().u8(2).u8(0).u8(0).bytes());
-    const TempFile file(superCalcFile(
-        4, 27,
-        {{defaults, column1, column2, row(0), number(5, 1), label(-1, "Name"), row(2), number(0, 2),
-          number(-1, 3), cell(-1, 0x49, 0, value(36526, 2)), number(26, 4)},
-         {row(0), cell(1, 0x40, 0, ByteBuilder().text("Text").fill(5).u8(4).bytes())}}));
+    const TempFile file(superCalcFile(4, 27,
+                                      {{defaults, column1, column2, row(0), number(5, 1), label(-1, "Name"), row(2),
+                                        number(0, 2), number(-1, 3), cell(-1, 0x49, 0, value(36526, 2)), number(26, 4)},
+                                       {row(0), cell(1, 0x40, 0, ByteBuilder().text("Text").fill(5).u8(4).bytes())}}));
     const CellGrid grid = readCellGrid("RF67SC5", file.path());
     ASSERT_TRUE(grid.ended);
     ASSERT_EQ(grid.sheets.size(), 2u);
     const GridSheet& s = grid.sheets[0];
     ASSERT_EQ(s.columns.size(), 27u);
-    EXPECT_EQ(s.columns[0].width, 12);  // the sheet default
-    EXPECT_EQ(s.columns[1].width, 1);   // 0xFF
-    EXPECT_EQ(s.columns[2].width, 12);  // 0: the default
+    EXPECT_EQ(DWORD{s.columns[0].width}, 12u);  // the sheet default
+    EXPECT_EQ(DWORD{s.columns[1].width}, 1u);   // 0xFF
+    EXPECT_EQ(DWORD{s.columns[2].width}, 12u);  // 0: the default
     EXPECT_EQ(std::string(s.columns[26].name), "AA");
     EXPECT_EQ(s.dateBase, 2415080u);
     // The sheet's format, currency with 2 places, reaches the cells that set none.
