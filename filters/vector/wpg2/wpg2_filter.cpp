@@ -139,8 +139,8 @@ DecodedText decodeText(std::span<const BYTE> bytes) {
 class Wpg2Filter : public frame::Filter<SaveData> {
 public:
     static constexpr FilterFormatEntry kFormats[] = {
-        {static_cast<WORD>(FormatId::WordPerfectGraphic2), FormatClass::Vector, "WordPerfect 2 Graphic (WPG)"},
-        {static_cast<WORD>(FormatId::WordPerfectGraphicB), FormatClass::Vector, "WordPerfect 2 Graphic (WPG)"},
+        {static_cast<WORD>(FormatId::WordPerfectGraphic2), FormatClass::Image, "WordPerfect 2 Graphic (WPG)"},
+        {static_cast<WORD>(FormatId::WordPerfectGraphicB), FormatClass::Image, "WordPerfect 2 Graphic (WPG)"},
     };
 
     OpenResult open(FormatId id) {
