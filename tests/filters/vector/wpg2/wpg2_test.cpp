@@ -201,6 +201,16 @@ ByteBuilder object(unsigned drawingFlags) {
     return b;
 }
 
+// A picture handed over without the file header starts with its records.
+TEST(Wpg2Filter, PictureWithoutItsHeader) {
+    ByteBuilder r;
+    record(r, 25, object(0x80).u16le(100).u16le(200).u16le(30).u16le(40).bytes());
+    const Bytes whole = wpgFile(r);
+    const TempFile bare(Bytes(whole.begin() + 16, whole.end()), "bare.wpg");
+    EXPECT_EQ(countOf(sectionRecords(kModule, bare.path(), 5001), SOVO_ELLIPSE), 1u);
+    EXPECT_TRUE(sectionRecords(kModule, bare.path(), kWpg2).empty());  // as a file, it has no header
+}
+
 TEST(Wpg2Filter, ShapesTakeTheirStrokeAndFillFlags) {
     ByteBuilder r;
     record(r, 37, {0x10, 0x20, 0x30, 0});  // pen colour
