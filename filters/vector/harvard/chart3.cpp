@@ -71,16 +71,27 @@ TransformEntry HarvardFilter::transform(Fields& f) const {
     const LONG a = floatValue(f.u32(), 7), b = floatValue(f.u32(), 7), c = floatValue(f.u32(), 7),
                d = floatValue(f.u32(), 7), e = floatValue(f.u32()), g = floatValue(f.u32());
     TransformEntry t;
-    const auto ratio = [&t](LONG v, LONG neutral, SHORT& div, SHORT& mul, BYTE flag) {
-        if (v == neutral) return;
-        div = 128;
-        mul = s(v);
-        t.flags |= flag;
-    };
-    ratio(a, 128, t.xxDiv, t.xxMul, kTransformXX);
-    ratio(b, 0, t.yxDiv, t.yxMul, kTransformYX);
-    ratio(c, 0, t.xyDiv, t.xyMul, kTransformXY);
-    ratio(d, 128, t.yyDiv, t.yyMul, kTransformYY);
+    // The entry is a packed record: its fields are assigned, never bound to references.
+    if (a != 128) {
+        t.xxDiv = 128;
+        t.xxMul = s(a);
+        t.flags |= kTransformXX;
+    }
+    if (b != 0) {
+        t.yxDiv = 128;
+        t.yxMul = s(b);
+        t.flags |= kTransformYX;
+    }
+    if (c != 0) {
+        t.xyDiv = 128;
+        t.xyMul = s(c);
+        t.flags |= kTransformXY;
+    }
+    if (d != 128) {
+        t.yyDiv = 128;
+        t.yyMul = s(d);
+        t.flags |= kTransformYY;
+    }
     if (e != 0) {
         t.offsetX = s(e);
         t.flags |= kTransformOffsetX;
