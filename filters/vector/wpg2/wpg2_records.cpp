@@ -2,6 +2,7 @@
 #include "filters/vector/wpg2/wpg2_records.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace vistrel::wpg2 {
@@ -176,7 +177,7 @@ Palette defaultPalette() {
             for (std::size_t c = 0; c < 3; ++c) {
                 const double v = step < 8 ? rgb[c] * static_cast<double>(step + 1) / 8.0
                                           : rgb[c] + (1 - rgb[c]) * static_cast<double>(step - 7) / 9.0;
-                entry[c] = static_cast<BYTE>(v * 255.0 + 0.5);
+                entry[c] = static_cast<BYTE>(std::lround(v * 255.0));
             }
         }
     }
