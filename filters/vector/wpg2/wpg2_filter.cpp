@@ -174,12 +174,16 @@ public:
             saved.drawing.state.present |= vector::VectorState::kFont;
             return;
         }
-        const WORD bits = static_cast<WORD>(layout_.hasRows() ? layout_.sectionBits : 8);
-        const WORD flags =
-            static_cast<WORD>((layout_.hasRows() ? layout_.flags : WORD{kBitmapGrey}) | (bottomUp_ ? 1 : 0));
-        bitmap::declareSection(out, bitmap::makeHeader(flags, std::max<WORD>(layout_.width, 1),
-                                                       std::max<WORD>(layout_.height, 1), bits, 1, dotsPerInch_));
-        if (layout_.hasRows() && layout_.paletteEntries > 2) {
+        if (!layout_.hasRows()) {
+            // A depth whose rows have no known layout, or a size no section takes: a section without rows.
+            bitmap::declareSection(out, bitmap::makeHeader(kBitmapGrey, 1, 1, 8));
+            saved.position = in.tell();
+            return;
+        }
+        bitmap::declareSection(
+            out, bitmap::makeHeader(static_cast<WORD>(layout_.flags | (bottomUp_ ? 1 : 0)), layout_.width,
+                                    layout_.height, static_cast<WORD>(layout_.sectionBits), 1, dotsPerInch_));
+        if (layout_.paletteEntries > 2) {
             bitmap::Palette colours;
             for (std::size_t i = 0; i < layout_.paletteEntries; ++i)
                 colours.push_back({palette_[i][0], palette_[i][1], palette_[i][2]});

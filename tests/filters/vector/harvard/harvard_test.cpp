@@ -196,6 +196,58 @@ TEST(HarvardFilter, TextInAFrame) {
     EXPECT_EQ(countOf(recs, SOVO_TEXTRUN), 1u);
 }
 
+TEST(HarvardFilter, PaletteFileBesideTheChart) {
+    ByteBuilder body;
+    group(body, ByteBuilder().raw(polygon(4)));
+    const Bytes chart = chart3(body, ByteBuilder().u32le(0).bytes());
+    // The palette reference comes first among the records the palette scan reads.
+    ByteBuilder withPalette;
+    withPalette.text("HGB3");
+    rec(withPalette, 404, ByteBuilder().u16le(2).cstr("C:\\HG\\COLOURS.PAL").bytes());
+    withPalette.raw(Bytes(chart.begin() + 12, chart.end()));
+    ByteBuilder palette;
+    palette.text("HGPL");
+    rec(palette, 1551, {0, 0});
+    rec(palette, 1552, {0, 0, 0, 0x10, 0x20, 0x30});
+    rec(palette, 1552, {0, 0, 0, 0x40, 0x50, 0x60});
+    rec(palette, 1554, {0, 1, 0, 0, 0x0A, 0x0B, 0x0C});
+    rec(palette, 1, {});
+    const TempFile file(withPalette.bytes(), "chart.ch3");
+    TraceOptions options;
+    options.sections = true;
+    EXPECT_NE(traceFile(kModule, file.path(), options, kChart3).find("<palette 000000 0000aa"), std::string::npos)
+        << "without its file, the default colours";
+    file.write("colours.pal", palette.str());
+    const std::string t = traceFile(kModule, file.path(), options, kChart3);
+    EXPECT_NE(t.find("<palette 102030 405060>"), std::string::npos) << t.substr(0, 400);
+    EXPECT_NE(t.find("bg=#000c0b0a"), std::string::npos) << t.substr(0, 400);
+}
+
+TEST(HarvardFilter, PagesOfAChartAreSectionsNamedFromItsTable) {
+    ByteBuilder b;
+    b.text("HGB3");
+    rec(b, 5000, {0, 0, 0, '/'});  // byte 11 marks several pages
+    ByteBuilder names;
+    for (const char* name : {"First", "Second", "Third"}) names.text(name).fill(16 - std::strlen(name));
+    rec(b, 600, names.bytes());
+    for (int page = 0; page < 3; ++page) {
+        rec(b, 516, ByteBuilder().u16le(0).u16le(0).u16le(1000 * (page + 1)).u16le(750).bytes());
+        group(b, ByteBuilder().raw(polygon(3 + page)));
+        rec(b, 517, {});
+    }
+    rec(b, 1, {});
+    const TempFile file(b.bytes(), "pages.ch3");
+    TraceOptions options;
+    options.sections = true;
+    const std::string t = traceFile(kModule, file.path(), options, kChart3);
+    std::vector<std::string> named;
+    const std::regex name("<name=([^>]*)>");
+    for (auto it = std::sregex_iterator(t.begin(), t.end(), name); it != std::sregex_iterator(); ++it)
+        named.push_back((*it)[1]);
+    EXPECT_EQ(named, (std::vector<std::string>{"First", "Second", "Third"})) << t.substr(0, 600);
+    for (const std::string& fault : checkChunker(kModule, file.path(), kChart3)) ADD_FAILURE() << fault;
+}
+
 // A version 2 chart: the page, then the records.
 Bytes chart2(const ByteBuilder& records) {
     ByteBuilder b;

@@ -150,7 +150,7 @@ TEST(Wpg2Filter, DepthsBecomeSectionRows) {
     // A depth whose rows have no known layout gives a section without rows.
     const std::string t = trace(kModule, bitmapFile(2, 1, 6, false, {1, 2, 3, 4}));
     EXPECT_TRUE(rows(t).empty()) << t;
-    EXPECT_NE(t.find("<bitmap 2x1x8"), std::string::npos) << t;
+    EXPECT_NE(t.find("<bitmap 1x1x8"), std::string::npos) << t;
 }
 
 // Rows of 3200 bytes make bands of 12 rows; 30 copies of the second row run through two band ends.
