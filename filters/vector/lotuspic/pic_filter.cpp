@@ -72,7 +72,7 @@ SHORT directionOf(BYTE code) {
 class PicFilter : public frame::Filter<SaveData> {
 public:
     static constexpr FilterFormatEntry kFormats[] = {
-        {static_cast<WORD>(FormatId::LotusPIC), FormatClass::Vector, "Lotus PIC"}};
+        {static_cast<WORD>(FormatId::LotusPIC), FormatClass::Image, "Lotus PIC"}};
 
     OpenResult open(FormatId) {
         in.seek(kFirstOpcode);

@@ -69,6 +69,7 @@ void BitmapDecoder::start(const BitmapLayout& layout) {
     building_.assign(layout.fileRowBytes, 0);
     lastRow_.assign(layout.fileRowBytes, 0);  // what a row repeat before the first row sends
     sectionRow_.assign(layout.sectionRowBytes, 0);
+    converted_ = false;
     const long size = in_.size();
     if (size > 0) layout_.dataEnd = std::min(layout_.dataEnd, size);
     in_.seek(layout.dataStart);
@@ -92,21 +93,28 @@ void BitmapDecoder::step(BitmapProgress& p) {
             if (sendRepeats(p) == frame::Flow::Stop) return;
             continue;
         }
+        // A row like the last one (as every row is once the data has ended) keeps its converted form.
+        if (building_ != lastRow_) converted_ = false;
         std::swap(lastRow_, building_);
         if (send(p) == frame::Flow::Stop) return;
     }
 }
 
 void BitmapDecoder::restore(const BitmapProgress& progress) {
-    std::fill(lastRow_.begin(), lastRow_.end(), BYTE{0});
-    if (!layout_.coded || progress.lastRow.position < 0) return;
-    const long resume = in_.tell();
-    BitmapProgress again;
-    again.elementSize = progress.lastRow.elementSize;
-    std::memcpy(again.element, progress.lastRow.element, sizeof again.element);
-    in_.seek(progress.lastRow.position);
-    if (decodeRow(again)) std::swap(lastRow_, building_);
-    in_.seek(resume);
+    if (!layout_.coded || progress.lastRow.position < 0) {
+        building_.assign(building_.size(), 0);
+    } else {
+        const long resume = in_.tell();
+        BitmapProgress again;
+        again.elementSize = progress.lastRow.elementSize;
+        std::memcpy(again.element, progress.lastRow.element, sizeof again.element);
+        in_.seek(progress.lastRow.position);
+        decodeRow(again);
+        in_.seek(resume);
+    }
+    // Most steps restore the row they already hold: its converted form is kept.
+    if (building_ != lastRow_) converted_ = false;
+    std::swap(lastRow_, building_);
 }
 
 bool BitmapDecoder::decodeRow(BitmapProgress& p) {
@@ -196,7 +204,8 @@ frame::Flow BitmapDecoder::sendRepeats(BitmapProgress& p) {
 }
 
 frame::Flow BitmapDecoder::send(BitmapProgress& p) {
-    toSection(lastRow_);
+    if (!converted_) toSection(lastRow_);
+    converted_ = true;
     out_.putScanLine(sectionRow_.data());
     return bitmap::endRow(out_, p.rowsWritten++, layout_.height, false);
 }
@@ -204,10 +213,12 @@ frame::Flow BitmapDecoder::send(BitmapProgress& p) {
 void BitmapDecoder::toSection(const std::vector<BYTE>& fileRow) {
     switch (layout_.depthCode) {
         case 2:
-            for (std::size_t x = 0; x < layout_.width; ++x) {
-                const unsigned v = fileRow[x / 4] >> (6 - 2 * (x % 4)) & 3;
-                BYTE& out = sectionRow_[x / 2];
-                out = static_cast<BYTE>(x % 2 ? (out & 0xF0) | v : v << 4);
+            // Each stored byte of four pixels becomes two bytes of two.
+            for (std::size_t k = 0; k < fileRow.size() && 2 * k < sectionRow_.size(); ++k) {
+                const unsigned b = fileRow[k];
+                sectionRow_[2 * k] = static_cast<BYTE>((b >> 6) << 4 | (b >> 4 & 3));
+                if (2 * k + 1 < sectionRow_.size())
+                    sectionRow_[2 * k + 1] = static_cast<BYTE>((b >> 2 & 3) << 4 | (b & 3));
             }
             break;
         case 5:

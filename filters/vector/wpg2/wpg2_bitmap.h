@@ -71,6 +71,7 @@ private:
     const frame::Output& out_;
     BitmapLayout layout_;
     std::vector<BYTE> building_, lastRow_, sectionRow_;
+    bool converted_ = false;  // sectionRow_ holds lastRow_ as sent
 };
 
 }  // namespace vistrel::wpg2

@@ -139,8 +139,8 @@ DecodedText decodeText(std::span<const BYTE> bytes) {
 class Wpg2Filter : public frame::Filter<SaveData> {
 public:
     static constexpr FilterFormatEntry kFormats[] = {
-        {static_cast<WORD>(FormatId::WordPerfectGraphic2), FormatClass::Vector, "WordPerfect 2 Graphic (WPG)"},
-        {static_cast<WORD>(FormatId::WordPerfectGraphicB), FormatClass::Vector, "WordPerfect 2 Graphic (WPG)"},
+        {static_cast<WORD>(FormatId::WordPerfectGraphic2), FormatClass::Image, "WordPerfect 2 Graphic (WPG)"},
+        {static_cast<WORD>(FormatId::WordPerfectGraphicB), FormatClass::Image, "WordPerfect 2 Graphic (WPG)"},
     };
 
     OpenResult open(FormatId id) {
@@ -174,12 +174,16 @@ public:
             saved.drawing.state.present |= vector::VectorState::kFont;
             return;
         }
-        const WORD bits = static_cast<WORD>(layout_.hasRows() ? layout_.sectionBits : 8);
-        const WORD flags =
-            static_cast<WORD>((layout_.hasRows() ? layout_.flags : WORD{kBitmapGrey}) | (bottomUp_ ? 1 : 0));
-        bitmap::declareSection(out, bitmap::makeHeader(flags, std::max<WORD>(layout_.width, 1),
-                                                       std::max<WORD>(layout_.height, 1), bits, 1, dotsPerInch_));
-        if (layout_.hasRows() && layout_.paletteEntries > 2) {
+        if (!layout_.hasRows()) {
+            // A depth whose rows have no known layout, or a size no section takes: a section without rows.
+            bitmap::declareSection(out, bitmap::makeHeader(kBitmapGrey, 1, 1, 8));
+            saved.position = in.tell();
+            return;
+        }
+        bitmap::declareSection(
+            out, bitmap::makeHeader(static_cast<WORD>(layout_.flags | (bottomUp_ ? 1 : 0)), layout_.width,
+                                    layout_.height, static_cast<WORD>(layout_.sectionBits), 1, dotsPerInch_));
+        if (layout_.paletteEntries > 2) {
             bitmap::Palette colours;
             for (std::size_t i = 0; i < layout_.paletteEntries; ++i)
                 colours.push_back({palette_[i][0], palette_[i][1], palette_[i][2]});

@@ -2,6 +2,7 @@
 #include "filters/vector/wpg2/wpg2_records.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace vistrel::wpg2 {
@@ -40,12 +41,11 @@ SHORT fixedScale(Body& body, int unit) {
         std::clamp<long>(value, std::numeric_limits<SHORT>::min(), std::numeric_limits<SHORT>::max()));
 }
 
-// Sets one ratio of the transform when it differs from its neutral value.
-void ratio(TransformEntry& t, SHORT& div, SHORT& mul, SHORT value, int unit, SHORT neutral, BYTE flag) {
-    if (value == neutral) return;
-    div = static_cast<SHORT>(unit);
-    mul = value;
+// Whether a ratio differs from its neutral value; the transform then takes {unit, value} with the flag.
+bool ratio(TransformEntry& t, SHORT value, SHORT neutral, BYTE flag) {
+    if (value == neutral) return false;
     t.flags |= flag;
+    return true;
 }
 
 }  // namespace
@@ -100,10 +100,24 @@ ObjectHeader readObjectHeader(Body& body) {
         }
     }
     const auto neutral = static_cast<SHORT>(scaleUnit);
-    ratio(t, t.xxDiv, t.xxMul, xScale, scaleUnit, neutral, kTransformXX);
-    ratio(t, t.yyDiv, t.yyMul, yScale, scaleUnit, neutral, kTransformYY);
-    ratio(t, t.xyDiv, t.xyMul, xSkew, 1000, 0, kTransformXY);
-    ratio(t, t.yxDiv, t.yxMul, ySkew, 1000, 0, kTransformYX);
+    const auto unit = static_cast<SHORT>(scaleUnit);
+    // The entry is a packed record: its fields are assigned, never bound to references.
+    if (ratio(t, xScale, neutral, kTransformXX)) {
+        t.xxDiv = unit;
+        t.xxMul = xScale;
+    }
+    if (ratio(t, yScale, neutral, kTransformYY)) {
+        t.yyDiv = unit;
+        t.yyMul = yScale;
+    }
+    if (ratio(t, xSkew, 0, kTransformXY)) {
+        t.xyDiv = 1000;
+        t.xyMul = xSkew;
+    }
+    if (ratio(t, ySkew, 0, kTransformYX)) {
+        t.yxDiv = 1000;
+        t.yxMul = ySkew;
+    }
     if (fields & 0x02) {
         body.skip(2);
         t.offsetX = static_cast<SHORT>(body.u32() & 0xFFFF);
@@ -163,7 +177,7 @@ Palette defaultPalette() {
             for (std::size_t c = 0; c < 3; ++c) {
                 const double v = step < 8 ? rgb[c] * static_cast<double>(step + 1) / 8.0
                                           : rgb[c] + (1 - rgb[c]) * static_cast<double>(step - 7) / 9.0;
-                entry[c] = static_cast<BYTE>(v * 255.0 + 0.5);
+                entry[c] = static_cast<BYTE>(std::lround(v * 255.0));
             }
         }
     }

@@ -150,7 +150,7 @@ TEST(Wpg2Filter, DepthsBecomeSectionRows) {
     // A depth whose rows have no known layout gives a section without rows.
     const std::string t = trace(kModule, bitmapFile(2, 1, 6, false, {1, 2, 3, 4}));
     EXPECT_TRUE(rows(t).empty()) << t;
-    EXPECT_NE(t.find("<bitmap 2x1x8"), std::string::npos) << t;
+    EXPECT_NE(t.find("<bitmap 1x1x8"), std::string::npos) << t;
 }
 
 // Rows of 3200 bytes make bands of 12 rows; 30 copies of the second row run through two band ends.
@@ -199,6 +199,16 @@ ByteBuilder object(unsigned drawingFlags) {
     ByteBuilder b;
     b.u16le(drawingFlags << 8);
     return b;
+}
+
+// A picture handed over without the file header starts with its records.
+TEST(Wpg2Filter, PictureWithoutItsHeader) {
+    ByteBuilder r;
+    record(r, 25, object(0x80).u16le(100).u16le(200).u16le(30).u16le(40).bytes());
+    const Bytes whole = wpgFile(r);
+    const TempFile bare(Bytes(whole.begin() + 16, whole.end()), "bare.wpg");
+    EXPECT_EQ(countOf(sectionRecords(kModule, bare.path(), 5001), SOVO_ELLIPSE), 1u);
+    EXPECT_TRUE(sectionRecords(kModule, bare.path(), kWpg2).empty());  // as a file, it has no header
 }
 
 TEST(Wpg2Filter, ShapesTakeTheirStrokeAndFillFlags) {
