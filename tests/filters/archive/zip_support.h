@@ -39,10 +39,10 @@ bool toolAvailable(const std::string& program);
 
 }  // namespace vistrel::test
 
-#define VISTREL_REQUIRE_TOOL(program)                                                 \
-    do {                                                                              \
-        if (!::vistrel::test::toolAvailable(program)) {                               \
-            if (std::getenv("CI")) FAIL() << program << " is not installed under CI"; \
-            GTEST_SKIP() << "skipped: " << program << " is not installed";            \
-        }                                                                             \
+#define VISTREL_REQUIRE_TOOL(program)                                                   \
+    do {                                                                                \
+        if (!::vistrel::test::toolAvailable(program)) {                                 \
+            if (std::getenv("CI")) FAIL() << (program) << " is not installed under CI"; \
+            GTEST_SKIP() << "skipped: " << (program) << " is not installed";            \
+        }                                                                               \
     } while (0)
