@@ -4,6 +4,9 @@
 
 #include <sstream>
 
+#include "contracts/chunk_access.h"
+#include "platform/kernel/file.h"
+#include "platform/kernel/memory.h"
 #include "tests/filters/archive/zip_support.h"
 #include "tests/support/bitmap_image.h"
 #include "tests/support/chunker_run.h"
@@ -334,6 +337,44 @@ TEST(ZipFilter, LongNamesAreCutAndTheRestSkipped) {
     EXPECT_EQ(listing.entries[0].at(1), std::string(254, 'n'));
     EXPECT_EQ(listing.entries[1].at(1), "after.txt");
     EXPECT_EQ(extractZip(w.path("long.zip"), 1).bytes, "y");
+}
+
+TEST(ZipFilter, AnArchiveOfFoldersAloneListsNothing) {
+    const Workspace w;
+    w.run(
+        "python3 -c \"import zipfile\nz = zipfile.ZipFile('dirs.zip', 'w')\nz.writestr('a/', '')\n"
+        "z.writestr('a/b/', '')\nz.close()\"");
+    const ZipListing listing = listZip(w.path("dirs.zip"));
+    EXPECT_EQ(listing.openResult, 0);
+    EXPECT_TRUE(listing.ended);
+    EXPECT_TRUE(listing.entries.empty());
+    EXPECT_EQ(extractZip(w.path("dirs.zip"), 0).result, 2);
+}
+
+// The engine's way: the archive read ahead by the chunker, then the entry extracted through CHDOFILTERSPECIAL,
+// which wakes the filter for the request.
+TEST(ZipFilter, ExtractsThroughTheChunker) {
+    VISTREL_REQUIRE_TOOL("zip");
+    const Workspace w;
+    const std::string archive = zipArchive(w);
+    ChunkerRun run("RF70ZIP", archive);
+    ASSERT_TRUE(run.opened());
+    ASSERT_TRUE(run.readAll());
+    const TempFile target(std::string_view(), "entry.out");
+    const HFILE output = _lcreat(target.path(), 0);
+    const HGLOBAL block = GlobalAlloc(0, sizeof(ZipExtractRequest));
+    {
+        GlobalLockGuard<ZipExtractRequest> request(block);
+        *request = ZipExtractRequest{output, "readme.txt", 1};
+    }
+    WORD result = 0xFFFF;
+    CHDOFILTERSPECIAL(block.value(), 0, 0, reinterpret_cast<DWORD_PTR>(&result), 0, run.block());
+    _lclose(output);
+    GlobalFree(block);
+    EXPECT_EQ(result, 0);
+    const Bytes written = readFile(target.path());
+    EXPECT_EQ(std::string(written.begin(), written.end()),
+              commandOutput("unzip -p " + shellQuoted(archive) + " readme.txt"));
 }
 
 TEST(ZipFilter, ChunksMadeAgainAreTheSame) {
