@@ -28,8 +28,10 @@ struct Extraction {
     std::vector<DWORD> progress;  // each percent reported
 };
 
-// Extracts entry `number` into a fresh file; cancelAt, when not negative, cancels at that progress call.
-Extraction extractZip(const std::string& path, WORD number, WORD formatId = 0, int cancelAt = -1);
+// Extracts entry `number` into a fresh file; cancelAt, when not negative, cancels at that progress call. With
+// `unwritable`, the file is handed over open for reading only, so that every write fails.
+Extraction extractZip(const std::string& path, WORD number, WORD formatId = 0, int cancelAt = -1,
+                      bool unwritable = false);
 
 // The DOS date and time words as unzip shows them: "2026 Dec 29 14:33:08".
 std::string dosStamp(WORD date, WORD time);

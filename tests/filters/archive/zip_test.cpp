@@ -201,6 +201,16 @@ TEST(ZipFilter, ProgressRisesWindowByWindowToAHundred) {
     EXPECT_EQ(cancelled.progress.size(), 1u);
 }
 
+TEST(ZipFilter, AWriteThatFailsGivesOne) {
+    VISTREL_REQUIRE_TOOL("zip");
+    const Workspace w;
+    w.text("big.txt", 100000);
+    w.run("zip -q p.zip big.txt");
+    const Extraction x = extractZip(w.path("p.zip"), 0, 0, -1, true);
+    EXPECT_EQ(x.result, 1);
+    EXPECT_TRUE(x.progress.empty());
+}
+
 TEST(ZipFilter, EncryptedEntryIsListedAndNotExtracted) {
     VISTREL_REQUIRE_TOOL("zip");
     VISTREL_REQUIRE_TOOL("unzip");
