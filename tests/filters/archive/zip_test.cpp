@@ -391,6 +391,15 @@ TEST(ZipFilter, ChunksMadeAgainAreTheSame) {
     VISTREL_REQUIRE_TOOL("zip");
     const Workspace w;
     for (const std::string& fault : checkChunker("RF70ZIP", zipArchive(w))) ADD_FAILURE() << fault;
+    // Entries over many chunks, each chunk made again from the position saved at its first entry.
+    w.run(
+        "python3 -c \"import zipfile\nz = zipfile.ZipFile('many.zip', 'w')\n"
+        "for k in range(3000): z.writestr('dir%d/file%04d.txt' % (k % 7, k), 'entry %d' % k)\nz.close()\"");
+    for (const std::string& fault : checkChunker("RF70ZIP", w.path("many.zip"))) ADD_FAILURE() << fault;
+    const ZipListing many = listZip(w.path("many.zip"));
+    ASSERT_EQ(many.entries.size(), 3000u);
+    EXPECT_EQ(many.entries[2999].at(1), "file2999.txt");
+    EXPECT_EQ(extractZip(w.path("many.zip"), 2999).bytes, "entry 2999");
 }
 
 }  // namespace
