@@ -755,6 +755,13 @@ TEST(VectorEngine, ThePrintOptionsDialogKeepsItsChoiceOnlyOnOk) {
             UpdateWindow(dialog);
             if (const char* folder = std::getenv("VISTREL_VECTOR_LOOK"))
                 testing::SaveWindowImage(dialog, std::string(folder) + "/print_options.png");
+            // The preview stays over its place once the dialog and the place have painted: a picture kept in
+            // shape leaves the top of the page white.
+            const HWND place = GetDlgItem(dialog, 106);
+            RECT r;
+            GetClientRect(place, &r);
+            EXPECT_EQ(testing::PixelAt(place, r.right / 2, r.bottom / 2), RGB(128, 128, 128));
+            EXPECT_EQ(testing::PixelAt(place, r.right / 2, 5), RGB(255, 255, 255));
             testing::Key(dialog, 'S', 's', 0x4);
             testing::Key(dialog, c.key, c.character);
         });
