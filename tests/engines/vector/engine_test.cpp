@@ -726,6 +726,36 @@ TEST(VectorEngine, KeysAndTheFinalThumbScrollButThumbTrackingDoesNot) {
     setOptions(EngineOptions{});
 }
 
+TEST(VectorEngine, ADragPastTheWindowsEdgeScrollsWithTheTicksUntilTheButtonIsLetGo) {
+    VectorScript script(header(0, 0, 960, 960));
+    script.pen(RGB(0, 0, 0)).rectangle(10, 10, 950, 950);
+    TempFile file(script.bytes(), "drawing.vrec");
+    EngineOptions original;
+    original.sizeMode = static_cast<WORD>(SizeMode::Original);
+    setOptions(original);
+    Host host(scriptModule(), file.path(), kTestDrawing, 200, 150);
+    host.run().readAll();
+    host.send(kEngineMoreData);
+    host.paint();
+    const auto position = [&] { return GetScrollPos(host.horizontalBar, SB_CTL); };
+    host.send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(100, 75));
+    // The pointer held 30 pixels past the right edge: each move and each tick scrolls by the overshoot.
+    testing::MoveMouse(host.display, 230, 75);
+    testing::Pump();
+    const int first = position();
+    EXPECT_EQ(first, 31);
+    for (int k = 0; k < 3; ++k) host.send(3024);
+    EXPECT_EQ(position(), 4 * first);
+    for (int k = 0; k < 40; ++k) host.send(3024);
+    EXPECT_EQ(position(), 960 - 200) << "it stops at the drawing's edge";
+    EXPECT_EQ(GetScrollPos(host.verticalBar, SB_CTL), 0) << "the pointer stayed inside vertically";
+    host.send(WM_LBUTTONUP, 0, MAKELONG(230, 75));
+    host.send(WM_KEYDOWN, VK_HOME);
+    for (int k = 0; k < 3; ++k) host.send(3024);
+    EXPECT_EQ(position(), 0) << "the ticks no longer scroll once the button is let go";
+    setOptions(EngineOptions{});
+}
+
 TEST(VectorEngine, FullScreenEndsWhenTheHostQuitsAndTheHostStillSeesTheQuit) {
     VectorScript script(header(0, 0, 100, 100));
     script.rectangle(10, 10, 90, 90);
