@@ -118,8 +118,8 @@ LRESULT previewPlaceProc(HWND place, UINT message, WPARAM wParam, LPARAM lParam)
 void takePreviewPlace(HWND dialog) {
     const HWND place = GetDlgItem(dialog, kPreview);
     if (!place) return;
-    const auto previous = reinterpret_cast<WNDPROC>(
-        SetWindowLong(place, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&previewPlaceProc)));
+    const auto previous =
+        reinterpret_cast<WNDPROC>(SetWindowLong(place, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&previewPlaceProc)));
     if (previous != &previewPlaceProc) staticProc = previous;
 }
 

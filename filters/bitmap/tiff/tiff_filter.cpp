@@ -116,9 +116,9 @@ private:
 
     void jpegSection() {
         const WORD flags = jpeg_->components() == 1 ? WORD{kBitmapGrey} : WORD{kBitmapRgb};
-        bitmap::declareSection(out, bitmap::makeHeader(flags, jpeg_->width(), jpeg_->height(),
-                                                       static_cast<WORD>(8 * jpeg_->components()),
-                                                       static_cast<WORD>(jpeg_->blockRows()), 72));
+        bitmap::declareSection(
+            out, bitmap::makeHeader(flags, jpeg_->width(), jpeg_->height(), static_cast<WORD>(8 * jpeg_->components()),
+                                    static_cast<WORD>(jpeg_->blockRows()), 72));
         saved.row = 0;
         if (!jpeg_->seekRow(0)) out.bailOut(1);
     }

@@ -1185,12 +1185,12 @@ std::string redSquareMetafile() {
         records.u32le(static_cast<std::uint32_t>(3 + parameters.size())).u16le(function);
         for (const WORD p : parameters) records.u16le(p);
     };
-    record(0x020B, {0, 0});                   // SetWindowOrg
-    record(0x020C, {100, 100});               // SetWindowExt
-    record(0x02FC, {0, 0x00FF, 0x0000, 0});   // CreateBrushIndirect: solid, red
-    record(0x012D, {0});                      // SelectObject
-    record(0x041B, {100, 100, 0, 0});         // Rectangle
-    record(0x0000, {});                       // the end
+    record(0x020B, {0, 0});                  // SetWindowOrg
+    record(0x020C, {100, 100});              // SetWindowExt
+    record(0x02FC, {0, 0x00FF, 0x0000, 0});  // CreateBrushIndirect: solid, red
+    record(0x012D, {0});                     // SelectObject
+    record(0x041B, {100, 100, 0, 0});        // Rectangle
+    record(0x0000, {});                      // the end
     const test::Bytes body = records.bytes();
     test::ByteBuilder file;
     file.u16le(1).u16le(9).u16le(0x300).u32le(static_cast<std::uint32_t>(9 + body.size() / 2)).u16le(1);
