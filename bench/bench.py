@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
-"""Times `vistrel text` against its peers on large and small files, and measures its peak memory.
+"""Times `vistrel text` against its peers on large and small files, and measures its peak memory; with
+--pictures, also pictures through the chunker against Debian's decoders and metafiles drawn against ImageMagick.
 
 Every figure of one table comes from one run on one machine: ratios are what count. Inputs come from the shared
 samples and their make-large tool where those are present; otherwise the RTF and plain-text files are made here.
 """
 import argparse
 import json
+import re
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 from pathlib import Path
 
 SENTENCE = (rb"The quick brown fox jumps over the {\b lazy dog}, and the caf\'e9 on the corner {\i stays open} "
@@ -70,6 +73,101 @@ def make_sheet(path, rows):
     path.write_bytes(bytes(out + record(1, b"")))
 
 
+def make_picture(path, side, levels=256):
+    """A PPM of side x side pixels in bands, steps and diagonals, each channel in `levels` levels."""
+    step = 255 // max(levels - 1, 1)
+    base = bytes((((k * 7) ^ (k >> 5) * 3) % levels) * step for k in range(3 * side + 3 * 4096))
+    with open(path, "wb") as out:
+        out.write(b"P6\n%d %d\n255\n" % (side, side))
+        for y in range(side):
+            at = (y * 3) % 4096 * 3
+            out.write(base[at:at + 3 * side])
+
+
+def make_polylines(path, count):
+    """A placeable metafile of `count` three-point polylines over 1000 x 1000 units."""
+    records = bytearray()
+    for k in range(count):
+        x, y = k % 1000, (k // 1000) % 1000
+        records += struct.pack("<IHH6h", 10, 0x0325, 3, x, y, x + 5, y + 3, x, y + 6)
+    records += struct.pack("<IH", 3, 0)
+    words = (18 + len(records)) // 2
+    head = struct.pack("<HHHIHIH", 1, 9, 0x300, words, 0, 10, 0)
+    key = struct.pack("<IH4hHI", 0x9AC6CDD7, 0, 0, 0, 1000, 1000, 1000, 0)
+    checksum = 0
+    for k in range(0, 20, 2):
+        checksum ^= struct.unpack_from("<H", key, k)[0]
+    path.write_bytes(key + struct.pack("<H", checksum) + head + bytes(records))
+
+
+def picture_rows(pictures, work, runs):
+    """Pictures through the chunker against Debian's decoders, their peak memory, and metafiles drawn."""
+    small, large = work / "small.ppm", work / "large.ppm"
+    make_picture(small, 512, 6)
+    make_picture(large, 4096, 6)
+    files = {}
+    for name, ppm in (("small", small), ("large", large)):
+        tif, jpg, gif = work / f"{name}.tif", work / f"{name}.jpg", work / f"{name}.gif"
+        subprocess.run(f"pamtotiff -lzw -truecolor {ppm} > {tif}", shell=True, check=True, stderr=subprocess.DEVNULL)
+        subprocess.run(f"cjpeg -quality 90 {ppm} > {jpg}", shell=True, check=True)
+        subprocess.run(f"pamtogif {ppm} > {gif}", shell=True, check=True, stderr=subprocess.DEVNULL)
+        files[name] = {"TIFF in LZW": (tif, "RF70TIF6 {} 1501", "tifftopnm {}"),
+                       "JPEG": (jpg, "RF70TIF6 {} 1535", "djpeg -nosmooth -dct int -ppm {}"),
+                       "GIF": (gif, "RF67GIF {}", "giftopnm {}")}
+    for kind, (path, ours, theirs) in files["large"].items():
+        peer = theirs.split()[0]
+        t = mean_seconds([f"{pictures} {ours.format(path)}", theirs.format(path)], runs)
+        row(f"a 4096 x 4096 {kind} through the chunker", t[0], [(peer, t[1])], f"no slower than {peer}")
+        few = peak_kib(f"{pictures} {files['small'][kind][1].format(files['small'][kind][0])}")
+        many = peak_kib(f"{pictures} {ours.format(path)}")
+        them = peak_kib(theirs.format(path))
+        print(f"{'peak memory, ' + kind + ' 512 and 4096 square':44} | {few / 1024:6.1f} MB | {many / 1024:6.1f} MB"
+              f" | {peer} {them / 1024:.1f} MB | flat: bands only")
+    return files
+
+
+def metafile_rows(pictures, shared, work, runs):
+    """The largest metafile samples drawn into a bitmap against ImageMagick at its size, and polylines."""
+    folder = shared / "samples" / "vector" / "wmf"
+    for name, fid, limit in (("libwmf-test.wmf", 5000, 60), ("xmlgraphics-batik-imageWMF.wmf", 1508, None)):
+        path = folder / name
+        if not path.exists() or not shutil.which("convert"):
+            continue
+        # ImageMagick's own size where it tells it quickly; it draws the whole file to tell it.
+        width, height = "720", "540"
+        if limit is None:
+            size = subprocess.run(["identify", "-format", "size %w %h\n", str(path)], capture_output=True,
+                                  text=True).stdout
+            found = re.search(r"^size (\d+) (\d+)$", size, re.M)
+            width, height = found.groups() if found else (width, height)
+        ours = f"{pictures} RF70WMF {path} {fid} {width} {height}"
+        theirs = f"convert {path} ppm:/dev/null"
+        if limit is None:
+            t = mean_seconds([ours, theirs], runs)
+            row(f"{name} drawn at {width} x {height}", t[0], [("convert", t[1])], "no slower than convert")
+            continue
+        t = mean_seconds([ours], runs)
+        try:
+            started = time.monotonic()
+            subprocess.run(theirs, shell=True, timeout=limit, check=False, stderr=subprocess.DEVNULL)
+            peer = time.monotonic() - started
+            row(f"{name} drawn at {width} x {height}", t[0], [("convert once", peer)], "no slower than convert")
+        except subprocess.TimeoutExpired:
+            cells = [f"{name + ' drawn at ' + width + ' x ' + height:44}", f"{t[0] * 1000:9.1f} ms",
+                     f"convert over {limit} s (more than {limit / t[0]:.0f}x)", "no slower than convert"]
+            print(" | ".join(cells))
+    counts = (25000, 50000, 100000)
+    commands = []
+    for count in counts:
+        path = work / f"polylines-{count}.wmf"
+        make_polylines(path, count)
+        commands.append(f"{pictures} RF70WMF {path} 1508 1000 1000")
+    t = mean_seconds(commands, runs)
+    cells = [f"{'25,000, 50,000, 100,000 polylines drawn':44}"] + [f"{s * 1000:9.1f} ms" for s in t]
+    cells.append(f"ratios {t[1] / t[0]:.2f}, {t[2] / t[1]:.2f} | linear: about 2 each")
+    print(" | ".join(cells))
+
+
 def mean_seconds(commands, runs):
     """hyperfine's mean time of each command, in seconds, measured together."""
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
@@ -100,6 +198,7 @@ def main():
     parser.add_argument("--viewer", help="bench/view_to_end of the same build: the viewer read to the end")
     parser.add_argument("--fields", help="bench/fields_to_end of the same build: a database read into field sections")
     parser.add_argument("--archive", help="bench/zip_to_end of the same build: an archive listed, an entry extracted")
+    parser.add_argument("--pictures", help="bench/picture_to_end of the same build: pictures read to the end")
     parser.add_argument("--shared", type=Path, default=Path(__file__).resolve().parents[2] / "shared")
     parser.add_argument("--runs", type=int, default=5)
     args = parser.parse_args()
@@ -177,6 +276,9 @@ def main():
             few, many = peak_kib(f"{v} rtf {few_rows} {work / 'few.rtf'}"), peak_kib(f"{v} rtf {sheet} {work / 'rows.rtf'}")
             print(f"{'peak memory of vistrel rtf, 1,000 and 65,535 rows':44} | {few / 1024:6.1f} MB | "
                   f"{many / 1024:6.1f} MB | flat")
+        if args.pictures:
+            picture_rows(args.pictures, work, args.runs)
+            metafile_rows(args.pictures, args.shared, work, args.runs)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

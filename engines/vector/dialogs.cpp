@@ -104,6 +104,25 @@ void paintPreview(HWND dialog) {
     ReleaseDC(place, dc);
 }
 
+// The preview place is a static control, which paints its own background after the dialog has painted: the
+// preview is painted again after every paint of the control.
+WNDPROC staticProc = nullptr;
+
+LRESULT previewPlaceProc(HWND place, UINT message, WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = staticProc ? CallWindowProc(staticProc, place, message, wParam, lParam)
+                                      : DefWindowProc(place, message, wParam, lParam);
+    if (message == WM_PAINT) paintPreview(GetParent(place));
+    return result;
+}
+
+void takePreviewPlace(HWND dialog) {
+    const HWND place = GetDlgItem(dialog, kPreview);
+    if (!place) return;
+    const auto previous =
+        reinterpret_cast<WNDPROC>(SetWindowLong(place, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&previewPlaceProc)));
+    if (previous != &previewPlaceProc) staticProc = previous;
+}
+
 }  // namespace
 
 BOOL QXMPRINTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
@@ -113,6 +132,7 @@ BOOL QXMPRINTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
             printChoice = PrintChoice{options().keepAspect, options().printBorder};
             CheckRadioButton(dialog, kOriginal, kStretch, printChoice.keepAspect ? kOriginal : kStretch);
             CheckDlgButton(dialog, kBorder, printChoice.border ? 1 : 0);
+            takePreviewPlace(dialog);
             return 1;
         case WM_PAINT:
             paintPreview(dialog);

@@ -179,7 +179,7 @@ bool JpegPicture::seekRow(std::size_t row) {
         const jpeg_component_info* c = d.info.comp_info;
         const bool yiq = c[0].component_id == 1 && c[1].component_id == 4 && c[2].component_id == 5;
         d.info.jpeg_color_space = yiq ? JCS_RGB : JCS_YCbCr;
-        d.info.out_color_space = JCS_RGB;
+        d.info.out_color_space = JCS_EXT_BGR;  // as a section stores its pixels
     } else if (d.info.num_components == 1) {
         d.info.out_color_space = JCS_GRAYSCALE;
     } else {

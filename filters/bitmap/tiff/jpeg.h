@@ -31,7 +31,8 @@ public:
 
     // Makes row `row` the next one decoded; false when the data cannot be decoded.
     bool seekRow(std::size_t row);
-    // Decodes the next row (width x components bytes); false when the data cannot be decoded.
+    // Decodes the next row (width x components bytes, three components in blue, green, red order); false when
+    // the data cannot be decoded.
     bool readRow(std::span<BYTE> row);
     std::size_t nextRow() const;
 

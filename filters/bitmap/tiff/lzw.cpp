@@ -2,6 +2,7 @@
 #include "filters/bitmap/tiff/lzw.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace vistrel::tiff {
 
@@ -27,20 +28,28 @@ void LzwStrip::reset() {
 
 int LzwStrip::readCode() {
     if (bitPosition_ + width_ > data_.size() * 8) return -1;
-    unsigned v = 0;
-    for (unsigned k = 0; k < width_; ++k, ++bitPosition_)
-        v = v << 1 | (data_[bitPosition_ / 8] >> (7 - bitPosition_ % 8) & 1);
-    return static_cast<int>(v);
+    // The code's bits lie in at most three bytes; those past the data count as 0.
+    const std::size_t at = bitPosition_ / 8;
+    std::uint32_t bits = std::uint32_t{data_[at]} << 16;
+    if (at + 1 < data_.size()) bits |= std::uint32_t{data_[at + 1]} << 8;
+    if (at + 2 < data_.size()) bits |= data_[at + 2];
+    const unsigned shift = 24 - static_cast<unsigned>(bitPosition_ % 8) - width_;
+    bitPosition_ += width_;
+    return static_cast<int>(bits >> shift & ((1u << width_) - 1));
+}
+
+void LzwStrip::write(unsigned code, BYTE* end) const {
+    // Every entry's prefix is an earlier entry, so the walk ends.
+    for (BYTE* at = end - length_[code]; end-- > at;) {
+        *end = suffix_[code];
+        code = prefix_[code];
+    }
 }
 
 void LzwStrip::emit(unsigned code) {
     const std::size_t start = pending_.size(), end = start + length_[code];
     pending_.resize(end);
-    // Every entry's prefix is an earlier entry, so the walk ends.
-    for (std::size_t at = end; at-- > start;) {
-        pending_[at] = suffix_[code];
-        code = prefix_[code];
-    }
+    write(code, pending_.data() + end);
 }
 
 void LzwStrip::decode(std::span<BYTE> out) {
@@ -80,8 +89,17 @@ void LzwStrip::decode(std::span<BYTE> out) {
             continue;
         }
         const auto prev = static_cast<unsigned>(previous_);
+        const bool known = code < next_;
+        const std::size_t length = known ? length_[code] : length_[prev] + 1u;
         BYTE first;
-        if (code < next_) {
+        if (at + length <= out.size()) {
+            // The whole string fits: it goes straight out.
+            BYTE* to = out.data() + at;
+            write(known ? code : prev, to + (known ? length : length - 1));
+            first = to[0];
+            if (!known) to[length - 1] = first;
+            at += length;
+        } else if (known) {
             emit(code);
             first = pending_[0];
         } else {

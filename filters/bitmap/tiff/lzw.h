@@ -21,6 +21,8 @@ private:
 
     int readCode();
     void reset();
+    // Writes the string of `code` to end at `end`.
+    void write(unsigned code, BYTE* end) const;
     // Appends the string of `code` to the pending bytes.
     void emit(unsigned code);
 

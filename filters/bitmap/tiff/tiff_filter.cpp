@@ -115,10 +115,10 @@ private:
     }
 
     void jpegSection() {
-        const WORD flags = jpeg_->components() == 1 ? WORD{kBitmapGrey} : WORD{kBitmapRgb};
-        bitmap::declareSection(out, bitmap::makeHeader(flags, jpeg_->width(), jpeg_->height(),
-                                                       static_cast<WORD>(8 * jpeg_->components()),
-                                                       static_cast<WORD>(jpeg_->blockRows()), 72));
+        const WORD flags = jpeg_->components() == 1 ? WORD{kBitmapGrey} : bitmap::kBitmapBgr;
+        bitmap::declareSection(
+            out, bitmap::makeHeader(flags, jpeg_->width(), jpeg_->height(), static_cast<WORD>(8 * jpeg_->components()),
+                                    static_cast<WORD>(jpeg_->blockRows()), 72));
         saved.row = 0;
         if (!jpeg_->seekRow(0)) out.bailOut(1);
     }
@@ -186,6 +186,7 @@ private:
             pageJpeg_.reset();
             return false;
         }
+        if (page_.bits == 24) page_.flags = bitmap::kBitmapBgr;  // the decoder's order
         return true;
     }
 

@@ -486,7 +486,8 @@ TEST(ChunkerBitmap, BandsOfATallStripFollowTheOrderOfItsLines) {
     std::string lines;
     for (int k = 0; k < 402; ++k) lines += "scan " + std::to_string(k % 256) + " 400\n";
     for (const WORD flags : {0, 1}) {
-        const std::string file = script("section 4\nbitmap 400 402 8 " + std::to_string(flags) + " 400 201\nread\n" + lines);
+        const std::string file =
+            script("section 4\nbitmap 400 402 8 " + std::to_string(flags) + " 400 201\nread\n" + lines);
         Read read(file);
         ASSERT_EQ(read.run.section(0).lastChunk, 3);
         // Lines are numbered from the bottom; each band stores its lowest line first.
@@ -512,7 +513,8 @@ TEST(ChunkerBitmap, BandsOfATallStripFollowTheOrderOfItsLines) {
 TEST(ChunkerBitmap, ALineTooLongForAnyBandIsRefused) {
     // 21846 pixels of 24 bits pad to 65540 bytes, more than a band can hold; with tile length 1 as with 2.
     for (const char* tile : {"1", "2"}) {
-        const TempFile file(script(std::string("section 4\nbitmap 21846 4 24 0 21846 ") + tile + "\nread\n4*scan 1 65538\n"));
+        const TempFile file(
+            script(std::string("section 4\nbitmap 21846 4 24 0 21846 ") + tile + "\nread\n4*scan 1 65538\n"));
         ChunkerRun run(kScript, file.path());
         EXPECT_FALSE(run.ready() && run.readAll() && run.thrown() < 0) << "tile length " << tile;
     }

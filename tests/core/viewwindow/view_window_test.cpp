@@ -1173,3 +1173,61 @@ TEST_F(ViewWindow, AnObjectReadFromAFileAsleepLeavesItAsleep) {
 
 }  // namespace
 }  // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+// A metafile without the placeable header (format 5000, as documents embed them): a window of 100 x 100 units
+// filled by a red rectangle.
+std::string redSquareMetafile() {
+    test::ByteBuilder records;
+    const auto record = [&](WORD function, std::initializer_list<WORD> parameters) {
+        records.u32le(static_cast<std::uint32_t>(3 + parameters.size())).u16le(function);
+        for (const WORD p : parameters) records.u16le(p);
+    };
+    record(0x020B, {0, 0});                  // SetWindowOrg
+    record(0x020C, {100, 100});              // SetWindowExt
+    record(0x02FC, {0, 0x00FF, 0x0000, 0});  // CreateBrushIndirect: solid, red
+    record(0x012D, {0});                     // SelectObject
+    record(0x041B, {100, 100, 0, 0});        // Rectangle
+    record(0x0000, {});                      // the end
+    const test::Bytes body = records.bytes();
+    test::ByteBuilder file;
+    file.u16le(1).u16le(9).u16le(0x300).u32le(static_cast<std::uint32_t>(9 + body.size() / 2)).u16le(1);
+    file.u32le(7).u16le(0).raw(body);
+    const test::Bytes bytes = file.bytes();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(ViewWindow, AMetafilePictureInADocumentIsDrawnByTheDrawingEngine) {
+    const View view;
+    const std::string lead = "A document with a drawing:";
+    const std::string metafile = redSquareMetafile();
+    ASSERT_EQ(view.open(modules().file("withdrawing.txt", lead + metafile)), TEVVW_OPEN_OK);
+    const HWND display{static_cast<WORD>(view.send(TEVVWM_GETFILTERBLOCK) >> 16)};
+    ASSERT_TRUE(IsWindow(display));
+    ShowWindow(GetParent(view.window()), SW_SHOW);
+    testing::Pump();
+    const HDC dc = GetDC(display);
+    EmbeddedObjectRecord r{};
+    r.dc = dc;
+    r.dest = RECT{20, 60, 80, 120};
+    r.object.kind = kGraphicPicture;
+    r.object.formatId = 5000;
+    r.object.dataOffset = static_cast<DWORD>(lead.size());
+    r.object.dataLength = static_cast<DWORD>(metafile.size());
+    r.objectId = 31;
+    view.send(1431, 0, reinterpret_cast<LPARAM>(&r));
+    EXPECT_EQ(testing::PixelAt(display, 50, 90), RGB(255, 0, 0)) << "drawn, not the placeholder";
+    // The same bytes named as a picture the drawing engine cannot read are the placeholder.
+    r.object.dataLength = 10;
+    r.objectId = 32;
+    r.dest = RECT{120, 60, 180, 120};
+    view.send(1431, 0, reinterpret_cast<LPARAM>(&r));
+    EXPECT_EQ(testing::PixelAt(display, 140, 65), RGB(192, 192, 192));
+    if (!pictureDir().empty()) testing::SaveWindowImage(display, pictureDir() + "/metafile-picture.png");
+    ReleaseDC(display, dc);
+}
+
+}  // namespace
+}  // namespace vistrel

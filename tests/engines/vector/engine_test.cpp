@@ -726,6 +726,36 @@ TEST(VectorEngine, KeysAndTheFinalThumbScrollButThumbTrackingDoesNot) {
     setOptions(EngineOptions{});
 }
 
+TEST(VectorEngine, ADragPastTheWindowsEdgeScrollsWithTheTicksUntilTheButtonIsLetGo) {
+    VectorScript script(header(0, 0, 960, 960));
+    script.pen(RGB(0, 0, 0)).rectangle(10, 10, 950, 950);
+    TempFile file(script.bytes(), "drawing.vrec");
+    EngineOptions original;
+    original.sizeMode = static_cast<WORD>(SizeMode::Original);
+    setOptions(original);
+    Host host(scriptModule(), file.path(), kTestDrawing, 200, 150);
+    host.run().readAll();
+    host.send(kEngineMoreData);
+    host.paint();
+    const auto position = [&] { return GetScrollPos(host.horizontalBar, SB_CTL); };
+    host.send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(100, 75));
+    // The pointer held 30 pixels past the right edge: each move and each tick scrolls by the overshoot.
+    testing::MoveMouse(host.display, 230, 75);
+    testing::Pump();
+    const int first = position();
+    EXPECT_EQ(first, 31);
+    for (int k = 0; k < 3; ++k) host.send(3024);
+    EXPECT_EQ(position(), 4 * first);
+    for (int k = 0; k < 40; ++k) host.send(3024);
+    EXPECT_EQ(position(), 960 - 200) << "it stops at the drawing's edge";
+    EXPECT_EQ(GetScrollPos(host.verticalBar, SB_CTL), 0) << "the pointer stayed inside vertically";
+    host.send(WM_LBUTTONUP, 0, MAKELONG(230, 75));
+    host.send(WM_KEYDOWN, VK_HOME);
+    for (int k = 0; k < 3; ++k) host.send(3024);
+    EXPECT_EQ(position(), 0) << "the ticks no longer scroll once the button is let go";
+    setOptions(EngineOptions{});
+}
+
 TEST(VectorEngine, FullScreenEndsWhenTheHostQuitsAndTheHostStillSeesTheQuit) {
     VectorScript script(header(0, 0, 100, 100));
     script.rectangle(10, 10, 90, 90);
@@ -755,6 +785,13 @@ TEST(VectorEngine, ThePrintOptionsDialogKeepsItsChoiceOnlyOnOk) {
             UpdateWindow(dialog);
             if (const char* folder = std::getenv("VISTREL_VECTOR_LOOK"))
                 testing::SaveWindowImage(dialog, std::string(folder) + "/print_options.png");
+            // The preview stays over its place once the dialog and the place have painted: a picture kept in
+            // shape leaves the top of the page white.
+            const HWND place = GetDlgItem(dialog, 106);
+            RECT r;
+            GetClientRect(place, &r);
+            EXPECT_EQ(testing::PixelAt(place, r.right / 2, r.bottom / 2), RGB(128, 128, 128));
+            EXPECT_EQ(testing::PixelAt(place, r.right / 2, 5), RGB(255, 255, 255));
             testing::Key(dialog, 'S', 's', 0x4);
             testing::Key(dialog, c.key, c.character);
         });

@@ -105,10 +105,10 @@ inline void expectAgreement(const Agreement& a) {
         }
         if (difference.empty() && !partition) {
             const std::vector<RgbImage> host = hostPicture(a, path);
-            difference = host.empty() ? "the test host wrote no picture"
-                                      : firstDifference(a.withinTheirColumns ? leftColumns(host[0], theirs[0].width)
-                                                                             : host[0],
-                                                        theirs[0]);
+            difference = host.empty()
+                             ? "the test host wrote no picture"
+                             : firstDifference(a.withinTheirColumns ? leftColumns(host[0], theirs[0].width) : host[0],
+                                               theirs[0]);
             if (!difference.empty()) difference = "the test host's picture: " + difference;
         }
         const auto known = a.knownCauses.find(fileNameOf(path));

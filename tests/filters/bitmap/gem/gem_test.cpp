@@ -98,7 +98,8 @@ TEST(GemFilter, PictureCutShortIsPaddedAsBytesOf255) {
     if (!decoderAvailable("pbmtogem x")) GTEST_SKIP() << "skipped: pbmtogem is not installed";
     // Rows past the file's end are made once and sent again; bands that start there are made again the same.
     const TempFile ppm(writePnm(sixteenColourPicture()), "picture.ppm");
-    const std::string file = commandOutput("cat " + shellQuoted(ppm.path()) + " | ppmtopgm | pamthreshold -simple | pamtopnm | pbmtogem");
+    const std::string file =
+        commandOutput("cat " + shellQuoted(ppm.path()) + " | ppmtopgm | pamthreshold -simple | pamtopnm | pbmtogem");
     ASSERT_FALSE(file.empty());
     expectPaddedWithBytesOf255("RF67IMG", file);
 }

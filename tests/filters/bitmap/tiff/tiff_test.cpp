@@ -160,7 +160,8 @@ TEST(TiffFilter, StripsTallerThanABandAreCutIntoBandsInTheirOrder) {
     // Strips of 120 rows of 1200 bytes are one tile, cut into bands of 40 rows; the last strip is shorter.
     RgbImage picture{400, 300, {}};
     for (std::size_t y = 0; y < picture.height; ++y)
-        for (std::size_t x = 0; x < 3 * picture.width; ++x) picture.rgb.push_back(static_cast<BYTE>(y + x % 3 * 70 + x / 3 % 7));
+        for (std::size_t x = 0; x < 3 * picture.width; ++x)
+            picture.rgb.push_back(static_cast<BYTE>(y + x % 3 * 70 + x / 3 % 7));
     for (const char* options : {"-truecolor -lzw -rowsperstrip 120", "-truecolor -packbits -rowsperstrip 120"}) {
         const TempFile file(pamtotiff(picture, options), "strips.tif");
         const RenderedFile r = renderBitmaps("RF70TIF6", file.path());
