@@ -7,6 +7,7 @@
 //     engine_host QE60DB table.dbf rtf out.rtf       saves the section as RTF
 //     engine_host QE70SS sheet.xls print out.pdf     prints the whole section into a PDF file
 //     engine_host QE59ARC files.zip extract DIR       saves every entry of an archive into DIR (Save All)
+//     engine_host QE59ARC files.zip copy out.txt      selects all and writes what the copy places as text
 //
 // It exits 0 only when the whole section was written, 1 when it was not, 2 for a wrong command line.
 #include <cstdio>
@@ -235,6 +236,22 @@ bool extractAll(EngineView& view, OpenFile&, const char* directory) {
     return saved;
 }
 
+// Select all, then copy; the text on the clipboard is written out.
+bool copyAll(EngineView& view, OpenFile& file, const char* out) {
+    view.send(TEVVWM_SELECTALL);
+    view.send(TEVVWM_COPY);
+    std::string text;
+    if (OpenClipboard(HWND{})) {
+        const HGLOBAL block = GetClipboardData(CF_TEXT);
+        if (const GlobalLockGuard<char> g(block); g) text.assign(g.get(), strnlen(g.get(), g.bytes()));
+        CloseClipboard();
+    }
+    FILE* f = std::fopen(out, "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && written && file.complete();
+}
+
 // The modes: each takes its arguments after FILE.
 struct Mode {
     const char* name;
@@ -245,6 +262,7 @@ constexpr Mode kModes[] = {
     {"rtf", 1, saveRtf},
     {"print", 1, printPdf},
     {"extract", 1, extractAll},
+    {"copy", 1, copyAll},
 };
 
 int usage() {

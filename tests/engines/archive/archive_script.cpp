@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "contracts/archive_request.h"
+#include "contracts/archive_extract.h"
 #include "filters/frame/exports.h"
 #include "platform/kernel/file.h"
 #include "platform/kernel/memory.h"
@@ -166,14 +166,14 @@ public:
     // Extraction: a1 the request's handle, a2 the progress routine, a3 its value, a4 the result WORD.
     SHORT doSpecial(DWORD_PTR a1, DWORD_PTR a2, DWORD_PTR a3, DWORD_PTR a4, DWORD_PTR) {
         auto* result = reinterpret_cast<WORD*>(a4);
-        const auto progress = reinterpret_cast<ExtractProgressRoutine>(a2);
+        const auto progress = reinterpret_cast<ArchiveProgress>(a2);
         if (!result) return 0;
-        *result = kExtractDone;
+        *result = static_cast<WORD>(ArchiveExtractResult::Ok);
         const GlobalLockGuard<ZipExtractRequest> request(HGLOBAL{static_cast<WORD>(a1)});
         if (!request) return 0;
         ScriptEntry e;
         if (!find(request.get()->entry, e)) {
-            *result = kExtractDataError;
+            *result = static_cast<WORD>(ArchiveExtractResult::DataError);
             return 0;
         }
         const HFILE output = request.get()->output;
@@ -189,7 +189,7 @@ public:
             window += pattern[k % pattern.size()];
             if (window.size() == 8192 || k + 1 == limit) {
                 if (_lwrite(output, window.data(), window.size()) != static_cast<long>(window.size())) {
-                    *result = kExtractWriteFailed;
+                    *result = static_cast<WORD>(ArchiveExtractResult::WriteFailed);
                     return 0;
                 }
                 written += static_cast<unsigned long>(window.size());
@@ -198,7 +198,7 @@ public:
             }
         }
         if (e.damaged) {
-            *result = kExtractDataError;
+            *result = static_cast<WORD>(ArchiveExtractResult::DataError);
             return 0;
         }
         if (progress) progress(a3, 100);
