@@ -105,6 +105,33 @@ TEST(ArchiveEngine, SortsByEachOrderAndPlacesLateEntriesInOrder) {
     a.sortBy(1);
 }
 
+TEST(ArchiveEngine, TheSortDialogSetsTheOrderThatTheNextDisplayFontApplies) {
+    Archive a(kFive);
+    a.readAll();
+    testing::OnDialogShown([](HWND dialog) {
+        EXPECT_TRUE(IsDlgButtonChecked(dialog, 201)) << "the order in force, archive order";
+        CheckDlgButton(dialog, 201, 0);
+        CheckDlgButton(dialog, 100, 1);  // file size
+        PostMessage(dialog, WM_COMMAND, IDOK, 0);
+    });
+    EngineOptionBlock block{EngineDialog::Display, 0, a.frame, HSTORE{}};
+    EXPECT_EQ(a.proc(HWND{}, kEngineOptionsDialog, 0, reinterpret_cast<LPARAM>(&block), nullptr), 1);
+    testing::OnDialogShown(nullptr);
+    EXPECT_EQ(a.order(), (std::vector<std::size_t>{0, 1, 2, 3, 4})) << "taken at the next display font";
+    a.send(kEngineDisplayFont, 0, 0);
+    EXPECT_EQ(a.order(), (std::vector<std::size_t>{3, 1, 4, 0, 2}));
+    a.sortBy(1);
+}
+
+TEST(ArchiveEngine, SelectAllReadsTheArchiveToItsEnd) {
+    Archive a("3000*entry name=f% size=1\neof\n");
+    ASSERT_LT(a.items(), 3000u);
+    a.send(TEVVWM_SELECTALL);
+    EXPECT_EQ(a.items(), 3000u);
+    EXPECT_EQ(SendMessage(a.list(), LB_GETSELCOUNT, 0, 0), 3000);
+    EXPECT_EQ(a.selectionNotices.back(), 1u);
+}
+
 TEST(ArchiveEngine, EntriesThatArriveLaterTakeTheirSortedPlaces) {
     std::string script;
     for (int k = 0; k < 400; ++k) script += "entry name=n" + std::to_string(999 - k) + ".txt size=1\n";
