@@ -223,22 +223,27 @@ TEST(ArchiveEngine, SaveSelectionSavesTheEntriesChosenBeforeItsDialog) {
     a.sortBy(1);
 }
 
+// Save All of a scripted archive, in a view of its own (one stand-in view at a time).
+LRESULT saveAllOf(const std::string& script, const Folder& folder) {
+    Archive a(script);
+    return a.save(kSaveAll, folder.path());
+}
+
 TEST(ArchiveEngine, AStoppingEntryEndsSaveAllAndLeavesNoPartialFile) {
-    Archive a(
-        "entry name=one size=10\nentry name=two size=10\nentry name=three size=10 status=TFFT\n"
-        "entry name=four size=10\neof\n");
     Folder out;
     std::vector<std::string> boxes;
     testing::OnMessageBox([&](const std::string&, const std::string& caption) {
         boxes.push_back(caption);
         return 0;
     });
-    EXPECT_NE(a.save(kSaveAll, out.path()), 0);
+    EXPECT_NE(saveAllOf("entry name=one size=10\nentry name=two size=10\nentry name=three size=10 status=TFFT\n"
+                        "entry name=four size=10\neof\n",
+                        out),
+              0);
     EXPECT_EQ(out.files(), (std::vector<std::string>{"one", "two"}));
     EXPECT_EQ(boxes, std::vector<std::string>{"Password Encrypted File"});
 
     // Yes to the overwrite question, then damaged data: the old file stays as it was, with nothing beside it.
-    Archive damaged("entry name=keep.txt size=70000 damaged=1\neof\n");
     Folder again;
     std::ofstream(again.path() + "keep.txt") << "old contents";
     boxes.clear();
@@ -246,7 +251,7 @@ TEST(ArchiveEngine, AStoppingEntryEndsSaveAllAndLeavesNoPartialFile) {
         boxes.push_back(caption);
         return caption == "File Exists" ? IDYES : 0;
     });
-    EXPECT_NE(damaged.save(kSaveAll, again.path()), 0);
+    EXPECT_NE(saveAllOf("entry name=keep.txt size=70000 damaged=1\neof\n", again), 0);
     EXPECT_EQ(again.files(), std::vector<std::string>{"keep.txt"});
     EXPECT_EQ(again.read("keep.txt"), "old contents");
     EXPECT_EQ(boxes, (std::vector<std::string>{"File Exists", "Data Error"}));
@@ -254,8 +259,8 @@ TEST(ArchiveEngine, AStoppingEntryEndsSaveAllAndLeavesNoPartialFile) {
     // No skips the entry only.
     testing::OnMessageBox(
         [&](const std::string&, const std::string& caption) { return caption == "File Exists" ? IDNO : 0; });
-    Archive two("entry name=keep.txt size=4\nentry name=new.txt size=4\neof\n");
-    EXPECT_NE(two.save(kSaveAll, again.path()), 0) << "not every entry was saved";
+    EXPECT_NE(saveAllOf("entry name=keep.txt size=4\nentry name=new.txt size=4\neof\n", again), 0)
+        << "not every entry was saved";
     EXPECT_EQ(again.read("keep.txt"), "old contents");
     EXPECT_EQ(again.read("new.txt"), contentOf(1, "new.txt", 4));
     testing::OnMessageBox(nullptr);
@@ -271,10 +276,8 @@ TEST(ArchiveEngine, ALinkInTheFolderIsNeverFollowed) {
         return IDYES;
     });
     // A link where a directory of the entry's would go is refused; a link where its file goes is replaced.
-    Archive a("entry name=a/inside size=3\neof\n");
-    EXPECT_NE(a.save(kSaveAll, out.path()), 0);
-    Archive x("entry name=x size=3\neof\n");
-    EXPECT_EQ(x.save(kSaveAll, out.path()), 0);
+    EXPECT_NE(saveAllOf("entry name=a/inside size=3\neof\n", out), 0);
+    EXPECT_EQ(saveAllOf("entry name=x size=3\neof\n", out), 0);
     testing::OnMessageBox(nullptr);
     EXPECT_TRUE(elsewhere.files().empty());
     EXPECT_FALSE(fs::is_symlink(out.path() + "x"));
