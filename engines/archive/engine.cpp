@@ -146,7 +146,9 @@ LRESULT archiveProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void*
         case kEngineSaveOptions:
             return classCall(message, wParam, lParam);
         case kEngineAddMenuItems:
-            if (v) v->addMenuItems(HMENU{static_cast<WORD>(wParam)}, static_cast<UINT>(lParam));
+            // The menu may be asked for before the start: the view is made for it.
+            if (!v) v = a.view = new ArchiveView(a.header);
+            v->addMenuItems(HMENU{static_cast<WORD>(wParam)}, static_cast<UINT>(lParam));
             return 1;
         case kEngineMenuCommand:
             // The view may be gone when this returns: nothing may follow.

@@ -85,6 +85,23 @@ TEST(ArchiveEngine, AnswersItsClassCallsAsALevel59ArchiveEngine) {
     EXPECT_STREQ(name, "Archive");
 }
 
+TEST(ArchiveEngine, SaveSelectionIsGrayedWhileNothingIsSelected) {
+    Archive a(kFive);
+    const HMENU menu = CreatePopupMenu();
+    EXPECT_EQ(a.send(kEngineAddMenuItems, static_cast<WPARAM>(menu.value()), 2000), 1);
+    ASSERT_EQ(GetMenuItemCount(menu), 2);
+    char text[32] = {};
+    GetMenuString(menu, 2101, text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ(text, "Save Selection...");
+    EXPECT_TRUE(GetMenuState(menu, 2101, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_FALSE(GetMenuState(menu, 2102, MF_BYCOMMAND) & MF_GRAYED);
+    a.click(0);
+    EXPECT_FALSE(GetMenuState(menu, 2101, MF_BYCOMMAND) & MF_GRAYED);
+    a.click(0, MK_CONTROL);
+    EXPECT_TRUE(GetMenuState(menu, 2101, MF_BYCOMMAND) & MF_GRAYED);
+    DestroyMenu(menu);
+}
+
 TEST(ArchiveEngine, SortsByEachOrderAndPlacesLateEntriesInOrder) {
     Archive a(kFive);
     a.readAll();
