@@ -27,13 +27,15 @@ done
 printf 'short' >"$dir/src/docs/notes/a.txt"
 head -c 70000 /dev/urandom >"$dir/src/random.bin"
 : >"$dir/src/zero.txt"
+find "$dir/src" -type f -exec touch -d '2009-03-12 13:33:02' {} +
 (cd "$dir/src" && zip -q -r "$dir/made.zip" . && zip -q -0 "$dir/stored.zip" docs/notes/a.txt random.bin) ||
     fail "zip failed"
 printf 'a comment\n.\n' | (cd "$dir/src" && zip -q -c "$dir/made.zip" docs/notes/a.txt) || fail "zip -c failed"
 python3 - "$dir/py.zip" <<'PY' || fail "zipfile failed"
 import sys, zipfile
 with zipfile.ZipFile(sys.argv[1], "w") as z:
-    z.writestr("plain.txt", "written by zipfile\n" * 50, zipfile.ZIP_DEFLATED)
+    z.writestr(zipfile.ZipInfo("plain.txt", (1999, 12, 31, 23, 59, 58)), "written by zipfile\n" * 50,
+               zipfile.ZIP_DEFLATED)
     z.writestr("../outside.txt", "must stay inside", zipfile.ZIP_STORED)
     z.writestr("sub/dir/deep.txt", "deep", zipfile.ZIP_STORED)
 PY
@@ -52,6 +54,10 @@ for archive in made stored py; do
     }
     while read -r f; do
         cmp -s "$dir/$archive.ref/$f" "$dir/$archive.out/$f" || fail "$archive.zip: $f differs from unzip's"
+        # The entry's DOS date and time; unzip may take a finer time from an extra field, within 2 seconds.
+        want=$(stat -c %Y "$dir/$archive.ref/$f")
+        got=$(stat -c %Y "$dir/$archive.out/$f")
+        [ $((want - got)) -le 2 ] && [ $((got - want)) -le 2 ] || fail "$archive.zip: $f has the time $got, not $want"
     done <"$dir/$archive.want"
     "$host" QE59ARC "$dir/$archive.zip" print "$dir/$archive.pdf" || fail "$archive.zip: the print failed"
     if command -v pdftotext >/dev/null 2>&1; then
