@@ -6,6 +6,7 @@
 #include "engines/archive/view.h"
 #include "platform/kernel/module.h"
 #include "platform/user/dialog.h"
+#include "services/utility/utility.h"
 #include "vistrel/viewwindow.h"
 
 namespace vistrel::archive {
@@ -60,6 +61,9 @@ BOOL sortProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
             return 1;
         case IDCANCEL:
             EndDialog(dialog, 0);
+            return 1;
+        case kHelpButton:
+            UTHELP(kHelpArchiveSortOrder, dialog);
             return 1;
         default:
             return 0;

@@ -127,6 +127,14 @@ TEST(ArchiveEngine, TheSortDialogSetsTheOrderThatTheNextDisplayFontApplies) {
     a.readAll();
     testing::OnDialogShown([](HWND dialog) {
         EXPECT_TRUE(IsDlgButtonChecked(dialog, 201)) << "the order in force, archive order";
+        std::string help;
+        testing::OnMessageBox([&](const std::string& text, const std::string&) {
+            help = text;
+            return 0;
+        });
+        SendMessage(dialog, WM_COMMAND, 203, 0);
+        testing::OnMessageBox(nullptr);
+        EXPECT_EQ(help.rfind("Sort Order chooses", 0), 0u) << help;
         CheckDlgButton(dialog, 201, 0);
         CheckDlgButton(dialog, 100, 1);  // file size
         PostMessage(dialog, WM_COMMAND, IDOK, 0);
