@@ -115,13 +115,13 @@ TEST(Host, RtfSavesTheFileAndAFailedSaveKeepsWhatWasThere) {
 // Only a file that identification does not recognise is read as plain text; a recognised format that no filter
 // serves fails with a reason that names it, and nothing is written.
 TEST(Host, PrintAndRtfOfAFormatWithNoFilterFailAndNameIt) {
-    const TempFile picture(std::string_view("RIFF\x24\x00\x00\x00WAVEfmt ", 16), "sound.wav");
+    const TempFile picture(std::string_view("\xb4\x4c\xcd\x21 a DOS program"), "program.com");
     const std::string unknown = picture.write("odd.bin", "\x01\x02\x03 odd bytes\r\n");
     for (const std::string command : {"print", "rtf"}) {
         const std::string out = picture.directory() + command + ".out";
         const Result refused = run(command + " " + quoted(picture.path()) + " " + quoted(out));
         EXPECT_EQ(refused.status, 1) << command;
-        EXPECT_NE(refused.err.find("is not installed (Windows Sound)"), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("is not installed (.COM File)"), std::string::npos) << refused.err;
         struct stat st {};
         EXPECT_NE(::stat(out.c_str(), &st), 0) << command;
         EXPECT_EQ(run(command + " " + quoted(unknown) + " " + quoted(out)).status, 0) << command;

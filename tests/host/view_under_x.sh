@@ -93,10 +93,10 @@ wait "$viewer"; status=$?; viewer=
 
 # A recognised format that no filter serves is not shown as its bytes: the window shows the view's status, and
 # closing it ends with status 1 and a reason that names the format.
-printf 'RIFF\044\000\000\000WAVEfmt ' > "$work/sound.wav"
-"$vistrel" view "$work/sound.wav" 2>"$work/sound.err" &
+printf '\264\114\315\041 a DOS program' > "$work/program.com"
+"$vistrel" view "$work/program.com" 2>"$work/program.err" &
 viewer=$!
-window=$(timeout 15 xdotool search --sync --name "sound.wav" | head -1)
+window=$(timeout 15 xdotool search --sync --name "program.com" | head -1)
 [ -n "$window" ] || fail "no window for a format without a filter"
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus "$window"
 xdotool key --window "$window" ctrl+q
@@ -104,5 +104,5 @@ for _ in $(seq 50); do kill -0 "$viewer" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$viewer" 2>/dev/null && fail "Ctrl+Q did not close the window of a format without a filter"
 wait "$viewer"; status=$?; viewer=
 [ "$status" -eq 1 ] || fail "a format without a filter gave status $status"
-grep -q "is not installed (Windows Sound)" "$work/sound.err" || fail "its reason was: $(cat "$work/sound.err")"
+grep -q "is not installed (.COM File)" "$work/program.err" || fail "its reason was: $(cat "$work/program.err")"
 echo "PASS: vistrel view under X"

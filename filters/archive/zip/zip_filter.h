@@ -6,8 +6,9 @@
 //   the same five words. `request` is the HGLOBAL of a ZipExtractRequest in its low 16 bits: the output handle
 //   (open for writing) and the entry number, counted as the listing counts entries (directories and unnamed
 //   entries left out). `progress` is an ArchiveProgress, called with `caller` and the percent written after
-//   each window of 32768 bytes (deflate) or 8192 (the other methods), and once with 100 at the end; it answers
-//   nonzero to cancel. `result` is a WORD that the filter clears first and then sets:
+//   each full window of 32768 bytes (deflate) or 8192 (the other methods), and with 100 once the last bytes are
+//   written (not after a cancel or a failed write; an empty entry reports that 100 alone); it answers nonzero to
+//   cancel, and may be null. `result` is a WORD that the filter clears first and then sets:
 //     0  the entry was written whole, its size and CRC-32 as the local header gives them;
 //     1  a write failed or was short;
 //     2  no such entry, a header or name cut short, an encrypted entry, a method that is not read (tokenized,

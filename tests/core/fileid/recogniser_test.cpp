@@ -19,7 +19,7 @@ TEST(SignatureRules, EveryIdARuleYieldsHasANameBut1037) {
         if (!rule.recogniser && !formatName(rule.result)) nameless.insert(static_cast<unsigned>(rule.result));
     }
     EXPECT_EQ(nameless, std::set<unsigned>{1037});
-    EXPECT_EQ(signatureRules().size(), 200u);
+    EXPECT_EQ(signatureRules().size(), 202u);
 }
 
 // Wordstar 4 ------------------------------------------------------------------------------------------------------

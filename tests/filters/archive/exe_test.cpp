@@ -61,6 +61,13 @@ std::string report(const Bytes& file) {
     return text;
 }
 
+constexpr const char* kCodeSegment =
+    "\t0001\tCODE\t00000010\t10000\t10000\tEXECUTEREAD, LOADONCALL, NONCONFORMING, IOPL, (moveable), "
+    "(discardable), (nonshared)\n";
+constexpr const char* kDataSegment =
+    "\t0002\tDATA\t00000020\t00120\t00200\tREADWRITE, SHARED, PRELOAD, NOEXPANDDOWN, 286 DPL = 1, relocs, "
+    "(fixed), (nondiscardable)\n";
+
 TEST(ExeFilter, LibraryReportsItsPartsAndThenItsDosHeader) {
     const std::string text = report(windowsLibrary());
     const char* inOrder[] = {
@@ -80,10 +87,8 @@ TEST(ExeFilter, LibraryReportsItsPartsAndThenItsDosHeader) {
         "\tFast-Load Start:\t0011\n\tFast-Load Length:\t0022\n",
         "Segment Table",
         "\tNum\tType\tOffset\tLength\tAlloc\tFlags\n",
-        "\t0001\tCODE\t00000010\t10000\t10000\tEXECUTEREAD, LOADONCALL, NONCONFORMING, IOPL, (moveable), "
-        "(discardable), (nonshared)\n",
-        "\t0002\tDATA\t00000020\t00120\t00200\tREADWRITE, SHARED, PRELOAD, NOEXPANDDOWN, 286 DPL = 1, relocs, "
-        "(fixed), (nondiscardable)\n",
+        kCodeSegment,
+        kDataSegment,
         "Resident-Name Table (Exported Functions)",
         "\t0\tMYLIB\n\t1\tFOO\n",
         "Nonresident-Name Table (Exported Functions)",

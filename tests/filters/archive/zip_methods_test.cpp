@@ -148,6 +148,7 @@ Bytes reduce(const std::string& text, unsigned factor) {
             std::size_t n = 0;
             while (k + n < text.size() && n < lengthMask + 255 + 3 && text[k + n] == text[k + n - d]) ++n;
             if (n > bestLength) bestLength = n, bestDistance = d;
+            if (n == lengthMask + 255 + 3) break;  // as long as a match can be
         }
         if (bestLength >= 3) {
             const std::size_t length = bestLength - 3, distance = bestDistance - 1;
@@ -217,6 +218,7 @@ Bytes implode(const std::string& text, bool literalCode) {
             std::size_t n = 0;
             while (k + n < text.size() && n < shortest + 63 + 255 && text[k + n] == text[k + n - d]) ++n;
             if (n > bestLength) bestLength = n, bestDistance = d;
+            if (n == shortest + 63 + 255) break;  // as long as a match can be
         }
         if (bestLength >= shortest) {
             const std::size_t distance = bestDistance - 1, length = bestLength - shortest;

@@ -49,14 +49,14 @@ ZipListing listZip(const std::string& path, WORD formatId) {
     return listing;
 }
 
-Extraction extractZip(const std::string& path, WORD number, WORD formatId, int cancelAt) {
+Extraction extractZip(const std::string& path, WORD number, WORD formatId, int cancelAt, bool unwritable) {
     Extraction extraction;
     FilterRun run("RF70ZIP", path, formatId);
     if (!run.opened()) return extraction;
     TraceSink sink;
     run.start(sink);
     const TempFile target(std::string_view(), "entry.out");
-    const HFILE output = _lcreat(target.path(), 0);
+    const HFILE output = unwritable ? _lopen(target.path(), OF_READ) : _lcreat(target.path(), 0);
     const HGLOBAL block = GlobalAlloc(0, sizeof(ZipExtractRequest));
     {
         GlobalLockGuard<ZipExtractRequest> request(block);

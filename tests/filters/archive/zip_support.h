@@ -28,8 +28,10 @@ struct Extraction {
     std::vector<DWORD> progress;  // each percent reported
 };
 
-// Extracts entry `number` into a fresh file; cancelAt, when not negative, cancels at that progress call.
-Extraction extractZip(const std::string& path, WORD number, WORD formatId = 0, int cancelAt = -1);
+// Extracts entry `number` into a fresh file; cancelAt, when not negative, cancels at that progress call. With
+// `unwritable`, the file is handed over open for reading only, so that every write fails.
+Extraction extractZip(const std::string& path, WORD number, WORD formatId = 0, int cancelAt = -1,
+                      bool unwritable = false);
 
 // The DOS date and time words as unzip shows them: "2026 Dec 29 14:33:08".
 std::string dosStamp(WORD date, WORD time);
@@ -39,10 +41,10 @@ bool toolAvailable(const std::string& program);
 
 }  // namespace vistrel::test
 
-#define VISTREL_REQUIRE_TOOL(program)                                                 \
-    do {                                                                              \
-        if (!::vistrel::test::toolAvailable(program)) {                               \
-            if (std::getenv("CI")) FAIL() << program << " is not installed under CI"; \
-            GTEST_SKIP() << "skipped: " << program << " is not installed";            \
-        }                                                                             \
+#define VISTREL_REQUIRE_TOOL(program)                                                   \
+    do {                                                                                \
+        if (!::vistrel::test::toolAvailable(program)) {                                 \
+            if (std::getenv("CI")) FAIL() << (program) << " is not installed under CI"; \
+            GTEST_SKIP() << "skipped: " << (program) << " is not installed";            \
+        }                                                                               \
     } while (0)

@@ -4,6 +4,9 @@
 
 #include <sstream>
 
+#include "contracts/chunk_access.h"
+#include "platform/kernel/file.h"
+#include "platform/kernel/memory.h"
 #include "tests/filters/archive/zip_support.h"
 #include "tests/support/bitmap_image.h"
 #include "tests/support/chunker_run.h"
@@ -198,6 +201,16 @@ TEST(ZipFilter, ProgressRisesWindowByWindowToAHundred) {
     EXPECT_EQ(cancelled.progress.size(), 1u);
 }
 
+TEST(ZipFilter, AWriteThatFailsGivesOne) {
+    VISTREL_REQUIRE_TOOL("zip");
+    const Workspace w;
+    w.text("big.txt", 100000);
+    w.run("zip -q p.zip big.txt");
+    const Extraction x = extractZip(w.path("p.zip"), 0, 0, -1, true);
+    EXPECT_EQ(x.result, 1);
+    EXPECT_TRUE(x.progress.empty());
+}
+
 TEST(ZipFilter, EncryptedEntryIsListedAndNotExtracted) {
     VISTREL_REQUIRE_TOOL("zip");
     VISTREL_REQUIRE_TOOL("unzip");
@@ -336,10 +349,57 @@ TEST(ZipFilter, LongNamesAreCutAndTheRestSkipped) {
     EXPECT_EQ(extractZip(w.path("long.zip"), 1).bytes, "y");
 }
 
+TEST(ZipFilter, AnArchiveOfFoldersAloneListsNothing) {
+    const Workspace w;
+    w.run(
+        "python3 -c \"import zipfile\nz = zipfile.ZipFile('dirs.zip', 'w')\nz.writestr('a/', '')\n"
+        "z.writestr('a/b/', '')\nz.close()\"");
+    const ZipListing listing = listZip(w.path("dirs.zip"));
+    EXPECT_EQ(listing.openResult, 0);
+    EXPECT_TRUE(listing.ended);
+    EXPECT_TRUE(listing.entries.empty());
+    EXPECT_EQ(extractZip(w.path("dirs.zip"), 0).result, 2);
+}
+
+// The engine's way: the archive read ahead by the chunker, then the entry extracted through CHDOFILTERSPECIAL,
+// which wakes the filter for the request.
+TEST(ZipFilter, ExtractsThroughTheChunker) {
+    VISTREL_REQUIRE_TOOL("zip");
+    const Workspace w;
+    const std::string archive = zipArchive(w);
+    ChunkerRun run("RF70ZIP", archive);
+    ASSERT_TRUE(run.opened());
+    ASSERT_TRUE(run.readAll());
+    const TempFile target(std::string_view(), "entry.out");
+    const HFILE output = _lcreat(target.path(), 0);
+    const HGLOBAL block = GlobalAlloc(0, sizeof(ZipExtractRequest));
+    {
+        GlobalLockGuard<ZipExtractRequest> request(block);
+        *request = ZipExtractRequest{output, "readme.txt", 1};
+    }
+    WORD result = 0xFFFF;
+    CHDOFILTERSPECIAL(block.value(), 0, 0, reinterpret_cast<DWORD_PTR>(&result), 0, run.block());
+    _lclose(output);
+    GlobalFree(block);
+    EXPECT_EQ(result, 0);
+    const Bytes written = readFile(target.path());
+    EXPECT_EQ(std::string(written.begin(), written.end()),
+              commandOutput("unzip -p " + shellQuoted(archive) + " readme.txt"));
+}
+
 TEST(ZipFilter, ChunksMadeAgainAreTheSame) {
     VISTREL_REQUIRE_TOOL("zip");
     const Workspace w;
     for (const std::string& fault : checkChunker("RF70ZIP", zipArchive(w))) ADD_FAILURE() << fault;
+    // Entries over many chunks, each chunk made again from the position saved at its first entry.
+    w.run(
+        "python3 -c \"import zipfile\nz = zipfile.ZipFile('many.zip', 'w')\n"
+        "for k in range(3000): z.writestr('dir%d/file%04d.txt' % (k % 7, k), 'entry %d' % k)\nz.close()\"");
+    for (const std::string& fault : checkChunker("RF70ZIP", w.path("many.zip"))) ADD_FAILURE() << fault;
+    const ZipListing many = listZip(w.path("many.zip"));
+    ASSERT_EQ(many.entries.size(), 3000u);
+    EXPECT_EQ(many.entries[2999].at(1), "file2999.txt");
+    EXPECT_EQ(extractZip(w.path("many.zip"), 2999).bytes, "entry 2999");
 }
 
 }  // namespace
