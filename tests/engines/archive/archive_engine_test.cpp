@@ -345,6 +345,7 @@ struct Sink {
         WNDCLASS c{};
         c.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
             if (message == WM_USER) arrivals().push_back(wParam);
+            if (message == WM_LBUTTONDOWN) arrivals().push_back(999);
             return DefWindowProc(hwnd, message, wParam, lParam);
         };
         c.lpszClassName = "ArchiveTestSink";
@@ -370,6 +371,15 @@ TEST(ArchiveEngine, MessagesPostedDuringAnExtractionArriveAfterIt) {
     EXPECT_TRUE(Sink::arrivals().empty()) << "nothing else ran during the extraction";
     testing::Pump();
     EXPECT_EQ(Sink::arrivals(), std::vector<WPARAM>{0}) << "the posted message is still delivered";
+}
+
+TEST(ArchiveEngine, ClicksMeantForOtherWindowsDuringAnExtractionAreDropped) {
+    Sink sink;
+    Archive a("entry name=first size=100000 click=1\neof\n");
+    Folder out;
+    EXPECT_EQ(a.save(kSaveAll, out.path()), 0);
+    testing::Pump();
+    EXPECT_TRUE(Sink::arrivals().empty()) << "the click did not start anything in another window";
 }
 
 TEST(ArchiveEngine, CancelInTheProgressDialogStopsTheSaveAndLeavesNoFile) {

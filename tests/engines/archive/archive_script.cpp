@@ -11,8 +11,8 @@
 //
 // Keys: name (with its directory), size, packed, date, time, method, comment, status, crc, host, damaged.
 // Values are words without spaces; \xHH gives any byte. Two keys act as the user would meanwhile:
-// cancel=1 clicks the progress dialog's Cancel before the first progress report, and post=1 posts WM_USER to
-// the top-level window titled "ArchiveTestSink" while the entry is written.
+// cancel=1 clicks the progress dialog's Cancel before the first progress report; post=1 posts WM_USER to, and
+// click=1 clicks into, the top-level window titled "ArchiveTestSink" while the entry is written.
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -56,6 +56,7 @@ struct ScriptEntry {
     bool damaged = false;
     bool cancel = false;
     bool post = false;
+    bool click = false;
 };
 
 HWND topLevel(const char* title) {
@@ -115,6 +116,8 @@ ScriptEntry parse(const std::vector<std::string>& words, long repetition) {
             e.cancel = number != 0;
         } else if (key == "post") {
             e.post = number != 0;
+        } else if (key == "click") {
+            e.click = number != 0;
         }
     }
     return e;
@@ -178,6 +181,7 @@ public:
         }
         const HFILE output = request.get()->output;
         if (e.post) PostMessage(topLevel("ArchiveTestSink"), WM_USER, request.get()->entry, 0);
+        if (e.click) testing::Click(topLevel("ArchiveTestSink"), 2, 2);
         if (e.cancel) {
             if (const HWND dialog = topLevel("Extracting")) testing::Click(GetDlgItem(dialog, IDCANCEL), 4, 4);
         }
