@@ -199,6 +199,7 @@ def main():
     parser.add_argument("--fields", help="bench/fields_to_end of the same build: a database read into field sections")
     parser.add_argument("--archive", help="bench/zip_to_end of the same build: an archive listed, an entry extracted")
     parser.add_argument("--pictures", help="bench/picture_to_end of the same build: pictures read to the end")
+    parser.add_argument("--engine-host", help="tests/engine_host of the same build: the archive engine's listing")
     parser.add_argument("--shared", type=Path, default=Path(__file__).resolve().parents[2] / "shared")
     parser.add_argument("--runs", type=int, default=5)
     args = parser.parse_args()
@@ -261,6 +262,10 @@ def main():
             row("listing an archive of 10,000 entries", t[0], [("unzip -Z", t[1])], "2x unzip -Z")
             t = mean_seconds([f"{args.archive} {big} 0 {out}", f"unzip -p {big} > {out}"], args.runs)
             row("extracting a 50 MB deflated entry", t[0], [("unzip -p", t[1])], "2x unzip -p")
+            if args.engine_host:
+                listing = work / "listing.txt"
+                t = mean_seconds([f"{args.engine_host} QE59ARC {many} copy {listing}", f"unzip -Z {many}"], args.runs)
+                row("the archive engine's listing of 10,000 entries", t[0], [("unzip -Z", t[1])], "2x unzip -Z")
             small = peak_kib(f"{args.archive} {work / 'small.zip'} 0 {out}")
             large = peak_kib(f"{args.archive} {big} 0 {out}")
             print(f"{'peak memory extracting 5 MB and 50 MB':44} | {small / 1024:6.1f} MB | {large / 1024:6.1f} MB"

@@ -6,6 +6,7 @@
 #include "engines/archive/view.h"
 #include "platform/kernel/module.h"
 #include "platform/user/dialog.h"
+#include "services/utility/utility.h"
 #include "vistrel/viewwindow.h"
 
 namespace vistrel::archive {
@@ -60,6 +61,9 @@ BOOL sortProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
             return 1;
         case IDCANCEL:
             EndDialog(dialog, 0);
+            return 1;
+        case kHelpButton:
+            UTHELP(kHelpArchiveSortOrder, dialog);
             return 1;
         default:
             return 0;
@@ -146,7 +150,9 @@ LRESULT archiveProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void*
         case kEngineSaveOptions:
             return classCall(message, wParam, lParam);
         case kEngineAddMenuItems:
-            if (v) v->addMenuItems(HMENU{static_cast<WORD>(wParam)}, static_cast<UINT>(lParam));
+            // The menu may be asked for before the start: the view is made for it.
+            if (!v) v = a.view = new ArchiveView(a.header);
+            v->addMenuItems(HMENU{static_cast<WORD>(wParam)}, static_cast<UINT>(lParam));
             return 1;
         case kEngineMenuCommand:
             // The view may be gone when this returns: nothing may follow.

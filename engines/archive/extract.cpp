@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "contracts/archive_request.h"
+#include "contracts/archive_extract.h"
 #include "contracts/chunk_access.h"
 #include "engines/archive/view.h"
 #include "engines/common/file_writer.h"
@@ -129,10 +129,12 @@ bool exists(const std::string& path) {
 // The request block of one extraction, freed on every way out.
 class Request {
 public:
-    Request(HFILE output, std::size_t entry) : block_(GlobalAlloc(GHND, sizeof(ZipExtractRequest))) {
+    Request(HFILE output, const std::string& name, std::size_t entry)
+        : block_(GlobalAlloc(GHND, sizeof(ZipExtractRequest))) {
         const GlobalLockGuard<ZipExtractRequest> r(block_);
         if (!r) return;
         r.get()->output = output;
+        r.get()->name = name.c_str();
         r.get()->entry = static_cast<WORD>(entry);
     }
     ~Request() {
@@ -268,15 +270,15 @@ ArchiveView::Outcome ArchiveView::extract(std::size_t number, const std::string&
         message(display_, "File Not Created", "Severe Error", MB_OK | MB_ICONEXCLAMATION);
         return Outcome::Stop;
     }
-    const Request request(target.file(), number);
+    const Request request(target.file(), extracting_, number);
     if (!request.handle()) return Outcome::Failed;
     if (progress_) SendMessage(progress_, kProgressPercent, 0, 0);
-    WORD result = kExtractDone;
+    WORD result = static_cast<WORD>(ArchiveExtractResult::Ok);
     CHDOFILTERSPECIAL(static_cast<DWORD_PTR>(request.handle().value()), reinterpret_cast<DWORD_PTR>(&progressRoutine),
                       reinterpret_cast<DWORD_PTR>(this), reinterpret_cast<DWORD_PTR>(&result), 0, filterBlock_);
     SetFileDosDateTime(target.file(), e.dosDate, e.dosTime);
     if (cancelled_) return Outcome::Stop;
-    if (result == kExtractDone && target.commit()) {
+    if (result == static_cast<WORD>(ArchiveExtractResult::Ok) && target.commit()) {
         if (forViewing) {
             viewFile.keep = true;
             TevGraphicFileRecord record{};
@@ -290,7 +292,7 @@ ArchiveView::Outcome ArchiveView::extract(std::size_t number, const std::string&
         }
         return Outcome::Saved;
     }
-    if (result == kExtractDataError) {
+    if (result == static_cast<WORD>(ArchiveExtractResult::DataError)) {
         message(display_, "There was an error in the compressed data.", "Data Error", MB_OK | MB_ICONSTOP);
     } else {
         message(

@@ -48,6 +48,9 @@ constexpr HelpTopic kHelpTopics[] = {
     {kHelpPrinterSetup,
      "Choose the printer to use. The PDF printer writes each job to a file, whose name and paper size its "
      "setup dialog sets."},
+    {kHelpArchiveSortOrder,
+     "Sort Order chooses how the entries of an archive are listed: as they are stored in the archive, by file "
+     "name, by date and time, or by size."},
     {kHelpClipboardOptions,
      "Clipboard options choose the formats a copy places on the clipboard, which formatting they carry and the "
      "font that text without a font of its own is given."},

@@ -53,6 +53,7 @@ enum HelpTopicId : WORD {
     kHelpPrinterSetup = 104,
     kHelpViewInfo = 105,
     kHelpPrint = 107,
+    kHelpArchiveSortOrder = 1100,
     kHelpClipboardOptions = 1110,
 };
 VISTREL_EXPORT void UTSETHELPFILE(const char* path, WORD reserved);

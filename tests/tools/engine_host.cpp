@@ -14,6 +14,7 @@
 //                                                    as text into out.rtf.txt and saves the section as RTF
 //     engine_host - picture.tif pnm out.pnm          no engine: the first bitmap section as the chunker stores it,
 //                                                    its bands made again after a flush, as a PPM picture
+//     engine_host QE59ARC files.zip copy out.txt      selects all and writes what the copy places as text
 //
 // It exits 0 only when the whole section was written, 1 when it was not, 2 for a wrong command line.
 #include <cstdio>
@@ -273,6 +274,19 @@ bool savePng(EngineView& view, OpenFile& file, const char* const* arguments) {
     return std::fclose(out) == 0 && written && file.complete();
 }
 
+// Selects all and copies; the text the copy placed on the clipboard.
+std::string copiedText(EngineView& view) {
+    view.send(TEVVWM_SELECTALL);
+    view.send(TEVVWM_COPY);
+    std::string text;
+    if (OpenClipboard(HWND{})) {
+        const HGLOBAL block = GetClipboardData(CF_TEXT);
+        if (const GlobalLockGuard<char> g(block); g) text.assign(g.get(), strnlen(g.get(), g.bytes()));
+        CloseClipboard();
+    }
+    return text;
+}
+
 // What a user does first: paint, and while the view reads on in the background, go to the last row; then back,
 // select all and copy, and save. The copied text goes beside the RTF file, for a test to compare the two.
 bool walk(EngineView& view, OpenFile& file, const char* const* arguments) {
@@ -291,24 +305,22 @@ bool walk(EngineView& view, OpenFile& file, const char* const* arguments) {
     view.paint();
     view.send(WM_VSCROLL, SB_THUMBPOSITION, 0);
     view.paint();
-    view.send(TEVVWM_SELECTALL);
-    view.send(TEVVWM_COPY);
-    std::string text;
-    if (OpenClipboard(view.display())) {
-        if (const HGLOBAL data = GetClipboardData(CF_TEXT)) {
-            if (const auto* chars = static_cast<const char*>(GlobalLock(data))) {
-                text.assign(chars, strnlen(chars, GlobalSize(data)));
-                GlobalUnlock(data);
-            }
-        }
-        CloseClipboard();
-    }
+    const std::string text = copiedText(view);
     const std::string copied = std::string(out) + ".txt";
     std::FILE* f = std::fopen(copied.c_str(), "wb");
     if (!f) return false;
     const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (std::fclose(f) != 0 || !written || text.empty()) return false;
     return saveRtf(view, file, arguments);
+}
+
+// Select all, then copy; the text on the clipboard is written out.
+bool copyAll(EngineView& view, OpenFile& file, const char* const* arguments) {
+    const std::string text = copiedText(view);
+    FILE* f = std::fopen(arguments[0], "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && written && file.complete();
 }
 
 // The modes: each takes its arguments after FILE.
@@ -323,6 +335,7 @@ constexpr Mode kModes[] = {
     {"extract", 1, extractAll},
     {"png", 2, savePng},
     {"walk", 1, walk},
+    {"copy", 1, copyAll},
 };
 
 // The modes that drive no engine (ENGINE "-"): each reads the file to its end first.

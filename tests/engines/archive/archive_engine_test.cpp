@@ -85,6 +85,23 @@ TEST(ArchiveEngine, AnswersItsClassCallsAsALevel59ArchiveEngine) {
     EXPECT_STREQ(name, "Archive");
 }
 
+TEST(ArchiveEngine, SaveSelectionIsGrayedWhileNothingIsSelected) {
+    Archive a(kFive);
+    const HMENU menu = CreatePopupMenu();
+    EXPECT_EQ(a.send(kEngineAddMenuItems, static_cast<WPARAM>(menu.value()), 2000), 1);
+    ASSERT_EQ(GetMenuItemCount(menu), 2);
+    char text[32] = {};
+    GetMenuString(menu, 2101, text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ(text, "Save Selection...");
+    EXPECT_TRUE(GetMenuState(menu, 2101, MF_BYCOMMAND) & MF_GRAYED);
+    EXPECT_FALSE(GetMenuState(menu, 2102, MF_BYCOMMAND) & MF_GRAYED);
+    a.click(0);
+    EXPECT_FALSE(GetMenuState(menu, 2101, MF_BYCOMMAND) & MF_GRAYED);
+    a.click(0, MK_CONTROL);
+    EXPECT_TRUE(GetMenuState(menu, 2101, MF_BYCOMMAND) & MF_GRAYED);
+    DestroyMenu(menu);
+}
+
 TEST(ArchiveEngine, SortsByEachOrderAndPlacesLateEntriesInOrder) {
     Archive a(kFive);
     a.readAll();
@@ -103,6 +120,41 @@ TEST(ArchiveEngine, SortsByEachOrderAndPlacesLateEntriesInOrder) {
         EXPECT_EQ(a.order(), c.expected) << "order " << c.order;
     }
     a.sortBy(1);
+}
+
+TEST(ArchiveEngine, TheSortDialogSetsTheOrderThatTheNextDisplayFontApplies) {
+    Archive a(kFive);
+    a.readAll();
+    testing::OnDialogShown([](HWND dialog) {
+        EXPECT_TRUE(IsDlgButtonChecked(dialog, 201)) << "the order in force, archive order";
+        std::string help;
+        testing::OnMessageBox([&](const std::string& text, const std::string&) {
+            help = text;
+            return 0;
+        });
+        SendMessage(dialog, WM_COMMAND, 203, 0);
+        testing::OnMessageBox(nullptr);
+        EXPECT_EQ(help.rfind("Sort Order chooses", 0), 0u) << help;
+        CheckDlgButton(dialog, 201, 0);
+        CheckDlgButton(dialog, 100, 1);  // file size
+        PostMessage(dialog, WM_COMMAND, IDOK, 0);
+    });
+    EngineOptionBlock block{EngineDialog::Display, 0, a.frame, HSTORE{}};
+    EXPECT_EQ(a.proc(HWND{}, kEngineOptionsDialog, 0, reinterpret_cast<LPARAM>(&block), nullptr), 1);
+    testing::OnDialogShown(nullptr);
+    EXPECT_EQ(a.order(), (std::vector<std::size_t>{0, 1, 2, 3, 4})) << "taken at the next display font";
+    a.send(kEngineDisplayFont, 0, 0);
+    EXPECT_EQ(a.order(), (std::vector<std::size_t>{3, 1, 4, 0, 2}));
+    a.sortBy(1);
+}
+
+TEST(ArchiveEngine, SelectAllReadsTheArchiveToItsEnd) {
+    Archive a("3000*entry name=f% size=1\neof\n");
+    ASSERT_LT(a.items(), 3000u);
+    a.send(TEVVWM_SELECTALL);
+    EXPECT_EQ(a.items(), 3000u);
+    EXPECT_EQ(SendMessage(a.list(), LB_GETSELCOUNT, 0, 0), 3000);
+    EXPECT_EQ(a.selectionNotices.back(), 1u);
 }
 
 TEST(ArchiveEngine, EntriesThatArriveLaterTakeTheirSortedPlaces) {
@@ -196,22 +248,27 @@ TEST(ArchiveEngine, SaveSelectionSavesTheEntriesChosenBeforeItsDialog) {
     a.sortBy(1);
 }
 
+// Save All of a scripted archive, in a view of its own (one stand-in view at a time).
+LRESULT saveAllOf(const std::string& script, const Folder& folder) {
+    Archive a(script);
+    return a.save(kSaveAll, folder.path());
+}
+
 TEST(ArchiveEngine, AStoppingEntryEndsSaveAllAndLeavesNoPartialFile) {
-    Archive a(
-        "entry name=one size=10\nentry name=two size=10\nentry name=three size=10 status=TFFT\n"
-        "entry name=four size=10\neof\n");
     Folder out;
     std::vector<std::string> boxes;
     testing::OnMessageBox([&](const std::string&, const std::string& caption) {
         boxes.push_back(caption);
         return 0;
     });
-    EXPECT_NE(a.save(kSaveAll, out.path()), 0);
+    EXPECT_NE(saveAllOf("entry name=one size=10\nentry name=two size=10\nentry name=three size=10 status=TFFT\n"
+                        "entry name=four size=10\neof\n",
+                        out),
+              0);
     EXPECT_EQ(out.files(), (std::vector<std::string>{"one", "two"}));
     EXPECT_EQ(boxes, std::vector<std::string>{"Password Encrypted File"});
 
     // Yes to the overwrite question, then damaged data: the old file stays as it was, with nothing beside it.
-    Archive damaged("entry name=keep.txt size=70000 damaged=1\neof\n");
     Folder again;
     std::ofstream(again.path() + "keep.txt") << "old contents";
     boxes.clear();
@@ -219,7 +276,7 @@ TEST(ArchiveEngine, AStoppingEntryEndsSaveAllAndLeavesNoPartialFile) {
         boxes.push_back(caption);
         return caption == "File Exists" ? IDYES : 0;
     });
-    EXPECT_NE(damaged.save(kSaveAll, again.path()), 0);
+    EXPECT_NE(saveAllOf("entry name=keep.txt size=70000 damaged=1\neof\n", again), 0);
     EXPECT_EQ(again.files(), std::vector<std::string>{"keep.txt"});
     EXPECT_EQ(again.read("keep.txt"), "old contents");
     EXPECT_EQ(boxes, (std::vector<std::string>{"File Exists", "Data Error"}));
@@ -227,8 +284,8 @@ TEST(ArchiveEngine, AStoppingEntryEndsSaveAllAndLeavesNoPartialFile) {
     // No skips the entry only.
     testing::OnMessageBox(
         [&](const std::string&, const std::string& caption) { return caption == "File Exists" ? IDNO : 0; });
-    Archive two("entry name=keep.txt size=4\nentry name=new.txt size=4\neof\n");
-    EXPECT_NE(two.save(kSaveAll, again.path()), 0) << "not every entry was saved";
+    EXPECT_NE(saveAllOf("entry name=keep.txt size=4\nentry name=new.txt size=4\neof\n", again), 0)
+        << "not every entry was saved";
     EXPECT_EQ(again.read("keep.txt"), "old contents");
     EXPECT_EQ(again.read("new.txt"), contentOf(1, "new.txt", 4));
     testing::OnMessageBox(nullptr);
@@ -244,10 +301,8 @@ TEST(ArchiveEngine, ALinkInTheFolderIsNeverFollowed) {
         return IDYES;
     });
     // A link where a directory of the entry's would go is refused; a link where its file goes is replaced.
-    Archive a("entry name=a/inside size=3\neof\n");
-    EXPECT_NE(a.save(kSaveAll, out.path()), 0);
-    Archive x("entry name=x size=3\neof\n");
-    EXPECT_EQ(x.save(kSaveAll, out.path()), 0);
+    EXPECT_NE(saveAllOf("entry name=a/inside size=3\neof\n", out), 0);
+    EXPECT_EQ(saveAllOf("entry name=x size=3\neof\n", out), 0);
     testing::OnMessageBox(nullptr);
     EXPECT_TRUE(elsewhere.files().empty());
     EXPECT_FALSE(fs::is_symlink(out.path() + "x"));
@@ -290,6 +345,7 @@ struct Sink {
         WNDCLASS c{};
         c.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
             if (message == WM_USER) arrivals().push_back(wParam);
+            if (message == WM_LBUTTONDOWN) arrivals().push_back(999);
             return DefWindowProc(hwnd, message, wParam, lParam);
         };
         c.lpszClassName = "ArchiveTestSink";
@@ -315,6 +371,15 @@ TEST(ArchiveEngine, MessagesPostedDuringAnExtractionArriveAfterIt) {
     EXPECT_TRUE(Sink::arrivals().empty()) << "nothing else ran during the extraction";
     testing::Pump();
     EXPECT_EQ(Sink::arrivals(), std::vector<WPARAM>{0}) << "the posted message is still delivered";
+}
+
+TEST(ArchiveEngine, ClicksMeantForOtherWindowsDuringAnExtractionAreDropped) {
+    Sink sink;
+    Archive a("entry name=first size=100000 click=1\neof\n");
+    Folder out;
+    EXPECT_EQ(a.save(kSaveAll, out.path()), 0);
+    testing::Pump();
+    EXPECT_TRUE(Sink::arrivals().empty()) << "the click did not start anything in another window";
 }
 
 TEST(ArchiveEngine, CancelInTheProgressDialogStopsTheSaveAndLeavesNoFile) {

@@ -11,15 +11,15 @@
 //
 // Keys: name (with its directory), size, packed, date, time, method, comment, status, crc, host, damaged.
 // Values are words without spaces; \xHH gives any byte. Two keys act as the user would meanwhile:
-// cancel=1 clicks the progress dialog's Cancel before the first progress report, and post=1 posts WM_USER to
-// the top-level window titled "ArchiveTestSink" while the entry is written.
+// cancel=1 clicks the progress dialog's Cancel before the first progress report; post=1 posts WM_USER to, and
+// click=1 clicks into, the top-level window titled "ArchiveTestSink" while the entry is written.
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "contracts/archive_request.h"
+#include "contracts/archive_extract.h"
 #include "filters/frame/exports.h"
 #include "platform/kernel/file.h"
 #include "platform/kernel/memory.h"
@@ -56,6 +56,7 @@ struct ScriptEntry {
     bool damaged = false;
     bool cancel = false;
     bool post = false;
+    bool click = false;
 };
 
 HWND topLevel(const char* title) {
@@ -115,6 +116,8 @@ ScriptEntry parse(const std::vector<std::string>& words, long repetition) {
             e.cancel = number != 0;
         } else if (key == "post") {
             e.post = number != 0;
+        } else if (key == "click") {
+            e.click = number != 0;
         }
     }
     return e;
@@ -166,18 +169,19 @@ public:
     // Extraction: a1 the request's handle, a2 the progress routine, a3 its value, a4 the result WORD.
     SHORT doSpecial(DWORD_PTR a1, DWORD_PTR a2, DWORD_PTR a3, DWORD_PTR a4, DWORD_PTR) {
         auto* result = reinterpret_cast<WORD*>(a4);
-        const auto progress = reinterpret_cast<ExtractProgressRoutine>(a2);
+        const auto progress = reinterpret_cast<ArchiveProgress>(a2);
         if (!result) return 0;
-        *result = kExtractDone;
+        *result = static_cast<WORD>(ArchiveExtractResult::Ok);
         const GlobalLockGuard<ZipExtractRequest> request(HGLOBAL{static_cast<WORD>(a1)});
         if (!request) return 0;
         ScriptEntry e;
         if (!find(request.get()->entry, e)) {
-            *result = kExtractDataError;
+            *result = static_cast<WORD>(ArchiveExtractResult::DataError);
             return 0;
         }
         const HFILE output = request.get()->output;
         if (e.post) PostMessage(topLevel("ArchiveTestSink"), WM_USER, request.get()->entry, 0);
+        if (e.click) testing::Click(topLevel("ArchiveTestSink"), 2, 2);
         if (e.cancel) {
             if (const HWND dialog = topLevel("Extracting")) testing::Click(GetDlgItem(dialog, IDCANCEL), 4, 4);
         }
@@ -189,7 +193,7 @@ public:
             window += pattern[k % pattern.size()];
             if (window.size() == 8192 || k + 1 == limit) {
                 if (_lwrite(output, window.data(), window.size()) != static_cast<long>(window.size())) {
-                    *result = kExtractWriteFailed;
+                    *result = static_cast<WORD>(ArchiveExtractResult::WriteFailed);
                     return 0;
                 }
                 written += static_cast<unsigned long>(window.size());
@@ -198,7 +202,7 @@ public:
             }
         }
         if (e.damaged) {
-            *result = kExtractDataError;
+            *result = static_cast<WORD>(ArchiveExtractResult::DataError);
             return 0;
         }
         if (progress) progress(a3, 100);
