@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <vector>
 
 #include "filters/archive/zip/decoders/crc32.h"
 #include "filters/archive/zip/decoders/decoders.h"
@@ -79,18 +80,28 @@ private:
     bool failed_ = false, cancelled_ = false;
 };
 
-// The central header of the entry with this number among the listed ones, if the directory holds it whole.
-std::optional<CentralHeader> findEntry(frame::Input& in, long offset, WORD number) {
-    for (unsigned count = 0;;) {
+// The offsets of the listed central headers, in the listing's order, as far as the directory holds them whole:
+// walked once, so that saving every entry reads the directory once.
+std::vector<long> listedHeaders(frame::Input& in, long offset) {
+    std::vector<long> offsets;
+    while (offsets.size() <= 0xFFFF) {
         std::array<BYTE, kCentralHeaderSize> b{};
-        if (in.readAt(offset, b) != b.size() || le32(b, 0) != static_cast<DWORD>(Signature::Central)) return {};
+        if (in.readAt(offset, b) != b.size() || le32(b, 0) != static_cast<DWORD>(Signature::Central)) break;
         const CentralHeader h = decodeCentral(b);
         std::array<BYTE, kKeptText> name{};
         const std::size_t kept = std::min<std::size_t>(h.nameLength, kKeptText);
-        if (in.readAt(offset + static_cast<long>(kCentralHeaderSize), std::span(name).first(kept)) != kept) return {};
-        if (listed(std::span(name).first(kept)) && count++ == number) return h;
+        if (in.readAt(offset + static_cast<long>(kCentralHeaderSize), std::span(name).first(kept)) != kept) break;
+        if (listed(std::span(name).first(kept))) offsets.push_back(offset);
         offset += static_cast<long>(kCentralHeaderSize) + h.trailerLength();
     }
+    return offsets;
+}
+
+// The central header of the entry with this number among the listed ones.
+std::optional<CentralHeader> entryHeader(frame::Input& in, const std::vector<long>& listed, WORD number) {
+    std::array<BYTE, kCentralHeaderSize> b{};
+    if (number >= listed.size() || in.readAt(listed[number], b) != b.size()) return {};
+    return decodeCentral(b);
 }
 
 bool methodRead(WORD method) {
@@ -141,7 +152,8 @@ SHORT ZipFilter::doSpecial(DWORD_PTR request, DWORD_PTR progress, DWORD_PTR call
 }
 
 ArchiveExtractResult ZipFilter::extract(const ZipExtractRequest& request, ArchiveProgress progress, DWORD_PTR caller) {
-    const std::optional<CentralHeader> entry = findEntry(in, firstCentral_, request.entry);
+    if (!listedCentral_) listedCentral_ = listedHeaders(in, firstCentral_);
+    const std::optional<CentralHeader> entry = entryHeader(in, *listedCentral_, request.entry);
     if (!entry) return ArchiveExtractResult::DataError;
     std::array<BYTE, kLocalHeaderSize> b{};
     const long offset = entry->localOffset;

@@ -18,7 +18,9 @@
 //   bail out with code 0.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "contracts/archive_extract.h"
 #include "filters/archive/zip/zip_format.h"
@@ -62,7 +64,8 @@ private:
     ArchiveExtractResult extract(const ZipExtractRequest& request, ArchiveProgress progress, DWORD_PTR caller);
 
     bool spanned_ = false;
-    long firstCentral_ = 0;  // for the life of the instance
+    long firstCentral_ = 0;                           // for the life of the instance
+    std::optional<std::vector<long>> listedCentral_;  // where each listed entry's central header lies, once read
 };
 
 }  // namespace vistrel::zip
