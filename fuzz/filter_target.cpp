@@ -100,6 +100,28 @@ void fetchBackwards(test::ChunkerRun& run, WORD section) {
     }
 }
 
+// The widest sheet among the sections so far, in columns.
+WORD widestSheet(const test::ChunkerRun& run) {
+    WORD widest = 0;
+    for (WORD s = 0; s < std::min(run.sections(), kSections); ++s) {
+        const SectionInfo info = run.section(s);
+        if (info.type == SectionType::Cells) widest = std::max(widest, info.grid.count);
+    }
+    return widest;
+}
+
+// Reads ahead as a view does, within the bounds of one input. A read step of a sheet wider than a column group
+// gives ten rows of every column, so a damaged extent (a cell far down, a long run of empty rows) would cost
+// millions of empty cells within the steps allowed: such a sheet is read for a bounded count of cells.
+void readAhead(test::ChunkerRun& run) {
+    constexpr std::uint64_t kRowsAStep = 10;
+    constexpr std::uint64_t kCellsRead = 1 << 20;
+    for (std::size_t k = 0; k < kReadSteps; ++k) {
+        if (!run.step()) return;
+        if (std::uint64_t{k} * kRowsAStep * widestSheet(run) > kCellsRead) return;
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -114,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             views[s]->layOutNew();
         }
     };
-    run.readAll(kReadSteps);
+    readAhead(run);
     if (run.thrown() >= 0) return 0;
     try {
         CHFLUSHCHUNKS(0, 0xFFFF, run.block());
