@@ -60,7 +60,7 @@ def make_archives(folder):
         z.writestr("small.txt", text[:5 << 20])
 
 
-def make_sheet(path, rows):
+def make_lotus_sheet(path, rows):
     """A Lotus 1-2-3 release 2 sheet of four columns: a label, an integer, a number and a date in every row."""
     def record(kind, body):
         return struct.pack("<HH", kind, len(body)) + body
@@ -168,6 +168,65 @@ def metafile_rows(pictures, shared, work, runs):
     print(" | ".join(cells))
 
 
+def make_excel_sheet(path, rows, columns=12):
+    """An Excel 2 worksheet of numbers, rows by columns, each cell a NUMBER record."""
+    out = bytearray(struct.pack("<HHHH", 0x0009, 4, 2, 0x10))
+    out += struct.pack("<HHHHHH", 0x0000, 8, 0, rows, 0, columns)
+    for r in range(rows):
+        for c in range(columns):
+            out += struct.pack("<HHHH", 0x0003, 15, r, c) + bytes(3) + struct.pack("<d", r * 100 + c + 0.25)
+    out += struct.pack("<HH", 0x000A, 0)
+    path.write_bytes(bytes(out))
+
+
+def make_script_sheet(path, rows, columns=12):
+    """The same shape as a script of the test tree's grid filter: the engine without a file format's costs."""
+    path.write_text("VSCRIPT GRID\ncells %d 8\nread\n%d*rows 0 %d\neof\n" % (columns, rows, columns))
+
+
+def grid_figures(program, module, one, full, eighth, scratch):
+    """The figures grid_speed prints, by name, in processor seconds."""
+    done = subprocess.run([program, str(module), str(one), str(full), str(eighth), str(scratch)],
+                          capture_output=True, text=True, check=True)
+    return {name: float(value) for name, value in (line.split() for line in done.stdout.splitlines())}
+
+
+def grid_rows(args, work):
+    """The spreadsheet engine: first screens, pages, and the work that grows with the cells, beside LibreOffice."""
+    v = args.vistrel
+    sheets = {}
+    for rows in (1, 8192, 65535):
+        sheets[rows] = work / ("sheet-%d.xls" % rows)
+        make_excel_sheet(sheets[rows], rows)
+        script = work / ("sheet-%d.scr" % rows)
+        make_script_sheet(script, rows)
+        sheets["script", rows] = script
+    for label, module, key in (("script sheet", args.grid_script, "script"), ("Excel 2 sheet", args.grid_excel, "")):
+        if not module:
+            continue
+        pick = (lambda rows, key=key: sheets[key, rows] if key else sheets[rows])
+        f = grid_figures(args.grid, module, pick(1), pick(65535), pick(8192), work)
+        print(f"{'first screen, 65,535 rows / one row (' + label + ')':44} | {f['first_screen_full'] * 1000:7.2f} ms"
+              f" / {f['first_screen_one_row'] * 1000:7.2f} ms ({f['first_screen_full'] / f['first_screen_one_row']:5.2f}x)"
+              " | at most 1.5x")
+        print(f"{'50 pages down, near the end / the start':44} | {f['pages_near_end'] * 1000:7.1f} ms"
+              f" / {f['pages_near_start'] * 1000:7.1f} ms ({f['pages_near_end'] / f['pages_near_start']:5.2f}x)"
+              " | within 2x")
+        for work_name, key_name in (("select all and copy", "copy"), ("save as RTF", "save"), ("print", "print")):
+            small, large = f[key_name + "_eighth"], f[key_name + "_full"]
+            print(f"{work_name + ', 8x the cells (' + label + ')':44} | {small * 1000:7.1f} ms -> "
+                  f"{large * 1000:8.1f} ms ({large / small:5.2f}x) | at most 10x")
+    big = sheets[65535]
+    if shutil.which("soffice"):
+        profile = work / "profile"
+        lo = f"soffice -env:UserInstallation=file://{profile} --headless --convert-to"
+        out = f"--outdir {work / 'lo'} {big}"
+        t = mean_seconds([f"{v} rtf {big} {work / 'big.rtf'}", f"{v} print {big} {work / 'big.pdf'}",
+                          f"{lo} csv {out}", f"{lo} pdf {out}"], max(1, args.runs // 2))
+        row("the 65,535-row Excel 2 sheet as RTF", t[0], [("LibreOffice to CSV", t[2])], "beside LibreOffice")
+        row("the 65,535-row Excel 2 sheet printed", t[1], [("LibreOffice to PDF", t[3])], "beside LibreOffice")
+
+
 def mean_seconds(commands, runs):
     """hyperfine's mean time of each command, in seconds, measured together."""
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
@@ -200,6 +259,9 @@ def main():
     parser.add_argument("--archive", help="bench/zip_to_end of the same build: an archive listed, an entry extracted")
     parser.add_argument("--pictures", help="bench/picture_to_end of the same build: pictures read to the end")
     parser.add_argument("--engine-host", help="tests/engine_host of the same build: the archive engine's listing")
+    parser.add_argument("--grid", help="bench/grid_speed of the same build: the spreadsheet engine's costs")
+    parser.add_argument("--grid-excel", help="the Excel filter module (its path without .DLL) for --grid")
+    parser.add_argument("--grid-script", help="the test tree's grid script filter module (its path) for --grid")
     parser.add_argument("--shared", type=Path, default=Path(__file__).resolve().parents[2] / "shared")
     parser.add_argument("--runs", type=int, default=5)
     args = parser.parse_args()
@@ -272,8 +334,8 @@ def main():
                   " | flat")
         if shutil.which("soffice"):
             sheet, few_rows = work / "rows.wk1", work / "few.wk1"
-            make_sheet(sheet, 65535)
-            make_sheet(few_rows, 1000)
+            make_lotus_sheet(sheet, 65535)
+            make_lotus_sheet(few_rows, 1000)
             office = (f"soffice -env:UserInstallation=file://{work}/office --headless --convert-to csv "
                       f"--outdir {work}/office {sheet}")
             t = mean_seconds([f"{v} rtf {sheet} {work / 'rows.rtf'}", office], args.runs)
@@ -284,6 +346,8 @@ def main():
         if args.pictures:
             picture_rows(args.pictures, work, args.runs)
             metafile_rows(args.pictures, args.shared, work, args.runs)
+        if args.grid:
+            grid_rows(args, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -14,6 +14,7 @@
 #include "contracts/chunk_access.h"
 #include "engines/document/document.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/memory.h"
 #include "platform/kernel/throw.h"
 #include "tests/support/chunker_run.h"
 #include "vistrel/fileid.h"
@@ -100,6 +101,49 @@ void fetchBackwards(test::ChunkerRun& run, WORD section) {
     }
 }
 
+// The sections a view of the input looks at: the first few. Counting them stops there, as a damaged file may
+// declare thousands.
+WORD sectionsShown(const test::ChunkerRun& run) {
+    WORD n = 0;
+    while (n < kSections && CHLOCKSECTIONINFO(run.block(), n)) ++n;
+    return n;
+}
+
+// The cells the sheets shown span so far, empty ones included: those of the chunks the chunker stored, or for a
+// sheet wider than a column group, whose chunks are only measured while it is read ahead, ten rows of every
+// column a step.
+std::uint64_t cellsRead(const test::ChunkerRun& run, std::size_t steps) {
+    constexpr std::uint64_t kRowsAStep = 10;
+    constexpr WORD kGroupColumns = 24;
+    std::uint64_t cells = 0;
+    for (WORD s = 0; s < sectionsShown(run); ++s) {
+        const SectionInfo info = run.section(s);
+        if (info.type != SectionType::Cells) continue;
+        if (info.grid.count > kGroupColumns) {
+            cells += std::uint64_t{steps} * kRowsAStep * info.grid.count;
+            continue;
+        }
+        const GlobalLockGuard<ChunkEntry> table(info.chunkTable);
+        for (WORD c = 0; table && c < info.lastChunk && c < info.chunkCapacity; ++c) {
+            const CellChunkFields& e = table.get()[c].cells;
+            if (e.lastRow >= e.firstRow && e.lastColumn >= e.firstColumn)
+                cells += std::uint64_t{e.lastRow - e.firstRow + 1u} * (e.lastColumn - e.firstColumn + 1u);
+        }
+    }
+    return cells;
+}
+
+// Reads ahead as a view does, within the bounds of one input: a damaged extent (a cell far down, a long run of
+// empty rows) would otherwise cost millions of empty cells within the steps allowed.
+void readAhead(test::ChunkerRun& run) {
+    constexpr std::uint64_t kCellsRead = 1 << 20;
+    constexpr std::size_t kStepsBetweenCounts = 16;
+    for (std::size_t k = 1; k <= kReadSteps; ++k) {
+        if (!run.step()) return;
+        if (k % kStepsBetweenCounts == 0 && cellsRead(run, k) > kCellsRead) return;
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -109,16 +153,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!run.ready()) return 0;
     std::vector<std::unique_ptr<SectionView>> views;
     run.afterStep = [&] {
-        for (WORD s = 0; s < std::min(run.sections(), kSections); ++s) {
+        for (WORD s = 0; s < sectionsShown(run); ++s) {
             if (s == views.size()) views.push_back(std::make_unique<SectionView>(run, s));
             views[s]->layOutNew();
         }
     };
-    run.readAll(kReadSteps);
+    readAhead(run);
     if (run.thrown() >= 0) return 0;
     try {
         CHFLUSHCHUNKS(0, 0xFFFF, run.block());
-        for (WORD s = 0; s < std::min(run.sections(), kSections); ++s) {
+        for (WORD s = 0; s < sectionsShown(run); ++s) {
             if (!SectionView(run, s).layOutBackwards()) fetchBackwards(run, s);
             if (run.thrown() >= 0) break;
         }

@@ -55,12 +55,12 @@ bool measured(ChunkerState& s) {
     return s.newData && s.section().groups.size() > 1;
 }
 
+// The groups lie in column order, so a binary search finds a cell's group: every cell of a wide sheet asks.
 ColumnGroup& groupOf(ChunkerState& s, WORD column) {
     auto& groups = s.section().groups;
-    for (ColumnGroup& g : groups) {
-        if (column <= g.last) return g;
-    }
-    return groups.back();
+    const auto found =
+        std::partition_point(groups.begin(), groups.end(), [column](const ColumnGroup& g) { return g.last < column; });
+    return found == groups.end() ? groups.back() : *found;
 }
 
 // The least that the cells after the current one in the chunk's row need: their index WORDs, and room for a

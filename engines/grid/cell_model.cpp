@@ -20,26 +20,9 @@ namespace {
 
 constexpr WORD kAttributesOnlyTag = 15;
 
-class CellModel : public GridModel {
+class CellModel final : public SectionModel {
 public:
-    CellModel(HGLOBAL block, WORD section) : reader_(block, section) {}
-
-    bool open() override {
-        const SectionInfo info = reader_.read();
-        valid_ = info.type == SectionType::Cells;
-        if (!valid_) return false;
-        takeSection(info);
-        return true;
-    }
-
-    bool refresh() override {
-        if (!valid_) return false;
-        const DWORD before = lastRow_;
-        takeSection(reader_.read());
-        return lastRow_ > before;
-    }
-
-    std::size_t progress() const override { return reader_.progress(); }
+    CellModel(HGLOBAL block, WORD section) : SectionModel(block, section, SectionType::Cells) {}
 
     GridCell cell(DWORD row, WORD column) override {
         if (!valid_ || row > lastRow_ || column >= columns_) return {};
@@ -65,7 +48,7 @@ public:
     }
 
 private:
-    void takeSection(const SectionInfo& info) {
+    void takeSection(const SectionInfo& info) override {
         complete_ = info.flags & kSectionComplete;
         dateBase_ = {info.grid.dateBase, info.grid.dateFlags};
         if (info.grid.count != columns_ || infos_.empty()) {
@@ -174,7 +157,6 @@ private:
         return c;
     }
 
-    SectionReader reader_;
     std::vector<ColumnInfo> infos_;
     std::size_t hint_ = 0;
     std::vector<ColumnChunks> byColumn_;  // by first column

@@ -30,26 +30,9 @@ std::size_t valueBytes(StorageType storage) {
     }
 }
 
-class FieldModel : public GridModel {
+class FieldModel final : public SectionModel {
 public:
-    FieldModel(HGLOBAL block, WORD section) : reader_(block, section) {}
-
-    bool open() override {
-        const SectionInfo info = reader_.read();
-        valid_ = info.type == SectionType::Fields;
-        if (!valid_) return false;
-        takeSection(info);
-        return true;
-    }
-
-    bool refresh() override {
-        if (!valid_) return false;
-        const DWORD before = lastRow_;
-        takeSection(reader_.read());
-        return lastRow_ > before;
-    }
-
-    std::size_t progress() const override { return reader_.progress(); }
+    FieldModel(HGLOBAL block, WORD section) : SectionModel(block, section, SectionType::Fields) {}
 
     GridCell cell(DWORD record, WORD field) override {
         if (!valid_ || record > lastRow_ || field >= columns_) return {};
@@ -75,7 +58,7 @@ public:
     DWORD printChars(WORD field) const override { return field < infos_.size() ? infos_[field].width & 0xFFFF : 0; }
 
 private:
-    void takeSection(const SectionInfo& info) {
+    void takeSection(const SectionInfo& info) override {
         complete_ = info.flags & kSectionComplete;
         dateBase_ = {info.grid.dateBase, info.grid.dateFlags};
         if (info.grid.count != columns_ || infos_.empty()) {
@@ -135,7 +118,6 @@ private:
         return c;
     }
 
-    SectionReader reader_;
     std::vector<FieldInfo> infos_;
     std::size_t hint_ = 0;
 };

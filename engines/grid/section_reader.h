@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "contracts/chunk.h"
+#include "engines/grid/model.h"
 #include "platform/kernel/types.h"
 
 namespace vistrel::grid {
@@ -57,5 +58,36 @@ std::optional<WORD> indexWord(const std::vector<BYTE>& chunk, std::size_t k);
 
 template <class T>
 std::optional<T> recordAt(const std::vector<BYTE>& chunk, std::size_t offset);
+
+// What the cell model and the field model share: the section record, read at open and again after each
+// read-ahead, and the progress of reading. A model of another section type stays empty.
+class SectionModel : public GridModel {
+public:
+    SectionModel(HGLOBAL block, WORD section, SectionType type) : reader_(block, section), type_(type) {}
+
+    bool open() final {
+        const SectionInfo info = reader_.read();
+        valid_ = info.type == type_;
+        if (!valid_) return false;
+        takeSection(info);
+        return true;
+    }
+    bool refresh() final {
+        if (!valid_) return false;
+        const DWORD before = lastRow_;
+        takeSection(reader_.read());
+        return lastRow_ > before;
+    }
+    std::size_t progress() const final { return reader_.progress(); }
+
+protected:
+    // Takes the section's columns, rows and date base from its record.
+    virtual void takeSection(const SectionInfo& info) = 0;
+
+    SectionReader reader_;
+
+private:
+    SectionType type_;
+};
 
 }  // namespace vistrel::grid

@@ -55,7 +55,8 @@ std::string letters(std::size_t size) {
 }
 
 TEST(IoReader, SeeksInsideTheBufferReadNothingAgain) {
-    CountingObject object(letters(2000));
+    constexpr std::size_t kBuffer = IoReader::kBufferSize;
+    CountingObject object(letters(3 * kBuffer));
     IoReader in(&object);
     for (int i = 0; i < 100; ++i) in.get();
     ASSERT_EQ(object.reads, 1);
@@ -64,11 +65,11 @@ TEST(IoReader, SeeksInsideTheBufferReadNothingAgain) {
     EXPECT_TRUE(in.seek(-3, IOSEEK_CURRENT));
     EXPECT_EQ(in.tell(), 93u);
     EXPECT_EQ(object.reads, 1);
-    EXPECT_EQ(object.position, 512u) << "the object stays behind the buffer";
+    EXPECT_EQ(object.position, kBuffer) << "the object stays behind the buffer";
     // The buffer's end is outside it: the buffer is emptied and refilled from there.
-    ASSERT_TRUE(in.seek(512));
+    ASSERT_TRUE(in.seek(static_cast<LONG>(kBuffer)));
     EXPECT_EQ(object.reads, 1);
-    EXPECT_EQ(in.get(), 'a' + 512 % 26);
+    EXPECT_EQ(in.get(), 'a' + kBuffer % 26);
     EXPECT_EQ(object.reads, 2);
 }
 

@@ -1,0 +1,110 @@
+// grid_speed MODULE ONE FULL EIGHTH OUT_DIR: the spreadsheet engine's costs, in processor seconds within one
+// run, over sheets read through the filter module: the first screen of ONE (a row) and of FULL (a long sheet);
+// fifty pages down near FULL's start and near its end; and, for EIGHTH (an eighth of FULL's cells) and FULL,
+// select all with copy, save as RTF and print into a PDF file. Prints one "name seconds" line for each figure.
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <string>
+
+#include "platform/kernel/throw.h"
+#include "tests/support/stand_in_view.h"
+
+namespace {
+
+using namespace vistrel;
+
+double seconds(const std::function<void()>& work) {
+    const auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+    };
+    const double start = now();
+    work();
+    return now() - start;
+}
+
+// The least of a few tries: the figure least disturbed by the machine.
+double least(int tries, const std::function<void()>& work) {
+    double best = seconds(work);
+    for (int k = 1; k < tries; ++k) best = std::min(best, seconds(work));
+    return best;
+}
+
+class Sheet : public test::StandInView {
+public:
+    Sheet(const std::string& module, const std::string& path) : StandInView("QE70SS.DLL", module, path) {}
+    void readAll() {
+        run().readAll();
+        send(kEngineMoreData);
+    }
+};
+
+void report(const char* name, double value) {
+    std::printf("%s %.6f\n", name, value);
+}
+
+int run(const std::string& module, const std::string& one, const std::string& full, const std::string& eighth,
+        const std::string& out) {
+    constexpr int kTries = 5;
+    constexpr int kPages = 50;
+    constexpr int kThumbNearEnd = 4000;
+    const auto firstScreen = [&](const std::string& path) {
+        return least(kTries, [&] {
+            Sheet s(module, path);
+            s.paint();
+        });
+    };
+    report("first_screen_one_row", firstScreen(one));
+    report("first_screen_full", firstScreen(full));
+    {
+        Sheet s(module, full);
+        s.readAll();
+        s.paint();
+        const auto pages = [&] {
+            return seconds([&] {
+                for (int k = 0; k < kPages; ++k) {
+                    s.send(WM_KEYDOWN, VK_NEXT, 0);
+                    s.paint();
+                }
+            });
+        };
+        report("pages_near_start", pages());
+        s.send(WM_VSCROLL, SB_THUMBPOSITION, kThumbNearEnd);
+        s.paint();
+        report("pages_near_end", pages());
+    }
+    const std::pair<const char*, const std::string*> sizes[] = {{"eighth", &eighth}, {"full", &full}};
+    for (const auto& [name, path] : sizes) {
+        Sheet s(module, *path);
+        s.readAll();
+        const std::string tag(name);
+        report(("copy_" + tag).c_str(), seconds([&] {
+                   s.send(TEVVWM_SELECTALL);
+                   s.send(TEVVWM_COPY);
+               }));
+        const std::string rtf = out + "/speed.rtf";
+        report(("save_" + tag).c_str(),
+               seconds([&] { s.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(rtf.c_str())); }));
+        report(("print_" + tag).c_str(),
+               seconds([&] { test::printIntoPdf(s, out + "/speed.pdf", test::letterPages()); }));
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 6) {
+        std::fputs("usage: grid_speed MODULE ONE FULL EIGHTH OUT_DIR\n", stderr);
+        return 2;
+    }
+    try {
+        return run(argv[1], argv[2], argv[3], argv[4], argv[5]);
+    } catch (const vistrel::CatchThrow& e) {
+        std::fprintf(stderr, "grid_speed: reading failed (code %d)\n", e.code());
+        return 1;
+    }
+}
