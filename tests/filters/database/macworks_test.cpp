@@ -57,8 +57,10 @@ TEST(MacWorksDbFilter, SamplesAgreeWithAnotherReader) {
         {"lo-MicrosoftWorks_DB_2.0", 7}, {"pronom-Addresses", 4}, {"pronom-Requests", 21}, {"pronom-Scores", 3}};
     for (const auto& [name, records] : samples) {
         const TempFile copy(readFile(sample(name)), "table");
+        // A profile of its own: LibreOffice instances that share one hand their work to the first and may fail.
         const auto converted =
-            runProgram({"soffice", "--headless", "--convert-to", "csv", "--outdir", copy.directory(), copy.path()});
+            runProgram({"soffice", "-env:UserInstallation=file://" + copy.directory() + "profile", "--headless",
+                        "--convert-to", "csv", "--outdir", copy.directory(), copy.path()});
         ASSERT_TRUE(converted) << name;
         const Bytes csv = readFile(copy.directory() + "table.csv");
         const auto rows = parseCsv(std::string(csv.begin(), csv.end()));
