@@ -218,8 +218,7 @@ public:
     static constexpr FilterFormatEntry kFormats[] = {
         {static_cast<WORD>(FormatId::AmiPro), FormatClass::WordProcessing, "Ami Professional"},
         {static_cast<WORD>(FormatId::Ami), FormatClass::WordProcessing, "Ami"},
-        {static_cast<WORD>(FormatId::ProfessionalWritePlus), FormatClass::WordProcessing,
-         "Professional Write PLUS"}};
+        {static_cast<WORD>(FormatId::ProfessionalWritePlus), FormatClass::WordProcessing, "Professional Write PLUS"}};
     static constexpr WORD kConstantTablesSize = 240;
     static constexpr const char* kBuildDate = "Mar 14 1994";
     static constexpr const char* kBuildTime = "10:21:40";

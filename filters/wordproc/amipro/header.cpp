@@ -7,10 +7,10 @@
 namespace vistrel::amipro {
 namespace {
 
-constexpr std::array<std::string_view, 24> kKeywords = {
-    "[tag]", "[fnt]", "[algn]",  "[lay]",  "[rght]",  "[lft]",   "[txt]",  "[elay]",
-    "[frmlay]", "[nfmt]", "[frm]",   "[tbl]",  "[e]",     "[w]",     "[data]", "[tble]",
-    "[edoc]", "[hrght]", "[frght]", "[hlft]", "[flft]",  "[spc]",   "[h]",    "[isd]"};
+constexpr std::array<std::string_view, 24> kKeywords = {"[tag]",   "[fnt]",  "[algn]",   "[lay]",  "[rght]", "[lft]",
+                                                        "[txt]",   "[elay]", "[frmlay]", "[nfmt]", "[frm]",  "[tbl]",
+                                                        "[e]",     "[w]",    "[data]",   "[tble]", "[edoc]", "[hrght]",
+                                                        "[frght]", "[hlft]", "[flft]",   "[spc]",  "[h]",    "[isd]"};
 
 constexpr std::string_view kEncrypted = "[encrypt]";
 constexpr std::string_view kEmbedded = "[Embedded]";

@@ -91,7 +91,8 @@ bool AmiProFilter::loadTable(int frame) {
     const WORD gap = static_cast<WORD>(readNumber());
     const WORD flags = static_cast<WORD>(readNumberInLine());
     skipLine();
-    if (rows <= 0 || columns <= 0 || static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns) > static_cast<std::size_t>(kMaxTableCells)) {
+    if (rows <= 0 || columns <= 0 ||
+        static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns) > static_cast<std::size_t>(kMaxTableCells)) {
         return false;
     }
     table_.frame = frame;
