@@ -423,7 +423,7 @@ void AmiProFilter::loadStyle(const std::string& name) {
         } else if (k == Keyword::Font) {
             std::string face;
             for (int c = in.get(); c >= 0 && c != '\n'; c = in.get()) {
-                if (c >= ' ' && c != '\r' && face.size() < kFaceSize) face += static_cast<char>(c);
+                if (c >= ' ' && face.size() < kFaceSize) face += static_cast<char>(c);
             }
             s.format.setFace(face);
             s.format.height = static_cast<WORD>(readNumber() / 10);
