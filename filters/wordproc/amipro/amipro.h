@@ -117,6 +117,11 @@ struct FileTab {
 };
 TabStop tabStopOf(const FileTab& tab);
 
+struct ImageSize {
+    LONG natural[2] = {};  // width, height
+    LONG crop[2] = {};
+};
+
 struct FrameEntry {
     WORD objectId = 0;
     WORD number = 0;
@@ -126,6 +131,7 @@ struct FrameEntry {
     long imageData = 0;
     SHORT rows = 0;  // of a table frame's table, as the open found them
     SHORT columns = 0;
+    ImageSize image;  // as the open read it, so that every step shows the picture alike
 };
 
 struct EmbeddedEntry {
@@ -143,11 +149,6 @@ struct FrameValues {
     WORD number = 0;
     LONG storedWidth = 0;
     LONG storedHeight = 0;
-};
-
-struct ImageSize {
-    LONG natural[2] = {};  // width, height
-    LONG crop[2] = {};
 };
 
 struct RowEntry {

@@ -560,7 +560,7 @@ void AmiProFilter::readImageData() {
     in.seek(f.data);
     const FrameValues values = readFrame();
     in.seek(back);
-    readImageSize(values);
+    f.image = readImageSize(values);
     for (const EmbeddedEntry& e : embedded_) {
         if (e.objectId == f.objectId) {
             f.indexLine = e.line;

@@ -404,11 +404,7 @@ void AmiProFilter::putPicture(int number) {
     const long back = in.tell();
     in.seek(it->data);
     const FrameValues frame = readFrame();
-    ImageSize size;
-    if (it->imageData != 0) {
-        in.seek(it->imageData);
-        size = readImageSize(frame);
-    }
+    const ImageSize& size = it->image;
     in.seek(it->indexLine);
     readNumber();
     int c = in.get();
