@@ -18,7 +18,6 @@ using frame::Flow;
 constexpr LONG kTwipsPerColumn = 144;
 constexpr std::size_t kMaxTabs = 100;
 constexpr std::size_t kSentTabs = 30;
-constexpr WORD kNoColumn = 0xFFFF;
 constexpr BYTE kDecimal = '.';
 constexpr WORD kCommandFlags = 7;
 constexpr std::size_t kMaxWord = 9;
