@@ -445,7 +445,7 @@ private:
             std::string w;
             for (std::size_t i = 0; i < kMaxWord; ++i) {
                 const int c = in.get();
-                if (c < 0 || c <= 3 || c == 7 || c == 14) return {};
+                if (c <= 3 || c == 7 || c == 14) return {};  // the end of the file too
                 w += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
                 if (c == ' ' || c == '*') return w;
             }
