@@ -336,12 +336,13 @@ TEST(AmiProFilter, NumbersInCellsTakeTheirStylesFormat) {
     }
 }
 
-// A picture frame, its image block and the index entry that says where its data lies.
-std::string pictureDocument(const std::string& indexLine, int sides = 0) {
+// A picture frame, its image block (natural width and crop) and the index entry that says where its data lies.
+std::string pictureDocument(const std::string& indexLine, int sides = 0, const std::string& natural = "2990",
+                            const std::string& crop = "0") {
     const std::string frame = "[frm]\r\n" + lines({"0", "1", "100", "200", "3100", "2200", std::to_string(sides), "0",
-                                                   "3 0 0", "0", "0", "7", "2", "0", "1", "1"});
+                                                   "3 0 0", "0", "0", "7", "2", "0", "1 1"});
     const std::string image =
-        "[isd]\r\n" + lines({"x", "x", "x", "0", "0", "0", "0", "2990", "1990", "0", "0", "0", "x", "0", "0"});
+        "[isd]\r\n" + lines({"x", "x", "x", "0", "0", "0", "0", natural, "1990", "0", "0", "0", "x", crop, crop});
     std::string file = document(style({}) + layout(1440, 10800) + frame + image, "see <:A2> here");
     const std::string index = "[Embedded]\r\n" + indexLine + "\r\n";
     const std::size_t at = file.size();
@@ -354,16 +355,23 @@ std::string pictureDocument(const std::string& indexLine, int sides = 0) {
 TEST(AmiProFilter, PicturesGiveTheirObjects) {
     const TraceOptions options{.objectData = true};
     const Case cases[] = {
-        {"7,pic.bmp 500 40 0 0", "<graphic format=1500 3000x2000 kind=1 data=500+40 object=0+0>"},
-        {"7,obj.ole 600 50 700 60", "<graphic format=5002 3000x2000 kind=3 data=700+60 object=600+50>"},
-        {"7,obj.ole 600 50 0 0", "<graphic format=0 3000x2000 kind=2 data=0+0 object=600+50>"},
-        {"7,pic.wmf 0 0 0 0 linked.wmf", "<graphic format=0 3000x2000 kind=1 data=0+0 object=0+0 file=linked.wmf>"},
+        {"7,pic.bmp 500 40 0 0", "<graphic format=1500 3000x2000 crop=0,0,0,0 kind=1 data=500+40 object=0+0>"},
+        {"7,obj.ole 600 50 700 60", "<graphic format=5002 3000x2000 crop=0,0,0,0 kind=3 data=700+60 object=600+50>"},
+        {"7,obj.ole 600 50 0 0", "<graphic format=0 3000x2000 crop=0,0,0,0 kind=2 data=0+0 object=600+50>"},
+        {"7,pic.wmf 0 0 0 0 linked.wmf",
+         "<graphic format=0 3000x2000 crop=0,0,0,0 kind=1 data=0+0 object=0+0 file=linked.wmf>"},
         {"7,pic.tex 0 0 0 0", ""},     // no data and no name: nothing
         {"8,pic.bmp 500 40 0 0", ""},  // no entry for the frame's object
     };
     for (const auto& [entry, expected] : cases) {
         EXPECT_EQ(ami(pictureDocument(entry), options), "see " + expected + " here\n") << entry;
     }
+    // A natural size of 0 takes the frame's, and crops nothing; a crop scales to the frame.
+    const std::string entry = "7,pic.bmp 500 40 0 0";
+    EXPECT_EQ(ami(pictureDocument(entry, 0, "0", "100"), options),
+              "see <graphic format=1500 3000x2000 crop=100,-100,-100,100 kind=1 data=500+40 object=0+0> here\n");
+    EXPECT_EQ(ami(pictureDocument(entry, 0, "4000", "100"), options),
+              "see <graphic format=1500 3000x2000 crop=100,-75,-100,825 kind=1 data=500+40 object=0+0> here\n");
 }
 
 }  // namespace
