@@ -243,6 +243,8 @@ void graphic(const GraphicObject* object, SOUser u, SOUser) {
     if (s.options().pictures) scaled = " scaled=" + number(object->scaledWidth) + "x" + number(object->scaledHeight);
     if (s.options().pictureData) scaled += " data=" + number(object->dataOffset) + "+" + number(object->dataLength);
     if (s.options().objectData) {
+        scaled += " crop=" + number(object->cropTop) + "," + number(object->cropLeft) + "," +
+                  number(object->cropBottom) + "," + number(object->cropRight);
         scaled += " kind=" + number(object->kind) + " data=" + number(object->dataOffset) + "+" +
                   number(object->dataLength) + " object=" + number(object->objectOffset) + "+" +
                   number(object->objectLength);

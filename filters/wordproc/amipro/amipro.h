@@ -117,6 +117,11 @@ struct FileTab {
 };
 TabStop tabStopOf(const FileTab& tab);
 
+struct ImageSize {
+    LONG natural[2] = {};  // width, height
+    LONG crop[2] = {};
+};
+
 struct FrameEntry {
     WORD objectId = 0;
     WORD number = 0;
@@ -126,6 +131,7 @@ struct FrameEntry {
     long imageData = 0;
     SHORT rows = 0;  // of a table frame's table, as the open found them
     SHORT columns = 0;
+    ImageSize image;  // as the open read it, so that every step shows the picture alike
 };
 
 struct EmbeddedEntry {
@@ -143,11 +149,6 @@ struct FrameValues {
     WORD number = 0;
     LONG storedWidth = 0;
     LONG storedHeight = 0;
-};
-
-struct ImageSize {
-    LONG natural[2] = {};  // width, height
-    LONG crop[2] = {};
 };
 
 struct RowEntry {
@@ -218,8 +219,7 @@ public:
     static constexpr FilterFormatEntry kFormats[] = {
         {static_cast<WORD>(FormatId::AmiPro), FormatClass::WordProcessing, "Ami Professional"},
         {static_cast<WORD>(FormatId::Ami), FormatClass::WordProcessing, "Ami"},
-        {static_cast<WORD>(FormatId::ProfessionalWritePlus), FormatClass::WordProcessing,
-         "Professional Write PLUS"}};
+        {static_cast<WORD>(FormatId::ProfessionalWritePlus), FormatClass::WordProcessing, "Professional Write PLUS"}};
     static constexpr WORD kConstantTablesSize = 240;
     static constexpr const char* kBuildDate = "Mar 14 1994";
     static constexpr const char* kBuildTime = "10:21:40";

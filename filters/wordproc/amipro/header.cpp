@@ -7,10 +7,10 @@
 namespace vistrel::amipro {
 namespace {
 
-constexpr std::array<std::string_view, 24> kKeywords = {
-    "[tag]", "[fnt]", "[algn]",  "[lay]",  "[rght]",  "[lft]",   "[txt]",  "[elay]",
-    "[frmlay]", "[nfmt]", "[frm]",   "[tbl]",  "[e]",     "[w]",     "[data]", "[tble]",
-    "[edoc]", "[hrght]", "[frght]", "[hlft]", "[flft]",  "[spc]",   "[h]",    "[isd]"};
+constexpr std::array<std::string_view, 24> kKeywords = {"[tag]",   "[fnt]",  "[algn]",   "[lay]",  "[rght]", "[lft]",
+                                                        "[txt]",   "[elay]", "[frmlay]", "[nfmt]", "[frm]",  "[tbl]",
+                                                        "[e]",     "[w]",    "[data]",   "[tble]", "[edoc]", "[hrght]",
+                                                        "[frght]", "[hlft]", "[flft]",   "[spc]",  "[h]",    "[isd]"};
 
 constexpr std::string_view kEncrypted = "[encrypt]";
 constexpr std::string_view kEmbedded = "[Embedded]";
@@ -423,7 +423,7 @@ void AmiProFilter::loadStyle(const std::string& name) {
         } else if (k == Keyword::Font) {
             std::string face;
             for (int c = in.get(); c >= 0 && c != '\n'; c = in.get()) {
-                if (c >= ' ' && c != '\r' && face.size() < kFaceSize) face += static_cast<char>(c);
+                if (c >= ' ' && face.size() < kFaceSize) face += static_cast<char>(c);
             }
             s.format.setFace(face);
             s.format.height = static_cast<WORD>(readNumber() / 10);
@@ -560,7 +560,7 @@ void AmiProFilter::readImageData() {
     in.seek(f.data);
     const FrameValues values = readFrame();
     in.seek(back);
-    readImageSize(values);
+    f.image = readImageSize(values);
     for (const EmbeddedEntry& e : embedded_) {
         if (e.objectId == f.objectId) {
             f.indexLine = e.line;

@@ -91,7 +91,8 @@ bool AmiProFilter::loadTable(int frame) {
     const WORD gap = static_cast<WORD>(readNumber());
     const WORD flags = static_cast<WORD>(readNumberInLine());
     skipLine();
-    if (rows <= 0 || columns <= 0 || static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns) > static_cast<std::size_t>(kMaxTableCells)) {
+    if (rows <= 0 || columns <= 0 ||
+        static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns) > static_cast<std::size_t>(kMaxTableCells)) {
         return false;
     }
     table_.frame = frame;
@@ -403,11 +404,7 @@ void AmiProFilter::putPicture(int number) {
     const long back = in.tell();
     in.seek(it->data);
     const FrameValues frame = readFrame();
-    ImageSize size;
-    if (it->imageData != 0) {
-        in.seek(it->imageData);
-        size = readImageSize(frame);
-    }
+    const ImageSize& size = it->image;
     in.seek(it->indexLine);
     readNumber();
     int c = in.get();

@@ -52,12 +52,11 @@ struct StyleRecipe {
 };
 
 std::string style(const StyleRecipe& s) {
-    std::string out = "[tag]\r\n\t" + s.name + "\r\n\t2\r\n\t[fnt]\r\n" +
-                      lines({s.face, s.height, "0", s.fontFlags}) + "\t[algn]\r\n" +
-                      lines({s.alignFlags, "1", "0", "0", "0"}) + "\t[spc]\r\n" +
+    std::string out = "[tag]\r\n\t" + s.name + "\r\n\t2\r\n\t[fnt]\r\n" + lines({s.face, s.height, "0", s.fontFlags}) +
+                      "\t[algn]\r\n" + lines({s.alignFlags, "1", "0", "0", "0"}) + "\t[spc]\r\n" +
                       lines({s.spacingFlags, "288", "1", "0", "0"}) + "\t[nfmt]\r\n" +
-                      lines({s.numberFlags, s.numberKind, "2", ".", ",", s.currency}) + "\t" + s.name + kCrLf +
-                      "\t" + std::to_string(s.tabs.size()) + kCrLf;
+                      lines({s.numberFlags, s.numberKind, "2", ".", ",", s.currency}) + "\t" + s.name + kCrLf + "\t" +
+                      std::to_string(s.tabs.size()) + kCrLf;
     for (const auto& [code, position] : s.tabs) out += lines({std::to_string(code), std::to_string(position)}, "\t");
     return out + "\t0\r\n";
 }
@@ -103,7 +102,8 @@ TEST(AmiProFilter, SamplesHoldTheirKnownText) {
     for (int k = 1; k <= 20; ++k) defaults += (k > 1 ? " 1@" : "1@") + std::to_string(720 * k) + "/32";
     EXPECT_TRUE(holds(align, defaults + ">Paragraph align test")) << align;
     std::size_t at = 0;
-    for (const char* paragraph : {"LEFT:", "<align=right>RIGHT:", "<align=centre>CENTER:", "<align=justify>JUSTIFIED:"}) {
+    for (const char* paragraph :
+         {"LEFT:", "<align=right>RIGHT:", "<align=centre>CENTER:", "<align=justify>JUSTIFIED:"}) {
         at = align.find(paragraph, at);
         EXPECT_NE(at, std::string::npos) << paragraph;
     }
@@ -186,8 +186,7 @@ TEST(AmiProFilter, OpenAndHeader) {
     // The layout's margins and stops; the style's own stops, with a blank in its name, at the first paragraph.
     StyleRecipe tabbed;
     tabbed.tabs = {{1, 1000}, {4, 2000}};
-    const std::string laidOut =
-        ami(document(style(tabbed) + layout(1800, 9000, {{1, 500}}), "text"), kParagraphs);
+    const std::string laidOut = ami(document(style(tabbed) + layout(1800, 9000, {{1, 500}}), "text"), kParagraphs);
     EXPECT_TRUE(holds(laidOut, "<margins=1800,9000><indents=0,0,0><align=left><spacing=1,240,0,0><tabs=1@500/32>"))
         << laidOut;
     EXPECT_TRUE(holds(laidOut, "<tabs=1@1000/32 4@2000/32>text")) << laidOut;
@@ -201,14 +200,14 @@ TEST(AmiProFilter, StylesSetTheCharacterAndParagraphFormats) {
     heading.fontFlags = "3";     // bold and italic, not a serif face
     heading.alignFlags = "4";    // centred
     heading.spacingFlags = "4";  // double
-    const std::string file = document(style({}) + layout(1440, 10800) + style(heading),
-                                      "@Heading@Title\r\n\r\nbody\r\n\r\n@Heading@Again");
+    const std::string file =
+        document(style({}) + layout(1440, 10800) + style(heading), "@Heading@Title\r\n\r\nbody\r\n\r\n@Heading@Again");
     const std::string out = ami(file, {.paragraphs = true, .fonts = true});
     EXPECT_TRUE(holds(out, "<b><i><size=36><font=Courier/" + std::to_string(17 | 0x1000) +
                                "><align=centre><spacing=2,480,0,0>Title</b></i>"))
         << out;
-    EXPECT_TRUE(holds(out, "\n<size=24><font=Arial/" + std::to_string(18 | 0x1000) +
-                               "><align=left><spacing=1,240,0,0><tabs="))
+    EXPECT_TRUE(
+        holds(out, "\n<size=24><font=Arial/" + std::to_string(18 | 0x1000) + "><align=left><spacing=1,240,0,0><tabs="))
         << out;
     EXPECT_TRUE(holds(out, "<b><i><size=36><font=Courier/4113><align=centre><spacing=2,480,0,0>Again")) << out;
 }
@@ -226,7 +225,7 @@ TEST(AmiProFilter, CharactersAndCodes) {
         {"code<+!>\r\nnext<-!>", "code<b>next</b>"},  // a CR LF right after a code ends no paragraph
         {"a@b @@c", "a@b @@c"},
         {"@@c", "@c"},
-        {"@Nowhere@text", "text"},  // a style the header does not hold changes nothing
+        {"@Nowhere@text", "text"},       // a style the header does not hold changes nothing
         {"lost\r\n\r\n>never", "lost"},  // a lone ">" ends the text
         {"before<:p>after", "before<page>after"},
     };
@@ -246,8 +245,9 @@ TEST(AmiProFilter, RulersIndentsSpacingAndAlignment) {
     std::string defaults = "<tabs=";
     for (int k = 1; k <= 20; ++k) defaults += (k > 1 ? " 1@" : "1@") + std::to_string(720 * k) + "/32";
     EXPECT_TRUE(holds(out, defaults + ">")) << out;
-    EXPECT_TRUE(holds(out, "<indents=300,300,150>c<spacing=2,360,0,0>d<spacing=3,300,0,0>e<align=centre>f\n"
-                           "<align=left>"))
+    EXPECT_TRUE(holds(out,
+                      "<indents=300,300,150>c<spacing=2,360,0,0>d<spacing=3,300,0,0>e<align=centre>f\n"
+                      "<align=left>"))
         << out;
 }
 
@@ -259,8 +259,8 @@ struct CellRecipe {
 
 std::string tableFrame(int number, int rows, int columns, const std::vector<CellRecipe>& cells,
                        const std::string& extra = "") {
-    std::string out = "[frm]\r\n" + lines({"0", "1048576", "0", "0", "5000", "2000", "0", "0", "0 0 0", "0", "0",
-                                           "0", std::to_string(number), "0", "0", "0"});
+    std::string out = "[frm]\r\n" + lines({"0", "1048576", "0", "0", "5000", "2000", "0", "0", "0 0 0", "0", "0", "0",
+                                           std::to_string(number), "0", "0", "0"});
     out += "[tbl]\r\n" + lines({std::to_string(rows), std::to_string(columns), "300", "0", "2000", "100", "0"});
     out += extra + "[data]\r\n";
     for (const CellRecipe& c : cells) {
@@ -295,10 +295,11 @@ TEST(AmiProFilter, TablesSendTheirCellsAndRows) {
 TEST(AmiProFilter, MergedCellsContinueTheirNeighbours) {
     const std::string frames = tableFrame(1, 2, 2, {{0, 0, 0x100, 2, 2, 0x4321, "merged"}, {0, 1, 0, 1, 1, 0, "lost"}});
     const std::string out = ami(tableDocument(frames, "<:t1>\r\nafter"), kTables);
-    EXPECT_TRUE(holds(out, "<table>merged<cell><row left=0 height=300/3 gap=50 align=1 cells=2>"
-                           "<cellinfo width=2100 merge=10><cellinfo width=2100 merge=9><cell><row>\n"
-                           "<cell><row left=0 height=300/3 gap=50 align=1 cells=2>"
-                           "<cellinfo width=2100 merge=6><cellinfo width=2100 merge=5><cell><row>\n</table>after"))
+    EXPECT_TRUE(holds(out,
+                      "<table>merged<cell><row left=0 height=300/3 gap=50 align=1 cells=2>"
+                      "<cellinfo width=2100 merge=10><cellinfo width=2100 merge=9><cell><row>\n"
+                      "<cell><row left=0 height=300/3 gap=50 align=1 cells=2>"
+                      "<cellinfo width=2100 merge=6><cellinfo width=2100 merge=5><cell><row>\n</table>after"))
         << out;
 }
 
@@ -318,31 +319,30 @@ TEST(AmiProFilter, NumbersInCellsTakeTheirStylesFormat) {
     const struct {
         std::string kind, flags, text, expected;
     } cases[] = {
-        {"1", "0", "1234.500", "1234.5"},
-        {"1", "0", "1,234.50", "1,234.50"},  // a grouped number keeps its zeros
-        {"3", "320", "-12", "-($12)"},       // 0x40 brackets a negative, 0x100 puts the symbol first
-        {"3", "0", "12", "12$"},
-        {"4", "32", "-5", "5-%"},
-        {"1", "0", "12ab", "12ab"},  // not a number: the text as it stands
-        {"1", "0", "1.2.3", "1.2.3"},
-        {"2", "0", "1234.500", "1234.500"},  // a text format leaves numbers alone
+        {"1", "0", "1234.500", "1234.5"}, {"1", "0", "1,234.50", "1,234.50"},  // a grouped number keeps its zeros
+        {"3", "320", "-12", "-($12)"},  // 0x40 brackets a negative, 0x100 puts the symbol first
+        {"3", "0", "12", "12$"},          {"4", "32", "-5", "5-%"},
+        {"1", "0", "12ab", "12ab"},                                            // not a number: the text as it stands
+        {"1", "0", "1.2.3", "1.2.3"},     {"2", "0", "1234.500", "1234.500"},  // a text format leaves numbers alone
     };
     for (const auto& c : cases) {
         StyleRecipe tableText;
         tableText.numberKind = c.kind;
         tableText.numberFlags = c.flags;
         const std::string frames = tableFrame(1, 1, 1, {{0, 0, 0, 1, 1, 0, c.text}});
-        EXPECT_EQ(ami(tableDocument(frames, "<:t1>\r\n", tableText)), "<table>" + c.expected + "<cell><row>\n</table>\n\n")
+        EXPECT_EQ(ami(tableDocument(frames, "<:t1>\r\n", tableText)),
+                  "<table>" + c.expected + "<cell><row>\n</table>\n\n")
             << c.kind << " " << c.text;
     }
 }
 
-// A picture frame, its image block and the index entry that says where its data lies.
-std::string pictureDocument(const std::string& indexLine, int sides = 0) {
-    const std::string frame = "[frm]\r\n" + lines({"0", "1", "100", "200", "3100", "2200", std::to_string(sides),
-                                                   "0", "3 0 0", "0", "0", "7", "2", "0", "1", "1"});
-    const std::string image = "[isd]\r\n" + lines({"x", "x", "x", "0", "0", "0", "0", "2990", "1990", "0", "0",
-                                                   "0", "x", "0", "0"});
+// A picture frame, its image block (natural width and crop) and the index entry that says where its data lies.
+std::string pictureDocument(const std::string& indexLine, int sides = 0, const std::string& natural = "2990",
+                            const std::string& crop = "0") {
+    const std::string frame = "[frm]\r\n" + lines({"0", "1", "100", "200", "3100", "2200", std::to_string(sides), "0",
+                                                   "3 0 0", "0", "0", "7", "2", "0", "1 1"});
+    const std::string image =
+        "[isd]\r\n" + lines({"x", "x", "x", "0", "0", "0", "0", natural, "1990", "0", "0", "0", "x", crop, crop});
     std::string file = document(style({}) + layout(1440, 10800) + frame + image, "see <:A2> here");
     const std::string index = "[Embedded]\r\n" + indexLine + "\r\n";
     const std::size_t at = file.size();
@@ -355,16 +355,23 @@ std::string pictureDocument(const std::string& indexLine, int sides = 0) {
 TEST(AmiProFilter, PicturesGiveTheirObjects) {
     const TraceOptions options{.objectData = true};
     const Case cases[] = {
-        {"7,pic.bmp 500 40 0 0", "<graphic format=1500 3000x2000 kind=1 data=500+40 object=0+0>"},
-        {"7,obj.ole 600 50 700 60", "<graphic format=5002 3000x2000 kind=3 data=700+60 object=600+50>"},
-        {"7,obj.ole 600 50 0 0", "<graphic format=0 3000x2000 kind=2 data=0+0 object=600+50>"},
-        {"7,pic.wmf 0 0 0 0 linked.wmf", "<graphic format=0 3000x2000 kind=1 data=0+0 object=0+0 file=linked.wmf>"},
-        {"7,pic.tex 0 0 0 0", ""},  // no data and no name: nothing
+        {"7,pic.bmp 500 40 0 0", "<graphic format=1500 3000x2000 crop=0,0,0,0 kind=1 data=500+40 object=0+0>"},
+        {"7,obj.ole 600 50 700 60", "<graphic format=5002 3000x2000 crop=0,0,0,0 kind=3 data=700+60 object=600+50>"},
+        {"7,obj.ole 600 50 0 0", "<graphic format=0 3000x2000 crop=0,0,0,0 kind=2 data=0+0 object=600+50>"},
+        {"7,pic.wmf 0 0 0 0 linked.wmf",
+         "<graphic format=0 3000x2000 crop=0,0,0,0 kind=1 data=0+0 object=0+0 file=linked.wmf>"},
+        {"7,pic.tex 0 0 0 0", ""},     // no data and no name: nothing
         {"8,pic.bmp 500 40 0 0", ""},  // no entry for the frame's object
     };
     for (const auto& [entry, expected] : cases) {
         EXPECT_EQ(ami(pictureDocument(entry), options), "see " + expected + " here\n") << entry;
     }
+    // A natural size of 0 takes the frame's, and crops nothing; a crop scales to the frame.
+    const std::string entry = "7,pic.bmp 500 40 0 0";
+    EXPECT_EQ(ami(pictureDocument(entry, 0, "0", "100"), options),
+              "see <graphic format=1500 3000x2000 crop=100,-100,-100,100 kind=1 data=500+40 object=0+0> here\n");
+    EXPECT_EQ(ami(pictureDocument(entry, 0, "4000", "100"), options),
+              "see <graphic format=1500 3000x2000 crop=100,-75,-100,825 kind=1 data=500+40 object=0+0> here\n");
 }
 
 }  // namespace

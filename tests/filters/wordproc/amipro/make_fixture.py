@@ -41,7 +41,7 @@ def table_frame(number, rows, columns, cells):
 
 
 def picture_frame():
-    out = "[frm]" + CRLF + lines([0, 1, 100, 200, 3100, 2200, 1, 0, "3 0 0", 0, 0, 7, 2, 0, 1, 1])
+    out = "[frm]" + CRLF + lines([0, 1, 100, 200, 3100, 2200, 1, 0, "3 0 0", 0, 0, 7, 2, 0, "1 1"])
     return out + "[isd]" + CRLF + lines(["x", "x", "x", 16, 0, 0, 0, 2990, 1990, 0, 0, 0, "x", 20, 30])
 
 
