@@ -330,12 +330,8 @@ struct Mode {
     bool (*run)(EngineView&, OpenFile&, const char* const* arguments);
 };
 constexpr Mode kModes[] = {
-    {"rtf", 1, saveRtf},
-    {"print", 1, printPdf},
-    {"extract", 1, extractAll},
-    {"png", 2, savePng},
-    {"walk", 1, walk},
-    {"copy", 1, copyAll},
+    {"rtf", 1, saveRtf}, {"print", 1, printPdf}, {"extract", 1, extractAll},
+    {"png", 2, savePng}, {"walk", 1, walk},      {"copy", 1, copyAll},
 };
 
 // The modes that drive no engine (ENGINE "-"): each reads the file to its end first.
