@@ -609,8 +609,10 @@ private:
                 const int ending = base32 ? 95 : 191;
                 const bool going = c >= 63 && c < 63 + digits, last = c >= ending && c < ending + digits;
                 if (!going && !last) continue;  // blanks and stray bytes between digits
-                if (scale < (1LL << 40)) value += (c - (last ? ending : 63)) * scale;
-                scale *= digits;
+                if (scale < (1LL << 40)) {      // digits beyond any coordinate's reach are read and dropped
+                    value += (c - (last ? ending : 63)) * scale;
+                    scale *= digits;
+                }
                 if (last) return static_cast<long>((value & 1) ? -(value >> 1) : value >> 1);
             }
             return std::nullopt;

@@ -169,8 +169,8 @@ TEST(HpglFilter, SamplesKeepTheirPensWindowsAndScale) {
     EXPECT_EQ(count(window, "<clipmode 1>"), 3u);
     const std::string spectrum = traceFile(kModule, sample("hp2xx-spectrum.plt"), {}, kHpgl);
     EXPECT_NE(spectrum.find("xx=13216/3304 yy=8128/2032"), std::string::npos);
-    for (const char* name : {"uniconvertor-1152.plt", "hp2xx-win_1.hp", "hp2xx-spectrum.plt"}) {
-        for (const std::string& fault : checkChunker(kModule, sample(name), kHpgl)) ADD_FAILURE() << fault;
+    for (const std::string& path : samplesUnder({"vector/hp-gl/"})) {
+        for (const std::string& fault : checkChunker(kModule, path, kHpgl)) ADD_FAILURE() << fault;
     }
 }
 
