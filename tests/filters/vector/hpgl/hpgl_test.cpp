@@ -3,7 +3,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <regex>
+#include <set>
 
 #include "tests/support/bytes.h"
 #include "tests/support/chunker_run.h"
@@ -24,6 +28,11 @@ std::string traced(std::string_view plot) {
 
 std::string sample(const std::string& name) {
     return samplesDirectory() + "/vector/hp-gl/" + name;
+}
+
+std::string readFileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::size_t count(const std::string& text, const std::string& what) {
@@ -171,6 +180,52 @@ TEST(HpglFilter, SamplesKeepTheirPensWindowsAndScale) {
     EXPECT_NE(spectrum.find("xx=13216/3304 yy=8128/2032"), std::string::npos);
     for (const std::string& path : samplesUnder({"vector/hp-gl/"})) {
         for (const std::string& fault : checkChunker(kModule, path, kHpgl)) ADD_FAILURE() << fault;
+    }
+}
+
+// The colours of the pens that lines are drawn with, as #00bbggrr.
+std::set<std::string> drawingColours(const std::string& text) {
+    std::set<std::string> colours;
+    for (const char* object : {"<beginpoly ", "<rectcp ", "<arccentercp ", "<arccp ", "<ellipsecp ", "<piecp "}) {
+        for (std::size_t at = text.find(object); at != std::string::npos; at = text.find(object, at + 1)) {
+            const std::string pen = inForce(text, at, "pen");
+            if (pen.rfind("<pen 5 ", 0) == 0 || pen.empty()) continue;  // a null pen draws nothing
+            colours.insert(pen.substr(pen.rfind('#'), 9));
+        }
+    }
+    return colours;
+}
+
+// The stroke colours of hp2xx's SVG, as #00bbggrr.
+std::set<std::string> strokeColours(const std::string& svg) {
+    std::set<std::string> colours;
+    const std::regex stroke("stroke:rgb\\((\\d+),(\\d+),(\\d+)\\)");
+    for (std::sregex_iterator m(svg.begin(), svg.end(), stroke), end; m != end; ++m) {
+        char text[16];
+        std::snprintf(text, sizeof text, "#00%02x%02x%02x", std::stoi((*m)[3]), std::stoi((*m)[2]), std::stoi((*m)[1]));
+        colours.insert(text);
+    }
+    return colours;
+}
+
+// Every pen colour a line is drawn in is one hp2xx strokes with, but where the pen tables differ: pens 4, 5 and
+// 7 are yellow, blue and cyan here and blue, cyan and yellow to hp2xx.
+TEST(HpglFilter, SamplesDrawInThePenColoursOfHp2xx) {
+    VISTREL_REQUIRE_SAMPLES();
+    if (commandOutput("command -v hp2xx").empty()) {
+        if (std::getenv("CI")) FAIL() << "hp2xx is needed under CI";
+        GTEST_SKIP() << "skipped: hp2xx is not installed";
+    }
+    const std::set<std::string> otherTable = {"hp2xx-spectrum.plt"};
+    const TempFile svg(std::string_view(""), "plot.svg");
+    for (const std::string& path : samplesUnder({"vector/hp-gl/"})) {
+        const std::string name = std::filesystem::path(path).filename().string();
+        if (otherTable.count(name)) continue;
+        commandOutput("timeout 30 hp2xx -q -m svg -f " + shellQuoted(svg.path()) + " " + shellQuoted(path));
+        const std::set<std::string> theirs = strokeColours(readFileText(svg.path()));
+        if (theirs.empty()) continue;
+        for (const std::string& colour : drawingColours(traceFile(kModule, path, {}, kHpgl)))
+            EXPECT_TRUE(theirs.count(colour)) << name << " draws in " << colour;
     }
 }
 
