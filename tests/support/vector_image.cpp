@@ -135,7 +135,7 @@ std::optional<SectionInfo> completeSection(HGLOBAL block) {
 // are given in a unit of the whole picture's size so that any part can be asked for.
 std::optional<RgbImage> drawPart(EngineProc engine, HGLOBAL block, WORD formatId, const SectionInfo& info,
                                  const Part& part, int width) {
-    constexpr LONG kWhole = 1 << 20;
+    constexpr LONG kWhole = 10000;  // fine enough, and small enough for the engine to multiply by a width
     const double shareW = part.right - part.left, shareH = part.bottom - part.top;
     if (shareW <= 0 || shareH <= 0) return std::nullopt;
     const int height = heightFor(aspectOf(info) * shareH / shareW, width);

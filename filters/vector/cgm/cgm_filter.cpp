@@ -244,12 +244,13 @@ private:
 
     WORD component(ElementReader& e) { return saved.colours.precision == 16 ? static_cast<WORD>(e.word()) : e.byte(); }
 
-    // A component scaled from the colour value extent to 0-255; an extent without range counts as 0-255.
+    // A component scaled from the colour value extent to 0-255, values outside the extent taken to its ends;
+    // an extent without range counts as 0-255.
     BYTE scaled(WORD c, int k) const {
         WORD low = saved.colours.minimum[k], high = saved.colours.maximum[k];
         if (high <= low) low = 0, high = 255;
-        const long v = static_cast<long>(static_cast<WORD>(c - low)) * 255 / (high - low);
-        return static_cast<BYTE>(std::min<long>(v, 255));
+        if (c <= low) return 0;
+        return static_cast<BYTE>(std::min<long>(long{c - low} * 255 / (high - low), 255));
     }
 
     DWORD rgb(const std::array<WORD, 3>& c) const {
