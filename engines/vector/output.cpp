@@ -1,6 +1,7 @@
 // The drawing played whole: on paper page by page with the view window's bands, into a caller's context or a
 // bitmap for a picture embedded in another document, and in the full-screen popup.
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <optional>
 
@@ -155,8 +156,12 @@ LRESULT drawGraphic(EngineInstanceHeader& header, GraphicDrawRecord& r) {
                 vx = vy * d.width / d.height;
         }
         const POINT viewport = cutExtents(vx, vy);
-        const POINT crop{fullW > 0 ? static_cast<int>(rw * r.object.cropLeft / leftW) : 0,
-                         fullH > 0 ? static_cast<int>(rh * r.object.cropTop / leftH) : 0};
+        // Crops come from the document: worked wide and kept to what a coordinate can hold.
+        const auto cropped = [](long long side, long long crop, long long left) {
+            return static_cast<int>(std::clamp<long long>(side * crop / left, INT_MIN / 2, INT_MAX / 2));
+        };
+        const POINT crop{fullW > 0 ? cropped(rw, r.object.cropLeft, leftW) : 0,
+                         fullH > 0 ? cropped(rh, r.object.cropTop, leftH) : 0};
         POINT origin{base.x - crop.x, base.y - crop.y};
         if (r.object.placement & kCentreInFrame) {
             if (viewport.x < rw) origin.x += (rw - viewport.x) / 2;

@@ -462,6 +462,13 @@ TEST(VectorEngine, APictureForAnotherDocumentTakesItsCropsAndAspect) {
     p = drawThrough1343(o.run.block(), kTestDrawing, 80, 40, 0, g);
     ASSERT_EQ(p.width, 80) << "an empty bitmap, not a fault";
     EXPECT_FALSE(p.inkIn(0, 0, 80, 40));
+    // Crops as large as a document can give them are worked wide (the sanitizers hold the arithmetic).
+    g.width = g.height = 0x7FFFFFF0;
+    g.cropLeft = g.cropTop = 0x3FFFFFF0;
+    g.cropRight = g.cropBottom = 0;
+    p = drawThrough1343(o.run.block(), kTestDrawing, 80, 40, 0, g);
+    ASSERT_EQ(p.width, 80);
+    EXPECT_FALSE(p.inkIn(2, 2, 78, 38)) << "the black half is cropped away";
 }
 
 TEST(VectorEngine, ARightClickInsideTheSelectionZoomsItOntoTheWindow) {
