@@ -579,7 +579,13 @@ TEST(VectorEngine, PaletteMessagesRealizeTheSectionPaletteAndRepaintWhenEntriesC
     constexpr COLORREF kNearBlue = 0x02000000 | RGB(0, 0, 240);
     VectorScript script(header(0, 0, 200, 150));
     script.paletteEntry(255, 255, 255).paletteEntry(0, 0, 255).paletteEntry(0, 0, 0);
-    script.pen(kNearBlue).brush(kNearBlue).rectangle(20, 20, 180, 130);
+    script.pen(kNearBlue).brush(kNearBlue).rectangle(20, 20, 180, 130).groupBreak();
+    // Chunks enough above it that a progressive pass is still running after its first step.
+    script.pen(RGB(0, 0, 0));
+    for (int r = 0; r < 30; ++r) {
+        for (SHORT x = 0; x < 200; x += 5) script.rectangle(x, 2, static_cast<SHORT>(x + 3), 6);
+        script.groupBreak();
+    }
     TempFile file(script.bytes(), "drawing.vrec");
     struct Case {
         const char* name;
@@ -597,6 +603,7 @@ TEST(VectorEngine, PaletteMessagesRealizeTheSectionPaletteAndRepaintWhenEntriesC
             Host host(scriptModule(), file.path(), kTestDrawing);
             host.run().readAll();
             host.send(kEngineMoreData);
+            ASSERT_GT(CHTOTALCHUNKS(0, host.block()), 2);
             host.paint();
             EXPECT_EQ(host.pixels().at(100, 75), c.shown) << c.name;
             const auto invalidated = [&] {
