@@ -53,6 +53,8 @@ void VectorView::start() {
     GetClientRect(header_.displayChild, &client);
     client_ = SIZE{client.right, client.bottom};
     if (const HWND parent = parentOf(header_.displayChild)) SendMessage(parent, 2129, 1, 0);
+    // The wait cursor stays until the header is read and the picture is set up.
+    if (header_.displayChild) SetCursor(LoadCursor(HINSTANCE{}, IDC_WAIT));
     dataStep();
 }
 
@@ -74,6 +76,7 @@ void VectorView::dataStep() {
 
 void VectorView::setUp() {
     setUpDone_ = true;
+    realizeSectionPalette(false);
     resetScroll();
     if (header_.horizontalScrollBar) EnableScrollBar(header_.horizontalScrollBar, SB_CTL, ESB_DISABLE_BOTH);
     if (header_.verticalScrollBar) EnableScrollBar(header_.verticalScrollBar, SB_CTL, ESB_DISABLE_BOTH);
@@ -582,9 +585,28 @@ void VectorView::menuCommand(UINT offset) {
     }
 }
 
-LRESULT VectorView::paletteMessage(UINT, WPARAM) {
-    // The drivers are true-colour: no palette entry ever changes.
-    return 0;
+UINT VectorView::realizeSectionPalette(bool background) {
+    const HPALETTE palette = picture_.palette();
+    if (!palette || !header_.displayChild) return 0;
+    // The pass's context holds the palette it plays with; otherwise a window context is taken for the call.
+    const HDC dc = pass_ ? passDc_ : GetDC(header_.displayChild);
+    if (!dc) return 0;
+    const HPALETTE old = SelectPalette(dc, palette, background);
+    const UINT changed = RealizePalette(dc);
+    if (old) SelectPalette(dc, old, background);
+    RealizePalette(dc);
+    if (!pass_) ReleaseDC(header_.displayChild, dc);
+    return changed;
+}
+
+LRESULT VectorView::paletteMessage(UINT message, WPARAM wParam) {
+    if (!picture_.headerRead()) return 0;
+    const bool changedByOther = message == WM_PALETTECHANGED;
+    // A change this window made itself needs nothing more.
+    if (changedByOther && HWND{static_cast<WORD>(wParam)} == header_.displayChild) return 0;
+    const UINT changed = realizeSectionPalette(changedByOther);
+    if (changed) InvalidateRect(header_.displayChild, nullptr, 1);
+    return static_cast<LRESULT>(changed);
 }
 
 }  // namespace vistrel::vec

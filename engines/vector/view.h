@@ -64,6 +64,9 @@ private:
 
     void dataStep();
     void setUp();
+    // Selects the section palette into the pass's context or a window context, realizes it and puts the
+    // context's own palette back; answers how many entries the realization changed.
+    UINT realizeSectionPalette(bool background);
     void resetScroll();
     void setMapping(HDC dc) const;
     void updateScrollBars();

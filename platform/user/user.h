@@ -546,6 +546,7 @@ VISTREL_EXPORT int GetSystemMetrics(int index);
 VISTREL_EXPORT COLORREF GetSysColor(int index);
 VISTREL_EXPORT HCURSOR LoadCursor(HINSTANCE instance, int id);
 VISTREL_EXPORT HCURSOR SetCursor(HCURSOR cursor);
+VISTREL_EXPORT HCURSOR GetCursor();
 VISTREL_EXPORT int ShowCursor(BOOL show);
 VISTREL_EXPORT BOOL GetCursorPos(POINT* p);
 VISTREL_EXPORT HICON LoadIcon(HINSTANCE instance, int id);

@@ -936,9 +936,20 @@ HCURSOR LoadCursor(HINSTANCE, int id) {
     return HCURSOR{static_cast<WORD>(id == IDC_WAIT ? 3 : id == IDC_IBEAM ? 2 : 1)};
 }
 
-HCURSOR SetCursor(HCURSOR cursor) {
+namespace {
+// The cursor shown over the windows: the arrow until someone sets another.
+HCURSOR& currentCursor() {
     static HCURSOR current{1};
-    return std::exchange(current, cursor);
+    return current;
+}
+}  // namespace
+
+HCURSOR SetCursor(HCURSOR cursor) {
+    return std::exchange(currentCursor(), cursor);
+}
+
+HCURSOR GetCursor() {
+    return currentCursor();
 }
 
 int ShowCursor(BOOL show) {

@@ -20,6 +20,7 @@
 #include "engines/vector/gdi_calls.h"
 #include "engines/vector/metafile.h"
 #include "engines/vector/options.h"
+#include "platform/gdi/gdi_device.h"
 #include "platform/kernel/memory.h"
 #include "platform/kernel/module.h"
 #include "platform/user/dialog.h"
@@ -553,6 +554,88 @@ TEST(VectorEngine, AProgressivePaintSteppedByTicksGivesThePixelsOfTheWholeDrawin
     ASSERT_EQ(shown.width, whole.width);
     EXPECT_EQ(shown.colours, whole.colours);
     EXPECT_GT(host.readAheads, 0) << "the pass asked for the rest of the drawing itself";
+}
+
+TEST(VectorEngine, TheWaitCursorShowsFromTheStartUntilTheDrawingIsSetUp) {
+    const HCURSOR wait = LoadCursor(HINSTANCE{}, IDC_WAIT);
+    const HCURSOR arrow = LoadCursor(HINSTANCE{}, IDC_ARROW);
+    {
+        // A drawing whose header is there at once is set up within the start: the arrow is back.
+        VectorScript script(header(0, 0, 100, 100));
+        script.pen(RGB(0, 0, 0)).rectangle(10, 10, 90, 90);
+        TempFile file(script.bytes(), "drawing.vrec");
+        SetCursor(wait);
+        Host host(scriptModule(), file.path(), kTestDrawing);
+        EXPECT_EQ(GetCursor(), arrow);
+    }
+    {
+        // One whose header never comes keeps the wait cursor, and ignores the palette messages.
+        TempFile file(std::string_view("none"), "drawing.vrec");
+        SetCursor(arrow);
+        Host host(scriptModule(), file.path(), kTestDrawing);
+        EXPECT_EQ(GetCursor(), wait);
+        EXPECT_EQ(host.send(WM_QUERYNEWPALETTE), 0);
+        EXPECT_EQ(host.send(WM_PALETTECHANGED, host.frame.value()), 0);
+    }
+    SetCursor(arrow);
+}
+
+TEST(VectorEngine, PaletteMessagesRealizeTheSectionPaletteAndRepaintWhenEntriesChange) {
+    // A palette-relative blue near entry 1: its own colour on a true-colour display, the entry's on a palette
+    // display.
+    constexpr COLORREF kNearBlue = 0x02000000 | RGB(0, 0, 240);
+    VectorScript script(header(0, 0, 200, 150));
+    script.paletteEntry(255, 255, 255).paletteEntry(0, 0, 255).paletteEntry(0, 0, 0);
+    script.pen(kNearBlue).brush(kNearBlue).rectangle(20, 20, 180, 130).groupBreak();
+    // Chunks enough above it that a progressive pass is still running after its first step.
+    script.pen(RGB(0, 0, 0));
+    for (int r = 0; r < 30; ++r) {
+        for (SHORT x = 0; x < 200; x += 5) script.rectangle(x, 2, static_cast<SHORT>(x + 3), 6);
+        script.groupBreak();
+    }
+    TempFile file(script.bytes(), "drawing.vrec");
+    struct Case {
+        const char* name;
+        int hardwareEntries;
+        LRESULT changed;
+        COLORREF shown;
+    };
+    const Case cases[] = {
+        {"true colour", 0, 0, RGB(0, 0, 240)},
+        {"palette display", 256, 3, RGB(0, 0, 255)},
+    };
+    for (const Case& c : cases) {
+        vistrel::gdi::SetDisplayPaletteSize(c.hardwareEntries);
+        {
+            Host host(scriptModule(), file.path(), kTestDrawing);
+            host.run().readAll();
+            host.send(kEngineMoreData);
+            ASSERT_GT(CHTOTALCHUNKS(0, host.block()), 2);
+            host.paint();
+            EXPECT_EQ(host.pixels().at(100, 75), c.shown) << c.name;
+            const auto invalidated = [&] {
+                RECT r{};
+                const bool any = GetUpdateRect(host.display, &r, 0);
+                ValidateRect(host.display, nullptr);
+                return any;
+            };
+            ValidateRect(host.display, nullptr);
+            EXPECT_EQ(host.send(WM_QUERYNEWPALETTE), c.changed) << c.name;
+            EXPECT_EQ(invalidated(), c.changed != 0) << c.name;
+            // A change this window made answers nothing; another window's is followed in the background.
+            EXPECT_EQ(host.send(WM_PALETTECHANGED, host.display.value()), 0) << c.name;
+            EXPECT_FALSE(invalidated()) << c.name;
+            EXPECT_EQ(host.send(WM_PALETTECHANGED, host.frame.value()), c.changed) << c.name;
+            EXPECT_EQ(invalidated(), c.changed != 0) << c.name;
+            // The same answer while a progressive pass holds its own context.
+            InvalidateRect(host.display, nullptr, 1);
+            UpdateWindow(host.display);
+            EXPECT_EQ(host.send(WM_QUERYNEWPALETTE), c.changed) << c.name;
+            host.paint();
+            EXPECT_EQ(host.pixels().at(100, 75), c.shown) << c.name << ", after the messages";
+        }
+        vistrel::gdi::SetDisplayPaletteSize(0);
+    }
 }
 
 TEST(VectorEngine, ADrawingWithoutSizeOrUnitsFaultsNowhere) {
