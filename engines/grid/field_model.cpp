@@ -69,6 +69,7 @@ private:
         for (const SectionReader::Entry& e : reader_.closed())
             last = std::max<DWORD>(last, DWORD{e.entry.fields.lastRecord});
         lastRow_ = std::max(lastRow_, last);
+        rowless_ = info.flags & kSectionNoData;  // no record has ended in the section
         hint_ = 0;
     }
 

@@ -54,6 +54,9 @@ public:
     bool valid() const { return valid_; }
     bool complete() const { return complete_; }
     DWORD lastRow() const { return lastRow_; }
+    // A section that holds no row yet (a table without records): the grid still shows its first row, empty,
+    // but copies, saves and prints none.
+    bool rowless() const { return rowless_; }
     WORD columns() const { return columns_; }
     WORD lastColumn() const { return columns_ ? static_cast<WORD>(columns_ - 1) : WORD{0}; }
     // Progress of reading, for the read-to-end loops: the largest last row of any chunk entry, plus one.
@@ -72,6 +75,7 @@ protected:
     bool valid_ = false;
     bool complete_ = false;
     DWORD lastRow_ = 0;
+    bool rowless_ = false;
     WORD columns_ = 0;
     DateBase dateBase_;
 };

@@ -34,8 +34,9 @@ void place(UINT format, const std::function<std::string()>& writer) {
 
 void copyToClipboard(GridView& view) {
     GridModel& m = view.model();
-    const std::optional<Extent> extent = selectedExtent(view.selection(), m.lastRow(), m.lastColumn());
+    std::optional<Extent> extent = selectedExtent(view.selection(), m.lastRow(), m.lastColumn());
     if (!extent || !m.columns()) return;
+    if (m.rowless()) extent->rows = emptyAxis();
     if (!OpenClipboard(view.header().displayChild)) return;
     struct Close {
         ~Close() {
@@ -80,7 +81,8 @@ LRESULT saveAsRtf(GridView& view, const char* path) {
     GridModel& m = view.model();
     std::string rtf;
     try {
-        const Extent whole{Axis::span(0, m.lastRow()), m.columns() ? Axis::span(0, m.lastColumn()) : Axis::span(1, 0)};
+        const Extent whole{m.rowless() ? emptyAxis() : Axis::span(0, m.lastRow()),
+                           m.columns() ? Axis::span(0, m.lastColumn()) : emptyAxis()};
         rtf = writeRtf(WriterInput{view, whole});
     } catch (const std::bad_alloc&) {
         return 2;

@@ -292,6 +292,7 @@ LRESULT printGrid(GridView& view, PrintRecord& record, HDC secondDC) {
         extent = selectedExtent(view.selection(), m.lastRow(), m.lastColumn());
     }
     if (!extent || !m.columns()) return 0;
+    if (m.rowless()) extent->rows = emptyAxis();
     return GridPrinter(view, record, secondDC).print(*extent);
 }
 

@@ -86,6 +86,11 @@ private:
     const RangeList* list_;
 };
 
+// An axis of nothing, as the rows of a section that has none.
+inline Axis emptyAxis() {
+    return Axis::span(1, 0);
+}
+
 struct Extent {
     Axis rows;
     Axis columns;

@@ -14,7 +14,9 @@
 // memo kept on a page of its own runs to the page's end.
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "filters/database/access/layout.h"
@@ -70,13 +72,20 @@ struct TableData {
 };
 
 struct SaveData {
-    WORD catalogPage = 0;  // the object catalog's page and slot the next table search starts from
+    // The object catalog's page (its place in the catalog's chain) and slot that the next table search starts from.
+    DWORD catalogLink = 0;
     WORD catalogSlot = 0;
-    WORD catalogWalked = 0;
     WORD dataPage = 0;  // the page and slot of the next row
     WORD dataSlot = 0;
     WORD dataWalked = 0;
     bool tableEnded = false;
+};
+
+// A row of a catalog: its page's place in the catalog's chain, and its slot.
+struct Place {
+    DWORD link = 0;
+    WORD slot = 0;
+    auto operator<=>(const Place&) const = default;
 };
 
 bool isSystemTable(std::string_view name) {
@@ -101,10 +110,10 @@ public:
         if (id != FormatId::MicrosoftAccess) return OpenResult::BadFile;
         charSet = CharSet::Ansi;
         pages_ = static_cast<long>(in.size() / kPageSize);
-        objectCatalog_ = catalogStart(3, kObjectCatalog);
-        columnCatalog_ = catalogStart(4, kColumnCatalog);
+        objectPages_ = chainFrom(catalogStart(3, kObjectCatalog));
+        columnPages_ = chainFrom(catalogStart(4, kColumnCatalog));
+        indexCatalogs();
         saved = {};
-        saved.catalogPage = objectCatalog_;
         return findNextTable() ? OpenResult::Ok : OpenResult::Empty;
     }
 
@@ -147,33 +156,86 @@ private:
         return page.bytes().u16(12);
     }
 
+    // The pages of a chain from its first: it ends at a next page of 0, at a page that cannot be loaded, or
+    // at a page it has already passed.
+    std::vector<WORD> chainFrom(WORD first) {
+        std::vector<WORD> pages;
+        std::set<WORD> passed;
+        Page page;
+        for (WORD number = first; number != 0 && passed.insert(number).second && page.load(in, number);
+             number = page.next())
+            pages.push_back(number);
+        return pages;
+    }
+
+    // Where the walks for each table go, found in one pass over both catalogs: the layout rows that name each
+    // table, in catalog order, and the first column row of each definition page.
+    void indexCatalogs() {
+        std::set<std::string> names;
+        std::set<std::size_t> lengths;
+        std::vector<Place> layoutRows;
+        Page page;
+        for (DWORD link = 0; link < objectPages_.size(); ++link) {
+            if (!page.load(in, objectPages_[link])) continue;
+            for (WORD s = 0; s < page.slotCount(); ++s) {
+                if (page.slotFlags(s) == kNoRow) continue;
+                const Row row = page.row(s);
+                if (isLayoutRow(row)) layoutRows.push_back({link, s});
+                if (const auto name = tableName(row)) {
+                    lengths.insert(name->size());
+                    names.insert(*name);
+                }
+            }
+        }
+        // A layout row names its table as the characters at 38 that bytes 3, 1 follow.
+        for (const Place& at : layoutRows) {
+            if (!page.load(in, objectPages_[at.link])) continue;
+            const Row row = page.row(at.slot);
+            for (const std::size_t n : lengths) {
+                if (row.u8(38 + n) != 3 || row.u8(39 + n) != 1) continue;
+                std::string name = textAt(row, 38, static_cast<long>(n));
+                if (names.contains(name)) layouts_[std::move(name)].push_back(at);
+            }
+        }
+        for (DWORD link = 0; link < columnPages_.size(); ++link) {
+            if (!page.load(in, columnPages_[link])) continue;
+            for (WORD s = 0; s < page.slotCount(); ++s) {
+                if (page.slotFlags(s) != kNoRow) firstColumns_.try_emplace(page.row(s).u16(4), Place{link, s});
+            }
+        }
+    }
+
+    static bool isLayoutRow(Row row) {
+        return row.u8(2) == 9 && row.u8(3) == 10 && row.u8(7) == 16 && row.u8(11) == 16 && row.u8(12) == 8;
+    }
+
+    // The name of a table row of the object catalog; nothing for another row.
+    static std::optional<std::string> tableName(Row row) {
+        if (row.u8(2) != 9 || row.u8(3) != 4 || row.u8(7) != 0 || row.u8(8) != 1) return std::nullopt;
+        const long nameLength = long{row.u16(0)} - 48;
+        if (nameLength <= 0 || !row.has(38, static_cast<std::size_t>(nameLength))) return std::nullopt;
+        return textAt(row, 38, nameLength);
+    }
+
     // Object catalog search: the next user table from the kept catalog position, whose name and layout it
     // makes the section data; false when the catalog has no more.
     bool findNextTable() {
         Page page;
-        if (!page.load(in, saved.catalogPage)) return false;
-        for (;;) {
+        for (; saved.catalogLink < objectPages_.size(); ++saved.catalogLink, saved.catalogSlot = 0) {
+            if (!page.load(in, objectPages_[saved.catalogLink])) return false;
             while (saved.catalogSlot < page.slotCount()) {
                 const WORD slot = saved.catalogSlot++;
-                if (page.slotFlags(slot) != kNoRow && takeTable(page, slot)) return true;
+                if (page.slotFlags(slot) != kNoRow && takeTable(page, {saved.catalogLink, slot})) return true;
             }
-            const WORD next = page.next();
-            if (next == 0 || next == page.number() || ++saved.catalogWalked > pages_ || !page.load(in, next))
-                return false;
-            saved.catalogPage = next;
-            saved.catalogSlot = 0;
         }
+        return false;
     }
 
-    bool takeTable(const Page& page, WORD slot) {
-        const Row row = page.row(slot);
-        if (row.u8(2) != 9 || row.u8(3) != 4 || row.u8(7) != 0 || row.u8(8) != 1) return false;
+    bool takeTable(const Page& page, Place at) {
+        const Row row = page.row(at.slot);
+        const auto name = tableName(row);
         const WORD definition = row.u16(4);
-        const long nameLength = long{row.u16(0)} - 48;
-        if (definition < kFirstTableDefinition || nameLength <= 0 || !row.has(38, static_cast<std::size_t>(nameLength)))
-            return false;
-        const std::string name = textAt(row, 38, nameLength);
-        if (isSystemTable(name)) return false;
+        if (!name || definition < kFirstTableDefinition || isSystemTable(*name)) return false;
         BYTE head[40];
         if (in.readAt(long{definition} * kPageSize, head) != sizeof head) return false;
         const WORD firstData = Row(head).u16(12);
@@ -181,64 +243,57 @@ private:
         sectionData = TableData{};
         sectionData.firstDataPage = firstData;
         sectionData.definitionPage = definition;
-        std::memcpy(sectionData.name, name.data(), std::min(name.size(), kNameRoom));
-        findLayout(page, slot, name);
+        std::memcpy(sectionData.name, name->data(), std::min(name->size(), kNameRoom));
+        findLayout(at, *name);
         return true;
     }
 
-    // The table's layout row, searched from the slot after the table's own to the catalog's end.
-    void findLayout(const Page& from, WORD slot, const std::string& name) {
-        PageChain chain(in, from.number());
-        WORD s = static_cast<WORD>(slot + 1);
-        do {
-            const Page& page = chain.page();
-            for (; s < page.slotCount(); ++s) {
-                if (page.slotFlags(s) != kNoRow && parseLayout(page.row(s), name)) return;
-            }
-            s = 0;
-        } while (chain.advance());
+    // The table's layout row: the first that names the table after the table's own row, to the catalog's end.
+    void findLayout(Place table, const std::string& name) {
+        const auto rows = layouts_.find(name);
+        if (rows == layouts_.end()) return;
+        const auto after = std::upper_bound(rows->second.begin(), rows->second.end(), table);
+        if (after == rows->second.end()) return;
+        Page page;
+        if (page.load(in, objectPages_[after->link])) parseLayout(page.row(after->slot), name.size());
     }
 
-    bool parseLayout(Row row, const std::string& name) {
-        const std::size_t n = name.size();
-        if (row.u8(2) != 9 || row.u8(3) != 10 || row.u8(7) != 16 || row.u8(11) != 16 || row.u8(12) != 8) return false;
-        if (textAt(row, 38, static_cast<long>(n)) != name || row.u8(38 + n) != 3 || row.u8(39 + n) != 1) return false;
+    // Parses a layout row whose table name has n characters.
+    void parseLayout(Row row, std::size_t n) {
         const std::size_t tags = 43 + n;
         if (row.u8(tags) == 0x80 && row.u8(tags + 1) == 0x03) {
             std::size_t at = tags + 2;
             while (row.has(at) && row.u8(at) != 0xDC) ++at;
             parseLayoutTags(row, at + 1, sectionData.formats);
-            return true;
+            return;
         }
         Page elsewhere;
         const WORD slot = row.u8(tags + 1);
         if (!elsewhere.load(in, row.u16(tags + 2)) || slot >= elsewhere.slotCount() ||
             elsewhere.slotFlags(slot) == kNoRow)
-            return true;  // the defaults stand
+            return;  // the defaults stand
         const Row held = elsewhere.row(slot);
         std::size_t at = 20;
         while (held.has(at) && held.u8(at) != 0x98) ++at;
         parseLayoutTags(held, at + 1, sectionData.formats);
-        return true;
     }
 
-    // Field info: the column catalog's rows of the table's definition page, in catalog order.
+    // Field info: the column catalog's rows of the table's definition page, in catalog order from the first;
+    // the table's columns stand together.
     void putFieldInfos() {
-        PageChain chain(in, columnCatalog_);
-        if (!chain.valid()) return;
-        do {
-            const Page& page = chain.page();
-            for (WORD s = 0; s < page.slotCount(); ++s) {
+        const auto first = firstColumns_.find(sectionData.definitionPage);
+        if (first == firstColumns_.end()) return;
+        Page page;
+        WORD s = first->second.slot;
+        for (DWORD link = first->second.link; link < columnPages_.size(); ++link, s = 0) {
+            if (!page.load(in, columnPages_[link])) return;
+            for (; s < page.slotCount(); ++s) {
                 if (page.slotFlags(s) == kNoRow) continue;
                 const Row row = page.row(s);
-                if (row.u16(4) != sectionData.definitionPage) {
-                    if (sectionData.fieldCount > 0) return;  // the table's columns stand together
-                    continue;
-                }
-                if (sectionData.fieldCount >= kColumns) return;
+                if (row.u16(4) != sectionData.definitionPage || sectionData.fieldCount >= kColumns) return;
                 putFieldInfo(row);
             }
-        } while (chain.advance());
+        }
     }
 
     void putFieldInfo(Row row) {
@@ -507,8 +562,10 @@ private:
     }
 
     long pages_ = 0;
-    WORD objectCatalog_ = kObjectCatalog;
-    WORD columnCatalog_ = kColumnCatalog;
+    std::vector<WORD> objectPages_;  // the catalogs' chains of pages
+    std::vector<WORD> columnPages_;
+    std::unordered_map<std::string, std::vector<Place>> layouts_;  // by table name
+    std::unordered_map<WORD, Place> firstColumns_;                 // by definition page
     Page data_;
 };
 

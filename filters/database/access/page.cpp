@@ -15,14 +15,4 @@ WORD Page::slotCount() const {
     return count < kMostSlots ? count : kMostSlots;
 }
 
-PageChain::PageChain(frame::Input& in, WORD first) : in_(in), most_(in.size() / kPageSize) {
-    page_.load(in_, first);
-}
-
-bool PageChain::advance() {
-    const WORD next = page_.next();
-    if (next == 0 || next == page_.number() || ++walked_ > most_) return false;
-    return page_.load(in_, next);
-}
-
 }  // namespace vistrel::database::access

@@ -44,22 +44,6 @@ private:
     bool loaded_ = false;
 };
 
-// A chain of pages walked from its first page: it ends at a next page of 0, at a page that cannot be loaded,
-// or after as many pages as the file holds, so that a chain that turns back on itself ends too.
-class PageChain {
-public:
-    PageChain(frame::Input& in, WORD first);
-    bool valid() const { return page_.loaded(); }
-    const Page& page() const { return page_; }
-    bool advance();
-
-private:
-    frame::Input& in_;
-    Page page_;
-    long walked_ = 0;
-    long most_ = 0;
-};
-
 inline constexpr BYTE kNoRow = 0;
 inline constexpr BYTE kLiveRow = 1;
 

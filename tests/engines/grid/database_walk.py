@@ -75,9 +75,7 @@ def walk(host, vistrel, path, scratch):
     for r, (s, c) in enumerate(zip(saved, copied)):
         if [x.strip() for x in s] != [x.strip() for x in c]:
             return "row %d saved %r, copied %r" % (r + 1, s[:6], c[:6])
-    records = len(saved) - 1
-    if records == 1 and not any(c.strip() for c in saved[1]):
-        records = 0  # a table without records shows one empty row
+    records = len(saved) - 1  # a table without records saves its field names alone
     if fid in DBASE_IDS and records != dbase_live_records(path):
         return "%d records shown, the header gives %d" % (records, dbase_live_records(path))
     return "walked %d records" % records

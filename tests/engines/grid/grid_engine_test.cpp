@@ -748,6 +748,29 @@ TEST_F(GridWriters, TheDatabaseWritesFieldNamesFirstAndValuesByTheirField) {
     o = saved;
 }
 
+// A table without records copies and saves its field names alone, not an empty record under them; a record
+// that ends makes the table hold rows again.
+TEST_F(GridWriters, ATableWithoutRecordsCopiesAndSavesNoRow) {
+    DatabaseOptions& o = *static_cast<DatabaseOptions*>(kDatabasePolicy.options().block);
+    const DatabaseOptions saved = o;
+    o.formats = kCopyText;
+    o.clipboardOptions = kIncludeHeadings;
+    const auto copied = [&](const std::string& records, std::string& rtf) {
+        Grid grid("fields\nfield 11 8 Name 4\nfield 0 8 Count 0 1\nread\n" + records + "eof\n", databaseProc);
+        grid.readAll();
+        grid.paint();
+        grid.send(TEVVWM_SELECTALL);
+        grid.send(TEVVWM_COPY);
+        rtf = grid.saved();
+        return grid.clipboard(nullptr);
+    };
+    std::string rtf;
+    EXPECT_EQ(copied("", rtf), "\tName\tCount\r\n");
+    EXPECT_EQ(rtf.find("\\row"), rtf.rfind("\\row")) << "one row, the field names: " << rtf;
+    EXPECT_EQ(copied("ftext ab\nfint 7\nrec\n", rtf), "\tName\tCount\r\n\tab\t7\r\n");
+    o = saved;
+}
+
 TEST_F(GridWriters, OnlyTextIsPlacedWhenTheHostAsksForText) {
     Grid grid("cells 1 4\nread\ntext 0 0 a\neof\n", sheetProc);
     grid.readAll();

@@ -201,6 +201,11 @@ Bytes fixedRow(const std::vector<Bytes>& values) {
     return row;
 }
 
+// A table definition page, or page 3 or 4 naming a catalog's first page: the first data page at 12.
+Bytes definition(unsigned firstData) {
+    return ByteBuilder().padTo(12).u16le(firstData).padTo(2048).bytes();
+}
+
 Bytes madeDatabase() {
     const auto text = [](std::string_view s) {
         return ByteBuilder().u8(static_cast<unsigned>(s.size())).text(s).bytes();
@@ -245,9 +250,6 @@ Bytes madeDatabase() {
                               .row(columnRow("D", 11, 8, 8, 0))
                               .row(columnRow("N", 11, 4, 4, 1))
                               .build();
-    const auto definition = [](unsigned firstData) {
-        return ByteBuilder().padTo(12).u16le(firstData).padTo(2048).bytes();
-    };
     const Bytes money = PageBuilder()
                             .row(fixedRow({int64le(9990000), Bytes{5}, int64le(0)}), 4)  // deleted, in slot 0
                             .row(fixedRow({int64le(-3'000'000'000'000), Bytes{200}, int64le(12'345'678)}))
@@ -284,6 +286,37 @@ TEST(AccessFilter, MadeDatabaseOfCurrencyBytesAndShortLayouts) {
     EXPECT_EQ(WORD{days[0].details}, 1672) << "a short date";
     EXPECT_EQ(DWORD{days[1].width}, 12u) << "the first table's layout does not reach the second";
     EXPECT_TRUE(checkFilter(kModule, file.path(), {.positions = 50, .truncations = 40, .corruptions = 24}).empty());
+    EXPECT_TRUE(checkChunker(kModule, file.path()).empty());
+}
+
+// Both catalogs over two pages whose chains turn back to their first: each table is listed once, its layout
+// is the first row naming it after its own (a row before it is another's), and its columns run across pages.
+TEST(AccessFilter, CatalogsOverPagesThatTurnBack) {
+    const Bytes fixed = ByteBuilder().u8(0xDC).u8(0xE8).u8(5).text("Fixed").u8(0xFD).bytes();
+    const Bytes objects1 = PageBuilder().row(objectRow("Early", 10)).row(layoutRow("Late", fixed)).next(14).build();
+    const Bytes objects2 = PageBuilder().row(objectRow("Late", 11)).row(layoutRow("Early", fixed)).next(8).build();
+    PageBuilder columns1;
+    for (int k = 0; k < 20; ++k) columns1.row(columnRow("X" + std::to_string(k), 99, 4, 4, 0));
+    columns1.row(columnRow("L", 11, 4, 4, 0)).next(15);
+    const Bytes columns2 =
+        PageBuilder().row(columnRow("L2", 11, 4, 4, 1)).row(columnRow("E", 10, 4, 4, 0)).next(9).build();
+    const auto longs = [](std::initializer_list<std::uint32_t> values) {
+        std::vector<Bytes> row;
+        for (const std::uint32_t v : values) row.push_back(ByteBuilder().u32le(v).bytes());
+        return PageBuilder().row(fixedRow(row)).build();
+    };
+    ByteBuilder b;
+    b.fill(3 * 2048).raw(definition(8)).raw(definition(9)).fill(3 * 2048).raw(objects1).raw(columns1.build());
+    b.raw(definition(12)).raw(definition(13)).raw(longs({1})).raw(longs({2, 3})).raw(objects2).raw(columns2);
+    const TempFile file(b.bytes(), "loops.mdb");
+    EXPECT_EQ(traceFile(kModule, file.path(), {}, kAccess),
+              "E:i=1|<record>\n"
+              "<section end>\n"
+              "L:i=2|L2:i=3|<record>\n");
+    const FieldTables tables = readFieldTables(kModule, file.path(), kAccess);
+    ASSERT_EQ(namesOf(tables), (std::vector<std::string>{"Early", "Late"}));
+    EXPECT_EQ(WORD{tables.tables[0].fields.at(0).displayType}, 4) << "Fixed, from the layout on the next page";
+    EXPECT_NE(WORD{tables.tables[1].fields.at(0).displayType}, 4) << "the layout row before the table is not its own";
     EXPECT_TRUE(checkChunker(kModule, file.path()).empty());
 }
 
