@@ -195,7 +195,7 @@ public:
         styles_ = stream(static_cast<WORD>(styles));
         int defaultStyle = -1;
         for (DWORD item = 2; item < styles_.count; ++item) {
-            in.seek(static_cast<long>(styles_.index + static_cast<DWORD>(indexEntry_) * item + 2));
+            seekTo(styles_.index + static_cast<DWORD>(indexEntry_) * item + 2);
             const DWORD offset = in.u32le();
             const WORD length = in.u16le();
             if ((length == 239 || length == 240) && offset <= 0xFFFF) {
@@ -267,24 +267,26 @@ public:
     }
 
 private:
+    void seekTo(DWORD position) { in.seek(static_cast<long>(position)); }
+
     // Structure reads: each seeks, and a read past the end of the file refuses or bails out.
     int byteAt(DWORD at) {
-        in.seek(static_cast<long>(at));
+        seekTo(at);
         return in.u8();
     }
     WORD wordAt(DWORD at) {
-        in.seek(static_cast<long>(at));
+        seekTo(at);
         return in.u16le();
     }
     DWORD dwordAt(DWORD at) {
-        in.seek(static_cast<long>(at));
+        seekTo(at);
         return in.u32le();
     }
 
     DWORD entryAt(WORD entry) const { return directory_ + static_cast<DWORD>(entrySize_) * entry; }
 
     std::string entryName(WORD entry) {
-        in.seek(static_cast<long>(entryAt(entry)));
+        seekTo(entryAt(entry));
         std::string name;
         for (int c = in.u8(); c != 0 && name.size() < 26; c = in.u8()) name += static_cast<char>(c);
         return name;
@@ -371,7 +373,7 @@ private:
 
     Block blockAt(WORD number) {
         Block b;
-        in.seek(static_cast<long>(saved.textIndex + static_cast<DWORD>(indexEntry_) * number + 2));
+        seekTo(saved.textIndex + static_cast<DWORD>(indexEntry_) * number + 2);
         b.offset = in.u32le();
         b.length = in.u16le();
         in.u16le();
@@ -424,8 +426,8 @@ private:
         saved.taken = 0;
         saved.blockBytes = b.text;
         saved.nextBlock = b.next;
-        saved.position = static_cast<long>(saved.textData + b.offset + 8);
-        in.seek(saved.position);
+        seekTo(saved.textData + b.offset + 8);
+        saved.position = in.tell();
         return Search::Found;
     }
 
@@ -441,7 +443,7 @@ private:
             saved.taken = 0;
             saved.blockBytes = b.text;
             saved.nextBlock = b.next;
-            in.seek(static_cast<long>(saved.textData + b.offset + 8));
+            seekTo(saved.textData + b.offset + 8);
         }
         const int c = in.get();
         if (c < 0) return -1;
@@ -510,7 +512,7 @@ private:
             s.left = static_cast<SHORT>(wordAt(at + 64));
             s.right = static_cast<SHORT>(wordAt(at + 66));
             s.firstLine = static_cast<SHORT>(wordAt(at + 68));
-            in.seek(static_cast<long>(at + (styleLengths_[number] == 239 ? 111 : 112)));
+            seekTo(at + (styleLengths_[number] == 239 ? 111 : 112));
             for (; s.tabCount < kMaxTabs; ++s.tabCount) {
                 const WORD position = in.u16le();
                 const BYTE kind = in.u8();
@@ -805,7 +807,7 @@ private:
         for (int i = 0; i < count; ++i) {
             const WORD offset = wordAt(content(fonts_, table) + 2 * static_cast<DWORD>(i));
             if (offset == 0 && i > 0) break;
-            in.seek(static_cast<long>(content(fonts_, pool) + offset));
+            seekTo(content(fonts_, pool) + offset);
             std::string name;
             for (int c = in.u8(); c != 0; c = in.u8()) {
                 if (name.size() < kMaxFaceName) name += static_cast<char>(c);

@@ -255,6 +255,16 @@ TEST(LegacyFilter, RingsOfLinksEnd) {
     EXPECT_EQ(leg(ring).find("ab"), std::string::npos);
 }
 
+TEST(LegacyFilter, LongStreamKeepsItsDataArea) {
+    // 4100 index entries take more than 64 KB, which a 16-bit reckoning would wrap.
+    Document d;
+    for (int i = 0; i < 4100; ++i) d.blocks.push_back({std::string(1, static_cast<char>('a' + i % 26))});
+    const std::string out = leg(d);
+    ASSERT_EQ(out.size(), 4100u) << out.substr(0, 80);
+    EXPECT_EQ(out.substr(0, 3), "abc");
+    EXPECT_EQ(out.substr(4097), "pqr");
+}
+
 TEST(LegacyFilter, DeepGroupsDoNotRecurse) {
     std::string t = "x";
     for (int i = 0; i < 10000; ++i) t += i % 2 ? "\x19\x00\x00\x00\x00"s : "\x1e\x00\x00\x00"s;
