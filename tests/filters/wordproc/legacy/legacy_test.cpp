@@ -2,6 +2,7 @@
 // page and frame records, the styles, the font names and a chain of text blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,15 @@ TEST(LegacyFilter, RingsOfLinksEnd) {
     Document ring;
     ring.blocks = {{"a", 2, 2}, {"b", 1, 1}};
     EXPECT_EQ(leg(ring).find("ab"), std::string::npos);
+}
+
+TEST(LegacyFilter, AtMost256StoriesAreRead) {
+    // 300 pages, each a story of the same text stream: the 257th search ends the document.
+    Document d = text("x");
+    d.pages.clear();
+    for (unsigned i = 0; i < 300; ++i) d.pages.push_back({.nextPage = i + 2, .next = i + 1 < 300 ? 0 : kNone});
+    const std::string out = leg(d);
+    EXPECT_EQ(std::count(out.begin(), out.end(), 'x'), 256) << out.substr(0, 40);
 }
 
 TEST(LegacyFilter, LongStreamKeepsItsDataArea) {
