@@ -143,6 +143,14 @@ void openFilter(ViewContext& v, OpenRun& run) {
     v.documentOpen = true;
     SectionInfo info{};
     CHGETSECINFO(v.filterBlock, v.currentSection, &info);
+    // A step can end before the first section's first data (a wide sheet yields every ten rows, so one whose
+    // first rows are empty has none yet): read on until that section has data or is complete. The steps that
+    // move past it are left for the reading behind, which then shows the section bar.
+    while (!v.readToEnd && section == v.currentSection && (info.flags & kSectionNoData) &&
+           !(info.flags & kSectionComplete)) {
+        if (!CHREADAHEAD(v.filterBlock, &section, &firstStep)) v.readToEnd = true;
+        CHGETSECINFO(v.filterBlock, v.currentSection, &info);
+    }
     if (info.flags & kSectionNoData) {
         run.kind = ViewKind::None;
         run.sectionType = 0;
