@@ -21,6 +21,7 @@ struct CountingObject : IOObject {
     std::string bytes;
     DWORD position = 0;
     int reads = 0;
+    int seeks = 0;
 
     explicit CountingObject(std::string data) : bytes(std::move(data)) {
         routines = {nullptr, &read, nullptr, &seek, &tell, nullptr, nullptr};
@@ -37,6 +38,7 @@ struct CountingObject : IOObject {
     }
     static LONG seek(IOObject* o, WORD origin, LONG at) {
         CountingObject& c = self(o);
+        ++c.seeks;
         const std::int64_t base = origin == IOSEEK_END ? c.bytes.size() : origin == IOSEEK_CURRENT ? c.position : 0;
         if (base + at < 0) return IOERR_FAILED;
         c.position = static_cast<DWORD>(base + at);
@@ -64,12 +66,19 @@ TEST(IoReader, SeeksInsideTheBufferReadNothingAgain) {
     EXPECT_TRUE(in.seek(-3, IOSEEK_CURRENT));
     EXPECT_EQ(in.tell(), 93u);
     EXPECT_EQ(object.reads, 1);
+    EXPECT_EQ(object.seeks, 0) << "a seek inside the buffer asks the object nothing";
     EXPECT_EQ(object.position, 512u) << "the object stays behind the buffer";
     // The buffer's end is outside it: the buffer is emptied and refilled from there.
     ASSERT_TRUE(in.seek(512));
     EXPECT_EQ(object.reads, 1);
     EXPECT_EQ(in.get(), 'a' + 512 % 26);
     EXPECT_EQ(object.reads, 2);
+    // Finding the end moves the object; a seek from the end into the buffer puts it behind the buffer again.
+    ASSERT_TRUE(in.seek(1990));
+    in.get();  // the buffer holds the last ten bytes
+    ASSERT_TRUE(in.seek(-2, IOSEEK_END));
+    EXPECT_EQ(in.u16le(), ('a' + 1998 % 26) | ('a' + 1999 % 26) << 8);
+    EXPECT_EQ(in.get(), -1) << "the next refill starts behind the buffer, at the end";
 }
 
 TEST(IoReader, TheEndOfTheDataAsksAgainAndStaysPut) {
