@@ -55,12 +55,14 @@ bool measured(ChunkerState& s) {
     return s.newData && s.section().groups.size() > 1;
 }
 
+// Every cell position of a wide sheet asks, empty or not, so the group is found from the column at once: the
+// groups are kGroupColumns wide, except that the last two may share what is left.
 ColumnGroup& groupOf(ChunkerState& s, WORD column) {
     auto& groups = s.section().groups;
-    for (ColumnGroup& g : groups) {
-        if (column <= g.last) return g;
-    }
-    return groups.back();
+    std::size_t k = std::min<std::size_t>(column / kGroupColumns, groups.size() - 1);
+    while (k + 1 < groups.size() && column > groups[k].last) ++k;
+    while (k > 0 && column < groups[k].first) --k;
+    return groups[k];
 }
 
 // The least that the cells after the current one in the chunk's row need: their index WORDs, and room for a
