@@ -101,12 +101,12 @@ private:
     IOObject* object_ = nullptr;
 };
 
-// A 512-byte buffered reader over an object it does not own. Between refills the object stands just behind the
+// A 4 KB buffered reader over an object it does not own. Between refills the object stands just behind the
 // buffer. Every fixed-width read names its width and byte order; one that runs past the end throws
 // frame::InputExhausted, which the frame turns into a refusal or a bail-out.
 class IoReader {
 public:
-    static constexpr std::size_t kBufferSize = 512;
+    static constexpr std::size_t kBufferSize = 4096;
 
     IoReader() = default;
     explicit IoReader(IOObject* object) : object_(object) {}

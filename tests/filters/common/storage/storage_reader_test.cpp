@@ -57,7 +57,8 @@ std::string letters(std::size_t size) {
 }
 
 TEST(IoReader, SeeksInsideTheBufferReadNothingAgain) {
-    CountingObject object(letters(2000));
+    constexpr DWORD kBuffer = IoReader::kBufferSize, kSize = 4 * kBuffer;
+    CountingObject object(letters(kSize));
     IoReader in(&object);
     for (int i = 0; i < 100; ++i) in.get();
     ASSERT_EQ(object.reads, 1);
@@ -67,17 +68,17 @@ TEST(IoReader, SeeksInsideTheBufferReadNothingAgain) {
     EXPECT_EQ(in.tell(), 93u);
     EXPECT_EQ(object.reads, 1);
     EXPECT_EQ(object.seeks, 0) << "a seek inside the buffer asks the object nothing";
-    EXPECT_EQ(object.position, 512u) << "the object stays behind the buffer";
+    EXPECT_EQ(object.position, kBuffer) << "the object stays behind the buffer";
     // The buffer's end is outside it: the buffer is emptied and refilled from there.
-    ASSERT_TRUE(in.seek(512));
+    ASSERT_TRUE(in.seek(kBuffer));
     EXPECT_EQ(object.reads, 1);
-    EXPECT_EQ(in.get(), 'a' + 512 % 26);
+    EXPECT_EQ(in.get(), 'a' + kBuffer % 26);
     EXPECT_EQ(object.reads, 2);
     // Finding the end moves the object; a seek from the end into the buffer puts it behind the buffer again.
-    ASSERT_TRUE(in.seek(1990));
+    ASSERT_TRUE(in.seek(kSize - 10));
     in.get();  // the buffer holds the last ten bytes
     ASSERT_TRUE(in.seek(-2, IOSEEK_END));
-    EXPECT_EQ(in.u16le(), ('a' + 1998 % 26) | ('a' + 1999 % 26) << 8);
+    EXPECT_EQ(in.u16le(), ('a' + (kSize - 2) % 26) | ('a' + (kSize - 1) % 26) << 8);
     EXPECT_EQ(in.get(), -1) << "the next refill starts behind the buffer, at the end";
 }
 
