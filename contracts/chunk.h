@@ -286,7 +286,8 @@ struct GridSectionFields {
     WORD count;
     DWORD dateBase;  // Julian day number of day 0
     WORD dateFlags;
-    BYTE reserved[20];
+    WORD rowsPassed;  // rows the read steps have gone past, with cells or empty: progress where no chunk grows
+    BYTE reserved[18];
 };
 
 struct BitmapSectionFields {

@@ -143,6 +143,18 @@ void openFilter(ViewContext& v, OpenRun& run) {
     v.documentOpen = true;
     SectionInfo info{};
     CHGETSECINFO(v.filterBlock, v.currentSection, &info);
+    // A step can end before the first section's first data (a wide sheet yields every ten rows, so one whose
+    // first rows are empty has none yet): read on until that section has data or is complete. The steps that
+    // move past it are left for the reading behind, which then shows the section bar. The steps are bounded
+    // (more than a sheet's 65,536 rows need at ten a step), so that a filter that makes nothing cannot hold
+    // the open.
+    constexpr unsigned kOpenStepLimit = 0x10000;
+    for (unsigned steps = 0; steps < kOpenStepLimit && !v.readToEnd && section == v.currentSection &&
+                             (info.flags & kSectionNoData) && !(info.flags & kSectionComplete);
+         ++steps) {
+        if (!CHREADAHEAD(v.filterBlock, &section, &firstStep)) v.readToEnd = true;
+        CHGETSECINFO(v.filterBlock, v.currentSection, &info);
+    }
     if (info.flags & kSectionNoData) {
         run.kind = ViewKind::None;
         run.sectionType = 0;

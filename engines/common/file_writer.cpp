@@ -46,15 +46,22 @@ bool FileBeside::commit() {
 }
 
 bool writeFileSafely(const std::string& path, std::string_view contents) {
+    return writeFileSafely(path, [&](const FileSink& sink) { return sink(contents); });
+}
+
+bool writeFileSafely(const std::string& path, const std::function<bool(const FileSink&)>& writer) {
     FileBeside out(path);
     if (!out) return false;
-    std::size_t done = 0;
-    while (done < contents.size()) {
-        const std::size_t n = std::min<std::size_t>(contents.size() - done, 1u << 20);
-        if (_lwrite(out.file(), contents.data() + done, n) != static_cast<long>(n)) return false;
-        done += n;
-    }
-    return out.commit();
+    const FileSink sink = [&out](std::string_view piece) {
+        for (std::size_t done = 0; done < piece.size();) {
+            const std::size_t n = std::min<std::size_t>(piece.size() - done, 1u << 20);
+            if (_lwrite(out.file(), piece.data() + done, n) != static_cast<long>(n)) return false;
+            done += n;
+        }
+        return true;
+    };
+    // A writer that fails or throws leaves the partial file to FileBeside, which removes it.
+    return writer(sink) && out.commit();
 }
 
 std::string createViewFile(const std::string& prefix, const std::string& extension) {

@@ -79,15 +79,17 @@ LRESULT saveAsRtf(GridView& view, const char* path) {
     // What cannot be read to the end is not saved: a part of a sheet would pass for the whole of it.
     if (!view.readToEnd()) return 4;
     GridModel& m = view.model();
-    std::string rtf;
+    // The text goes to the file a piece at a time: a long sheet is never held whole.
+    const Extent whole{m.rowless() ? emptyAxis() : Axis::span(0, m.lastRow()),
+                       m.columns() ? Axis::span(0, m.lastColumn()) : emptyAxis()};
     try {
-        const Extent whole{m.rowless() ? emptyAxis() : Axis::span(0, m.lastRow()),
-                           m.columns() ? Axis::span(0, m.lastColumn()) : emptyAxis()};
-        rtf = writeRtf(WriterInput{view, whole});
+        const bool saved = writeFileSafely(path, [&](const FileSink& sink) {
+            return writeRtf(WriterInput{view, whole}, sink);
+        });
+        return saved ? 0 : 3;
     } catch (const std::bad_alloc&) {
         return 2;
     }
-    return writeFileSafely(path, rtf) ? 0 : 3;
 }
 
 }  // namespace vistrel::grid

@@ -24,7 +24,9 @@ SectionInfo SectionReader::read() {
                 std::max<std::size_t>(furthest, info_.type == SectionType::Fields ? std::size_t{e.fields.lastRecord}
                                                                                   : std::size_t{e.cells.lastRow});
         }
-        progress_ = furthest + closed_.size();
+        // Rows passed count too: a wide sheet's step through empty rows closes no chunk and reaches no last row.
+        const std::size_t passed = info_.type == SectionType::Cells ? info_.grid.rowsPassed : 0;
+        progress_ = furthest + closed_.size() + passed;
     }
     return info_;
 }

@@ -1,6 +1,8 @@
 #include "engines/grid/writers.h"
 
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "engines/common/escapes.h"
 
@@ -99,8 +101,11 @@ void rtfAttributes(std::string& out, WORD attributes) {
 
 class RtfWriter {
 public:
-    explicit RtfWriter(const WriterInput& in) : c_(in), layout_(c_.rtfLayout()) {}
+    using Sink = std::function<bool(std::string_view)>;
+    explicit RtfWriter(const WriterInput& in, Sink sink = {})
+        : c_(in), layout_(c_.rtfLayout()), sink_(std::move(sink)) {}
 
+    // With a sink, the text goes to it in pieces and what is answered is empty.
     std::string write() {
         out_ = "{\\rtf1\\ansi \\deff0 \r\n{\\fonttbl\\f0\\f";
         out_ += familyWord(c_.options().font.metrics.pitchAndFamily);
@@ -120,8 +125,13 @@ public:
         }
         c_.fields() ? records() : rows();
         out_ += "\\pard\\plain}";
+        if (sink_) {
+            pass(0);
+            return {};
+        }
         return std::move(out_);
     }
+    bool sunk() const { return sinkOk_; }
 
 private:
     bool table() const { return layout_ == Layout::Table; }
@@ -142,6 +152,7 @@ private:
             }
             for (DWORD k = 0; k < c_.columns(); ++k) cell(c_.at(r, k));
             out_ += table() ? "\\row \\pard \\intbl \r\n" : "\\par \r\n";
+            if (sink_ && !pass(kPiece)) return;
         }
     }
 
@@ -165,7 +176,18 @@ private:
         for (DWORD r = 0; r < c_.rows(); ++r) {
             for (DWORD k = 0; k < c_.columns(); ++k) cell(c_.at(r, k));
             out_ += table() ? "\\row \\pard \\intbl \r\n" : "\\par \r\n";
+            if (sink_ && !pass(kPiece)) return;
         }
+    }
+
+    // Hands the text made so far to the sink once it holds at least `least` bytes.
+    static constexpr std::size_t kPiece = 64 * 1024;
+    bool pass(std::size_t least) {
+        if (!sinkOk_) return false;
+        if (out_.size() < least) return true;
+        sinkOk_ = sink_(out_);
+        out_.clear();
+        return sinkOk_;
     }
 
     static void stopAt(std::string& out, WORD alignment, LONG width, LONG total) {
@@ -233,6 +255,8 @@ private:
     Cells c_;
     Layout layout_;
     std::string out_;
+    Sink sink_;
+    bool sinkOk_ = true;
 };
 
 // --- Ami text and frame --------------------------------------------------------------------------------------
@@ -465,6 +489,12 @@ bool amiFrame(const GridOptions& options, AmiKind kind) {
 
 std::string writeRtf(const WriterInput& in) {
     return RtfWriter(in).write();
+}
+
+bool writeRtf(const WriterInput& in, const std::function<bool(std::string_view)>& sink) {
+    RtfWriter writer(in, sink);
+    writer.write();
+    return writer.sunk();
 }
 
 std::string writeText(const WriterInput& in) {

@@ -3,7 +3,9 @@
 // section's own for a save or a whole-section print and the selection's for a copy.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "engines/grid/selection.h"
 #include "engines/grid/view.h"
@@ -19,6 +21,9 @@ enum class AmiKind { Ami, AmiOld, ProWrite };
 
 // Each answers the text without a terminating NUL; the Ami forms end with their length filled in.
 std::string writeRtf(const WriterInput& in);
+// The same text handed to the sink a piece at a time, so that a save of a long sheet holds only a piece of it;
+// false as soon as the sink answers false.
+bool writeRtf(const WriterInput& in, const std::function<bool(std::string_view)>& sink);
 std::string writeText(const WriterInput& in);
 std::string writeAmi(const WriterInput& in, AmiKind kind);
 std::string writeTag(const WriterInput& in, bool legacy);

@@ -107,9 +107,11 @@ bool IoReader::seek(LONG offset, WORD origin) {
     if (target < 0 || target > 0xFFFFFFFF) return false;
     const auto at = static_cast<std::uint64_t>(target);
     if (at >= base_ && at < base_ + filled_) {
-        // Inside the buffer: only the cursor moves, and the object stays behind the buffer.
+        // Inside the buffer: only the cursor moves. The object already stands behind the buffer, unless the
+        // look for the end moved it.
         unread_ = static_cast<std::size_t>(base_ + filled_ - at);
         cursor_ = buffer_ + (at - base_);
+        if (origin != IOSEEK_END) return true;
         return object_->routines.seek(object_, IOSEEK_START, static_cast<LONG>(base_ + filled_)) == IO_OK;
     }
     empty(at);

@@ -1,4 +1,4 @@
-// What the display engines share: the pattern search and the escapes of the writers.
+// What the display engines share: the pattern search, the escapes of the writers and the safe save.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "engines/common/escapes.h"
 #include "engines/common/file_writer.h"
@@ -90,6 +91,32 @@ TEST(FileBeside, ReplacesItsTargetOnlyWhenCommitted) {
     EXPECT_EQ(contents(target), "whole");
     EXPECT_FALSE(writeFileSafely(dir + "/missing/x.txt", "x"));
     std::filesystem::remove_all(dir);
+}
+
+// A save made in pieces stands whole at its path, and one whose writer or sink fails mid-way leaves the file that
+// was there and nothing beside it.
+TEST(FileWriter, PiecesStandWholeOrNotAtAll) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("vistrel-writer-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string target = (dir / "out.rtf").string();
+    const auto contents = [&] {
+        std::ostringstream s;
+        s << std::ifstream(target, std::ios::binary).rdbuf();
+        return s.str();
+    };
+    ASSERT_TRUE(writeFileSafely(target, [](const FileSink& sink) { return sink("one ") && sink("two"); }));
+    EXPECT_EQ(contents(), "one two");
+    EXPECT_FALSE(writeFileSafely(target, [](const FileSink& sink) { return sink("half") && false; }));
+    EXPECT_THROW(writeFileSafely(target,
+                                 [](const FileSink& sink) -> bool {
+                                     sink("half");
+                                     throw std::bad_alloc();
+                                 }),
+                 std::bad_alloc);
+    EXPECT_EQ(contents(), "one two");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no partial file is left";
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -448,6 +448,21 @@ TEST(GridOutput, SavingWhereItCannotBeWrittenAnswersNonzeroAndKeepsTheOldFile) {
     fs::remove_all(dir);
 }
 
+// A save far longer than one of the pieces it is written in is the same text as the copy of the whole sheet.
+TEST(GridOutput, ALongSaveIsWrittenWholeAndInOrder) {
+    Grid grid("cells 6 8\nread\n3000*rows 0 6\neof\n");
+    grid.readAll();
+    grid.send(TEVVWM_SELECTALL);
+    grid.send(TEVVWM_COPY);
+    const std::string copied = grid.clipboard("Rich Text Format");
+    ASSERT_GT(copied.size(), 4u * 64 * 1024);
+    const fs::path saved = fs::temp_directory_path() / ("grid-long-" + std::to_string(::getpid()) + ".rtf");
+    ASSERT_EQ(grid.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(saved.string().c_str())), 0);
+    std::ifstream in(saved, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), copied);
+    fs::remove(saved);
+}
+
 TEST(GridDatabase, ShowsFieldNamesRecordNumbersAndTextValuesAndSearchesOnlyText) {
     Grid grid(
         "fields\nfield 11 8 Name\nfield 0 6 Count 0 1\nfield 12 10 Note\nread\n"

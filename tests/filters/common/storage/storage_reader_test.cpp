@@ -21,6 +21,7 @@ struct CountingObject : IOObject {
     std::string bytes;
     DWORD position = 0;
     int reads = 0;
+    int seeks = 0;
 
     explicit CountingObject(std::string data) : bytes(std::move(data)) {
         routines = {nullptr, &read, nullptr, &seek, &tell, nullptr, nullptr};
@@ -37,6 +38,7 @@ struct CountingObject : IOObject {
     }
     static LONG seek(IOObject* o, WORD origin, LONG at) {
         CountingObject& c = self(o);
+        ++c.seeks;
         const std::int64_t base = origin == IOSEEK_END ? c.bytes.size() : origin == IOSEEK_CURRENT ? c.position : 0;
         if (base + at < 0) return IOERR_FAILED;
         c.position = static_cast<DWORD>(base + at);
@@ -55,8 +57,8 @@ std::string letters(std::size_t size) {
 }
 
 TEST(IoReader, SeeksInsideTheBufferReadNothingAgain) {
-    constexpr std::size_t kBuffer = IoReader::kBufferSize;
-    CountingObject object(letters(3 * kBuffer));
+    constexpr DWORD kBuffer = IoReader::kBufferSize, kSize = 4 * kBuffer;
+    CountingObject object(letters(kSize));
     IoReader in(&object);
     for (int i = 0; i < 100; ++i) in.get();
     ASSERT_EQ(object.reads, 1);
@@ -65,12 +67,19 @@ TEST(IoReader, SeeksInsideTheBufferReadNothingAgain) {
     EXPECT_TRUE(in.seek(-3, IOSEEK_CURRENT));
     EXPECT_EQ(in.tell(), 93u);
     EXPECT_EQ(object.reads, 1);
+    EXPECT_EQ(object.seeks, 0) << "a seek inside the buffer asks the object nothing";
     EXPECT_EQ(object.position, kBuffer) << "the object stays behind the buffer";
     // The buffer's end is outside it: the buffer is emptied and refilled from there.
-    ASSERT_TRUE(in.seek(static_cast<LONG>(kBuffer)));
+    ASSERT_TRUE(in.seek(kBuffer));
     EXPECT_EQ(object.reads, 1);
     EXPECT_EQ(in.get(), 'a' + kBuffer % 26);
     EXPECT_EQ(object.reads, 2);
+    // Finding the end moves the object; a seek from the end into the buffer puts it behind the buffer again.
+    ASSERT_TRUE(in.seek(kSize - 10));
+    in.get();  // the buffer holds the last ten bytes
+    ASSERT_TRUE(in.seek(-2, IOSEEK_END));
+    EXPECT_EQ(in.u16le(), ('a' + (kSize - 2) % 26) | ('a' + (kSize - 1) % 26) << 8);
+    EXPECT_EQ(in.get(), -1) << "the next refill starts behind the buffer, at the end";
 }
 
 TEST(IoReader, TheEndOfTheDataAsksAgainAndStaysPut) {

@@ -29,6 +29,8 @@ check() {
 check RF67PPL three-sheets.ppl Income
 check RF67FCS groups.fcs "abc defgh ijkl"
 check RF67SC5 rows-apart.sc5 "Rows apart"
+check RF67SC5 first-rows-empty.sc5 "Far down"
+check RF70WKS first-rows-empty.wk1 "Far down"
 check RF67ENS defaults.ens 1.50E+00
 check RF70SMS rows.sms Name
 check RF70MP blocks.mp 29.5

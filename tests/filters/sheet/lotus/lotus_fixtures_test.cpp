@@ -5,6 +5,7 @@
 #include "filters/sheet/lotus/lotus_format.h"
 #include "filters/sheet/lotus/sheet_output.h"
 #include "filters/sheet/qpw/qpw_filter.h"
+#include "tests/filters/sheet/fixture_file.h"
 #include "tests/support/bytes.h"
 #include "tests/support/cell_grid.h"
 #include "tests/support/filter_check.h"
@@ -81,6 +82,15 @@ TEST(WksFilter, GivesOneCellPerColumnInRowOrderWithLabelPrefixes) {
     EXPECT_EQ(sheet.at(3, 1).text, "-");
     EXPECT_EQ(sheet.at(3, 1).alignment, 3);
     EXPECT_EQ(sheet.dateBase, 2415020u);
+}
+
+// A wide sheet whose first cells lie far down: the first read steps find only empty rows.
+TEST(WksFilter, FixtureWhoseFirstRowsAreEmptyIsItsRecipe) {
+    holdFixture(
+        "RF70WKS", "first-rows-empty.wk1",
+        lotusFile(
+            {{15, wksLabel(0, 200, "'Far down")}, {13, wksInteger(0xFF, 39, 200, 7)}, {15, wksLabel(2, 201, "'End")}}),
+        1402);
 }
 
 // Paged files put the sheet above the column's bits; each sheet is as wide as its own cells.

@@ -168,8 +168,14 @@ TEST(SuperCalcFormats, EncodingsAndTheMerge) {
     EXPECT_EQ(supercalc::numberAlignment(merged), 1);
 }
 
+// A wide sheet whose first cells are on row 19: the first read steps find only empty rows.
+Bytes firstRowsEmpty() {
+    return superCalcFile(21, 30, {{row(19), label(0, "Far down"), number(29, 2.5), row(20), label(3, "End")}});
+}
+
 TEST(SuperCalcFilter, FixtureIsItsRecipe) {
     holdFixture("RF67SC5", "rows-apart.sc5", rowsApart(), 1410);
+    holdFixture("RF67SC5", "first-rows-empty.sc5", firstRowsEmpty(), 1410);
 }
 
 }  // namespace
