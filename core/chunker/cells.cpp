@@ -252,6 +252,14 @@ void putMoreTextNot(WORD count, const BYTE* chars, WORD more, SOUser u, SOUser) 
     if (!more) cellMeasured(s, true);
 }
 
+// The new data has gone past another row, which an engine reading to the end counts as progress even when the
+// row was empty and no chunk grew.
+void notePassedRow(ChunkerState& s) {
+    if (!s.newData) return;
+    WORD& passed = s.info().grid.rowsPassed;
+    passed = std::max(passed, s.cells.row);
+}
+
 // A row of a wide sheet is complete: every group with content has a chunk that now reaches this row.
 WORD measuredRowEnd(ChunkerState& s) {
     for (ColumnGroup& g : s.section().groups) {
@@ -270,6 +278,7 @@ WORD measuredRowEnd(ChunkerState& s) {
     }
     if (s.cells.row == 0xFFFF) fail(ThrowCode::CorruptFile);  // rows are counted in a WORD
     ++s.cells.row;
+    notePassedRow(s);
     s.cells.column = 0;
     s.takePosition();
     s.cells.rowStart = s.staging;
@@ -450,6 +459,7 @@ WORD cellBreak(ChunkerState& s, WORD type) {
             }
             if (s.cells.row == 0xFFFF) fail(ThrowCode::CorruptFile);  // rows are counted in a WORD
             ++s.cells.row;
+            notePassedRow(s);
             s.cells.column = 0;
             s.takePosition();
             s.cells.rowStart = s.staging;
