@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "filters/common/storage/storage_reader.h"
+#include "filters/common/vector/vector_writer.h"
 #include "filters/frame/filter.h"
 #include "filters/sheet/common/cells.h"
 #include "filters/sheet/common/grid_walk.h"
@@ -102,6 +103,16 @@ enum class ReadState : WORD {
     Cells,     // reading the sheet's cell records
     SheetEnd,  // the sheet's EOF was read: the last row is completed, then the next sheet or the file's end
     FileEnd,   // only the file's end remains
+    Chart,     // drawing a chart: one embedded in the sheet just read, or a workbook's chart sheet
+};
+
+// Where the drawing of a chart stands. The chart's model is read again from its records at every step, so that
+// a chunk made again, or after another chart was read, is drawn from its own chart.
+struct ChartPlace {
+    DWORD start = 0;  // head of the chart's BOF record
+    WORD number = 0;  // embedded charts: 1 for the sheet's first; 0 a chart sheet
+    WORD shape = 0;   // the first shape not yet drawn
+    vector::VectorState state;
 };
 
 // Everything needed to go on from a row start.
@@ -112,6 +123,7 @@ struct SaveData {
     ReadState state = ReadState::Cells;
     WORD sheet = 0;  // BIFF5: the BOUNDSHEET ordinal of the sheet being read
     SheetHead head;
+    ChartPlace chart;
 };
 
 class ExcelFilter : public frame::Filter<SaveData> {
@@ -145,9 +157,17 @@ private:
     SheetHead scanSheet(DWORD from);
     WORD lastCellColumn(DWORD firstCell);
     bool nextSheet();
+    bool isChartAt(DWORD bof);
     void declareColumns();
     void putColumnWidths(WORD& column);
     void putColumn(WORD& column, LONG width);
+
+    // chart_records.cpp
+    bool startChart(WORD number);
+    DWORD embeddedChart(WORD number);
+    void chartSection();
+    void readChart();
+    void endChart();
 
     // cell_records.cpp
     enum class Step { Continue, Stop };

@@ -9,8 +9,8 @@
 //
 // Cell records name their row and column; Excel 2 gives a cell's look in three attribute bytes, later versions
 // by the index of an XF record. Numbers are doubles, 16-bit integers (Excel 2) or RK numbers packed into 32 bits;
-// a formula carries its last result, a text result in the STRING record behind it. Charts, embedded or in chart
-// sheets, are passed over: they are drawn by another kind of section than a sheet's.
+// a formula carries its last result, a text result in the STRING record behind it. Charts, embedded in a sheet
+// or in a workbook's chart sheets, are drawn as vector sections of their own (chart_section.cpp).
 #include "filters/frame/exports.h"
 #include "filters/sheet/excel/excel.h"
 
@@ -81,6 +81,10 @@ void ExcelFilter::seek() {
 }
 
 void ExcelFilter::section() {
+    if (saved.state == ReadState::Chart) {
+        chartSection();
+        return;
+    }
     out.putSectionType(SectionType::Cells);
     if (version_ == Biff::V5 && saved.sheet >= 1 && saved.sheet <= sheets_.size())
         out.putSectionName(sheets_[saved.sheet - 1u].name.c_str());
@@ -93,6 +97,10 @@ void ExcelFilter::section() {
 }
 
 void ExcelFilter::read() {
+    if (saved.state == ReadState::Chart) {
+        readChart();
+        return;
+    }
     sheet::GridWalk walk(out, saved.cursor, saved.head.lastColumn);
     for (;;) {
         if (saved.state != ReadState::Cells) {

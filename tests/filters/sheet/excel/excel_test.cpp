@@ -288,7 +288,7 @@ TEST(ExcelFilter, EachCellTakesItsOwnXfAfterABoolean) {
     EXPECT_EQ(grid.sheets[0].at(0, 1).data.displayType, 2);
 }
 
-TEST(ExcelFilter, WorksheetsAreSectionsAndChartSheetsArePassedOver) {
+TEST(ExcelFilter, WorksheetsAreSectionsAndChartSheetsAreDrawings) {
     Workbook book;
     book.global(0x0022, ByteBuilder().u16le(1));  // dates count from 1904
     Workbook::record(book.sheet("First", 0, 0).records, 0x027E, Workbook::cell(0, 0).u32le(6));
@@ -297,12 +297,14 @@ TEST(ExcelFilter, WorksheetsAreSectionsAndChartSheetsArePassedOver) {
     const TempFile file(book.bytes(), "sheets.xls");
     const CellGrid grid = readCellGrid("RF70XL5", file.path(), kExcel5);
     ASSERT_TRUE(grid.ended);
-    ASSERT_EQ(grid.sheets.size(), 2u);
+    ASSERT_EQ(grid.sheets.size(), 3u);
     EXPECT_EQ(grid.sheets[0].name, "First");
-    EXPECT_EQ(grid.sheets[1].name, "Second");
-    EXPECT_EQ(grid.sheets[1].at(0, 2).text, "x");
-    EXPECT_EQ(grid.sheets[1].columns.size(), 3u);
-    EXPECT_EQ(std::string(grid.sheets[1].columns[2].name), "C");
+    EXPECT_EQ(grid.sheets[1].type, SectionType::Vector);
+    EXPECT_EQ(grid.sheets[1].name, "Chart1");
+    EXPECT_EQ(grid.sheets[2].name, "Second");
+    EXPECT_EQ(grid.sheets[2].at(0, 2).text, "x");
+    EXPECT_EQ(grid.sheets[2].columns.size(), 3u);
+    EXPECT_EQ(std::string(grid.sheets[2].columns[2].name), "C");
     EXPECT_EQ(grid.sheets[0].dateBase, 2416481u);
     EXPECT_EQ(grid.sheets[0].dateFlags, 0);
 }
@@ -335,12 +337,14 @@ TEST(ExcelFilter, WideSheetsResumeAtEveryPosition) {
     for (const std::string& fault : checkChunker("RF70XL5", file.path(), kExcel5)) ADD_FAILURE() << fault;
     for (const std::string& fault : checkResume("RF70XL5", file.path(), 300, kExcel5)) ADD_FAILURE() << fault;
     const CellGrid grid = readCellGrid("RF70XL5", file.path(), kExcel5);
-    ASSERT_EQ(grid.sheets.size(), 2u);
+    ASSERT_EQ(grid.sheets.size(), 3u);
+    EXPECT_EQ(grid.sheets[1].type, SectionType::Vector);
+    EXPECT_EQ(grid.sheets[1].name, "Chart Obj 1");
     EXPECT_DOUBLE_EQ(number(grid.sheets[0].at(29, 27)), 2927);
     EXPECT_TRUE(grid.sheets[0].at(29, 28).blank());
     EXPECT_DOUBLE_EQ(number(grid.sheets[0].at(28, 17)), 2817);
     EXPECT_TRUE(grid.sheets[0].at(28, 26).blank());
-    EXPECT_DOUBLE_EQ(number(grid.sheets[1].at(0, 0)), 1);
+    EXPECT_DOUBLE_EQ(number(grid.sheets[2].at(0, 0)), 1);
 }
 
 }  // namespace
