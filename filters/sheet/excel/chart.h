@@ -32,6 +32,8 @@ struct ChartSeries {
     DWORD colour = 0;  // COLORREF, palette-relative
     std::string name;
     std::vector<double> values;  // one per category; a category without a cell is 0
+    VectorPenStyle lineStyle = VectorPenStyle::Solid;
+    bool markers = true;  // false: a line without markers (MARKERFORMAT of no marker)
 };
 
 // Everything the drawing needs, from the records between the chart's BOF and its EOF.

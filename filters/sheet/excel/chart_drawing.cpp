@@ -277,20 +277,28 @@ VectorPoint ChartDrawing::linePoint(std::size_t category, double value) const {
     return {clampShort(x), yOf(value)};
 }
 
+// A line without markers in the series' line style and palette colour; with markers, a thin black line and
+// squares filled in that colour. Scatter charts draw only the markers.
 void ChartDrawing::line(std::size_t series) const {
     const ChartSeries& s = m_.series[series];
     const bool scatter = m_.kind == ChartKind::Scatter;
-    w_.pen(VectorPenStyle::Solid, scatter ? 1 : 15, s.colour);
+    const bool markers = s.markers || scatter;
+    const DWORD colour = m_.paletteColour(series + 2);
+    if (markers) {
+        w_.pen(VectorPenStyle::Solid, 1, kBlack);
+    } else {
+        w_.pen(s.lineStyle, 2, colour);
+    }
     for (std::size_t c = 1; c < m_.categories && !scatter; ++c)
         w_.line(linePoint(c - 1, s.values[c - 1]), linePoint(c, s.values[c]));
     // A marker: a filled square of half the font height about each point.
     const SHORT half = static_cast<SHORT>(std::max(fontHeight_ / 4, 1));
-    w_.pen(VectorPenStyle::Solid, 1, kBlack);
-    w_.brush(VectorBrushStyle::Solid, s.colour);
+    if (markers) w_.brush(VectorBrushStyle::Solid, colour);
     for (std::size_t c = 0; c < m_.categories; ++c) {
         const VectorPoint at = linePoint(c, s.values[c]);
-        w_.rectangle({static_cast<SHORT>(at.x - half), static_cast<SHORT>(at.y + half), static_cast<SHORT>(at.x + half),
-                      static_cast<SHORT>(at.y - half)});
+        if (markers)
+            w_.rectangle({static_cast<SHORT>(at.x - half), static_cast<SHORT>(at.y + half),
+                          static_cast<SHORT>(at.x + half), static_cast<SHORT>(at.y - half)});
         if ((m_.dataLabels & 1) != 0)
             w_.textOut({at.x, static_cast<SHORT>(at.y + half)}, kCentreBottom, chartNumber(s.values[c]));
     }

@@ -19,6 +19,8 @@ enum class ChartRec : WORD {
     Chart = 0x1002,
     Series = 0x1003,
     AreaFormat = 0x100A,
+    LineFormat = 0x1007,
+    MarkerFormat = 0x1009,
     AttachedLabel = 0x100C,
     SeriesText = 0x100D,
     Legend = 0x1015,
@@ -58,6 +60,22 @@ VectorRect plotOf(const VectorRect& box) {
     return p;
 }
 
+// A LINEFORMAT pattern: 1 dashes, 2 dots, 3 dash-dot, 4 dash-dot-dot, any other a solid line.
+VectorPenStyle penStyleOf(WORD pattern) {
+    switch (pattern) {
+        case 1:
+            return VectorPenStyle::Dash;
+        case 2:
+            return VectorPenStyle::Dot;
+        case 3:
+            return VectorPenStyle::DashDot;
+        case 4:
+            return VectorPenStyle::DashDotDot;
+        default:
+            return VectorPenStyle::Solid;
+    }
+}
+
 DWORD rgb(BYTE red, BYTE green, BYTE blue) {
     return kPaletteRelative | red | static_cast<DWORD>(green) << 8 | static_cast<DWORD>(blue) << 16;
 }
@@ -95,6 +113,9 @@ public:
 
 private:
     bool inside(ChartRec type) const { return !stack_.empty() && stack_.back() == static_cast<WORD>(type); }
+    bool within(ChartRec type) const {
+        return std::find(stack_.begin(), stack_.end(), static_cast<WORD>(type)) != stack_.end();
+    }
 
     void handle(WORD type, const RecordBody& body) {
         if (isCellRecord(type) || type == static_cast<WORD>(Rec::Integer2) || type == static_cast<WORD>(Rec::Label2)) {
@@ -119,6 +140,15 @@ private:
             case ChartRec::Series:
                 seriesColour_ = m_.paletteColour(m_.series.size() + 2);
                 seriesName_.clear();
+                lineStyle_ = VectorPenStyle::Solid;
+                markers_ = true;
+                break;
+            case ChartRec::LineFormat:
+                if (within(ChartRec::Series)) lineStyle_ = penStyleOf(body.u16(4));
+                break;
+            case ChartRec::MarkerFormat:
+                // Marker kinds 1 to 9 are drawn, as squares; any other is no marker.
+                if (within(ChartRec::Series)) markers_ = body.u16(8) >= 1 && body.u16(8) <= 9;
                 break;
             case ChartRec::AreaFormat:
                 if ((body.u16(10) & 0x0100) == 0 && body.u16(8) != 0)
@@ -199,6 +229,8 @@ private:
             ChartSeries s;
             s.colour = seriesColour_;
             s.name = seriesName_;
+            s.lineStyle = lineStyle_;
+            s.markers = markers_;
             m_.series.push_back(std::move(s));
         }
     }
@@ -305,6 +337,8 @@ private:
     std::vector<WORD> stack_;
     std::size_t unkept_ = 0;
     DWORD seriesColour_ = 0;
+    VectorPenStyle lineStyle_ = VectorPenStyle::Solid;
+    bool markers_ = true;
     std::string seriesName_;
     std::vector<DataPoint> cells_;
 };

@@ -519,13 +519,13 @@ TEST(ExcelCharts, LargeChartsEndAndResumeAtEveryShape) {
     EXPECT_STREQ(run.section(3).name, "Chart Obj 3");
     EXPECT_EQ(recordsWithId(sectionRecords("RF70XL5", file.path(), kExcel5, 1), SOVO_RECTANGLE).size(), 180u);
     EXPECT_EQ(sliceSpans(sectionRecords("RF70XL5", file.path(), kExcel5, 2)).size(), 150u);
-    // Each series' line is drawn in a pen of its own colour, once.
+    // Each series' markers are filled in a colour of their own, and every marker is drawn once.
     std::map<DWORD, std::size_t> lines;
     const std::vector<ChunkRecord> drawn = sectionRecords("RF70XL5", file.path(), kExcel5, 3);
-    for (const ChunkRecord* r : recordsWithId(drawn, SOVA_PEN))
-        if (r->word(1) == 15) ++lines[static_cast<DWORD>(r->word(3) & 0xFFFF) | static_cast<DWORD>(r->word(4)) << 16];
+    for (const ChunkRecord* r : recordsWithId(drawn, SOVA_BRUSH))
+        if (r->word(0) == 0) ++lines[static_cast<DWORD>(r->word(1) & 0xFFFF) | static_cast<DWORD>(r->word(2)) << 16];
     EXPECT_EQ(lines.size(), 8u);
-    for (const auto& [colour, times] : lines) EXPECT_EQ(times, 1u) << std::hex << colour;
+    EXPECT_EQ(recordsWithId(drawn, SOVO_RECTANGLE).size(), 8u * 40u);
     for (const std::string& fault : checkChunker("RF70XL5", file.path(), kExcel5)) ADD_FAILURE() << fault;
     for (const std::string& fault : checkResume("RF70XL5", file.path(), 300, kExcel5)) ADD_FAILURE() << fault;
 }
