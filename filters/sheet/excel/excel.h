@@ -133,6 +133,9 @@ public:
         {static_cast<WORD>(FormatId::MicrosoftExcel30), FormatClass::Spreadsheet, "Microsoft Excel 3"},
         {static_cast<WORD>(FormatId::MicrosoftExcel40), FormatClass::Spreadsheet, "Microsoft Excel 4"},
         {static_cast<WORD>(FormatId::MicrosoftExcel50), FormatClass::Spreadsheet, "Microsoft Excel 5"},
+        {static_cast<WORD>(FormatId::Excel2XChart), FormatClass::Vector, "Excel 2.x Chart"},
+        {static_cast<WORD>(FormatId::Excel30Chart), FormatClass::Vector, "Excel 3.0 Chart"},
+        {static_cast<WORD>(FormatId::Excel40Chart), FormatClass::Vector, "Excel 4.0 Chart"},
     };
     static constexpr WORD kConstantTablesSize = 100;
     static constexpr const char* kBuildDate = "Jun 23 1994";
@@ -153,6 +156,7 @@ private:
 
     // workbook.cpp
     OpenResult readGlobals();
+    OpenResult readChartFile();
     void readGlobal(const Records& records);
     SheetHead scanSheet(DWORD from);
     WORD lastCellColumn(DWORD firstCell);

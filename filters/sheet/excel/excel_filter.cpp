@@ -1,4 +1,5 @@
-// RF70XL5 shows Excel 2, 3, 4 and 5 worksheets as cell sections, one for each worksheet of the file.
+// RF70XL5 shows Excel 2, 3, 4 and 5 worksheets as cell sections, one for each worksheet of the file, and Excel
+// 2-4 chart files as drawings.
 //
 // The file is a sequence of records: a type word, a length word and that many bytes, all little-endian. An
 // Excel 2-4 file is one worksheet: a BOF record, the records that describe the sheet and its formats (fonts,
@@ -56,8 +57,10 @@ namespace {
 Biff versionOf(FormatId id) {
     switch (id) {
         case FormatId::MicrosoftExcel30:
+        case FormatId::Excel30Chart:
             return Biff::V3;
         case FormatId::MicrosoftExcel40:
+        case FormatId::Excel40Chart:
             return Biff::V4;
         case FormatId::MicrosoftExcel50:
             return Biff::V5;
@@ -71,7 +74,8 @@ Biff versionOf(FormatId id) {
 OpenResult ExcelFilter::open(FormatId id) {
     version_ = versionOf(id);
     if (const OpenResult refused = document_.open(*this, "Book"); refused != OpenResult::Ok) return refused;
-    const OpenResult result = readGlobals();
+    const bool chartFile = id == FormatId::Excel2XChart || id == FormatId::Excel30Chart || id == FormatId::Excel40Chart;
+    const OpenResult result = chartFile ? readChartFile() : readGlobals();
     if (result != OpenResult::Ok) document_.close();
     return result;
 }

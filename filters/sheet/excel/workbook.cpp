@@ -141,6 +141,19 @@ OpenResult ExcelFilter::readGlobals() {
     return OpenResult::BadFile;
 }
 
+// An Excel 2-4 chart file is one chart from its BOF to its EOF: one drawing.
+OpenResult ExcelFilter::readChartFile() {
+    saved = SaveData{};
+    records_.seek(0);
+    if (!records_.next() || !isBof(records_.type()) || records_.body().u16(2) != static_cast<WORD>(SubStream::Chart))
+        return OpenResult::BadFile;
+    while (records_.next() && records_.type() != static_cast<WORD>(Rec::Eof))
+        if (records_.type() == static_cast<WORD>(Rec::FilePass)) return OpenResult::Protected;
+    saved.state = ReadState::Chart;
+    saved.chart.start = 0;
+    return OpenResult::Ok;
+}
+
 // What a sheet's records say ahead of its first cell.
 SheetHead ExcelFilter::scanSheet(DWORD from) {
     SheetHead head;
@@ -196,8 +209,7 @@ bool ExcelFilter::nextSheet() {
 
 bool ExcelFilter::isChartAt(DWORD bof) {
     records_.seek(bof);
-    return records_.next() && isBof(records_.type()) &&
-           records_.body().u16(2) == static_cast<WORD>(SubStream::Chart);
+    return records_.next() && isBof(records_.type()) && records_.body().u16(2) == static_cast<WORD>(SubStream::Chart);
 }
 
 void ExcelFilter::putColumn(WORD& column, LONG width) {

@@ -358,12 +358,13 @@ struct ChartRecipe {
     bool dimensions = true;
     int paletteEntries = -1;        // a PALETTE record of that many entries; -1 none
     std::vector<std::uint32_t> rk;  // when given: the first series' cells as these RK numbers
+    WORD bof = 0x0809;              // 0x0409: an Excel 4 chart
 };
 
 ByteBuilder chartRecords(const ChartRecipe& c) {
     ByteBuilder b;
     const auto rec = [&b](WORD type, const ByteBuilder& body = ByteBuilder()) { Workbook::record(b, type, body); };
-    rec(0x0809, ByteBuilder().u16le(0x0500).u16le(0x20).fill(4));
+    rec(c.bof, ByteBuilder().u16le(c.bof == 0x0809 ? 0x0500 : 0).u16le(0x20).fill(c.bof == 0x0809 ? 4 : 2));
     if (c.paletteEntries >= 0) {
         ByteBuilder palette;
         palette.u16le(static_cast<unsigned>(c.paletteEntries));
@@ -528,6 +529,22 @@ TEST(ExcelCharts, LargeChartsEndAndResumeAtEveryShape) {
     EXPECT_EQ(recordsWithId(drawn, SOVO_RECTANGLE).size(), 8u * 40u);
     for (const std::string& fault : checkChunker("RF70XL5", file.path(), kExcel5)) ADD_FAILURE() << fault;
     for (const std::string& fault : checkResume("RF70XL5", file.path(), 300, kExcel5)) ADD_FAILURE() << fault;
+}
+
+TEST(ExcelCharts, AChartFileIsOneDrawing) {
+    ChartRecipe c;
+    c.bof = 0x0409;
+    c.series = {{1, 2, 3}};
+    const TempFile file(chartRecords(c).bytes(), "chart.xlc");
+    ChunkerRun run("RF70XL5", file.path(), 1531);
+    ASSERT_TRUE(run.ready());
+    ASSERT_TRUE(run.readAll());
+    ASSERT_EQ(run.sections(), 1u);
+    EXPECT_EQ(run.section(0).type, SectionType::Vector);
+    EXPECT_EQ(columnHeights(sectionRecords("RF70XL5", file.path(), 1531, 0)).size(), 3u);
+    // A worksheet is no chart file.
+    const TempFile sheet(Worksheet(4).number(0, 0, 1).bytes(), "sheet.xlc");
+    EXPECT_FALSE(ChunkerRun("RF70XL5", sheet.path(), 1531).ready());
 }
 
 // Charts whose counts would divide by zero are drawn as far as they can be.
