@@ -79,6 +79,8 @@ private:
     };
 
     void axes() const;
+    void placeLegend();
+    std::size_t legendEntries() const;
     void legend() const;
     void column(std::size_t series, std::size_t category) const;
     void line(std::size_t series) const;
@@ -90,6 +92,9 @@ private:
     const ChartModel& m_;
     const vector::VectorWriter& w_;
     std::vector<Step> plan_;
+    VectorRect plot_;  // the model's plot area, clear of the legend
+    VectorRect legendBox_;
+    SHORT entryHeight_ = 0;
     double maximum_ = 0, minimum_ = 0, unit_ = 1;
     SHORT fontHeight_ = 200;
 };

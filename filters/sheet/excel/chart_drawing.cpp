@@ -68,7 +68,8 @@ std::string chartNumber(double value) {
     return s == "-0" ? "0" : s;
 }
 
-ChartDrawing::ChartDrawing(const ChartModel& model, const vector::VectorWriter& w) : m_(model), w_(w) {
+ChartDrawing::ChartDrawing(const ChartModel& model, const vector::VectorWriter& w)
+    : m_(model), w_(w), plot_(model.plot) {
     const std::size_t n = m_.categories;
     const bool pie = m_.kind == ChartKind::Pie;
     // The value scale: from the values of the series drawn (a pie draws only its first).
@@ -109,8 +110,9 @@ ChartDrawing::ChartDrawing(const ChartModel& model, const vector::VectorWriter& 
     maximum_ = maximum;
     minimum_ = minimum;
     unit_ = unit;
-    fontHeight_ = static_cast<SHORT>(std::clamp((m_.plot.top - m_.plot.bottom) / 22, 1, 200));
+    fontHeight_ = static_cast<SHORT>(std::clamp((plot_.top - plot_.bottom) / 22, 1, 200));
 
+    placeLegend();
     plan_.push_back({Part::Axes});
     if (m_.legend) plan_.push_back({Part::Legend});
     if (n == 0) return;
@@ -154,7 +156,7 @@ void ChartDrawing::shape(std::size_t k) const {
 }
 
 SHORT ChartDrawing::yOf(double value) const {
-    const VectorRect& p = m_.plot;
+    const VectorRect& p = plot_;
     return clampShort(p.bottom + (value - minimum_) * (p.top - p.bottom) / (maximum_ - minimum_));
 }
 
@@ -170,7 +172,7 @@ void ChartDrawing::axes() const {
     w_.pen(VectorPenStyle::Solid, 1, kBlack);
     w_.brush(VectorBrushStyle::Hollow, kBlack);
     if (m_.kind == ChartKind::Pie) return;
-    const VectorRect& p = m_.plot;
+    const VectorRect& p = plot_;
     const SHORT y0 = yOf(0), t = static_cast<SHORT>((p.top - p.bottom) / 20);
     w_.line({p.left, y0}, {p.right, y0});
     w_.line({p.left, p.bottom}, {p.left, p.top});
@@ -200,21 +202,35 @@ void ChartDrawing::axes() const {
     }
 }
 
-void ChartDrawing::legend() const {
+// The legend stands at the right of the chart, centred on the plot, which keeps clear of it.
+void ChartDrawing::placeLegend() {
     const VectorRect& b = m_.box;
-    const bool pie = m_.kind == ChartKind::Pie;
-    const std::size_t entries = pie ? m_.categories : m_.series.size();
-    if (entries == 0) return;
+    const std::size_t entries = legendEntries();
+    if (!m_.legend || entries == 0) return;
     const SHORT width = static_cast<SHORT>(b.right - b.left), height = static_cast<SHORT>(b.top - b.bottom);
-    const SHORT h =
+    entryHeight_ =
         static_cast<SHORT>(std::clamp<long>(height * 4 / 5 / static_cast<long>(entries), 1, fontHeight_ * 2));
-    VectorRect r;
+    VectorRect& r = legendBox_;
     r.right = static_cast<SHORT>(b.right - width / 40);
     r.left = static_cast<SHORT>(r.right - std::max(width / 8, fontHeight_ * 6));
-    const SHORT middle = static_cast<SHORT>((m_.plot.top + m_.plot.bottom) / 2);
-    const long total = h * static_cast<long>(entries) + h / 2;
+    const SHORT middle = static_cast<SHORT>((plot_.top + plot_.bottom) / 2);
+    const long total = entryHeight_ * static_cast<long>(entries) + entryHeight_ / 2;
     r.top = clampShort(middle + total / 2.0);
     r.bottom = clampShort(middle - total / 2.0);
+    plot_.right = std::min(plot_.right, static_cast<SHORT>(r.left - width / 20));
+    if (plot_.right <= plot_.left) plot_.right = static_cast<SHORT>(plot_.left + 1);
+}
+
+std::size_t ChartDrawing::legendEntries() const {
+    return m_.kind == ChartKind::Pie ? m_.categories : m_.series.size();
+}
+
+void ChartDrawing::legend() const {
+    const bool pie = m_.kind == ChartKind::Pie;
+    const std::size_t entries = legendEntries();
+    if (entries == 0) return;
+    const VectorRect& r = legendBox_;
+    const SHORT h = entryHeight_;
     w_.pen(VectorPenStyle::Solid, 1, kBlack);
     w_.brush(VectorBrushStyle::Hollow, kBlack);
     w_.rectangle(r);
@@ -222,8 +238,9 @@ void ChartDrawing::legend() const {
     for (std::size_t i = 0; i < entries; ++i) {
         const SHORT x = static_cast<SHORT>(r.left + h / 4);
         const SHORT top = static_cast<SHORT>(r.top - h / 4 - h * static_cast<long>(i));
-        const DWORD colour = pie ? m_.paletteColour(i + 2) : m_.series[i].colour;
-        w_.brush(VectorBrushStyle::Solid, colour);
+        // Columns show their fill; pie slices and lines their palette colour.
+        const bool line = isLines(m_.kind) && (m_.kind != ChartKind::ColumnsAndLines || i >= m_.columnSeries());
+        w_.brush(VectorBrushStyle::Solid, pie || line ? m_.paletteColour(i + 2) : m_.series[i].colour);
         w_.rectangle({x, top, static_cast<SHORT>(x + key), static_cast<SHORT>(top - key)});
         std::string name = pie ? (i < m_.categoryLabels.size() ? m_.categoryLabels[i] : "") : m_.series[i].name;
         if (name.empty()) name = std::to_string(i + 1);
@@ -232,7 +249,7 @@ void ChartDrawing::legend() const {
 }
 
 void ChartDrawing::column(std::size_t series, std::size_t category) const {
-    const VectorRect& p = m_.plot;
+    const VectorRect& p = plot_;
     const bool stacked = isStacked(m_.kind);
     const std::size_t count = stacked ? 1 : m_.columnSeries();
     const long slot = (p.right - p.left) / static_cast<long>(m_.categories);
@@ -264,7 +281,7 @@ void ChartDrawing::column(std::size_t series, std::size_t category) const {
 }
 
 VectorPoint ChartDrawing::linePoint(std::size_t category, double value) const {
-    const VectorRect& p = m_.plot;
+    const VectorRect& p = plot_;
     const double n = static_cast<double>(m_.categories);
     double x = 0;
     if (atPoints(m_.kind)) {
@@ -361,7 +378,7 @@ void ChartDrawing::slice(std::size_t category) const {
         return static_cast<SHORT>(a);
     };
     const SHORT start = angle(before), end = angle(before + std::fabs(values[category]));
-    const VectorRect& p = m_.plot;
+    const VectorRect& p = plot_;
     const SHORT h = static_cast<SHORT>(p.top - p.bottom), cx = static_cast<SHORT>((p.left + p.right) / 2),
                 cy = static_cast<SHORT>((p.top + p.bottom) / 2), half = static_cast<SHORT>(h / 3);
     const VectorRect ellipse{static_cast<SHORT>(cx - half), static_cast<SHORT>(cy + half),
