@@ -66,9 +66,9 @@ ChartModel readChartModel(sheet::RecordReader<compound::IoReader>& records, DWOR
 // The chart as a list of shapes, each ended by a group break; shape(k) draws the k-th.
 class ChartDrawing {
 public:
-    ChartDrawing(const ChartModel& model, const vector::VectorWriter& w);
+    explicit ChartDrawing(ChartModel model);
     std::size_t shapes() const { return plan_.size(); }
-    void shape(std::size_t k) const;
+    void shape(std::size_t k, const vector::VectorWriter& w);
 
 private:
     enum class Part : BYTE { Axes, Legend, Column, Line, Slice };
@@ -78,19 +78,20 @@ private:
         WORD category = 0;
     };
 
+    const vector::VectorWriter& w() const { return *writer_; }
     void axes() const;
     void placeLegend();
     std::size_t legendEntries() const;
     void legend() const;
     void column(std::size_t series, std::size_t category) const;
-    void line(std::size_t series) const;
+    void line(std::size_t series, std::size_t from) const;
     void slice(std::size_t category) const;
     SHORT yOf(double value) const;
     VectorPoint linePoint(std::size_t category, double value) const;
     std::string sliceLabel(std::size_t category) const;
 
-    const ChartModel& m_;
-    const vector::VectorWriter& w_;
+    ChartModel m_;
+    const vector::VectorWriter* writer_ = nullptr;  // the step's, while a shape is drawn
     std::vector<Step> plan_;
     VectorRect plot_;  // the model's plot area, clear of the legend
     VectorRect legendBox_;

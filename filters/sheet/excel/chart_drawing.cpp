@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "filters/sheet/excel/chart.h"
 
@@ -13,7 +14,14 @@ namespace {
 
 constexpr DWORD kBlack = 0x02000000;
 constexpr WORD kCentreTop = 6, kCentreBottom = 14, kLeftBaseline = 24, kRightBaseline = 26;
+// Each shape stays well within a chunk: the axes mark and label at most so many categories (every k-th of
+// more), the legend shows at most so many entries, and a line is drawn in runs of so many categories.
 constexpr std::size_t kMostTicks = 50;
+constexpr std::size_t kMostCategoryMarks = 100;
+constexpr std::size_t kMostLegendEntries = 60;
+constexpr std::size_t kLineRun = 100;
+// A section holds at most 65535 chunks and places: the columns beyond this many are not drawn.
+constexpr std::size_t kMostColumns = 40000;
 
 SHORT clampShort(double v) {
     return static_cast<SHORT>(std::clamp(v, -32768.0, 32767.0));
@@ -68,8 +76,7 @@ std::string chartNumber(double value) {
     return s == "-0" ? "0" : s;
 }
 
-ChartDrawing::ChartDrawing(const ChartModel& model, const vector::VectorWriter& w)
-    : m_(model), w_(w), plot_(model.plot) {
+ChartDrawing::ChartDrawing(ChartModel model) : m_(std::move(model)), plot_(m_.plot) {
     const std::size_t n = m_.categories;
     const bool pie = m_.kind == ChartKind::Pie;
     // The value scale: from the values of the series drawn (a pie draws only its first).
@@ -125,16 +132,19 @@ ChartDrawing::ChartDrawing(const ChartModel& model, const vector::VectorWriter& 
     if (isColumns(m_.kind)) {
         for (std::size_t c = 0; c < n; ++c)
             for (std::size_t s = 0; s < m_.columnSeries(); ++s)
-                if (m_.series[s].values[c] != 0)
+                if (m_.series[s].values[c] != 0 && plan_.size() < kMostColumns)
                     plan_.push_back({Part::Column, static_cast<WORD>(s), static_cast<WORD>(c)});
     }
     if (isLines(m_.kind)) {
         const std::size_t first = m_.kind == ChartKind::ColumnsAndLines ? m_.columnSeries() : 0;
-        for (std::size_t s = first; s < m_.series.size(); ++s) plan_.push_back({Part::Line, static_cast<WORD>(s)});
+        for (std::size_t s = first; s < m_.series.size(); ++s)
+            for (std::size_t c = 0; c < n; c += kLineRun)
+                plan_.push_back({Part::Line, static_cast<WORD>(s), static_cast<WORD>(c)});
     }
 }
 
-void ChartDrawing::shape(std::size_t k) const {
+void ChartDrawing::shape(std::size_t k, const vector::VectorWriter& w) {
+    writer_ = &w;
     const Step& step = plan_[k];
     switch (step.part) {
         case Part::Axes:
@@ -147,7 +157,7 @@ void ChartDrawing::shape(std::size_t k) const {
             column(step.series, step.category);
             break;
         case Part::Line:
-            line(step.series);
+            line(step.series, step.category);
             break;
         case Part::Slice:
             slice(step.category);
@@ -166,24 +176,25 @@ void ChartDrawing::axes() const {
     font.weight = 400;
     font.pitchAndFamily = 0x10;
     std::strcpy(font.faceName, "Arial");
-    w_.font(font);
-    w_.textColour(kBlack);
-    w_.bkMode(VectorBkMode::Transparent);
-    w_.pen(VectorPenStyle::Solid, 1, kBlack);
-    w_.brush(VectorBrushStyle::Hollow, kBlack);
+    w().font(font);
+    w().textColour(kBlack);
+    w().bkMode(VectorBkMode::Transparent);
+    w().pen(VectorPenStyle::Solid, 1, kBlack);
+    w().brush(VectorBrushStyle::Hollow, kBlack);
     if (m_.kind == ChartKind::Pie) return;
     const VectorRect& p = plot_;
     const SHORT y0 = yOf(0), t = static_cast<SHORT>((p.top - p.bottom) / 20);
-    w_.line({p.left, y0}, {p.right, y0});
-    w_.line({p.left, p.bottom}, {p.left, p.top});
+    w().line({p.left, y0}, {p.right, y0});
+    w().line({p.left, p.bottom}, {p.left, p.top});
     // The value axis: a tick and a label at every unit.
     const std::size_t steps =
         std::min<std::size_t>(static_cast<std::size_t>(std::llround((maximum_ - minimum_) / unit_)), kMostTicks);
     for (std::size_t i = 0; i <= steps; ++i) {
         const double value = minimum_ + static_cast<double>(i) * unit_;
         const SHORT y = yOf(value);
-        w_.line({static_cast<SHORT>(p.left - t / 2), y}, {static_cast<SHORT>(p.left - t / 2 + t), y});
-        w_.textOut({static_cast<SHORT>(p.left - t), static_cast<SHORT>(y - t / 5)}, kRightBaseline, chartNumber(value));
+        w().line({static_cast<SHORT>(p.left - t / 2), y}, {static_cast<SHORT>(p.left - t / 2 + t), y});
+        w().textOut({static_cast<SHORT>(p.left - t), static_cast<SHORT>(y - t / 5)}, kRightBaseline,
+                    chartNumber(value));
     }
     // The category axis: ticks between the categories (or at their points), a label at each.
     const std::size_t n = m_.categories;
@@ -191,14 +202,15 @@ void ChartDrawing::axes() const {
     const bool points = atPoints(m_.kind);
     if (points && n == 1) return;
     const double width = static_cast<double>(p.right - p.left) / static_cast<double>(points ? n - 1 : n);
-    for (std::size_t i = 0; i <= (points ? n - 1 : n); ++i) {
+    const std::size_t every = (n + kMostCategoryMarks - 1) / kMostCategoryMarks;
+    for (std::size_t i = 0; i <= (points ? n - 1 : n); i += every) {
         const SHORT x = clampShort(p.left + static_cast<double>(i) * width);
-        w_.line({x, static_cast<SHORT>(y0 - t / 2)}, {x, static_cast<SHORT>(y0 - t / 2 + t)});
+        w().line({x, static_cast<SHORT>(y0 - t / 2)}, {x, static_cast<SHORT>(y0 - t / 2 + t)});
     }
     for (std::size_t i = 0; i < n; ++i) {
         const SHORT x = clampShort(p.left + static_cast<double>(i) * width + (points ? 0 : width / 2));
         const std::string label = i < m_.categoryLabels.size() ? m_.categoryLabels[i] : std::to_string(i + 1);
-        w_.textOut({x, static_cast<SHORT>(p.bottom - t)}, kCentreTop, label);
+        w().textOut({x, static_cast<SHORT>(p.bottom - t)}, kCentreTop, label);
     }
 }
 
@@ -222,7 +234,7 @@ void ChartDrawing::placeLegend() {
 }
 
 std::size_t ChartDrawing::legendEntries() const {
-    return m_.kind == ChartKind::Pie ? m_.categories : m_.series.size();
+    return std::min(m_.kind == ChartKind::Pie ? m_.categories : m_.series.size(), kMostLegendEntries);
 }
 
 void ChartDrawing::legend() const {
@@ -231,20 +243,20 @@ void ChartDrawing::legend() const {
     if (entries == 0) return;
     const VectorRect& r = legendBox_;
     const SHORT h = entryHeight_;
-    w_.pen(VectorPenStyle::Solid, 1, kBlack);
-    w_.brush(VectorBrushStyle::Hollow, kBlack);
-    w_.rectangle(r);
+    w().pen(VectorPenStyle::Solid, 1, kBlack);
+    w().brush(VectorBrushStyle::Hollow, kBlack);
+    w().rectangle(r);
     const SHORT key = static_cast<SHORT>(h * 3 / 5);
     for (std::size_t i = 0; i < entries; ++i) {
         const SHORT x = static_cast<SHORT>(r.left + h / 4);
         const SHORT top = static_cast<SHORT>(r.top - h / 4 - h * static_cast<long>(i));
         // Columns show their fill; pie slices and lines their palette colour.
         const bool line = isLines(m_.kind) && (m_.kind != ChartKind::ColumnsAndLines || i >= m_.columnSeries());
-        w_.brush(VectorBrushStyle::Solid, pie || line ? m_.paletteColour(i + 2) : m_.series[i].colour);
-        w_.rectangle({x, top, static_cast<SHORT>(x + key), static_cast<SHORT>(top - key)});
+        w().brush(VectorBrushStyle::Solid, pie || line ? m_.paletteColour(i + 2) : m_.series[i].colour);
+        w().rectangle({x, top, static_cast<SHORT>(x + key), static_cast<SHORT>(top - key)});
         std::string name = pie ? (i < m_.categoryLabels.size() ? m_.categoryLabels[i] : "") : m_.series[i].name;
         if (name.empty()) name = std::to_string(i + 1);
-        w_.textOut({static_cast<SHORT>(x + key + h / 4), static_cast<SHORT>(top - key)}, kLeftBaseline, name);
+        w().textOut({static_cast<SHORT>(x + key + h / 4), static_cast<SHORT>(top - key)}, kLeftBaseline, name);
     }
 }
 
@@ -272,12 +284,12 @@ void ChartDrawing::column(std::size_t series, std::size_t category) const {
     const long left =
         p.left + static_cast<long>(category) * stride + (stacked ? 0 : static_cast<long>(series) * bar) + offset;
     const SHORT from = yOf(base), to = yOf(base + value);
-    w_.pen(VectorPenStyle::Solid, 1, kBlack);
-    w_.brush(VectorBrushStyle::Solid, m_.series[series].colour);
-    w_.rectangle({clampShort(static_cast<double>(left)), std::max(from, to),
-                  clampShort(static_cast<double>(left + bar)), std::min(from, to)});
+    w().pen(VectorPenStyle::Solid, 1, kBlack);
+    w().brush(VectorBrushStyle::Solid, m_.series[series].colour);
+    w().rectangle({clampShort(static_cast<double>(left)), std::max(from, to),
+                   clampShort(static_cast<double>(left + bar)), std::min(from, to)});
     if ((m_.dataLabels & 1) != 0)
-        w_.textOut({clampShort(left + bar / 2.0), to}, value > 0 ? kCentreBottom : kCentreTop, chartNumber(value));
+        w().textOut({clampShort(left + bar / 2.0), to}, value > 0 ? kCentreBottom : kCentreTop, chartNumber(value));
 }
 
 VectorPoint ChartDrawing::linePoint(std::size_t category, double value) const {
@@ -296,28 +308,29 @@ VectorPoint ChartDrawing::linePoint(std::size_t category, double value) const {
 
 // A line without markers in the series' line style and palette colour; with markers, a thin black line and
 // squares filled in that colour. Scatter charts draw only the markers.
-void ChartDrawing::line(std::size_t series) const {
+void ChartDrawing::line(std::size_t series, std::size_t from) const {
     const ChartSeries& s = m_.series[series];
     const bool scatter = m_.kind == ChartKind::Scatter;
     const bool markers = s.markers || scatter;
     const DWORD colour = m_.paletteColour(series + 2);
     if (markers) {
-        w_.pen(VectorPenStyle::Solid, 1, kBlack);
+        w().pen(VectorPenStyle::Solid, 1, kBlack);
     } else {
-        w_.pen(s.lineStyle, 2, colour);
+        w().pen(s.lineStyle, 2, colour);
     }
-    for (std::size_t c = 1; c < m_.categories && !scatter; ++c)
-        w_.line(linePoint(c - 1, s.values[c - 1]), linePoint(c, s.values[c]));
+    const std::size_t to = std::min(m_.categories, from + kLineRun);
+    for (std::size_t c = std::max<std::size_t>(from, 1); c < to && !scatter; ++c)
+        w().line(linePoint(c - 1, s.values[c - 1]), linePoint(c, s.values[c]));
     // A marker: a filled square of half the font height about each point.
     const SHORT half = static_cast<SHORT>(std::max(fontHeight_ / 4, 1));
-    if (markers) w_.brush(VectorBrushStyle::Solid, colour);
-    for (std::size_t c = 0; c < m_.categories; ++c) {
+    if (markers) w().brush(VectorBrushStyle::Solid, colour);
+    for (std::size_t c = from; c < to; ++c) {
         const VectorPoint at = linePoint(c, s.values[c]);
         if (markers)
-            w_.rectangle({static_cast<SHORT>(at.x - half), static_cast<SHORT>(at.y + half),
-                          static_cast<SHORT>(at.x + half), static_cast<SHORT>(at.y - half)});
+            w().rectangle({static_cast<SHORT>(at.x - half), static_cast<SHORT>(at.y + half),
+                           static_cast<SHORT>(at.x + half), static_cast<SHORT>(at.y - half)});
         if ((m_.dataLabels & 1) != 0)
-            w_.textOut({at.x, static_cast<SHORT>(at.y + half)}, kCentreBottom, chartNumber(s.values[c]));
+            w().textOut({at.x, static_cast<SHORT>(at.y + half)}, kCentreBottom, chartNumber(s.values[c]));
     }
 }
 
@@ -383,10 +396,10 @@ void ChartDrawing::slice(std::size_t category) const {
                 cy = static_cast<SHORT>((p.top + p.bottom) / 2), half = static_cast<SHORT>(h / 3);
     const VectorRect ellipse{static_cast<SHORT>(cx - half), static_cast<SHORT>(cy + half),
                              static_cast<SHORT>(cx + half), static_cast<SHORT>(cy - half)};
-    w_.pen(VectorPenStyle::Solid, 5, kBlack);
-    w_.brush(VectorBrushStyle::Solid, m_.paletteColour(category + 2));
+    w().pen(VectorPenStyle::Solid, 5, kBlack);
+    w().brush(VectorBrushStyle::Solid, m_.paletteColour(category + 2));
     // Drawn counter-clockwise from the slice's end to its start.
-    w_.arcAngle(SOVO_PIEANGLE, VectorArcAngle{ellipse, end, start});
+    w().arcAngle(SOVO_PIEANGLE, VectorArcAngle{ellipse, end, start});
     if (m_.dataLabels == 0) return;
     long middle = start + end;
     if (start < end) middle += 3600;
@@ -399,7 +412,7 @@ void ChartDrawing::slice(std::size_t category) const {
     const SHORT grow = static_cast<SHORT>(2 * half / 15);
     const VectorRect around{static_cast<SHORT>(ellipse.left - grow), static_cast<SHORT>(ellipse.top + grow),
                             static_cast<SHORT>(ellipse.right + grow), static_cast<SHORT>(ellipse.bottom - grow)};
-    w_.textAtAngle(around, static_cast<SHORT>(middle), align, sliceLabel(category));
+    w().textAtAngle(around, static_cast<SHORT>(middle), align, sliceLabel(category));
 }
 
 }  // namespace vistrel::excel

@@ -59,13 +59,18 @@ void ExcelFilter::chartSection() {
     out.endPalette();
 }
 
+// The chart in memory is read again from its records whenever it is not the one asked for, so that every chunk
+// is drawn from its own chart's model. Drawing never changes the model, so a chunk made again draws the same.
 void ExcelFilter::readChart() {
-    const ChartModel model = readChartModel(records_, saved.chart.start);
+    if (!drawing_ || drawingOf_ != saved.chart.start) {
+        drawing_.emplace(readChartModel(records_, saved.chart.start));
+        drawingOf_ = saved.chart.start;
+    }
+    ChartDrawing& drawing = *drawing_;
     const vector::VectorWriter w(out, saved.chart.state);
     w.resend();
-    const ChartDrawing drawing(model, w);
     while (saved.chart.shape < drawing.shapes()) {
-        drawing.shape(saved.chart.shape);
+        drawing.shape(saved.chart.shape, w);
         ++saved.chart.shape;
         if (w.groupBreak() == frame::Flow::Stop) return;
     }

@@ -1,6 +1,7 @@
 // The Excel worksheet filter's records and its class; excel_filter.cpp describes the format.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "filters/sheet/common/cells.h"
 #include "filters/sheet/common/grid_walk.h"
 #include "filters/sheet/common/record_reader.h"
+#include "filters/sheet/excel/chart.h"
 
 namespace vistrel::excel {
 
@@ -202,6 +204,8 @@ private:
     std::vector<CellLook> xfs_;  // BIFF3-5: one per XF record; BIFF2: one per FONT record
     std::vector<WORD> fontStyles_;
     std::vector<BoundSheet> sheets_;
+    std::optional<ChartDrawing> drawing_;  // the chart being drawn, read from the records at drawingOf_
+    DWORD drawingOf_ = 0;
 };
 
 }  // namespace vistrel::excel

@@ -547,6 +547,26 @@ TEST(ExcelCharts, AChartFileIsOneDrawing) {
     EXPECT_FALSE(ChunkerRun("RF70XL5", sheet.path(), 1531).ready());
 }
 
+// More values than a section has places for, and lines and axes of more categories than a chunk holds, still
+// end, each shape drawn once.
+TEST(ExcelCharts, ChartsOfManyShapesEnd) {
+    constexpr std::size_t kCategories = 3300;
+    ChartRecipe columns;
+    columns.series.assign(20, std::vector<double>(kCategories, 1.0));
+    ChartRecipe line;
+    line.type = 0x1018;
+    line.typeBody = ByteBuilder().u16le(0);
+    line.series.assign(2, std::vector<double>(4000, 2.0));
+    line.dataLabels = 1;
+    const TempFile file(chartBook({columns, line}), "many.xls");
+    ChunkerRun run("RF70XL5", file.path(), kExcel5);
+    ASSERT_TRUE(run.readAll());
+    EXPECT_EQ(run.thrown(), -1);
+    ASSERT_EQ(run.sections(), 3u);
+    EXPECT_GT(recordsWithId(sectionRecords("RF70XL5", file.path(), kExcel5, 1), SOVO_RECTANGLE).size(), 30000u);
+    EXPECT_EQ(recordsWithId(sectionRecords("RF70XL5", file.path(), kExcel5, 2), SOVO_RECTANGLE).size(), 8000u);
+}
+
 // Charts whose counts would divide by zero are drawn as far as they can be.
 TEST(ExcelCharts, EmptyCountsDrawWhatTheyCan) {
     ChartRecipe noPalette;
