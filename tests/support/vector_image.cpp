@@ -117,24 +117,23 @@ struct Part {
 };
 
 // Reads ahead until the first section is complete; its information.
-std::optional<SectionInfo> completeSection(HGLOBAL block) {
+std::optional<SectionInfo> completeSection(HGLOBAL block, WORD section = 0) {
     for (std::size_t steps = 0; steps < 200000; ++steps) {
         SectionInfo info{};
-        CHGETSECINFO(block, 0, &info);
+        CHGETSECINFO(block, section, &info);
         if (info.flags & kSectionComplete) break;
-        WORD section = 0, first = 0;
-        if (!CHREADAHEAD(block, &section, &first)) break;
+        WORD reached = 0, first = 0;
+        if (!CHREADAHEAD(block, &reached, &first)) break;
     }
     SectionInfo info{};
-    CHGETSECINFO(block, 0, &info);
-    if (info.type != SectionType::Vector) return std::nullopt;
+    if (!CHGETSECINFO(block, section, &info) || info.type != SectionType::Vector) return std::nullopt;
     return info;
 }
 
 // One picture through 1343: the part of the drawing, width pixels wide, at the drawing's proportions. The crops
 // are given in a unit of the whole picture's size so that any part can be asked for.
 std::optional<RgbImage> drawPart(EngineProc engine, HGLOBAL block, WORD formatId, const SectionInfo& info,
-                                 const Part& part, int width) {
+                                 const Part& part, int width, WORD section = 0) {
     constexpr LONG kWhole = 10000;  // fine enough, and small enough for the engine to multiply by a width
     const double shareW = part.right - part.left, shareH = part.bottom - part.top;
     if (shareW <= 0 || shareH <= 0) return std::nullopt;
@@ -144,6 +143,7 @@ std::optional<RgbImage> drawPart(EngineProc engine, HGLOBAL block, WORD formatId
     auto* h = reinterpret_cast<EngineInstanceHeader*>(instance.data());
     h->filterBlock = block;
     h->formatId = formatId;
+    h->currentSection = section;
     GraphicDrawRecord draw{};
     const HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     draw.dc = screen;
@@ -171,6 +171,13 @@ std::optional<RgbImage> drawFirstSection(EngineProc engine, HGLOBAL block, WORD 
     const std::optional<SectionInfo> info = completeSection(block);
     if (!info) return std::nullopt;
     return drawPart(engine, block, formatId, *info, Part{}, width);
+}
+
+std::optional<RgbImage> drawSection(EngineProc engine, HGLOBAL block, WORD formatId, WORD section, int width) {
+    if (!engine || !block || width <= 0) return std::nullopt;
+    const std::optional<SectionInfo> info = completeSection(block, section);
+    if (!info) return std::nullopt;
+    return drawPart(engine, block, formatId, *info, Part{}, width, section);
 }
 
 std::optional<RgbImage> drawInkedPart(EngineProc engine, HGLOBAL block, WORD formatId, int width) {

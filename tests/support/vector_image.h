@@ -17,6 +17,8 @@ EngineProc vectorEngine();
 // header asks, keeping its aspect. Reads ahead until the section is complete. Nothing when the engine draws
 // nothing (a section that is not a drawing, or one without records).
 std::optional<RgbImage> drawFirstSection(EngineProc engine, HGLOBAL block, WORD formatId, int width);
+// Another section of the file, once the chunker has read it whole.
+std::optional<RgbImage> drawSection(EngineProc engine, HGLOBAL block, WORD formatId, WORD section, int width);
 
 // The same for a file opened through a filter module and the real chunker.
 std::optional<RgbImage> drawVectorFile(const std::string& module, const std::string& path, WORD formatId, int width);

@@ -302,6 +302,11 @@ ExcelFilter::Step ExcelFilter::handleRecord(sheet::GridWalk& walk) {
 // The last row is completed first, in the sheet's own state, so that a stop on the way resumes in this sheet.
 ExcelFilter::Step ExcelFilter::endSheet(sheet::GridWalk& walk) {
     if (walk.completeRow() == Flow::Stop) return Step::Stop;
+    // The row is complete before chart mode is set, so that a stop on the way still resumes in the sheet.
+    if (saved.state == ReadState::SheetEnd && startChart(1)) {
+        out.putBreak(BreakType::EndOfSection);
+        return Step::Stop;
+    }
     if (saved.state == ReadState::SheetEnd && version_ == Biff::V5 && nextSheet()) {
         out.putBreak(BreakType::EndOfSection);
         return Step::Stop;

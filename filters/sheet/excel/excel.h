@@ -1,14 +1,17 @@
 // The Excel worksheet filter's records and its class; excel_filter.cpp describes the format.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "filters/common/storage/storage_reader.h"
+#include "filters/common/vector/vector_writer.h"
 #include "filters/frame/filter.h"
 #include "filters/sheet/common/cells.h"
 #include "filters/sheet/common/grid_walk.h"
 #include "filters/sheet/common/record_reader.h"
+#include "filters/sheet/excel/chart.h"
 
 namespace vistrel::excel {
 
@@ -102,6 +105,16 @@ enum class ReadState : WORD {
     Cells,     // reading the sheet's cell records
     SheetEnd,  // the sheet's EOF was read: the last row is completed, then the next sheet or the file's end
     FileEnd,   // only the file's end remains
+    Chart,     // drawing a chart: one embedded in the sheet just read, or a workbook's chart sheet
+};
+
+// Where the drawing of a chart stands. The chart's model is read again from its records at every step, so that
+// a chunk made again, or after another chart was read, is drawn from its own chart.
+struct ChartPlace {
+    DWORD start = 0;  // head of the chart's BOF record
+    WORD number = 0;  // embedded charts: 1 for the sheet's first; 0 a chart sheet
+    WORD shape = 0;   // the first shape not yet drawn
+    vector::VectorState state;
 };
 
 // Everything needed to go on from a row start.
@@ -112,6 +125,7 @@ struct SaveData {
     ReadState state = ReadState::Cells;
     WORD sheet = 0;  // BIFF5: the BOUNDSHEET ordinal of the sheet being read
     SheetHead head;
+    ChartPlace chart;
 };
 
 class ExcelFilter : public frame::Filter<SaveData> {
@@ -121,6 +135,9 @@ public:
         {static_cast<WORD>(FormatId::MicrosoftExcel30), FormatClass::Spreadsheet, "Microsoft Excel 3"},
         {static_cast<WORD>(FormatId::MicrosoftExcel40), FormatClass::Spreadsheet, "Microsoft Excel 4"},
         {static_cast<WORD>(FormatId::MicrosoftExcel50), FormatClass::Spreadsheet, "Microsoft Excel 5"},
+        {static_cast<WORD>(FormatId::Excel2XChart), FormatClass::Vector, "Excel 2.x Chart"},
+        {static_cast<WORD>(FormatId::Excel30Chart), FormatClass::Vector, "Excel 3.0 Chart"},
+        {static_cast<WORD>(FormatId::Excel40Chart), FormatClass::Vector, "Excel 4.0 Chart"},
     };
     static constexpr WORD kConstantTablesSize = 100;
     static constexpr const char* kBuildDate = "Jun 23 1994";
@@ -141,13 +158,22 @@ private:
 
     // workbook.cpp
     OpenResult readGlobals();
+    OpenResult readChartFile();
     void readGlobal(const Records& records);
     SheetHead scanSheet(DWORD from);
     WORD lastCellColumn(DWORD firstCell);
     bool nextSheet();
+    bool isChartAt(DWORD bof);
     void declareColumns();
     void putColumnWidths(WORD& column);
     void putColumn(WORD& column, LONG width);
+
+    // chart_records.cpp
+    bool startChart(WORD number);
+    DWORD embeddedChart(WORD number);
+    void chartSection();
+    void readChart();
+    void endChart();
 
     // cell_records.cpp
     enum class Step { Continue, Stop };
@@ -178,6 +204,8 @@ private:
     std::vector<CellLook> xfs_;  // BIFF3-5: one per XF record; BIFF2: one per FONT record
     std::vector<WORD> fontStyles_;
     std::vector<BoundSheet> sheets_;
+    std::optional<ChartDrawing> drawing_;  // the chart being drawn, read from the records at drawingOf_
+    DWORD drawingOf_ = 0;
 };
 
 }  // namespace vistrel::excel

@@ -1,4 +1,5 @@
-// RF70XL5 shows Excel 2, 3, 4 and 5 worksheets as cell sections, one for each worksheet of the file.
+// RF70XL5 shows Excel 2, 3, 4 and 5 worksheets as cell sections, one for each worksheet of the file, and Excel
+// 2-4 chart files as drawings.
 //
 // The file is a sequence of records: a type word, a length word and that many bytes, all little-endian. An
 // Excel 2-4 file is one worksheet: a BOF record, the records that describe the sheet and its formats (fonts,
@@ -9,8 +10,8 @@
 //
 // Cell records name their row and column; Excel 2 gives a cell's look in three attribute bytes, later versions
 // by the index of an XF record. Numbers are doubles, 16-bit integers (Excel 2) or RK numbers packed into 32 bits;
-// a formula carries its last result, a text result in the STRING record behind it. Charts, embedded or in chart
-// sheets, are passed over: they are drawn by another kind of section than a sheet's.
+// a formula carries its last result, a text result in the STRING record behind it. Charts, embedded in a sheet
+// or in a workbook's chart sheets, are drawn as vector sections of their own (chart_section.cpp).
 #include "filters/frame/exports.h"
 #include "filters/sheet/excel/excel.h"
 
@@ -56,8 +57,10 @@ namespace {
 Biff versionOf(FormatId id) {
     switch (id) {
         case FormatId::MicrosoftExcel30:
+        case FormatId::Excel30Chart:
             return Biff::V3;
         case FormatId::MicrosoftExcel40:
+        case FormatId::Excel40Chart:
             return Biff::V4;
         case FormatId::MicrosoftExcel50:
             return Biff::V5;
@@ -71,7 +74,8 @@ Biff versionOf(FormatId id) {
 OpenResult ExcelFilter::open(FormatId id) {
     version_ = versionOf(id);
     if (const OpenResult refused = document_.open(*this, "Book"); refused != OpenResult::Ok) return refused;
-    const OpenResult result = readGlobals();
+    const bool chartFile = id == FormatId::Excel2XChart || id == FormatId::Excel30Chart || id == FormatId::Excel40Chart;
+    const OpenResult result = chartFile ? readChartFile() : readGlobals();
     if (result != OpenResult::Ok) document_.close();
     return result;
 }
@@ -81,6 +85,10 @@ void ExcelFilter::seek() {
 }
 
 void ExcelFilter::section() {
+    if (saved.state == ReadState::Chart) {
+        chartSection();
+        return;
+    }
     out.putSectionType(SectionType::Cells);
     if (version_ == Biff::V5 && saved.sheet >= 1 && saved.sheet <= sheets_.size())
         out.putSectionName(sheets_[saved.sheet - 1u].name.c_str());
@@ -93,6 +101,10 @@ void ExcelFilter::section() {
 }
 
 void ExcelFilter::read() {
+    if (saved.state == ReadState::Chart) {
+        readChart();
+        return;
+    }
     sheet::GridWalk walk(out, saved.cursor, saved.head.lastColumn);
     for (;;) {
         if (saved.state != ReadState::Cells) {

@@ -141,6 +141,19 @@ OpenResult ExcelFilter::readGlobals() {
     return OpenResult::BadFile;
 }
 
+// An Excel 2-4 chart file is one chart from its BOF to its EOF: one drawing.
+OpenResult ExcelFilter::readChartFile() {
+    saved = SaveData{};
+    records_.seek(0);
+    if (!records_.next() || !isBof(records_.type()) || records_.body().u16(2) != static_cast<WORD>(SubStream::Chart))
+        return OpenResult::BadFile;
+    while (records_.next() && records_.type() != static_cast<WORD>(Rec::Eof))
+        if (records_.type() == static_cast<WORD>(Rec::FilePass)) return OpenResult::Protected;
+    saved.state = ReadState::Chart;
+    saved.chart.start = 0;
+    return OpenResult::Ok;
+}
+
 // What a sheet's records say ahead of its first cell.
 SheetHead ExcelFilter::scanSheet(DWORD from) {
     SheetHead head;
@@ -167,10 +180,18 @@ SheetHead ExcelFilter::scanSheet(DWORD from) {
     return head;
 }
 
-// Moves to the next worksheet of the workbook that has cells; false when none follows. Macro sheets, modules and
-// chart sheets are passed over.
+// Moves to the next worksheet with cells or chart sheet of the workbook; false when none follows. Macro sheets
+// and modules are passed over.
 bool ExcelFilter::nextSheet() {
     for (std::size_t k = saved.sheet; k < sheets_.size(); ++k) {
+        if (sheets_[k].kind == 2 && isChartAt(sheets_[k].bof)) {
+            saved.sheet = static_cast<WORD>(k + 1);
+            saved.head = SheetHead{};
+            saved.state = ReadState::Chart;
+            saved.chart = ChartPlace{};
+            saved.chart.start = sheets_[k].bof;
+            return true;
+        }
         if (sheets_[k].kind != 0) continue;
         const SheetHead head = scanSheet(sheets_[k].bof);
         if (!head.hasCells || head.rowCount == 0) continue;
@@ -184,6 +205,11 @@ bool ExcelFilter::nextSheet() {
     }
     saved.sheet = static_cast<WORD>(std::min<std::size_t>(sheets_.size(), 0xFFFF));
     return false;
+}
+
+bool ExcelFilter::isChartAt(DWORD bof) {
+    records_.seek(bof);
+    return records_.next() && isBof(records_.type()) && records_.body().u16(2) == static_cast<WORD>(SubStream::Chart);
 }
 
 void ExcelFilter::putColumn(WORD& column, LONG width) {

@@ -17,7 +17,9 @@
 #include "contracts/filter.h"
 #include "tests/support/bytes.h"
 #include "tests/support/cell_grid.h"
+#include "tests/support/chunker_run.h"
 #include "tests/support/samples.h"
+#include "tests/support/vector_image.h"
 
 namespace vistrel::test {
 namespace {
@@ -275,6 +277,27 @@ TEST(ExcelSampleFacts, WideSheetsAreCutIntoColumnGroupsAnd1904WorkbooksCountFrom
     ASSERT_FALSE(dates.sheets.empty());
     EXPECT_EQ(dates.sheets[0].dateBase, 2416481u);
     EXPECT_EQ(dates.sheets[0].dateFlags, 0);
+}
+
+// The chart embedded in the sheet follows the sheet's cells as a drawing of its own: two series, the first as
+// green columns (its colour in the file), the second as a line.
+TEST(ExcelSampleFacts, AnEmbeddedChartIsADrawingAfterItsSheet) {
+    VISTREL_REQUIRE_SAMPLES();
+    const std::string path = samplesDirectory() + "/sheet/excel-5/lo-chartx.xls";
+    ChunkerRun run("RF70XL5", path, 1424);
+    ASSERT_TRUE(run.ready());
+    ASSERT_TRUE(run.readAll());
+    ASSERT_EQ(run.sections(), 2u);
+    EXPECT_EQ(run.section(0).type, SectionType::Cells);
+    EXPECT_EQ(run.section(1).type, SectionType::Vector);
+    EXPECT_STREQ(run.section(1).name, "Chart Obj 1");
+    const std::optional<RgbImage> image = drawSection(vectorEngine(), run.block(), 1424, 1, 640);
+    ASSERT_TRUE(image);
+    if (const char* out = std::getenv("VISTREL_CHART_PNG")) std::ofstream(out, std::ios::binary) << encodePng(*image);
+    std::size_t green = 0;
+    for (std::size_t k = 0; k + 2 < image->rgb.size(); k += 3)
+        if (image->rgb[k] == 0x33 && image->rgb[k + 1] == 0x99 && image->rgb[k + 2] == 0x33) ++green;
+    EXPECT_GT(green, image->rgb.size() / 3 / 50);  // four columns of a visible size
 }
 
 }  // namespace

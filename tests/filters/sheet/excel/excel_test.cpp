@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "tests/filters/vector/chunk_records.h"
 #include "tests/support/bytes.h"
 #include "tests/support/cell_grid.h"
 #include "tests/support/chunker_run.h"
@@ -288,7 +289,7 @@ TEST(ExcelFilter, EachCellTakesItsOwnXfAfterABoolean) {
     EXPECT_EQ(grid.sheets[0].at(0, 1).data.displayType, 2);
 }
 
-TEST(ExcelFilter, WorksheetsAreSectionsAndChartSheetsArePassedOver) {
+TEST(ExcelFilter, WorksheetsAreSectionsAndChartSheetsAreDrawings) {
     Workbook book;
     book.global(0x0022, ByteBuilder().u16le(1));  // dates count from 1904
     Workbook::record(book.sheet("First", 0, 0).records, 0x027E, Workbook::cell(0, 0).u32le(6));
@@ -297,12 +298,14 @@ TEST(ExcelFilter, WorksheetsAreSectionsAndChartSheetsArePassedOver) {
     const TempFile file(book.bytes(), "sheets.xls");
     const CellGrid grid = readCellGrid("RF70XL5", file.path(), kExcel5);
     ASSERT_TRUE(grid.ended);
-    ASSERT_EQ(grid.sheets.size(), 2u);
+    ASSERT_EQ(grid.sheets.size(), 3u);
     EXPECT_EQ(grid.sheets[0].name, "First");
-    EXPECT_EQ(grid.sheets[1].name, "Second");
-    EXPECT_EQ(grid.sheets[1].at(0, 2).text, "x");
-    EXPECT_EQ(grid.sheets[1].columns.size(), 3u);
-    EXPECT_EQ(std::string(grid.sheets[1].columns[2].name), "C");
+    EXPECT_EQ(grid.sheets[1].type, SectionType::Vector);
+    EXPECT_EQ(grid.sheets[1].name, "Chart1");
+    EXPECT_EQ(grid.sheets[2].name, "Second");
+    EXPECT_EQ(grid.sheets[2].at(0, 2).text, "x");
+    EXPECT_EQ(grid.sheets[2].columns.size(), 3u);
+    EXPECT_EQ(std::string(grid.sheets[2].columns[2].name), "C");
     EXPECT_EQ(grid.sheets[0].dateBase, 2416481u);
     EXPECT_EQ(grid.sheets[0].dateFlags, 0);
 }
@@ -335,12 +338,258 @@ TEST(ExcelFilter, WideSheetsResumeAtEveryPosition) {
     for (const std::string& fault : checkChunker("RF70XL5", file.path(), kExcel5)) ADD_FAILURE() << fault;
     for (const std::string& fault : checkResume("RF70XL5", file.path(), 300, kExcel5)) ADD_FAILURE() << fault;
     const CellGrid grid = readCellGrid("RF70XL5", file.path(), kExcel5);
-    ASSERT_EQ(grid.sheets.size(), 2u);
+    ASSERT_EQ(grid.sheets.size(), 3u);
+    EXPECT_EQ(grid.sheets[1].type, SectionType::Vector);
+    EXPECT_EQ(grid.sheets[1].name, "Chart Obj 1");
     EXPECT_DOUBLE_EQ(number(grid.sheets[0].at(29, 27)), 2927);
     EXPECT_TRUE(grid.sheets[0].at(29, 28).blank());
     EXPECT_DOUBLE_EQ(number(grid.sheets[0].at(28, 17)), 2817);
     EXPECT_TRUE(grid.sheets[0].at(28, 26).blank());
-    EXPECT_DOUBLE_EQ(number(grid.sheets[1].at(0, 0)), 1);
+    EXPECT_DOUBLE_EQ(number(grid.sheets[2].at(0, 0)), 1);
+}
+
+// An embedded chart: its frame, palette, type and series records, then its own copy of the data as cells,
+// category c of series s in row (categories + c), column s, as charts store them.
+struct ChartRecipe {
+    WORD type = 0x1017;  // BAR
+    ByteBuilder typeBody = ByteBuilder().u16le(0).u16le(50).u16le(0);
+    std::vector<std::vector<double>> series;  // series[s][c]
+    WORD dataLabels = 0xFFFF;                 // the ATTACHEDLABEL word, 0xFFFF none
+    bool dimensions = true;
+    int paletteEntries = -1;        // a PALETTE record of that many entries; -1 none
+    std::vector<std::uint32_t> rk;  // when given: the first series' cells as these RK numbers
+    WORD bof = 0x0809;              // 0x0409: an Excel 4 chart
+};
+
+ByteBuilder chartRecords(const ChartRecipe& c) {
+    ByteBuilder b;
+    const auto rec = [&b](WORD type, const ByteBuilder& body = ByteBuilder()) { Workbook::record(b, type, body); };
+    rec(c.bof, ByteBuilder().u16le(c.bof == 0x0809 ? 0x0500 : 0).u16le(0x20).fill(c.bof == 0x0809 ? 4 : 2));
+    if (c.paletteEntries >= 0) {
+        ByteBuilder palette;
+        palette.u16le(static_cast<unsigned>(c.paletteEntries));
+        for (int k = 0; k < c.paletteEntries; ++k) palette.u8(k * 10).u8(k * 5).u8(200).u8(0);
+        rec(0x0092, palette);
+    }
+    rec(0x1002, ByteBuilder().u32le(0).u32le(0).u32le(4000).u32le(3000));
+    rec(0x1033);
+    for (std::size_t s = 0; s < c.series.size(); ++s) {
+        rec(0x1003, ByteBuilder().u16le(1).u16le(1).u16le(static_cast<unsigned>(c.series[s].size())).u16le(0));
+        rec(0x1033);
+        if (s == 0 && c.dataLabels != 0xFFFF) rec(0x100C, ByteBuilder().u16le(c.dataLabels));
+        rec(0x1034);
+    }
+    rec(0x1014, ByteBuilder().fill(20));
+    rec(0x1033);
+    rec(c.type, c.typeBody);
+    rec(0x1034);
+    rec(0x1034);
+    const std::size_t n = c.series.empty() ? 0 : c.series[0].size();
+    if (c.dimensions)
+        rec(0x0000, ByteBuilder().u16le(0).u16le(static_cast<unsigned>(2 * n)).u16le(0).u16le(2).u16le(0));
+    for (std::size_t cat = 0; cat < n; ++cat) {
+        for (std::size_t s = 0; s < c.series.size(); ++s) {
+            const auto row = static_cast<WORD>(n + cat), column = static_cast<WORD>(s);
+            if (s == 0 && cat < c.rk.size()) {
+                rec(0x027E, Workbook::cell(row, column).u32le(c.rk[cat]));
+                continue;
+            }
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, &c.series[s][cat], sizeof bits);
+            rec(0x0203, Workbook::cell(row, column)
+                            .u32le(static_cast<std::uint32_t>(bits))
+                            .u32le(static_cast<std::uint32_t>(bits >> 32)));
+        }
+    }
+    rec(0x000A);
+    return b;
+}
+
+// A workbook of one sheet with these charts embedded in it, after its one cell.
+Bytes chartBook(const std::vector<ChartRecipe>& charts) {
+    Workbook book;
+    Workbook::Sheet& s = book.sheet("Data", 0, 0);
+    Workbook::record(s.records, 0x027E, Workbook::cell(0, 0).u32le(6));
+    for (const ChartRecipe& c : charts) s.records.raw(chartRecords(c).bytes());
+    return book.bytes();
+}
+
+ChartRecipe pie(std::vector<double> values, WORD labels = 2) {
+    ChartRecipe c;
+    c.type = 0x1019;
+    c.typeBody = ByteBuilder().u16le(0);
+    c.series = {std::move(values)};
+    c.dataLabels = labels;
+    return c;
+}
+
+std::vector<ChunkRecord> chartRecordsOf(const Bytes& bytes, WORD section = 1) {
+    const TempFile file(bytes, "chart.xls");
+    return sectionRecords("RF70XL5", file.path(), kExcel5, section);
+}
+
+std::vector<const ChunkRecord*> recordsWithId(const std::vector<ChunkRecord>& all, WORD id) {
+    std::vector<const ChunkRecord*> found;
+    for (const ChunkRecord& r : all)
+        if (r.id == id) found.push_back(&r);
+    return found;
+}
+
+// SOVO_TEXTATANGLE: the ellipse box, the angle, the alignment and the length, then the characters.
+std::vector<std::string> angledTexts(const std::vector<ChunkRecord>& all) {
+    std::vector<std::string> texts;
+    for (const ChunkRecord* r : recordsWithId(all, SOVO_TEXTATANGLE))
+        texts.emplace_back(r->data.begin() + 16, r->data.end());
+    return texts;
+}
+
+// The slices' spans in tenths of a degree: each SOVO_PIEANGLE runs counter-clockwise from its end to its start.
+std::vector<int> sliceSpans(const std::vector<ChunkRecord>& all) {
+    std::vector<int> spans;
+    for (const ChunkRecord* r : recordsWithId(all, SOVO_PIEANGLE))
+        spans.push_back((r->word(5) - r->word(4) + 3600) % 3600);
+    return spans;
+}
+
+TEST(ExcelCharts, PieSlicesAndTheirPercentages) {
+    const std::vector<ChunkRecord> thirds = chartRecordsOf(chartBook({pie({5, 5, 5})}));
+    EXPECT_EQ(sliceSpans(thirds), (std::vector<int>{1200, 1200, 1200}));
+    // The second slice is raised so that the percentages so far reach 67.
+    EXPECT_EQ(angledTexts(thirds), (std::vector<std::string>{"33%", "34%", "33%"}));
+    const std::vector<ChunkRecord> shares = chartRecordsOf(chartBook({pie({700000, 300000}, 1)}));
+    EXPECT_EQ(sliceSpans(shares), (std::vector<int>{2520, 1080}));
+    EXPECT_EQ(angledTexts(shares), (std::vector<std::string>{"700000", "300000"}));
+    // A pie whose values are all 0 has no slice to draw.
+    EXPECT_TRUE(sliceSpans(chartRecordsOf(chartBook({pie({0, 0})}))).empty());
+}
+
+// Column heights over the zero line, in the chart's units.
+std::vector<int> columnHeights(const std::vector<ChunkRecord>& all) {
+    std::vector<int> heights;
+    for (const ChunkRecord* r : recordsWithId(all, SOVO_RECTANGLE)) heights.push_back(r->word(1) - r->word(3));
+    return heights;
+}
+
+TEST(ExcelCharts, ColumnsStandInProportionToTheirValuesWhateverTheirCells) {
+    ChartRecipe c;
+    c.series = {{1, 1.5, 2, 0.12}};
+    // RK integer 1, RK double 1.5, RK integer 2, and 12 hundredths.
+    c.rk = {(1u << 2) | 2, 0x3FF80000u, (2u << 2) | 2, (12u << 2) | 3};
+    const std::vector<int> heights = columnHeights(chartRecordsOf(chartBook({c})));
+    ASSERT_EQ(heights.size(), 4u);
+    EXPECT_EQ(heights[0] * 3, heights[1] * 2);
+    EXPECT_EQ(heights[0] * 2, heights[2]);
+    EXPECT_GT(heights[3], 0);
+    EXPECT_NEAR(heights[3], heights[0] * 0.12, 2);
+}
+
+TEST(ExcelCharts, StackedColumnsRiseOnTheSeriesBelow) {
+    ChartRecipe c;
+    c.typeBody = ByteBuilder().u16le(0).u16le(50).u16le(2);  // stacked
+    c.series = {{1, 2}, {3, 1}};
+    const std::vector<ChunkRecord> all = chartRecordsOf(chartBook({c}));
+    const std::vector<const ChunkRecord*> rects = recordsWithId(all, SOVO_RECTANGLE);
+    ASSERT_EQ(rects.size(), 4u);
+    // Category 0: series 0 from the zero line, series 1 from its top; both in the same place across.
+    EXPECT_EQ(rects[1]->word(3), rects[0]->word(1));
+    EXPECT_EQ(rects[1]->word(0), rects[0]->word(0));
+    EXPECT_EQ((rects[1]->word(1) - rects[1]->word(3)), 3 * (rects[0]->word(1) - rects[0]->word(3)));
+}
+
+// Large charts end, every line series is drawn once whatever the cuts, and each chunk made again after the
+// next chart was read is the same as it was.
+TEST(ExcelCharts, LargeChartsEndAndResumeAtEveryShape) {
+    ChartRecipe stacked;
+    stacked.typeBody = ByteBuilder().u16le(0).u16le(50).u16le(2);
+    stacked.series.assign(6, std::vector<double>(30));
+    for (std::size_t s = 0; s < 6; ++s)
+        for (std::size_t c = 0; c < 30; ++c) stacked.series[s][c] = static_cast<double>(s * 30 + c + 1);
+    std::vector<double> slices(150);
+    for (std::size_t k = 0; k < slices.size(); ++k) slices[k] = static_cast<double>(k % 7 + 1);
+    ChartRecipe line;
+    line.type = 0x1018;
+    line.typeBody = ByteBuilder().u16le(0);
+    line.series.assign(8, std::vector<double>(40));
+    for (std::size_t s = 0; s < 8; ++s)
+        for (std::size_t c = 0; c < 40; ++c) line.series[s][c] = static_cast<double>((s + 1) * (c % 5 + 1));
+    const Bytes bytes = chartBook({stacked, pie(slices), line});
+    const TempFile file(bytes, "charts.xls");
+    ChunkerRun run("RF70XL5", file.path(), kExcel5);
+    ASSERT_TRUE(run.readAll());
+    ASSERT_EQ(run.sections(), 4u);
+    EXPECT_STREQ(run.section(3).name, "Chart Obj 3");
+    EXPECT_EQ(recordsWithId(sectionRecords("RF70XL5", file.path(), kExcel5, 1), SOVO_RECTANGLE).size(), 180u);
+    EXPECT_EQ(sliceSpans(sectionRecords("RF70XL5", file.path(), kExcel5, 2)).size(), 150u);
+    // Each series' markers are filled in a colour of their own, and every marker is drawn once.
+    std::map<DWORD, std::size_t> lines;
+    const std::vector<ChunkRecord> drawn = sectionRecords("RF70XL5", file.path(), kExcel5, 3);
+    for (const ChunkRecord* r : recordsWithId(drawn, SOVA_BRUSH))
+        if (r->word(0) == 0) ++lines[static_cast<DWORD>(r->word(1) & 0xFFFF) | static_cast<DWORD>(r->word(2)) << 16];
+    EXPECT_EQ(lines.size(), 8u);
+    EXPECT_EQ(recordsWithId(drawn, SOVO_RECTANGLE).size(), 8u * 40u);
+    for (const std::string& fault : checkChunker("RF70XL5", file.path(), kExcel5)) ADD_FAILURE() << fault;
+    for (const std::string& fault : checkResume("RF70XL5", file.path(), 300, kExcel5)) ADD_FAILURE() << fault;
+}
+
+TEST(ExcelCharts, AChartFileIsOneDrawing) {
+    ChartRecipe c;
+    c.bof = 0x0409;
+    c.series = {{1, 2, 3}};
+    const TempFile file(chartRecords(c).bytes(), "chart.xlc");
+    ChunkerRun run("RF70XL5", file.path(), 1531);
+    ASSERT_TRUE(run.ready());
+    ASSERT_TRUE(run.readAll());
+    ASSERT_EQ(run.sections(), 1u);
+    EXPECT_EQ(run.section(0).type, SectionType::Vector);
+    EXPECT_EQ(columnHeights(sectionRecords("RF70XL5", file.path(), 1531, 0)).size(), 3u);
+    // A worksheet is no chart file.
+    const TempFile sheet(Worksheet(4).number(0, 0, 1).bytes(), "sheet.xlc");
+    EXPECT_FALSE(ChunkerRun("RF70XL5", sheet.path(), 1531).ready());
+}
+
+// More values than a section has places for, and lines and axes of more categories than a chunk holds, still
+// end, each shape drawn once.
+TEST(ExcelCharts, ChartsOfManyShapesEnd) {
+    constexpr std::size_t kCategories = 3300;
+    ChartRecipe columns;
+    columns.series.assign(20, std::vector<double>(kCategories, 1.0));
+    ChartRecipe line;
+    line.type = 0x1018;
+    line.typeBody = ByteBuilder().u16le(0);
+    line.series.assign(2, std::vector<double>(4000, 2.0));
+    line.dataLabels = 1;
+    const TempFile file(chartBook({columns, line}), "many.xls");
+    ChunkerRun run("RF70XL5", file.path(), kExcel5);
+    ASSERT_TRUE(run.readAll());
+    EXPECT_EQ(run.thrown(), -1);
+    ASSERT_EQ(run.sections(), 3u);
+    EXPECT_GT(recordsWithId(sectionRecords("RF70XL5", file.path(), kExcel5, 1), SOVO_RECTANGLE).size(), 30000u);
+    EXPECT_EQ(recordsWithId(sectionRecords("RF70XL5", file.path(), kExcel5, 2), SOVO_RECTANGLE).size(), 8000u);
+}
+
+// Charts whose counts would divide by zero are drawn as far as they can be.
+TEST(ExcelCharts, EmptyCountsDrawWhatTheyCan) {
+    ChartRecipe noPalette;
+    noPalette.series = {{1, 2}};
+    noPalette.paletteEntries = 0;
+    ChartRecipe noDimensions;
+    noDimensions.series = {{1, 2}};
+    noDimensions.dimensions = false;
+    ChartRecipe oneCategory;
+    oneCategory.type = 0x1018;
+    oneCategory.typeBody = ByteBuilder().u16le(0);
+    oneCategory.series = {{4}};
+    ChartRecipe noSeries;
+    const Bytes bytes = chartBook({noPalette, noDimensions, oneCategory, noSeries});
+    const TempFile file(bytes, "empty.xls");
+    ChunkerRun run("RF70XL5", file.path(), kExcel5);
+    ASSERT_TRUE(run.readAll());
+    ASSERT_EQ(run.sections(), 5u);
+    // The default palette stays: the columns are in its colours.
+    EXPECT_EQ(columnHeights(sectionRecords("RF70XL5", file.path(), kExcel5, 1)).size(), 2u);
+    EXPECT_TRUE(columnHeights(sectionRecords("RF70XL5", file.path(), kExcel5, 2)).empty());
+    EXPECT_EQ(columnHeights(sectionRecords("RF70XL5", file.path(), kExcel5, 3)).size(), 1u);  // its marker
+    for (const std::string& fault : checkFilter("RF70XL5", file.path())) ADD_FAILURE() << fault;
 }
 
 }  // namespace
