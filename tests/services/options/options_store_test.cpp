@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -153,12 +154,15 @@ TEST(OptionsStore, KeepsListsInMemoryWhereTheFileCannotBeWritten) {
     EXPECT_FALSE(CAOPENSTORE(path.c_str()));
 }
 
-// A child that writes the store over and over, each time with lists of a new value, until it is killed.
-[[noreturn]] void writeForever(const std::string& path) {
-    for (BYTE value = 1;; value = static_cast<BYTE>(value % 250 + 1)) {
+// A child that writes the store over and over, each time with lists of a new value, until it is killed; it
+// tells the parent of every write it finished.
+[[noreturn]] void writeForever(const std::string& path, int finished, BYTE first) {
+    for (BYTE value = first;; value = static_cast<BYTE>(value % 250 + 1)) {
         const HSTORE store = CACREATESTORE(path.c_str());
         writeList(store, "Big", value, 400);  // some 800 KB a write, so that kills land inside one
         CACLOSESTORE(store);
+        const char done = 1;
+        if (::write(finished, &done, 1) != 1) std::_Exit(1);
     }
 }
 
@@ -170,12 +174,19 @@ TEST(OptionsStore, SurvivesAKillInMidWrite) {
     CACLOSESTORE(first);
     std::set<int> seen;
     for (int round = 0; round < 12; ++round) {
+        int finished[2];
+        ASSERT_EQ(::pipe(finished), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
-        if (child == 0) writeForever(path);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 + round * 7));
+        if (child == 0) writeForever(path, finished[1], static_cast<BYTE>(1 + 20 * round));
+        ::close(finished[1]);
+        // One write finished first, however busy the machine: the kill then lands in a later one or between.
+        char done = 0;
+        ASSERT_EQ(::read(finished[0], &done, 1), 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(round * 7));
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
+        ::close(finished[0]);
         const HSTORE store = CAOPENSTORE(path.c_str());
         const int value = listValue(store, "Big", 400);
         EXPECT_GT(value, 0) << "round " << round << " lost the list or left it broken";
