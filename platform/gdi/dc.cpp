@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "platform/gdi/gdi_device.h"
 #include "platform/gdi/objects.h"
@@ -128,8 +129,15 @@ double scaleY(const Mapping& m) {
 
 POINT toDevice(const Context& c, POINT p) {
     const Mapping& m = c.state.map;
-    const double x = (p.x - m.windowOrg.x) * scaleX(m) + m.viewportOrg.x + c.origin.x;
-    const double y = (p.y - m.windowOrg.y) * scaleY(m) + m.viewportOrg.y + c.origin.y;
+    const double sx = scaleX(m), sy = scaleY(m);
+    if (sx == 1 && sy == 1) {
+        // Pixels for logical units (the mode of every window): the same sums without going through doubles.
+        const long long x = 0LL + p.x - m.windowOrg.x + m.viewportOrg.x + c.origin.x;
+        const long long y = 0LL + p.y - m.windowOrg.y + m.viewportOrg.y + c.origin.y;
+        return POINT{static_cast<int>(x), static_cast<int>(y)};
+    }
+    const double x = (p.x - m.windowOrg.x) * sx + m.viewportOrg.x + c.origin.x;
+    const double y = (p.y - m.windowOrg.y) * sy + m.viewportOrg.y + c.origin.y;
     return POINT{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))};
 }
 
@@ -212,7 +220,9 @@ const DeviceFont* selectedFont(Context& c) {
     Device* device = c.device ? c.device : c.maker;
     if (!device) return nullptr;
     const int scale = static_cast<int>(std::lround(std::fabs(scaleY(c.state.map)) * 1000000));
-    if (c.realized && c.realizedFor == c.state.font && c.realizedScale == scale) return c.realized.get();
+    const bool aspect = c.state.mapperFlags & ASPECT_FILTERING;
+    if (c.realized && c.realizedFor == c.state.font && c.realizedScale == scale && c.realizedAspect == aspect)
+        return c.realized.get();
     Object* font = findObject(c.state.font, ObjectKind::Font);
     if (!font) return nullptr;
     const LOGFONT& lf = font->font;
@@ -226,9 +236,17 @@ const DeviceFont* selectedFont(Context& c) {
     request.strikeOut = lf.lfStrikeOut;
     request.pitchAndFamily = lf.lfPitchAndFamily;
     request.face = lf.lfFaceName;
+    request.charSet = lf.lfCharSet;
+    // Aspect filtering takes a font made for the device's pixels, which need not be square.
+    if (aspect) {
+        const DeviceInfo info = device->info();
+        if (info.pixelsPerInchX > 0 && info.pixelsPerInchY > 0)
+            request.aspect = static_cast<double>(info.pixelsPerInchX) / info.pixelsPerInchY;
+    }
     c.realized = device->makeFont(request);
     c.realizedFor = c.state.font;
     c.realizedScale = scale;
+    c.realizedAspect = aspect;
     return c.realized.get();
 }
 
@@ -533,6 +551,32 @@ DWORD SetBrushOrg(HDC dc, int x, int y) {
 int SetTextCharacterExtra(HDC dc, int extra) {
     gdi::Recorded(dc, gdi::MetaFunction::SetTextCharExtra, {extra});
     return swapState(dc, &gdi::ContextState::charExtra, extra);
+}
+int GetTextCharacterExtra(HDC dc) {
+    return readState(dc, &gdi::ContextState::charExtra);
+}
+int SetStretchBltMode(HDC dc, int mode) {
+    if (mode < BLACKONWHITE || mode > HALFTONE) return 0;
+    gdi::Recorded(dc, gdi::MetaFunction::SetStretchBltMode, {mode});
+    return swapState(dc, &gdi::ContextState::stretchMode, mode);
+}
+int GetStretchBltMode(HDC dc) {
+    return readState(dc, &gdi::ContextState::stretchMode);
+}
+int SetTextJustification(HDC dc, int extra, int count) {
+    gdi::Recorded(dc, gdi::MetaFunction::SetTextJustification, {count, extra});
+    Context* c = findContext(dc);
+    if (!c) return 0;
+    // No breaks, or no extra, ends the justification.
+    c->state.breakExtra = count > 0 ? extra : 0;
+    c->state.breakCount = extra != 0 ? std::max(count, 0) : 0;
+    return 1;
+}
+DWORD SetMapperFlags(HDC dc, DWORD flags) {
+    gdi::Recorded(dc, gdi::MetaFunction::SetMapperFlags, MetaParams().dword(flags));
+    Context* c = findContext(dc);
+    if (!c) return GDI_ERROR;
+    return std::exchange(c->state.mapperFlags, flags);
 }
 
 // Selection.

@@ -236,16 +236,67 @@ std::optional<Pixels> DecodePackedDib(std::span<const BYTE> packed, UINT usage, 
 
 HBRUSH MakeDibBrush(std::span<const BYTE> packed, UINT usage, const Context* c) {
     auto pixels = DecodePackedDib(packed, usage, c);
-    if (!pixels) return HBRUSH{};
+    return pixels ? MakeTileBrush(std::move(*pixels)) : HBRUSH{};
+}
+
+HBRUSH MakeTileBrush(Pixels pixels) {
+    if (pixels.width <= 0 || pixels.height <= 0) return HBRUSH{};
     auto tile = std::make_shared<Tile>();
-    tile->width = pixels->width;
-    tile->height = pixels->height;
-    tile->pixels = std::move(pixels->colours);
+    tile->width = pixels.width;
+    tile->height = pixels.height;
+    tile->pixels = std::move(pixels.colours);
     auto brush = std::make_unique<Object>(Object{ObjectKind::Brush});
     brush->brush.style = Brush::Style::Tile;
     brush->brush.tile = std::move(tile);
     return HBRUSH{addObject(std::move(brush))};
 }
+
+namespace {
+
+// The part from of the pixels brought down to at most width x height, each kept pixel standing for the
+// block of source pixels that falls on it, combined as the stretch mode says: ANDed, ORed or averaged. An
+// axis that does not shrink keeps its pixels.
+Pixels shrink(const Pixels& pixels, const RECT& from, int width, int height, int mode) {
+    const int fw = from.right - from.left, fh = from.bottom - from.top;
+    Pixels out;
+    out.width = std::min(fw, width), out.height = std::min(fh, height);
+    out.colours.resize(static_cast<std::size_t>(out.width) * out.height);
+    for (int oy = 0; oy < out.height; ++oy) {
+        const int y0 = from.top + static_cast<int>(int64_t{oy} * fh / out.height);
+        const int y1 = std::max(y0 + 1, from.top + static_cast<int>(int64_t{oy + 1} * fh / out.height));
+        for (int ox = 0; ox < out.width; ++ox) {
+            const int x0 = from.left + static_cast<int>(int64_t{ox} * fw / out.width);
+            const int x1 = std::max(x0 + 1, from.left + static_cast<int>(int64_t{ox + 1} * fw / out.width));
+            Colour both = mode == WHITEONBLACK ? 0 : 0x00FFFFFF;
+            uint64_t r = 0, g = 0, b = 0, n = 0;
+            for (int sy = y0; sy < y1; ++sy) {
+                for (int sx = x0; sx < x1; ++sx) {
+                    const Colour p = pixels.colours[static_cast<std::size_t>(sy) * pixels.width + sx];
+                    both = mode == WHITEONBLACK ? (both | p) : (both & p);
+                    r += GetRValue(p), g += GetGValue(p), b += GetBValue(p), ++n;
+                }
+            }
+            out.colours[static_cast<std::size_t>(oy) * out.width + ox] =
+                mode == HALFTONE ? RGB(r / n, g / n, b / n) : (both & 0x00FFFFFF);
+        }
+    }
+    return out;
+}
+
+BOOL blitPixels(Context& c, const RECT& destination, const Pixels& pixels, const RECT& from, DWORD rop, bool mirrorX,
+                bool mirrorY) {
+    std::unique_ptr<Device> surface = c.device->makeBitmap(pixels.width, pixels.height, 24);
+    if (!surface || !surface->writePixels({0, 0}, pixels.width, pixels.height, pixels.colours)) return false;
+    Device::BlitOptions options;
+    options.mirrorX = mirrorX;
+    options.mirrorY = mirrorY;
+    const POINT origin{c.state.brushOrg.x + c.origin.x, c.state.brushOrg.y + c.origin.y};
+    return c.device->blit(destination, surface.get(), {from.left, from.top},
+                          {from.right - from.left, from.bottom - from.top}, rop, deviceBrush(c, c.state.brush), origin,
+                          options);
+}
+
+}  // namespace
 
 BOOL StretchPixels(Context& c, int x, int y, int width, int height, const Pixels& pixels, RECT source, DWORD rop) {
     if (!prepare(c)) return false;
@@ -258,15 +309,25 @@ BOOL StretchPixels(Context& c, int x, int y, int width, int height, const Pixels
     // Only the part of the source inside the picture is read; the destination keeps its size.
     RECT inside;
     if (!IntersectRect(&inside, from, RECT{0, 0, pixels.width, pixels.height}) || IsRectEmpty(destination)) return true;
-    std::unique_ptr<Device> surface = c.device->makeBitmap(pixels.width, pixels.height, 24);
-    if (!surface || !surface->writePixels({0, 0}, pixels.width, pixels.height, pixels.colours)) return false;
-    Device::BlitOptions options;
-    options.mirrorX = mirrorX;
-    options.mirrorY = mirrorY;
-    const POINT origin{c.state.brushOrg.x + c.origin.x, c.state.brushOrg.y + c.origin.y};
-    return c.device->blit(destination, surface.get(), {from.left, from.top},
-                          {from.right - from.left, from.bottom - from.top}, rop, deviceBrush(c, c.state.brush), origin,
-                          options);
+    const int dw = destination.right - destination.left, dh = destination.bottom - destination.top;
+    if (c.state.stretchMode != COLORONCOLOR && (dw < from.right - from.left || dh < from.bottom - from.top)) {
+        // The part outside the picture shrinks with the rest: it is read as nothing, so the wholly inside part
+        // is brought down in proportion and drawn where it falls.
+        const int fw = from.right - from.left, fh = from.bottom - from.top;
+        const RECT part{destination.left + static_cast<int>(int64_t{inside.left - from.left} * dw / fw),
+                        destination.top + static_cast<int>(int64_t{inside.top - from.top} * dh / fh),
+                        destination.left + static_cast<int>(int64_t{inside.right - from.left} * dw / fw),
+                        destination.top + static_cast<int>(int64_t{inside.bottom - from.top} * dh / fh)};
+        const RECT mirrored{mirrorX ? destination.right - (part.right - destination.left) : part.left,
+                            mirrorY ? destination.bottom - (part.bottom - destination.top) : part.top,
+                            mirrorX ? destination.right - (part.left - destination.left) : part.right,
+                            mirrorY ? destination.bottom - (part.top - destination.top) : part.bottom};
+        if (IsRectEmpty(mirrored)) return true;
+        const Pixels small =
+            shrink(pixels, inside, mirrored.right - mirrored.left, mirrored.bottom - mirrored.top, c.state.stretchMode);
+        return blitPixels(c, mirrored, small, RECT{0, 0, small.width, small.height}, rop, mirrorX, mirrorY);
+    }
+    return blitPixels(c, destination, pixels, from, rop, mirrorX, mirrorY);
 }
 
 std::optional<Pixels> DecodeBand(std::span<const BYTE> header, std::span<const BYTE> bits, UINT usage, const Context* c,

@@ -50,6 +50,8 @@ std::optional<Pixels> DecodePackedDib(std::span<const BYTE> packed, UINT usage, 
 
 // A brush of the DIB's pixels (all of them, as one tile).
 HBRUSH MakeDibBrush(std::span<const BYTE> packed, UINT usage, const Context* c);
+// A brush of the pixels, as one tile.
+HBRUSH MakeTileBrush(Pixels pixels);
 
 // Draws pixels stretched onto the context, as StretchBlt does from a bitmap: source is in the pixels' own
 // rows from the top, the destination in logical units.

@@ -1,12 +1,16 @@
 // Drawing and text: each call maps its logical coordinates to the device, sets the clip and hands the device
 // the shapes in pixels. One-pixel lines along an axis become filled rectangles, so that they land on exactly
 // the pixels they name and an inverting pen restores what it crosses when drawn again.
+#include <iconv.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "platform/gdi/dib.h"
 #include "platform/gdi/gdi_device.h"
 #include "platform/gdi/objects.h"
 
@@ -488,6 +492,21 @@ BOOL StretchBlt(HDC dc, int x, int y, int width, int height, HDC source, int sx,
     // The picture turns over where the two sides run in opposite directions.
     options.mirrorX = (d1.x < d0.x) != (s1.x < s0.x);
     options.mirrorY = (d1.y < d0.y) != (s1.y < s0.y);
+    const int sw0 = sourceRect.right - sourceRect.left, sh0 = sourceRect.bottom - sourceRect.top;
+    const bool shrinks = destination.right - destination.left < sw0 || destination.bottom - destination.top < sh0;
+    constexpr int64_t kMostCombined = int64_t{1} << 24;  // pixels read back; a larger source only drops
+    if (shrinks && c->state.stretchMode != COLORONCOLOR && sw0 > 0 && sh0 > 0 && int64_t{sw0} * sh0 <= kMostCombined) {
+        // The pixels that shrinking loses are combined as the stretch mode says, from the source's own pixels.
+        gdi::Pixels pixels{sw0, sh0, std::vector<gdi::Colour>(static_cast<std::size_t>(sw0) * sh0)};
+        if (from->device->readPixels({sourceRect.left, sourceRect.top}, sw0, sh0, pixels.colours)) {
+            if (options.map) {
+                for (gdi::Colour& p : pixels.colours) p = (p & 0x00FFFFFF) ? options.white : options.black;
+            }
+            const RECT whole{s0.x <= s1.x ? 0 : sw0, s0.y <= s1.y ? 0 : sh0, s0.x <= s1.x ? sw0 : 0,
+                             s0.y <= s1.y ? sh0 : 0};
+            return gdi::StretchPixels(*c, x, y, width, height, pixels, whole, rop);
+        }
+    }
     return rasterOperation(*c, destination, from, sourceRect, rop, options);
 }
 
@@ -732,6 +751,111 @@ int logicalWidth(const Context& c, int pixels) {
     return static_cast<int>(std::lround(pixels / std::fabs(gdi::scaleX(c.state.map))));
 }
 
+// The code page of a double-byte character set, whose lead bytes take the byte after them into one character;
+// 0 for the sets of one byte a character.
+int doubleByteCodePage(BYTE charSet) {
+    switch (charSet) {
+        case SHIFTJIS_CHARSET:
+            return 932;
+        case GB2312_CHARSET:
+            return 936;
+        case HANGEUL_CHARSET:
+            return 949;
+        case CHINESEBIG5_CHARSET:
+            return 950;
+        default:
+            return 0;
+    }
+}
+
+BYTE selectedCharSet(const Context& c) {
+    const Object* font = findObject(c.state.font, ObjectKind::Font);
+    return font ? font->font.lfCharSet : ANSI_CHARSET;
+}
+
+bool isLeadByte(int codePage, BYTE b) {
+    return codePage == 932 ? (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) : b >= 0x81 && b <= 0xFE;
+}
+
+// A line's characters: for a double-byte font, the byte each starts at (and the end) and what each is; for a
+// font of one byte a character, just its bytes.
+struct LineCharacters {
+    UINT bytes = 0;
+    std::vector<UINT> starts;
+    std::vector<char32_t> codes;
+    std::size_t size() const { return codes.empty() ? bytes : codes.size(); }
+    UINT start(std::size_t i) const { return codes.empty() ? static_cast<UINT>(i) : starts[i]; }
+};
+
+LineCharacters splitCharacters(const BYTE* bytes, UINT count, BYTE charSet) {
+    LineCharacters line;
+    line.bytes = count;
+    const int codePage = doubleByteCodePage(charSet);
+    if (!codePage) return line;
+    const std::string name = "CP" + std::to_string(codePage);
+    const iconv_t convert = iconv_open("UTF-32LE", name.c_str());
+    for (UINT i = 0; i < count;) {
+        const UINT length = isLeadByte(codePage, bytes[i]) && i + 1 < count ? 2 : 1;
+        char32_t code = bytes[i] < 0x80 ? bytes[i] : U'\uFFFD';
+        if (convert != reinterpret_cast<iconv_t>(-1) && bytes[i] >= 0x80) {
+            char in[2] = {static_cast<char>(bytes[i]), static_cast<char>(length > 1 ? bytes[i + 1] : 0)};
+            BYTE out[8];
+            char* from = in;
+            char* to = reinterpret_cast<char*>(out);
+            std::size_t left = length, room = sizeof out;
+            iconv(convert, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(convert, &from, &left, &to, &room) != static_cast<std::size_t>(-1) && room <= 4)
+                code = out[0] | (out[1] << 8) | (out[2] << 16) | (char32_t{out[3]} << 24);
+        }
+        line.starts.push_back(i);
+        line.codes.push_back(code);
+        i += length;
+    }
+    line.starts.push_back(count);
+    if (convert != reinterpret_cast<iconv_t>(-1)) iconv_close(convert);
+    return line;
+}
+
+// The justification's share of each break character in turn: the extra over the breaks, the first breaks
+// taking what does not divide evenly.
+class BreakShares {
+public:
+    explicit BreakShares(const gdi::ContextState& s)
+        : breaks_(s.breakCount),
+          each_(breaks_ ? s.breakExtra / breaks_ : 0),
+          rest_(breaks_ ? s.breakExtra % breaks_ : 0) {}
+    int next(BYTE ch) {
+        if (!breaks_ || ch != ' ') return 0;
+        return each_ + (seen_++ < std::abs(rest_) ? (rest_ < 0 ? -1 : 1) : 0);
+    }
+
+private:
+    int breaks_, each_, rest_;
+    int seen_ = 0;
+};
+
+// Logical x of each character of a line and of its end: the widths given for its bytes, or else the font's
+// advances with the character extra and the justification's share for each break character.
+std::vector<int> characterPositions(const Context& c, const gdi::DeviceFont& font, const BYTE* bytes,
+                                    const LineCharacters& line, const int* dx) {
+    const gdi::FontMetricsInfo& m = font.metrics();
+    std::vector<int> at(line.size() + 1);
+    BreakShares shares(c.state);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        int advance = 0;
+        if (dx) {
+            for (UINT b = line.start(i); b < line.start(i + 1); ++b) advance += dx[b];
+        } else {
+            const BYTE first = bytes[line.start(i)];
+            advance =
+                (line.codes.empty() ? logicalAdvance(c, m, first) : logicalWidth(c, font.advance(line.codes[i]))) +
+                c.state.charExtra + shares.next(first);
+        }
+        at[i + 1] = at[i] + advance;
+    }
+    return at;
+}
+
 BOOL drawText(HDC dc, int x, int y, UINT options, const RECT* box, const char* text, UINT count, const int* dx) {
     Context* c = findContext(dc);
     if (!c) return false;
@@ -739,11 +863,10 @@ BOOL drawText(HDC dc, int x, int y, UINT options, const RECT* box, const char* t
     if (!font) return false;
     const gdi::FontMetricsInfo& m = font->metrics();
     const auto* bytes = reinterpret_cast<const BYTE*>(text ? text : "");
+    const LineCharacters line = splitCharacters(bytes, count, selectedCharSet(*c));
     // Logical x of every character and of the end.
-    std::vector<int> at(count + 1);
-    for (UINT i = 0; i < count; ++i) {
-        at[i + 1] = at[i] + (dx ? dx[i] : logicalAdvance(*c, m, bytes[i]) + c->state.charExtra);
-    }
+    const std::vector<int> at = characterPositions(*c, *font, bytes, line, dx);
+    count = static_cast<UINT>(line.size());
     const UINT align = c->state.align;
     if (align & TA_UPDATECP) x = c->state.position.x, y = c->state.position.y;
     int start = x;
@@ -753,12 +876,13 @@ BOOL drawText(HDC dc, int x, int y, UINT options, const RECT* box, const char* t
         start = x - at[count];
     }
     if (align & TA_UPDATECP) c->state.position.x = (align & TA_RIGHT) ? start : start + at[count];
-    if (!gdi::prepare(*c)) return true;
+    if (!c->device || c->informationOnly) return true;
 
     const Object* fontObject = findObject(c->state.font, ObjectKind::Font);
     const int escapement = fontObject ? fontObject->font.lfEscapement % 3600 : 0;
     gdi::TextRun run;
-    std::vector<double> offsets(count);
+    thread_local std::vector<double> offsets;
+    offsets.assign(count, 0.0);
     if (escapement == 0) {
         const POINT origin = gdi::toDevice(*c, {start, y});
         double baseline = origin.y;
@@ -789,14 +913,14 @@ BOOL drawText(HDC dc, int x, int y, UINT options, const RECT* box, const char* t
         for (UINT i = 0; i < count; ++i) offsets[i] = at[i] * sx;
     }
 
-    if (box && (options & ETO_CLIPPED)) {
-        Region clip = gdi::drawableRegion(*c);
-        clip.intersect(gdi::toDeviceRect(*c, *box));
-        c->device->setClip(clip);
-    }
+    // The clip is given to the device once: the drawable area, and the box when the text is clipped to it.
+    Region clip = gdi::drawableRegion(*c);
+    if (box && (options & ETO_CLIPPED)) clip.intersect(gdi::toDeviceRect(*c, *box));
+    c->device->setClip(clip);
     const gdi::Colour background = gdi::resolveColour(*c, c->state.background);
     if (box && (options & ETO_OPAQUE)) c->device->fill(gdi::toDeviceRect(*c, *box), solid(background), {});
-    run.text = std::span<const BYTE>(bytes, count);
+    run.text = std::span<const BYTE>(bytes, line.bytes);
+    run.characters = line.codes;
     run.offsets = offsets;
     run.colour = gdi::resolveColour(*c, c->state.text);
     run.opaque = c->state.backgroundMode == OPAQUE && !(box && (options & ETO_OPAQUE));
@@ -834,9 +958,15 @@ BOOL GetTextExtentPoint(HDC dc, const char* text, int count, SIZE* size) {
     const gdi::DeviceFont* font = gdi::selectedFont(*c);
     if (!font) return false;
     const gdi::FontMetricsInfo& m = font->metrics();
+    const auto* bytes = reinterpret_cast<const BYTE*>(text ? text : "");
     int width = 0;
-    for (int i = 0; i < count; ++i) {
-        width += logicalAdvance(*c, m, static_cast<BYTE>(text[i])) + c->state.charExtra;
+    if (doubleByteCodePage(selectedCharSet(*c))) {
+        const LineCharacters line = splitCharacters(bytes, static_cast<UINT>(count), selectedCharSet(*c));
+        width = characterPositions(*c, *font, bytes, line, nullptr).back();
+    } else {
+        BreakShares shares(c->state);
+        for (int i = 0; i < count; ++i)
+            width += logicalAdvance(*c, m, bytes[i]) + c->state.charExtra + shares.next(bytes[i]);
     }
     *size = SIZE{width, logicalHeight(*c, m.height)};
     return true;

@@ -60,12 +60,18 @@ struct FontRequest {
     bool strikeOut = false;
     BYTE pitchAndFamily = 0;
     std::string face;
+    // The character set asked for: a font of a double-byte set must hold that script's characters.
+    BYTE charSet = 0;
+    // Widths stretched by this much when no width is asked for (a font made for non-square pixels).
+    double aspect = 1.0;
 };
 
 class DeviceFont {
 public:
     virtual ~DeviceFont() = default;
     virtual const FontMetricsInfo& metrics() const = 0;
+    // The advance of any character, in device pixels (the ANSI ones are in the metrics' table).
+    virtual int advance(char32_t ch) const { return ch < 0x80 ? metrics().advances[ch] : 2 * metrics().averageWidth; }
 };
 
 struct FaceInfo {
@@ -138,6 +144,8 @@ struct TextRun {
     double baseline = 0;
     std::span<const BYTE> text;       // ANSI
     std::span<const double> offsets;  // x of each character's origin relative to x
+    // Characters of any script, drawn in place of text when there are any; offsets are then theirs.
+    std::span<const char32_t> characters;
     Colour colour = 0;
     bool opaque = false;
     Colour background = 0x00FFFFFF;

@@ -311,6 +311,13 @@ inline constexpr DWORD DSTINVERT = 0x00550009;
 inline constexpr DWORD BLACKNESS = 0x00000042;
 inline constexpr DWORD WHITENESS = 0x00FF0062;
 
+// How a stretched picture loses the rows and columns it shrinks away: ANDed together (black lines stay on
+// white), ORed together (white lines stay on black) or dropped.
+inline constexpr int BLACKONWHITE = 1;
+inline constexpr int WHITEONBLACK = 2;
+inline constexpr int COLORONCOLOR = 3;
+inline constexpr int HALFTONE = 4;
+
 // Text alignment.
 inline constexpr UINT TA_NOUPDATECP = 0;
 inline constexpr UINT TA_UPDATECP = 1;
@@ -329,6 +336,10 @@ inline constexpr int FW_BOLD = 700;
 inline constexpr BYTE ANSI_CHARSET = 0;
 inline constexpr BYTE DEFAULT_CHARSET = 1;
 inline constexpr BYTE SYMBOL_CHARSET = 2;
+inline constexpr BYTE SHIFTJIS_CHARSET = 128;
+inline constexpr BYTE HANGEUL_CHARSET = 129;
+inline constexpr BYTE GB2312_CHARSET = 134;
+inline constexpr BYTE CHINESEBIG5_CHARSET = 136;
 inline constexpr BYTE OEM_CHARSET = 255;
 inline constexpr BYTE DEFAULT_PITCH = 0;
 inline constexpr BYTE FIXED_PITCH = 1;
@@ -420,6 +431,15 @@ VISTREL_EXPORT UINT SetTextAlign(HDC dc, UINT align);
 VISTREL_EXPORT UINT GetTextAlign(HDC dc);
 VISTREL_EXPORT DWORD SetBrushOrg(HDC dc, int x, int y);
 VISTREL_EXPORT int SetTextCharacterExtra(HDC dc, int extra);
+VISTREL_EXPORT int GetTextCharacterExtra(HDC dc);
+VISTREL_EXPORT int SetStretchBltMode(HDC dc, int mode);
+VISTREL_EXPORT int GetStretchBltMode(HDC dc);
+// Spreads extra logical units over the count break characters of the text drawn or measured next.
+VISTREL_EXPORT int SetTextJustification(HDC dc, int extra, int count);
+// ASPECT_FILTERING: fonts are made for the device's own aspect.
+inline constexpr DWORD ASPECT_FILTERING = 0x0001;
+inline constexpr DWORD GDI_ERROR = 0xFFFFFFFF;
+VISTREL_EXPORT DWORD SetMapperFlags(HDC dc, DWORD flags);
 
 // Objects.
 VISTREL_EXPORT HGDIOBJ GetStockObject(int index);

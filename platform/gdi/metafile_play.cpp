@@ -148,24 +148,89 @@ LOGFONT readFont(const Params& p) {
     return f;
 }
 
-// A monochrome device-dependent bitmap as old records carry it: a 10-byte head and its rows.
-HBRUSH monochromeBrush(std::span<const BYTE> b) {
+// A device-dependent bitmap as old records carry it: a 10-byte head (kind, width, height, bytes a row, planes,
+// bits a pixel), then, after whatever the writer put between (a pointer, reserved words), its rows from the
+// top, which end the record. Rows are padded to 16 bits.
+struct DeviceBitmap {
+    int width = 0;
+    int height = 0;
+    int rowBytes = 0;
+    int bitsPerPixel = 0;
+    std::span<const BYTE> rows;
+};
+
+std::optional<DeviceBitmap> readDeviceBitmap(std::span<const BYTE> b) {
+    constexpr std::size_t kHead = 10;
     const Params p(b);
-    if (p.words() < 5) return HBRUSH{};
-    const int width = p.s16(1), height = p.s16(2), rowBytes = p.s16(3);
-    const BYTE planes = b[8], bits = b[9];
-    if (planes != 1 || bits != 1 || width <= 0 || height <= 0 || width > 64 || height > 64 ||
-        rowBytes < (width + 7) / 8)
-        return HBRUSH{};
-    const auto rows = b.subspan(std::min<std::size_t>(b.size(), 14));  // the head and a pointer word pair
-    if (rows.size() < static_cast<std::size_t>(rowBytes) * height) return HBRUSH{};
+    if (b.size() < kHead) return std::nullopt;
+    DeviceBitmap d{p.s16(1), p.s16(2), p.s16(3), b[9], {}};
+    const BYTE planes = b[8];
+    const bool known = d.bitsPerPixel == 1 || d.bitsPerPixel == 4 || d.bitsPerPixel == 8 || d.bitsPerPixel == 16 ||
+                       d.bitsPerPixel == 24 || d.bitsPerPixel == 32;
+    if (planes != 1 || !known || d.width <= 0 || d.height <= 0 || d.width > kMaxBitmapSide ||
+        d.height > kMaxBitmapSide || d.rowBytes < (d.width * d.bitsPerPixel + 7) / 8)
+        return std::nullopt;
+    const std::size_t bytes = static_cast<std::size_t>(d.rowBytes) * d.height;
+    if (b.size() < kHead + bytes) return std::nullopt;
+    d.rows = b.subspan(b.size() - bytes);
+    return d;
+}
+
+// The colour of a device-dependent pixel value: the sixteen colours of the palette display's standard
+// colours, the system palette's static colours around the selected palette's entries, or the colour itself.
+Colour deviceColour(const DeviceBitmap& d, DWORD value, const Context* c) {
+    const auto statics = DefaultPaletteEntries();
+    auto entry = [](const PALETTEENTRY& e) { return RGB(e.peRed, e.peGreen, e.peBlue); };
+    switch (d.bitsPerPixel) {
+        case 1:
+            return value ? 0x00FFFFFF : 0;
+        case 4:
+            return entry(statics[value < 8 ? value : value + 4]);
+        case 8: {
+            if (value < 10) return entry(statics[value]);
+            if (value >= 246) return entry(statics[value - 236]);
+            const Object* palette = c ? findObject(c->state.palette, ObjectKind::Palette) : nullptr;
+            return palette && value < palette->palette.size() ? entry(palette->palette[value]) : 0;
+        }
+        case 16:  // five bits each of red, green and blue, blue lowest
+            return RGB(((value >> 10) & 31) * 255 / 31, ((value >> 5) & 31) * 255 / 31, (value & 31) * 255 / 31);
+        default:
+            return RGB((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
+    }
+}
+
+Pixels devicePixels(const DeviceBitmap& d, const Context* c) {
+    Pixels out{d.width, d.height, {}};
+    out.colours.reserve(static_cast<std::size_t>(d.width) * d.height);
+    for (int y = 0; y < d.height; ++y) {
+        const BYTE* row = &d.rows[static_cast<std::size_t>(y) * d.rowBytes];
+        for (int x = 0; x < d.width; ++x) {
+            DWORD value = 0;
+            const std::size_t bit = static_cast<std::size_t>(x) * d.bitsPerPixel;
+            if (d.bitsPerPixel < 8) {
+                value = (row[bit / 8] >> (8 - d.bitsPerPixel - bit % 8)) & ((1u << d.bitsPerPixel) - 1);
+            } else {
+                for (int k = d.bitsPerPixel / 8 - 1; k >= 0; --k) value = (value << 8) | row[bit / 8 + k];
+            }
+            out.colours.push_back(deviceColour(d, value, c));
+        }
+    }
+    return out;
+}
+
+// A pattern brush of an old bitmap: a monochrome one takes the context's text and background colours where it
+// is used, a colour one its own colours.
+HBRUSH deviceBitmapBrush(std::span<const BYTE> b, const Context* c) {
+    const auto d = readDeviceBitmap(b);
+    if (!d) return HBRUSH{};
+    if (d->bitsPerPixel != 1) return MakeTileBrush(devicePixels(*d, c));
     // Rows of the bitmap call are padded to 16 bits.
-    const int padded = (width + 15) / 16 * 2;
-    std::vector<BYTE> packed(static_cast<std::size_t>(padded) * height);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(&packed[static_cast<std::size_t>(y) * padded], &rows[static_cast<std::size_t>(y) * rowBytes],
-                    std::min(padded, rowBytes));
-    const HBITMAP bitmap = CreateBitmap(width, height, 1, 1, packed.data());
+    const int padded = (d->width + 15) / 16 * 2;
+    std::vector<BYTE> packed(static_cast<std::size_t>(padded) * d->height);
+    for (int y = 0; y < d->height; ++y)
+        std::memcpy(&packed[static_cast<std::size_t>(y) * padded], &d->rows[static_cast<std::size_t>(y) * d->rowBytes],
+                    std::min(padded, d->rowBytes));
+    const HBITMAP bitmap = CreateBitmap(d->width, d->height, 1, 1, packed.data());
     const HBRUSH brush = CreatePatternBrush(bitmap);
     DeleteObject(bitmap);
     return brush;
@@ -358,15 +423,13 @@ void Player::blit(MetaFunction f, const Params& p) {
             l = sourceless ? Layout{0, 0, 2, 3, 5, 6, 7, 8, 0, false} : Layout{0, 0, 2, 3, 4, 5, 6, 7, 8, false};
             break;
         case MetaFunction::BitBlt:
-            if (!sourceless) return;  // an old device-dependent source
-            l = Layout{0, 0, 2, 3, 5, 6, 7, 8, 0, false};
+            l = sourceless ? Layout{0, 0, 2, 3, 5, 6, 7, 8, 0, false} : Layout{0, 0, 2, 3, 4, 5, 6, 7, 8, false};
             break;
         case MetaFunction::DibStretchBlt:
             l = sourceless ? Layout{2, 3, 4, 5, 7, 8, 9, 10, 0, true} : Layout{2, 3, 4, 5, 6, 7, 8, 9, 10, true};
             break;
         case MetaFunction::StretchBlt:
-            if (!sourceless) return;
-            l = Layout{2, 3, 4, 5, 7, 8, 9, 10, 0, true};
+            l = sourceless ? Layout{2, 3, 4, 5, 7, 8, 9, 10, 0, true} : Layout{2, 3, 4, 5, 6, 7, 8, 9, 10, true};
             break;
         default:  // StretchDib: the usage word follows the operation
             l = Layout{3, 4, 5, 6, 7, 8, 9, 10, 11, true};
@@ -377,6 +440,21 @@ void Player::blit(MetaFunction f, const Params& p) {
         PatBlt(dc_, x, y, w, h, rop);
         return;
     }
+    const int sx = p.s16(l.sx), sw = l.stretched ? p.s16(l.sw) : w, sh = l.stretched ? p.s16(l.sh) : h;
+    if (f == MetaFunction::BitBlt || f == MetaFunction::StretchBlt) {
+        // An old device-dependent source, rows from the top; a monochrome one shows in the text and
+        // background colours, as a monochrome bitmap blitted onto colour does.
+        const auto d = readDeviceBitmap(p.rest(l.dib));
+        if (!d) return;
+        Pixels pixels = devicePixels(*d, c);
+        if (d->bitsPerPixel == 1) {
+            const Colour ink = resolveColour(*c, c->state.text), paper = resolveColour(*c, c->state.background);
+            for (Colour& pixel : pixels.colours) pixel = pixel ? paper : ink;
+        }
+        const int sy = p.s16(l.sy);
+        StretchPixels(*c, x, y, w, h, pixels, RECT{sx, sy, sx + sw, sy + sh}, rop);
+        return;
+    }
     const UINT usage = f == MetaFunction::StretchDib ? p.u16(2) : DIB_RGB_COLORS;
     const auto layout = ReadDibLayout(p.rest(l.dib), usage);
     const auto pixels = DecodePackedDib(p.rest(l.dib), usage, c);
@@ -384,7 +462,6 @@ void Player::blit(MetaFunction f, const Params& p) {
     // The blits of a bitmap count the source's rows from its top, as the bitmap had them (an icon's mask and
     // image stacked in one picture show which half is meant); StretchDIBits counts them from the bottom of a
     // picture stored bottom row first.
-    const int sx = p.s16(l.sx), sw = l.stretched ? p.s16(l.sw) : w, sh = l.stretched ? p.s16(l.sh) : h;
     const bool fromBottom = f == MetaFunction::StretchDib && !layout->topDown;
     const int sy = fromBottom ? pixels->height - p.s16(l.sy) - sh : p.s16(l.sy);
     StretchPixels(*c, x, y, w, h, *pixels, RECT{sx, sy, sx + sw, sy + sh}, rop);
@@ -462,6 +539,15 @@ void Player::play(MetaFunction f, const Params& p) {
             break;
         case F::SetTextCharExtra:
             SetTextCharacterExtra(dc_, p.s16(0));
+            break;
+        case F::SetStretchBltMode:
+            SetStretchBltMode(dc_, p.u16(0));
+            break;
+        case F::SetTextJustification:
+            SetTextJustification(dc_, p.s16(1), p.s16(0));
+            break;
+        case F::SetMapperFlags:
+            SetMapperFlags(dc_, p.u32(0));
             break;
         case F::SetWindowOrg:
             SetWindowOrg(dc_, p.point(0).x, p.point(0).y);
@@ -604,12 +690,12 @@ void Player::play(MetaFunction f, const Params& p) {
         case F::DibCreatePatternBrush: {
             // Writers put a DIB behind either style; an old bitmap head is known by its size not being one.
             const bool dib = p.u32(2) == 40 || p.u32(2) == 12;
-            HBRUSH brush = dib ? MakeDibBrush(p.rest(2), p.u16(1), c) : monochromeBrush(p.rest(2));
+            HBRUSH brush = dib ? MakeDibBrush(p.rest(2), p.u16(1), c) : deviceBitmapBrush(p.rest(2), c);
             keep(brush, GetStockObject(GRAY_BRUSH));
             break;
         }
         case F::CreatePatternBrush:
-            keep(monochromeBrush(p.rest(0)), GetStockObject(GRAY_BRUSH));
+            keep(deviceBitmapBrush(p.rest(0), c), GetStockObject(GRAY_BRUSH));
             break;
         case F::CreateFontIndirect: {
             const LOGFONT font = readFont(p);

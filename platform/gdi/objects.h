@@ -64,6 +64,10 @@ struct ContextState {
     POINT brushOrg{};
     POINT position{};
     int charExtra = 0;
+    int stretchMode = BLACKONWHITE;
+    int breakExtra = 0;  // justification: logical units over breakCount break characters
+    int breakCount = 0;
+    DWORD mapperFlags = 0;
     int fillMode = ALTERNATE;
     WORD palette = 0;
     WORD pen = 0;
@@ -139,6 +143,7 @@ struct Context {
     std::shared_ptr<DeviceFont> realized;
     WORD realizedFor = 0;
     int realizedScale = 0;
+    bool realizedAspect = false;
     // Printing.
     ABORTPROC abortProc = nullptr;
     bool inDocument = false;

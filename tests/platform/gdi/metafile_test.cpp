@@ -101,6 +101,9 @@ void drawScene(HDC dc) {
     TextOut(dc, 8, 8, "Tilt", 4);
     const int dx[] = {8, 8, 8};
     ExtTextOut(dc, 60, 8, 0, nullptr, "abc", 3, dx);
+    SetTextJustification(dc, 10, 1);
+    TextOut(dc, 8, 30, "a b", 3);
+    SetTextJustification(dc, 0, 0);
     const HRGN region = CreateRectRgn(48, 4, 52, 96);
     FillRgn(dc, region, HBRUSH(GetStockObject(DKGRAY_BRUSH)));
 
@@ -279,6 +282,209 @@ TEST(Metafiles, HostileRecordsEndOrAreSkippedAndLeaveNothingBehind) {
         EXPECT_EQ(GetPixel(c.dc, 5, 5) == RGB(255, 0, 0), k.drawsRed) << k.what;
         EXPECT_EQ(GetTextColor(c.dc), RGB(7, 8, 9)) << k.what;
         EXPECT_EQ(GdiObjectCount(), objects) << k.what;
+    }
+}
+
+// One record: its size in words, its function and its parameter words.
+std::vector<WORD> rec(WORD function, std::vector<WORD> params) {
+    const auto words = static_cast<DWORD>(params.size() + 3);
+    std::vector<WORD> r{LOWORD(words), HIWORD(words), function};
+    r.insert(r.end(), params.begin(), params.end());
+    return r;
+}
+
+// Bytes as parameter words, the last one padded.
+std::vector<WORD> packed(std::initializer_list<BYTE> bytes) {
+    std::vector<WORD> words;
+    const std::vector<BYTE> b(bytes);
+    for (std::size_t i = 0; i < b.size(); i += 2) words.push_back(b[i] | (i + 1 < b.size() ? b[i + 1] << 8 : 0));
+    return words;
+}
+
+std::vector<WORD> operator+(std::vector<WORD> a, const std::vector<WORD>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+void play(const Canvas& c, const std::vector<BYTE>& bytes) {
+    const HMETAFILE m = load(bytes);
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(PlayMetaFile(c.dc, m));
+    DeleteMetaFile(m);
+}
+
+constexpr WORD kSrcCopyLow = 0x0020, kSrcCopyHigh = 0x00CC;
+
+TEST(MetafilePlayer, StretchModesCombineThePixelsThatShrinkingLoses) {
+    // A 2 x 2 picture, black at the top left and white elsewhere, shrunk onto one pixel: by a record of the
+    // metafile, and by StretchBlt from a bitmap.
+    const std::vector<WORD> dib = packed({40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                          0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                          // the bottom row, then the top row, each padded to 8 bytes
+                                          255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 255, 255, 255, 0, 0});
+    struct Case {
+        int mode;
+        COLORREF shrunk;
+    };
+    const Case cases[] = {{BLACKONWHITE, RGB(0, 0, 0)}, {WHITEONBLACK, kWhite}, {HALFTONE, RGB(191, 191, 191)}};
+    for (const Case& k : cases) {
+        Canvas c(12, 12);
+        SetPixel(c.dc, 5, 5, RGB(9, 9, 9));
+        play(c,
+             metafileOf(
+                 0, {rec(0x0107, {static_cast<WORD>(k.mode)}),
+                     rec(0x0F43,
+                         std::vector<WORD>{kSrcCopyLow, kSrcCopyHigh, DIB_RGB_COLORS, 2, 2, 0, 0, 1, 1, 5, 5} + dib)}));
+        EXPECT_EQ(GetPixel(c.dc, 5, 5), k.shrunk) << "record, mode " << k.mode;
+        EXPECT_EQ(GetPixel(c.dc, 6, 5), kWhite) << "only the one pixel, mode " << k.mode;
+
+        Canvas source(2, 2);
+        SetPixel(source.dc, 0, 0, RGB(0, 0, 0));
+        Canvas drawn(12, 12);
+        EXPECT_EQ(SetStretchBltMode(drawn.dc, k.mode), BLACKONWHITE);
+        StretchBlt(drawn.dc, 5, 5, 1, 1, source.dc, 0, 0, 2, 2, SRCCOPY);
+        EXPECT_EQ(GetPixel(drawn.dc, 5, 5), k.shrunk) << "StretchBlt, mode " << k.mode;
+    }
+    // Dropping keeps one of the pixels as it is; growing is never combined.
+    Canvas c(12, 12);
+    play(
+        c,
+        metafileOf(
+            0,
+            {rec(0x0107, {COLORONCOLOR}),
+             rec(0x0F43, std::vector<WORD>{kSrcCopyLow, kSrcCopyHigh, DIB_RGB_COLORS, 2, 2, 0, 0, 1, 1, 5, 5} + dib),
+             rec(0x0107, {BLACKONWHITE}),
+             rec(0x0F43, std::vector<WORD>{kSrcCopyLow, kSrcCopyHigh, DIB_RGB_COLORS, 2, 2, 0, 0, 4, 4, 0, 0} + dib)}));
+    EXPECT_TRUE(GetPixel(c.dc, 5, 5) == kWhite || GetPixel(c.dc, 5, 5) == RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(c.dc, 0, 0), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(c.dc, 3, 3), kWhite);
+    EXPECT_EQ(SetStretchBltMode(c.dc, 9), 0) << "an unknown mode is refused";
+}
+
+// The rightmost inked column of the canvas, or -1.
+int rightmostInk(const Canvas& c) {
+    const std::vector<COLORREF> all = c.pixels();
+    int right = -1;
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x)
+            if (all[static_cast<std::size_t>(y) * c.width + x] != kWhite) right = std::max(right, x);
+    return right;
+}
+
+TEST(MetafilePlayer, JustificationSpreadsTheExtraOverTheBreakCharacters) {
+    struct Case {
+        const char* text;
+        int extra, breaks, shift;
+    };
+    // The first breaks take what does not divide evenly; text without a break is not moved.
+    const Case cases[] = {{"I I", 30, 1, 30}, {"I I I", 7, 2, 7}, {"II", 30, 1, 0}, {"I  I", -4, 2, -4}};
+    for (const Case& k : cases) {
+        const auto length = static_cast<WORD>(std::strlen(k.text));
+        std::vector<WORD> params{length};
+        for (std::size_t i = 0; i < length; i += 2)
+            params.push_back(static_cast<BYTE>(k.text[i]) |
+                             (i + 1 < length ? static_cast<BYTE>(k.text[i + 1]) << 8 : 0));
+        params.push_back(4), params.push_back(4);  // y, x
+        Canvas plain(120, 30), justified(120, 30);
+        play(plain, metafileOf(0, {rec(0x0521, params)}));
+        play(justified, metafileOf(0, {rec(0x020A, {static_cast<WORD>(k.breaks), static_cast<WORD>(k.extra)}),
+                                       rec(0x0521, params)}));
+        EXPECT_EQ(rightmostInk(justified) - rightmostInk(plain), k.shift) << k.text;
+
+        // Measuring counts the extra as drawing does, and a count of 0 ends it.
+        const int width = LOWORD(GetTextExtent(plain.dc, k.text, length));
+        SetTextJustification(plain.dc, k.extra, k.breaks);
+        EXPECT_EQ(static_cast<SHORT>(LOWORD(GetTextExtent(plain.dc, k.text, length))), width + k.shift) << k.text;
+        SetTextJustification(plain.dc, k.extra, 0);
+        EXPECT_EQ(LOWORD(GetTextExtent(plain.dc, k.text, length)), width) << k.text;
+    }
+}
+
+// A device-dependent bitmap as the old records carry it: the head, gap words (a pointer, reserved) and rows.
+std::vector<WORD> oldBitmap(int width, int height, int rowBytes, int bits, std::initializer_list<BYTE> rows,
+                            int gapWords = 0, int planes = 1) {
+    std::vector<WORD> w{0, static_cast<WORD>(width), static_cast<WORD>(height), static_cast<WORD>(rowBytes),
+                        static_cast<WORD>(planes | bits << 8)};
+    w.insert(w.end(), gapWords, 0);
+    return w + packed(rows);
+}
+
+TEST(MetafilePlayer, OldBitmapSourcesAndColourPatternsShowTheirOwnColours) {
+    constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255), kGreen = RGB(0, 255, 0);
+    struct Case {
+        const char* what;
+        std::vector<BYTE> bytes;
+        std::vector<std::pair<POINT, COLORREF>> expected;
+    };
+    const std::vector<Case> cases = {
+        {"a blit of sixteen colours, the standard ones",
+         metafileOf(0, {rec(0x0922, std::vector<WORD>{kSrcCopyLow, kSrcCopyHigh, 0, 0, 1, 2, 5, 2} +
+                                        oldBitmap(2, 1, 2, 4, {0x9C, 0}))}),
+         {{{2, 5}, kRed}, {{3, 5}, kBlue}, {{4, 5}, kWhite}}},
+        {"a stretched true-colour blit, rows from the top",
+         metafileOf(0, {rec(0x0B23, std::vector<WORD>{kSrcCopyLow, kSrcCopyHigh, 1, 1, 1, 0, 4, 4, 6, 6} +
+                                        oldBitmap(1, 2, 4, 24, {0, 0, 255, 0, 0, 255, 0, 0}))}),
+         {{{6, 6}, kGreen}, {{9, 9}, kGreen}, {{10, 10}, kWhite}}},
+        {"a monochrome blit in the text and background colours",
+         metafileOf(0, {rec(0x0209, {0x00FF, 0}), rec(0x0201, {0, 0x00FF}),
+                        rec(0x0922, std::vector<WORD>{kSrcCopyLow, kSrcCopyHigh, 0, 0, 1, 8, 2, 2} +
+                                        oldBitmap(8, 1, 2, 1, {0x0F, 0}))}),
+         {{{2, 2}, kRed}, {{5, 2}, kRed}, {{6, 2}, kBlue}, {{9, 2}, kBlue}}},
+        {"a colour pattern brush",
+         metafileOf(
+             1, {rec(0x01F9, oldBitmap(8, 8, 4, 4, {0x9C, 0x9C, 0x9C, 0x9C, 0x9C, 0x9C, 0x9C, 0x9C, 0x9C, 0x9C, 0x9C,
+                                                    0x9C, 0x9C, 0x9C, 0x9C, 0x9C, 0x9C, 0x9C, 0x9C, 0x9C, 0x9C, 0x9C,
+                                                    0x9C, 0x9C, 0x9C, 0x9C, 0x9C, 0x9C, 0x9C, 0x9C, 0x9C, 0x9C},
+                                       2)),
+                 rec(0x012D, {0}), rec(0x061D, {0x0021, 0x00F0, 8, 8, 0, 0})}),
+         {{{0, 0}, kRed}, {{1, 0}, kBlue}, {{6, 7}, kRed}, {{7, 7}, kBlue}, {{8, 8}, kWhite}}},
+        {"planes the player does not read draw nothing",
+         metafileOf(0, {rec(0x0922, std::vector<WORD>{kSrcCopyLow, kSrcCopyHigh, 0, 0, 1, 2, 5, 2} +
+                                        oldBitmap(2, 1, 2, 1, {0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0}, 0, 4))}),
+         {{{2, 5}, kWhite}}},
+        {"rows the record does not hold draw nothing",
+         metafileOf(0, {rec(0x0922, std::vector<WORD>{kSrcCopyLow, kSrcCopyHigh, 0, 0, 1, 2, 5, 2} +
+                                        oldBitmap(2, 900, 2, 4, {0x9C, 0}))}),
+         {{{2, 5}, kWhite}}},
+    };
+    for (const Case& k : cases) {
+        Canvas c(12, 12);
+        const std::size_t objects = GdiObjectCount();
+        play(c, k.bytes);
+        for (const auto& [at, colour] : k.expected) EXPECT_EQ(GetPixel(c.dc, at.x, at.y), colour) << k.what;
+        EXPECT_EQ(GdiObjectCount(), objects) << k.what;
+    }
+}
+
+TEST(MetafilePlayer, DoubleByteTextIsDrawnAsTheCharactersOfItsCharacterSet) {
+    // Two black squares (one character of two bytes each in these sets) placed by the record's widths: each
+    // inks most of its cell, whatever face draws it. Taken byte by byte the same bytes ink little.
+    struct Case {
+        BYTE charSet;
+        BYTE lead, trail;
+        bool squares;
+    };
+    const Case cases[] = {{SHIFTJIS_CHARSET, 0x81, 0xA1, true},
+                          {GB2312_CHARSET, 0xA1, 0xF6, true},
+                          {CHINESEBIG5_CHARSET, 0xA1, 0xBD, true},
+                          {HANGEUL_CHARSET, 0xA1, 0xE1, true},
+                          {ANSI_CHARSET, 0x81, 0xA1, false}};
+    for (const Case& k : cases) {
+        // A 40-pixel font of the set, selected, and the text with a width for each byte.
+        const std::vector<WORD> font = rec(0x02FB, std::vector<WORD>{static_cast<WORD>(-40), 0, 0, 0, 400} +
+                                                       packed({0, 0, 0, k.charSet, 0, 0, 0, 0, 'X', 0}));
+        const std::vector<WORD> text =
+            rec(0x0A32, std::vector<WORD>{4, 4, 4, 0} + packed({k.lead, k.trail, k.lead, k.trail}) +
+                            std::vector<WORD>{50, 0, 50, 0});
+        Canvas c(110, 56);
+        play(c, metafileOf(1, {font, rec(0x012D, {0}), text}));
+        const std::vector<COLORREF> all = c.pixels();
+        for (int cell = 0; cell < 2; ++cell) {
+            int ink = 0;
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 4 + 50 * cell; x < 54 + 50 * cell; ++x) ink += all[y * c.width + x] != kWhite;
+            EXPECT_EQ(ink > 300, k.squares) << int(k.charSet) << " cell " << cell << ": " << ink;
+        }
     }
 }
 
