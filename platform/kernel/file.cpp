@@ -43,7 +43,13 @@ int accessFlags(UINT mode) {
 
 HFILE adopt(int fd) {
     if (fd < 0) return HFILE_ERROR;
-    auto file = std::make_unique<OpenedFile>();
+    std::unique_ptr<OpenedFile> file;
+    try {
+        file = std::make_unique<OpenedFile>();
+    } catch (...) {
+        ::close(fd);  // not yet owned by anything that would close it
+        throw;
+    }
     file->fd = fd;
     const HFILE handle = files().add(std::move(file));
     return handle;  // the descriptor closes with the object when the table is full

@@ -56,9 +56,11 @@ void CairoDevice::makeContext() {
     cairo_translate(cr_, offsetX_, offsetY_);
     cairo_scale(cr_, scale_, scale_);
     cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+    clipStale_ = true;
 }
 
 void CairoDevice::replaceSurface(cairo_surface_t* surface, int width, int height) {
+    settle();
     cairo_surface_destroy(surface_);
     surface_ = cairo_surface_reference(surface);
     info_.width = width;
@@ -78,18 +80,59 @@ bool CairoDevice::isImage() const {
     return cairo_surface_get_type(surface_) == CAIRO_SURFACE_TYPE_IMAGE;
 }
 
+// The clip reaches Cairo only when Cairo draws: the pixels that are set directly (solid fills and text on
+// windows and bitmaps) are clipped here, and most of a window's drawing then never pays for Cairo's clip.
 void CairoDevice::setClip(const Region& clip) {
     clip_ = clip;
     clip_.intersect(RECT{0, 0, info_.width, info_.height});
+    clipStale_ = true;
+}
+
+void CairoDevice::settle() const {
+    if (dirty_) cairo_surface_mark_dirty(surface_);
+    dirty_ = direct_ = false;
+}
+
+void CairoDevice::applyClip() {
+    settle();
+    if (!clipStale_) return;
     cairo_reset_clip(cr_);
     for (const RECT& r : clip_.rects()) cairo_rectangle(cr_, r.left, r.top, r.right - r.left, r.bottom - r.top);
     if (clip_.empty()) cairo_rectangle(cr_, 0, 0, 0, 0);
     cairo_clip(cr_);
+    clipStale_ = false;
+}
+
+bool CairoDevice::drawsPixels() const {
+    return isImage() && scale_ == 1 && offsetX_ == 0 && offsetY_ == 0 &&
+           cairo_image_surface_get_format(surface_) == CAIRO_FORMAT_RGB24;
+}
+
+// Pixels set directly are announced to Cairo once, before Cairo next draws or the surface is handed out, rather
+// than after every fill and run of text.
+CairoDevice::Pixels CairoDevice::pixels() {
+    if (!direct_) {
+        cairo_surface_flush(surface_);
+        direct_ = true;
+    }
+    return Pixels{cairo_image_surface_get_data(surface_), cairo_image_surface_get_stride(surface_),
+                  RECT{0, 0, cairo_image_surface_get_width(surface_), cairo_image_surface_get_height(surface_)}};
+}
+
+// The parts of r that the clip and the surface leave, calling fn(piece) for each.
+template <class Fn>
+void CairoDevice::eachClipped(const Pixels& p, const RECT& r, Fn fn) {
+    for (const RECT& c : clip_.rects()) {
+        RECT piece;
+        if (!IntersectRect(&piece, c, r) || !IntersectRect(&piece, piece, p.bounds)) continue;
+        fn(piece);
+    }
 }
 
 template <class Fn>
 void CairoDevice::eachPixel(const RECT& r, Fn fn) {
     if (!isImage()) return;
+    settle();
     cairo_surface_flush(surface_);
     unsigned char* data = cairo_image_surface_get_data(surface_);
     const int stride = cairo_image_surface_get_stride(surface_);
@@ -166,9 +209,51 @@ void CairoDevice::setSource(const gdi::Brush& brush, POINT origin) {
 
 void CairoDevice::fill(const RECT& r, const gdi::Brush& brush, POINT brushOrigin) {
     if (brush.style == gdi::Brush::Style::Null || IsRectEmpty(r)) return;
+    if (drawsPixels() && fillPixels(r, brush, brushOrigin)) return;
+    applyClip();
     setSource(brush, brushOrigin);
     cairo_rectangle(cr_, r.left, r.top, r.right - r.left, r.bottom - r.top);
     cairo_fill(cr_);
+}
+
+// What Cairo gives for a rectangle on whole pixels without anti-aliasing, set directly: a solid colour, or a
+// brush's tile repeated from the brush origin, whose transparent gaps leave the pixels under them.
+bool CairoDevice::fillPixels(const RECT& r, const gdi::Brush& brush, POINT origin) {
+    const Pixels p = pixels();
+    if (brush.style == gdi::Brush::Style::Solid) {
+        const uint32_t colour = toPixel(brush.colour);
+        eachClipped(p, r, [&](const RECT& piece) {
+            for (int y = piece.top; y < piece.bottom; ++y)
+                std::fill(p.row(y) + piece.left, p.row(y) + piece.right, colour);
+        });
+    } else if (isTiled(brush)) {
+        const SIZE size = tileSize(brush);
+        std::vector<uint32_t> tile(static_cast<std::size_t>(size.cx) * size.cy);
+        std::vector<BYTE> gap(tile.size());
+        for (int y = 0; y < size.cy; ++y) {
+            for (int x = 0; x < size.cx; ++x) {
+                const auto c = brushPixel(brush, x, y);
+                tile[static_cast<std::size_t>(y) * size.cx + x] = c ? toPixel(*c) : 0;
+                gap[static_cast<std::size_t>(y) * size.cx + x] = !c;
+            }
+        }
+        const auto wrap = [](long long v, int n) { return static_cast<int>(((v % n) + n) % n); };
+        eachClipped(p, r, [&](const RECT& piece) {
+            for (int y = piece.top; y < piece.bottom; ++y) {
+                uint32_t* row = p.row(y);
+                const std::size_t line = static_cast<std::size_t>(wrap(0LL + y - origin.y, size.cy)) * size.cx;
+                int tx = wrap(0LL + piece.left - origin.x, size.cx);
+                for (int x = piece.left; x < piece.right; ++x) {
+                    if (!gap[line + tx]) row[x] = tile[line + tx];
+                    if (++tx == size.cx) tx = 0;
+                }
+            }
+        });
+    } else {
+        return false;
+    }
+    dirty_ = true;
+    return true;
 }
 
 void CairoDevice::invert(const RECT& r) {
@@ -248,6 +333,7 @@ void eachOutline(std::span<const POINT> points, std::span<const int> counts, Fn 
 
 void CairoDevice::polyline(std::span<const POINT> points, const gdi::Pen& pen) {
     if (pen.style == gdi::Pen::Style::Null || points.size() < 2) return;
+    applyClip();
     pathOf(cr_, points, false, 0.5);
     strokeWith(cr_, pen);
 }
@@ -255,6 +341,7 @@ void CairoDevice::polyline(std::span<const POINT> points, const gdi::Pen& pen) {
 void CairoDevice::polygon(std::span<const POINT> points, std::span<const int> counts, gdi::FillMode mode,
                           const gdi::Pen& pen, const gdi::Brush& brush, POINT brushOrigin) {
     if (points.size() < 2) return;
+    applyClip();
     if (brush.style != gdi::Brush::Style::Null) {
         eachOutline(points, counts, [&](std::span<const POINT> outline) { pathOf(cr_, outline, true, 0); });
         cairo_set_fill_rule(cr_, mode == gdi::FillMode::Winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
@@ -271,6 +358,7 @@ void CairoDevice::polygon(std::span<const POINT> points, std::span<const int> co
 void CairoDevice::ellipse(const RECT& box, const gdi::Pen& pen, const gdi::Brush& brush, POINT brushOrigin) {
     const double w = box.right - box.left, h = box.bottom - box.top;
     if (w <= 0 || h <= 0) return;
+    applyClip();
     // The outline runs through the centres of the box's edge pixels; the inside is what it encloses.
     auto path = [&](double rx, double ry) {
         cairo_save(cr_);
@@ -298,24 +386,31 @@ void CairoDevice::text(const gdi::TextRun& run, const gdi::DeviceFont& font) {
         fill(run.opaqueBox, gdi::Brush{gdi::Brush::Style::Solid, run.background}, {});
     if (run.text.empty()) return;
     const double end = (run.offsets.empty() ? 0 : run.offsets.back()) + m.advances[run.text.back()];
+    if (!turned && textIntoPixels(run, cairoFont, end)) return;
+    applyClip();
     // Everything below is laid out along the baseline, from the run's origin.
     cairo_save(cr_);
     cairo_translate(cr_, run.x, run.baseline);
     cairo_rotate(cr_, -run.angle);
+    // Characters of any script end where the last one's own advance takes them.
+    const bool wide = !run.characters.empty();
+    const double last =
+        wide ? (run.offsets.empty() ? 0 : run.offsets.back()) + cairoFont.advance(run.characters.back()) : end;
     if (run.opaque && turned) {
         setColour(cr_, run.background);
-        cairo_rectangle(cr_, 0, -m.ascent, end, m.height);
+        cairo_rectangle(cr_, 0, -m.ascent, last, m.height);
         cairo_fill(cr_);
     }
     // One glyph per character and one cluster per glyph, so that a PDF reader finds the text.
     std::vector<cairo_glyph_t> glyphs;
     std::vector<cairo_text_cluster_t> clusters;
     std::string utf8;
-    for (std::size_t i = 0; i < run.text.size(); ++i) {
-        const BYTE ch = run.text[i];
+    for (std::size_t i = 0; i < (wide ? run.characters.size() : run.text.size()); ++i) {
+        const char32_t ch = wide ? run.characters[i] : AnsiToUnicode(run.text[i]);
         const std::size_t before = utf8.size();
-        AppendUtf8(utf8, ch < 0x20 ? U' ' : AnsiToUnicode(ch));
-        glyphs.push_back({cairoFont.glyph(ch), i < run.offsets.size() ? run.offsets[i] : 0, 0});
+        AppendUtf8(utf8, ch < 0x20 ? U' ' : ch);
+        const unsigned long glyph = wide ? cairoFont.glyphOf(ch) : cairoFont.glyph(run.text[i]);
+        glyphs.push_back({glyph, i < run.offsets.size() ? run.offsets[i] : 0, 0});
         clusters.push_back({static_cast<int>(utf8.size() - before), 1});
     }
     cairo_set_scaled_font(cr_, cairoFont.scaled());
@@ -328,12 +423,201 @@ void CairoDevice::text(const gdi::TextRun& run, const gdi::DeviceFont& font) {
     const int thickness = std::max(1, m.height / 16);
     auto rule = [&](double y) {
         setColour(cr_, run.colour);
-        cairo_rectangle(cr_, 0, std::round(y), end, thickness);
+        cairo_rectangle(cr_, 0, std::round(y), last, thickness);
         cairo_fill(cr_);
     };
     if (m.underline) rule(std::max(1, m.descent / 2));
     if (m.strikeOut) rule(-m.ascent / 3.0);
     cairo_restore(cr_);
+}
+
+namespace {
+
+bool whole(double v) {
+    return v == std::floor(v) && std::fabs(v) < 1e9;
+}
+
+// a x b / 255, rounded as the compositor rounds it.
+uint32_t times(uint32_t a, uint32_t b) {
+    const uint32_t t = a * b + 0x80;
+    return ((t >> 8) + t) >> 8;
+}
+
+// The colour drawn over a pixel through a coverage: what Cairo's OVER gives for an opaque colour and a mask.
+uint32_t over(uint32_t colour, uint32_t pixel, uint32_t coverage) {
+    const uint32_t rest = 255 - coverage;
+    uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t c = times((colour >> shift) & 0xFF, coverage) + times((pixel >> shift) & 0xFF, rest);
+        out |= std::min<uint32_t>(c, 255) << shift;
+    }
+    return out;
+}
+
+}  // namespace
+
+uint32_t CairoDevice::Blend::Mixes::make(BYTE coverage) {
+    mixed[coverage] = vistrel::drivers::over(colour, background, coverage);
+    return mixed[coverage];
+}
+
+CairoDevice::Blend::Mixes& CairoDevice::Blend::of(uint32_t colour, uint32_t background) {
+    background |= 0xFF000000u;
+    for (std::size_t k = 0; k < used_; ++k) {
+        if (pairs_[k].colour == colour && pairs_[k].background == background) return pairs_[k];
+    }
+    Mixes& m = pairs_[used_ < pairs_.size() ? used_++ : next_++ % pairs_.size()];
+    m.colour = colour;
+    m.background = background;
+    m.mixed.fill(0);
+    return m;
+}
+
+// Text along the x axis at whole pixels on a window or bitmap, from the font's glyph masks: the pixels Cairo
+// would give, without its cost for every run. False: Cairo draws it. Runs of decoded characters (double-byte
+// text) are left to Cairo, since the masks are made for single bytes.
+bool CairoDevice::textIntoPixels(const gdi::TextRun& run, const CairoFont& font, double end) {
+    constexpr int kLargestFastFont = 512;
+    const gdi::FontMetricsInfo& m = font.metrics();
+    if (!run.characters.empty() || !drawsPixels() || m.height > kLargestFastFont || !whole(run.x) ||
+        !whole(run.baseline) || !whole(end))
+        return false;
+    for (std::size_t i = 0; i < run.text.size(); ++i) {
+        if ((i < run.offsets.size() && !whole(run.offsets[i])) || font.mask(run.text[i]).failed) return false;
+    }
+    const int x0 = static_cast<int>(run.x), base = static_cast<int>(run.baseline);
+    using Placed = PlacedGlyph;
+    std::vector<Placed>& placed = placed_;
+    placed.clear();
+    // Glyphs whose ink boxes overlap are added into one coverage first, as Cairo does; others go one by one.
+    bool overlap = false;
+    long long boxLeft = 0, boxTop = 0, boxRight = 0, boxBottom = 0;
+    RECT extent{0, 0, 0, 0};
+    for (std::size_t i = 0; i < run.text.size(); ++i) {
+        const CairoFont::GlyphMask& g = font.mask(run.text[i]);
+        const int gx = x0 + (i < run.offsets.size() ? static_cast<int>(run.offsets[i]) : 0);
+        const long long fx = 256LL * gx, fy = 256LL * base;
+        const long long l = fx + g.inkLeft, t = fy + g.inkTop, r = fx + g.inkRight, b = fy + g.inkBottom;
+        if (i == 0) {
+            boxLeft = l, boxTop = t, boxRight = r, boxBottom = b;
+        } else {
+            overlap = overlap || (l != r && t != b && r > boxLeft && l < boxRight && b > boxTop && t < boxBottom);
+            boxLeft = std::min(boxLeft, l), boxTop = std::min(boxTop, t);
+            boxRight = std::max(boxRight, r), boxBottom = std::max(boxBottom, b);
+        }
+        if (g.coverage.empty()) continue;
+        const Placed p{&g, gx + g.left, base + g.top};
+        const RECT at{p.x, p.y, p.x + g.width, p.y + g.height};
+        if (placed.empty()) {
+            extent = at;
+        } else {
+            UnionRect(&extent, extent, at);
+        }
+        placed.push_back(p);
+    }
+    const uint32_t colour = toPixel(run.colour);
+    const Pixels pixels = this->pixels();
+    Blend::Mixes* mixes = &blend_.of(colour, 0x00FFFFFF);
+    // Draws a coverage of the given width whose first pixel lies at (left, top); inked, when given, bounds the
+    // columns of each row that have any.
+    const auto paint = [&](const BYTE* coverage, int left, int top, int width, int height,
+                           const std::vector<std::pair<WORD, WORD>>* inked) {
+        eachClipped(pixels, RECT{left, top, left + width, top + height}, [&](const RECT& piece) {
+            for (int y = piece.top; y < piece.bottom; ++y) {
+                uint32_t* row = pixels.row(y);
+                const BYTE* cover = coverage + static_cast<std::ptrdiff_t>(y - top) * width - left;
+                int from = piece.left, to = piece.right;
+                if (inked) {
+                    const auto [first, past] = (*inked)[static_cast<std::size_t>(y - top)];
+                    from = std::max(from, left + first);
+                    to = std::min(to, left + past);
+                }
+                for (int x = from; x < to; ++x) {
+                    const BYTE a = cover[x];
+                    if (a == 0) continue;
+                    if (a == 0xFF) {
+                        row[x] = colour;
+                        continue;
+                    }
+                    const uint32_t under = row[x] | 0xFF000000u;
+                    if (under != mixes->background) mixes = &blend_.of(colour, under);
+                    row[x] = mixes->at(a);
+                }
+            }
+        });
+    };
+    // A glyph over the background it was last tinted for takes its tinted pixels as they are.
+    const auto tintedGlyph = [&](const Placed& p) {
+        const CairoFont::GlyphMask& g = *p.mask;
+        const RECT box{p.x, p.y, p.x + g.width, p.y + g.height};
+        const auto holds = [&](const RECT& r) {
+            return r.left <= box.left && r.top <= box.top && r.right >= box.right && r.bottom >= box.bottom;
+        };
+        if (!holds(pixels.bounds) || std::none_of(clip_.rects().begin(), clip_.rects().end(), holds)) return false;
+        const std::size_t first = static_cast<std::size_t>(
+            std::find_if(g.coverage.begin(), g.coverage.end(), [](BYTE a) { return a != 0; }) - g.coverage.begin());
+        if (first == g.coverage.size()) return false;
+        const int fx = p.x + static_cast<int>(first % g.width), fy = p.y + static_cast<int>(first / g.width);
+        const uint32_t background = pixels.row(fy)[fx] | 0xFF000000u;
+        if (g.tinted.empty() || g.tintColour != colour || g.tintBackground != background) {
+            Blend::Mixes& over = blend_.of(colour, background);
+            g.tinted.resize(g.coverage.size());
+            for (std::size_t i = 0; i < g.coverage.size(); ++i) {
+                const BYTE a = g.coverage[i];
+                g.tinted[i] = a == 0 ? 0 : a == 0xFF ? colour : over.at(a);
+            }
+            g.tintColour = colour;
+            g.tintBackground = background;
+        }
+        for (int y = 0; y < g.height; ++y) {
+            uint32_t* row = pixels.row(p.y + y) + p.x;
+            const BYTE* cover = g.coverage.data() + static_cast<std::size_t>(y) * g.width;
+            const uint32_t* tint = g.tinted.data() + static_cast<std::size_t>(y) * g.width;
+            const auto [from, past] = g.inked[static_cast<std::size_t>(y)];
+            for (int x = from; x < past; ++x) {
+                const BYTE a = cover[x];
+                if (a == 0) continue;
+                const uint32_t under = row[x] | 0xFF000000u;
+                if (under == background) {
+                    row[x] = tint[x];
+                    continue;
+                }
+                if (a == 0xFF) {
+                    row[x] = colour;
+                    continue;
+                }
+                if (under != mixes->background) mixes = &blend_.of(colour, under);
+                row[x] = mixes->at(a);
+            }
+        }
+        return true;
+    };
+    if (!overlap) {
+        for (const Placed& p : placed) {
+            if (!tintedGlyph(p))
+                paint(p.mask->coverage.data(), p.x, p.y, p.mask->width, p.mask->height, &p.mask->inked);
+        }
+    } else if (!placed.empty()) {
+        const int w = extent.right - extent.left, h = extent.bottom - extent.top;
+        std::vector<BYTE> sum(static_cast<std::size_t>(w) * h);
+        for (const Placed& p : placed) {
+            const CairoFont::GlyphMask& g = *p.mask;
+            for (int y = 0; y < g.height; ++y) {
+                BYTE* to = sum.data() + static_cast<std::size_t>(p.y - extent.top + y) * w + (p.x - extent.left);
+                const BYTE* from = g.coverage.data() + static_cast<std::size_t>(y) * g.width;
+                for (int x = 0; x < g.width; ++x) to[x] = static_cast<BYTE>(std::min(255, to[x] + from[x]));
+            }
+        }
+        paint(sum.data(), extent.left, extent.top, w, h, nullptr);
+    }
+    dirty_ = true;
+    const int thickness = std::max(1, m.height / 16);
+    const int right = x0 + static_cast<int>(end);
+    const gdi::Brush ink{gdi::Brush::Style::Solid, run.colour};
+    auto rule = [&](int y) { fill(RECT{x0, base + y, right, base + y + thickness}, ink, {}); };
+    if (m.underline) rule(std::max(1, m.descent / 2));
+    if (m.strikeOut) rule(static_cast<int>(std::round(-m.ascent / 3.0)));
+    return true;
 }
 
 namespace {
@@ -363,6 +647,7 @@ bool CairoDevice::blit(const RECT& d, Device* source, POINT from, SIZE size, DWO
             return true;
         }
         if (op == 0xCC && !options.map) {
+            applyClip();
             cairo_save(cr_);
             cairo_translate(cr_, options.mirrorX ? d.right : d.left, options.mirrorY ? d.bottom : d.top);
             cairo_scale(cr_, (options.mirrorX ? -1.0 : 1.0) * dw / size.cx,
@@ -422,6 +707,7 @@ bool CairoDevice::blit(const RECT& d, Device* source, POINT from, SIZE size, DWO
 
 void CairoDevice::scroll(const RECT& area, int dx, int dy) {
     if (!isImage() || IsRectEmpty(area)) return;
+    settle();
     const int w = area.right - area.left, h = area.bottom - area.top;
     cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
     cairo_t* c = cairo_create(copy);

@@ -72,9 +72,26 @@ std::string FamilyForFace(const std::string& face, BYTE pitchAndFamily) {
 
 namespace {
 
-cairo_font_face_t* matchFace(const std::string& family, int weight, bool italic) {
+// The language whose characters a double-byte character set holds; none for the others.
+const char* languageOf(BYTE charSet) {
+    switch (charSet) {
+        case SHIFTJIS_CHARSET:
+            return "ja";
+        case HANGEUL_CHARSET:
+            return "ko";
+        case GB2312_CHARSET:
+            return "zh-cn";
+        case CHINESEBIG5_CHARSET:
+            return "zh-tw";
+        default:
+            return nullptr;
+    }
+}
+
+cairo_font_face_t* matchFace(const std::string& family, int weight, bool italic, const char* language = nullptr) {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    if (language) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language));
     FcPatternAddInteger(pattern, FC_WEIGHT, weight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
@@ -106,12 +123,85 @@ int rounded(double v) {
 
 }  // namespace
 
+const CairoFont::GlyphMask& CairoFont::mask(unsigned char c) const {
+    std::unique_ptr<GlyphMask>& held = masks_[c];
+    if (held) return *held;
+    // Made whole before it is kept, so that a failure on the way (no memory) keeps nothing half made.
+    auto made = std::make_unique<GlyphMask>();
+    GlyphMask& m = *made;
+    cairo_glyph_t glyph{glyphs_[c], 0, 0};
+    cairo_text_extents_t te;
+    cairo_scaled_font_glyph_extents(font_, &glyph, 1, &te);
+    const auto fixed = [](double v) { return std::llround(v * 256); };
+    m.inkLeft = fixed(te.x_bearing);
+    m.inkTop = fixed(te.y_bearing);
+    m.inkRight = fixed(te.x_bearing + te.width);
+    m.inkBottom = fixed(te.y_bearing + te.height);
+    if (te.width > 0 && te.height > 0) {
+        // A pixel of margin on every side: the ink may reach a little past the measured box.
+        const int left = static_cast<int>(std::floor(te.x_bearing)) - 1;
+        const int top = static_cast<int>(std::floor(te.y_bearing)) - 1;
+        const int width = static_cast<int>(std::ceil(te.x_bearing + te.width)) + 1 - left;
+        const int height = static_cast<int>(std::ceil(te.y_bearing + te.height)) + 1 - top;
+        const std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+            cairo_image_surface_create(CAIRO_FORMAT_A8, width, height), &cairo_surface_destroy);
+        cairo_t* cr = cairo_create(surface.get());
+        cairo_set_scaled_font(cr, font_);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        glyph.x = -left;
+        glyph.y = -top;
+        cairo_show_glyphs(cr, &glyph, 1);
+        const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+        cairo_destroy(cr);
+        cairo_surface_flush(surface.get());
+        if (!drawn || cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
+            m.failed = true;
+        } else {
+            const unsigned char* data = cairo_image_surface_get_data(surface.get());
+            const int stride = cairo_image_surface_get_stride(surface.get());
+            // Kept to the pixels that have ink.
+            int x0 = width, y0 = height, x1 = 0, y1 = 0;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    if (!data[static_cast<std::ptrdiff_t>(y) * stride + x]) continue;
+                    x0 = std::min(x0, x), x1 = std::max(x1, x + 1);
+                    y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
+                }
+            }
+            if (x0 < x1) {
+                m.left = left + x0;
+                m.top = top + y0;
+                m.width = x1 - x0;
+                m.height = y1 - y0;
+                m.coverage.resize(static_cast<std::size_t>(m.width) * m.height);
+                m.inked.resize(static_cast<std::size_t>(m.height));
+                for (int y = y0; y < y1; ++y) {
+                    const BYTE* from = data + static_cast<std::ptrdiff_t>(y) * stride + x0;
+                    std::copy_n(from, m.width, m.coverage.begin() + static_cast<std::ptrdiff_t>(y - y0) * m.width);
+                    int first = 0, end = m.width;
+                    while (first < end && !from[first]) ++first;
+                    while (end > first && !from[end - 1]) --end;
+                    m.inked[static_cast<std::size_t>(y - y0)] = {static_cast<WORD>(first), static_cast<WORD>(end)};
+                }
+            }
+        }
+    }
+    held = std::move(made);
+    return *held;
+}
+
 std::shared_ptr<gdi::DeviceFont> FontMaker::make(const gdi::FontRequest& r) {
-    const auto key =
-        std::make_tuple(r.face, r.height, r.width, r.weight, r.italic, r.underline, r.strikeOut, r.pitchAndFamily);
+    const auto key = std::make_tuple(r.face, r.height, r.width, r.weight, r.italic, r.underline, r.strikeOut,
+                                     r.pitchAndFamily, r.charSet, r.aspect);
     if (auto found = cache_.find(key); found != cache_.end()) return found->second;
     if (!fontconfigReady()) return nullptr;
-    cairo_font_face_t* face = matchFace(FamilyForFace(r.face, r.pitchAndFamily), r.weight, r.italic);
+    // A double-byte face that is not installed (its name is in its own script) is stood in for by any face of
+    // that script, the Latin stand-ins holding none of its characters.
+    const char* language = languageOf(r.charSet);
+    const std::string family =
+        language && !familyInstalled(r.face) ? std::string("sans-serif") : FamilyForFace(r.face, r.pitchAndFamily);
+    cairo_font_face_t* face = matchFace(family, r.weight, r.italic, language);
     if (!face) return nullptr;
     // A positive height is the cell (ascent + descent); a negative one the character height (the em).
     constexpr int kDefaultEm = 12;
@@ -123,7 +213,9 @@ std::shared_ptr<gdi::DeviceFont> FontMaker::make(const gdi::FontRequest& r) {
         cairo_scaled_font_destroy(probe);
         if (e.ascent + e.descent > 0) em = r.height * 100 / (e.ascent + e.descent);
     }
-    cairo_scaled_font_t* font = scaledFont(face, em, r.width > 0 ? r.width * 2.0 : 0, ctm_);
+    // A width asked for sets the glyphs' width; otherwise the aspect stretches the em.
+    const double width = r.width > 0 ? r.width * 2.0 : r.aspect > 0 && r.aspect != 1.0 ? em * r.aspect : 0;
+    cairo_scaled_font_t* font = scaledFont(face, em, width, ctm_);
     cairo_font_face_destroy(face);
     if (cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) {
         cairo_scaled_font_destroy(font);
@@ -169,6 +261,29 @@ std::shared_ptr<gdi::DeviceFont> FontMaker::make(const gdi::FontRequest& r) {
     if (cache_.size() >= kCachedFonts) cache_.clear();
     cache_[key] = made;
     return made;
+}
+
+unsigned long CairoFont::glyphOf(char32_t ch) const {
+    if (ch < 0x80) return glyphs_[ch];
+    std::string utf8;
+    AppendUtf8(utf8, ch);
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    unsigned long index = 0;
+    if (cairo_scaled_font_text_to_glyphs(font_, 0, 0, utf8.c_str(), static_cast<int>(utf8.size()), &glyphs, &count,
+                                         nullptr, nullptr, nullptr) == CAIRO_STATUS_SUCCESS &&
+        count > 0)
+        index = glyphs[0].index;
+    cairo_glyph_free(glyphs);
+    return index;
+}
+
+int CairoFont::advance(char32_t ch) const {
+    if (ch < 0x80) return metrics_.advances[ch];
+    cairo_glyph_t glyph{glyphOf(ch), 0, 0};
+    cairo_text_extents_t te;
+    cairo_scaled_font_glyph_extents(font_, &glyph, 1, &te);
+    return rounded(te.x_advance);
 }
 
 std::vector<gdi::FaceInfo> InstalledFaces() {

@@ -4,10 +4,12 @@
 
 #include <cairo.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/driver.h"
@@ -19,15 +21,36 @@ public:
     CairoFont(cairo_scaled_font_t* font, gdi::FontMetricsInfo metrics) : font_(font), metrics_(std::move(metrics)) {}
     ~CairoFont() override { cairo_scaled_font_destroy(font_); }
     const gdi::FontMetricsInfo& metrics() const override { return metrics_; }
+    int advance(char32_t ch) const override;
     cairo_scaled_font_t* scaled() const { return font_; }
+    // The glyph of any character (0 when the font has none).
+    unsigned long glyphOf(char32_t ch) const;
     // The glyph of ANSI character c.
     unsigned long glyph(unsigned char c) const { return glyphs_[c]; }
     void setGlyph(unsigned char c, unsigned long g) { glyphs_[c] = g; }
+
+    // The coverage of a glyph as Cairo draws it at an origin on whole pixels, made at its first use: text on a
+    // window or bitmap is drawn from these without a trip through Cairo for every run.
+    struct GlyphMask {
+        int left = 0, top = 0;  // of the mask's first pixel, from the glyph's origin on the baseline
+        int width = 0, height = 0;
+        std::vector<BYTE> coverage;                // width x height, row by row; empty for a glyph that leaves no ink
+        std::vector<std::pair<WORD, WORD>> inked;  // of each row, the first column with ink and the one after the last
+        bool failed = false;                       // Cairo could not draw it: the text goes through Cairo instead
+        // The glyph's pixels in one colour over one background (a window's cells are mostly black on white),
+        // made when a run first needs them; a pixel without ink is 0.
+        mutable uint32_t tintColour = 0, tintBackground = 0;
+        mutable std::vector<uint32_t> tinted;
+        // The ink's box from the origin, in 1/256 pixel, as Cairo keeps it to tell whether glyphs overlap.
+        long long inkLeft = 0, inkTop = 0, inkRight = 0, inkBottom = 0;
+    };
+    const GlyphMask& mask(unsigned char c) const;
 
 private:
     cairo_scaled_font_t* font_;
     gdi::FontMetricsInfo metrics_;
     std::array<unsigned long, 256> glyphs_{};
+    mutable std::array<std::unique_ptr<GlyphMask>, 256> masks_;
 };
 
 // The fontconfig family that stands for a face name of the old system.
@@ -41,7 +64,9 @@ public:
 
 private:
     cairo_matrix_t ctm_;
-    std::map<std::tuple<std::string, int, int, int, bool, bool, bool, BYTE>, std::shared_ptr<gdi::DeviceFont>> cache_;
+    std::map<std::tuple<std::string, int, int, int, bool, bool, bool, BYTE, BYTE, double>,
+             std::shared_ptr<gdi::DeviceFont>>
+        cache_;
 };
 
 std::vector<gdi::FaceInfo> InstalledFaces();

@@ -1,0 +1,53 @@
+// The drawing drivers' fonts: a width stretched for non-square pixels, and faces of a double-byte character
+// set found among the faces of that script.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/drivers/common/fonts.h"
+#include "platform/gdi/gdi.h"
+
+namespace vistrel {
+namespace {
+
+cairo_matrix_t identity() {
+    cairo_matrix_t m;
+    cairo_matrix_init_identity(&m);
+    return m;
+}
+
+TEST(DriverFonts, AnAspectStretchesTheWidthsAndNotTheHeight) {
+    drivers::FontMaker maker(identity());
+    gdi::FontRequest square;
+    square.height = -40;
+    square.face = "Arial";
+    gdi::FontRequest wide = square;
+    wide.aspect = 2.0;
+    const auto a = maker.make(square), b = maker.make(wide);
+    ASSERT_TRUE(a && b);
+    EXPECT_NEAR(b->metrics().advances['M'], 2 * a->metrics().advances['M'], 1);
+    EXPECT_EQ(b->metrics().height, a->metrics().height);
+}
+
+TEST(DriverFonts, ADoubleByteFaceThatIsNotInstalledIsStoodInForByAFaceOfItsScript) {
+    if (std::system("fc-list :lang=zh-cn | grep -q .") != 0) {
+        if (std::getenv("CI")) FAIL() << "no face of Chinese script is installed (scripts/deps build)";
+        GTEST_SKIP() << "no face of Chinese script is installed";
+    }
+    drivers::FontMaker maker(identity());
+    gdi::FontRequest request;
+    request.height = -40;
+    request.face = "\xCB\xCE\xCC\xE5";  // a face name in its own script's bytes
+    request.charSet = GB2312_CHARSET;
+    const auto chinese = std::static_pointer_cast<const drivers::CairoFont>(maker.make(request));
+    request.charSet = ANSI_CHARSET;
+    const auto latin = std::static_pointer_cast<const drivers::CairoFont>(maker.make(request));
+    ASSERT_TRUE(chinese && latin);
+    EXPECT_NE(chinese->glyphOf(U'\u6CD5'), 0u);
+    EXPECT_GT(chinese->advance(U'\u6CD5'), 30);
+    EXPECT_EQ(latin->glyphOf(U'\u6CD5'), 0u) << "the Latin stand-in has no such character";
+    EXPECT_NE(chinese->glyphOf(U'A'), 0u) << "ASCII keeps the width table's glyphs";
+}
+
+}  // namespace
+}  // namespace vistrel
