@@ -122,6 +122,7 @@ bool Playback::step() {
     if (next_ < made) {
         chunk_ = source_.chunk(next_);
         frame_.laidOut = false;
+        chunkStart_ = true;
         RecordWalk walk(chunk_);
         for (std::size_t at = walk.offset(); const auto r = walk.next(); at = walk.offset()) play(*r, at);
         chunk_.clear();
@@ -142,6 +143,7 @@ COLORREF Playback::colour(COLORREF c) const {
 }
 
 void Playback::play(const Record& r, std::size_t offset) {
+    if (r.id >= kFirstVectorObject && r.id <= kLastVectorObject) chunkStart_ = false;
     if (skipLevel_) {
         // A skipped group keeps the attributes that outlast it, and its own brackets.
         const bool kept = (r.id >= SOVA_FONT && r.id <= SOVA_BKCOLOR) || r.id == SOVA_POINTMODE ||
@@ -228,10 +230,15 @@ bool Playback::playAttribute(const Record& r) {
             if (!list.empty()) transforms_.attributes.push(list, drawing_.signs);
             return true;
         }
-        case SOVA_CLIPMODE:
-            clipMode_ = word();
+        case SOVA_CLIPMODE: {
+            // A chunk begins with the state in force sent again: the clip mode in force there keeps the clip
+            // it made, which the path drawn since then must not replace.
+            const int mode = word();
+            if (chunkStart_ && mode == clipMode_) return true;
+            clipMode_ = mode;
             applyClipMode();
             return true;
+        }
         case SOVA_POINTMODE:
             pointMode_ = word();
             return true;

@@ -181,6 +181,7 @@ private:
     HRGN redraw_{};
     int fillMode_ = 1;
     int clipMode_ = 0;
+    bool chunkStart_ = false;  // no object of the chunk being played has come yet
     int pointMode_ = 0;
     POINT current_{};
     bool mapColours_ = false;

@@ -35,20 +35,35 @@ int heightFor(double aspect, int width) {
     return static_cast<int>(std::clamp(std::lround(width * aspect), 1L, long{kTallest}));
 }
 
+// The bitmap's pixels at the top left, width by height, in one read of its rows: a pixel the bitmap does not
+// have reads as white, as GetPixel gives it.
 RgbImage readBitmap(HBITMAP bitmap, int width, int height) {
     RgbImage image{static_cast<std::size_t>(width), static_cast<std::size_t>(height), {}};
-    image.rgb.reserve(image.width * image.height * 3);
+    image.rgb.assign(image.width * image.height * 3, 0xFF);
     const HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
-    const HDC memory = CreateCompatibleDC(screen);
-    const HBITMAP old = SelectObject(memory, bitmap);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const COLORREF c = GetPixel(memory, x, y);
-            image.rgb.insert(image.rgb.end(), {GetRValue(c), GetGValue(c), GetBValue(c)});
+    BITMAPINFO info;
+    info.bmiHeader = BITMAPINFOHEADER{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biBitCount = 24;
+    if (GetDIBits(screen, bitmap, 0, 0, nullptr, &info, DIB_RGB_COLORS) > 0) {
+        // The rows come bottom first, blue green red, each padded to 4 bytes.
+        const auto across = static_cast<std::size_t>(info.bmiHeader.biWidth);
+        const auto down = static_cast<std::size_t>(info.bmiHeader.biHeight);
+        const std::size_t stride = (across * 3 + 3) / 4 * 4;
+        std::vector<BYTE> rows(stride * down);
+        const auto read = GetDIBits(screen, bitmap, 0, static_cast<UINT>(down), rows.data(), &info, DIB_RGB_COLORS);
+        if (static_cast<std::size_t>(read) == down) {
+            for (std::size_t y = 0; y < std::min(image.height, down); ++y) {
+                const BYTE* row = &rows[(down - 1 - y) * stride];
+                BYTE* to = &image.rgb[y * image.width * 3];
+                for (std::size_t x = 0; x < std::min(image.width, across); ++x) {
+                    to[3 * x] = row[3 * x + 2];
+                    to[3 * x + 1] = row[3 * x + 1];
+                    to[3 * x + 2] = row[3 * x];
+                }
+            }
         }
     }
-    SelectObject(memory, old);
-    DeleteDC(memory);
     DeleteDC(screen);
     return image;
 }

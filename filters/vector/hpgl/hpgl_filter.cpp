@@ -31,6 +31,9 @@ constexpr long kHalvingExtent = 32000;
 constexpr long kPreScanBytes = 100;
 constexpr BYTE kDefaultTerminator = 3;  // ETX
 constexpr WORD kDefaultLabelAlign = 8;  // TA_BOTTOM
+constexpr WORD kAlignHorizontal = 6;    // the text-alignment bits across: TA_LEFT 0, TA_RIGHT 2, TA_CENTER 6
+constexpr WORD kAlignRight = 2;
+constexpr WORD kAlignCentre = 6;
 
 constexpr std::array<DWORD, kPens> kPenColours = {0x00FFFFFF, 0x00000000, 0x000000FF, 0x0000FF00, 0x0000FFFF,
                                                   0x00FF0000, 0x00FF00FF, 0x00FFFF00, 0x00808080};
@@ -309,9 +312,15 @@ private:
                 polygonMode(p);
                 return frame::Flow::Continue;
             case code('E', 'P'):
-            case code('F', 'P'):
                 p.skipNumbers();
-                return drawPolygon(m == code('F', 'P'));
+                return drawPolygon(false);
+            case code('F', 'P'): {
+                // The fill method: 0 (the default) even-odd, 1 non-zero winding.
+                const bool winding = integer(p).value_or(0) == 1;
+                p.skipNumbers();
+                if (saved.pathReady) fillRule(winding ? VectorFillMode::Winding : VectorFillMode::Alternate);
+                return drawPolygon(true);
+            }
             case code('P', 'E'):
                 return encoded(p);
             default:
@@ -446,6 +455,7 @@ private:
             last = q;
         }
         if (!last) return frame::Flow::Continue;
+        saved.subpathStart = false;  // a sub-polygon starts where the pen was moved
         if (saved.mode == 0) writer().moveTo(*last);
         return groupBreak();
     }
@@ -581,6 +591,14 @@ private:
         }
     }
 
+    // The engine fills even-odd until told otherwise.
+    void fillRule(VectorFillMode mode) {
+        const WORD now = (saved.sent.present & vector::VectorState::kFillMode)
+                             ? saved.sent.fillMode
+                             : static_cast<WORD>(VectorFillMode::Alternate);
+        if (now != static_cast<WORD>(mode)) writer().fillMode(mode);
+    }
+
     // EP strokes the last polygon, FP fills it in the fill type; outside one both draw nothing.
     frame::Flow drawPolygon(bool fill) {
         if (!saved.pathReady) return frame::Flow::Continue;
@@ -660,6 +678,19 @@ private:
 
     // ---- labels ----
 
+    // How far the pen moves to stand behind a text of this width placed at it: a right-aligned text ends at the
+    // pen, a centred one half its width on.
+    long behindText(long width) const {
+        switch (saved.labelAlign & kAlignHorizontal) {
+            case kAlignRight:
+                return 0;
+            case kAlignCentre:
+                return width / 2;
+            default:
+                return width;
+        }
+    }
+
     // LB: the text up to the terminator at the current position. A carriage return goes back to where the
     // line began and a line feed down a line of two character heights; the pen ends behind the text, and all
     // of it goes out before the break, so that a chunk cut there starts from it.
@@ -674,8 +705,8 @@ private:
         const auto flush = [&] {
             if (line.empty()) return;
             w.textAtCurrent(saved.labelAlign, line);
-            const long advance = static_cast<long>(line.size()) * font().width;
-            move(advance, 0);
+            const long advance = behindText(static_cast<long>(line.size()) * font().width);
+            if (advance != 0) move(advance, 0);
             across += advance;
             line.clear();
         };
@@ -908,18 +939,18 @@ private:
     void rotate(PlotterInput& p) {
         const SHORT a = integer(p).value_or(0);
         p.skipNumbers();
-        // The turned plot is moved back onto the frame: a quarter turn takes x from the height and y from the
-        // width of P1-P2.
-        const SHORT w = clamp16(saved.p2.x - saved.p1.x), h = clamp16(saved.p2.y - saved.p1.y);
+        // The turned plot is moved back onto the paper, which is the frame: a quarter turn left runs the plot's
+        // y across the frame's width from its right edge, a quarter turn right its x up the frame's height.
+        const SHORT w = clamp16(long{header_.right} - header_.left), h = clamp16(long{header_.top} - header_.bottom);
         TransformEntry e = vector::transform::rotation(VectorPoint{0, 0}, clamp16(long{a} * 10));
         e.flags |= kTransformOffsetX | kTransformOffsetY;
         if (a == 90) {
-            e.offsetX = h;
+            e.offsetX = w;
         } else if (a == 180) {
             e.offsetX = w;
             e.offsetY = h;
         } else if (a == 270) {
-            e.offsetY = w;
+            e.offsetY = h;
         } else {
             e = inert();
         }

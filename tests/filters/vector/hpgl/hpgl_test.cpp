@@ -1,13 +1,17 @@
 // The HP-GL filter: the plotter's commands as vector records, and the samples against hp2xx.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <set>
+#include <sstream>
+#include <vector>
 
 #include "tests/support/bytes.h"
 #include "tests/support/chunker_run.h"
@@ -32,7 +36,9 @@ std::string sample(const std::string& name) {
 
 std::string readFileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 std::size_t count(const std::string& text, const std::string& what) {
@@ -139,6 +145,21 @@ TEST(HpglFilter, LabelsEndWhereTheTextEndsBeforeTheirBreak) {
     EXPECT_NE(text.find("<textcp 8 \"A;B\">"), std::string::npos) << text;
     // The terminator is '@' now; a line feed moves down a line, and other control bytes are not drawn.
     EXPECT_NE(text.find("<moveto 0,-215><textcp 8 \"X\">"), std::string::npos) << text;
+    // The pen ends behind the text as placed: a right-aligned text ends at the pen, a centred one half on; a
+    // carriage return still goes back to where the label began.
+    const struct {
+        const char* plot;
+        const char* expected;
+    } aligned[] = {
+        {"IN;LO18;LBHELLO\x03", "<textcp 10 \"HELLO\"><group>"},
+        {"IN;LO9;LBHELLO\r\x03", "<textcp 2 \"HELLO\"><group>"},
+        {"IN;LO15;LBHELLO\x03", "<textcp 14 \"HELLO\"><pointmode 1><moveto 275,0><pointmode 0><group>"},
+        {"IN;LO14;LBHELLO\r\x03", "<moveto 275,0><moveto -275,0><pointmode 0><group>"},
+    };
+    for (const auto& c : aligned) {
+        const std::string t = traced(c.plot);
+        EXPECT_NE(t.find(c.expected), std::string::npos) << c.plot << "\n" << t;
+    }
 }
 
 TEST(HpglFilter, EncodedPolylinesAreDecoded) {
@@ -158,6 +179,50 @@ TEST(HpglFilter, PolygonModeFillsAndStrokesTheLastPolygon) {
                         "hatch=0><drawpath 1>"),
               std::string::npos)
         << text;
+    // FP1 fills by non-zero winding, FP and FP0 even-odd.
+    const std::string rules = traced("IN;PM0;PD100,0,100,100;PM2;FP;FP1;FP1;FP0;");
+    EXPECT_NE(rules.find("<drawpath 2><group>\n<fillmode 2><drawpath 2><group>\n<drawpath 2><group>\n<fillmode 1>"),
+              std::string::npos)
+        << rules;
+    // A pen-up move after PM1 is where the next sub-polygon starts; the points drawn after it are its edges.
+    const std::string moved = traced("IN;PA0,0;PM0;PD100,0,100,100;PM1;PU20,20;PD40,20,40,40;PM2;EP;");
+    EXPECT_NE(moved.find("<closesubpath><moveto 20,20><group>\n<beginpoly 7 n=0><points 40,20 40,40>"),
+              std::string::npos)
+        << moved;
+}
+
+// A window holds over every chunk of the plot, though each chunk begins by sending its clip mode again and the
+// polygon drawn last is a path too: every square inside the window is drawn, and none beyond it.
+TEST(HpglFilter, AWindowClipsEveryChunkOfPolygonsAfterIt) {
+    constexpr int kColumns = 10, kRows = 16, kInside = 4, kPitch = 500, kSide = 250;
+    std::string plot = "IN;IW0,0," + std::to_string(kInside * kPitch - 1) + "," + std::to_string(kRows * kPitch) + ";";
+    for (int r = 0; r < kRows; ++r) {
+        for (int c = 0; c < kColumns; ++c) {
+            const std::string x = std::to_string(c * kPitch), y = std::to_string(r * kPitch);
+            const std::string x2 = std::to_string(c * kPitch + kSide), y2 = std::to_string(r * kPitch + kSide);
+            plot += "PU" + x + "," + y + ";PM0;PD" + x2 + "," + y + "," + x2 + "," + y2 + "," + x + "," + y2 + "," + x +
+                    "," + y + ";PM2;FP;";
+        }
+    }
+    const TempFile file(plot, "window.plt");
+    ChunkerRun run(kModule, file.path(), kHpgl);
+    ASSERT_TRUE(run.readAll());
+    ASSERT_GE(run.section(0).lastChunk, 2) << "the squares span several chunks";
+    const std::optional<RgbImage> ink = drawVectorFileInk(kModule, file.path(), kHpgl, 200);
+    ASSERT_TRUE(ink);
+    // The inked part is the window's columns of squares alone.
+    const double width = (kInside - 1) * kPitch + kSide, height = (kRows - 1) * kPitch + kSide;
+    EXPECT_NEAR(double(ink->width) / double(ink->height), width / height, 0.02) << "ink beyond the window";
+    const auto inked = [&](double x, double y) {
+        const std::size_t px = std::min<std::size_t>(ink->width - 1, std::size_t(x / width * double(ink->width)));
+        const std::size_t py =
+            std::min<std::size_t>(ink->height - 1, std::size_t((1 - y / height) * double(ink->height)));
+        const BYTE* p = &ink->rgb[(py * ink->width + px) * 3];
+        return std::min({p[0], p[1], p[2]}) < 160;
+    };
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kInside; ++c)
+            EXPECT_TRUE(inked(c * kPitch + kSide / 2.0, r * kPitch + kSide / 2.0)) << "square " << c << "," << r;
 }
 
 TEST(HpglFilter, ChunksMadeAgainKeepLateTerminatorsAndColours) {
@@ -168,6 +233,24 @@ TEST(HpglFilter, ChunksMadeAgainKeepLateTerminatorsAndColours) {
     const TempFile file(plot, "late.plt");
     EXPECT_EQ(checkResume(kModule, file.path(), 100, kHpgl), std::vector<std::string>{});
     EXPECT_EQ(checkChunker(kModule, file.path(), kHpgl), std::vector<std::string>{});
+}
+
+// A turned plot is moved back onto the paper, the frame, whether P1-P2 was given before the turn or after it.
+TEST(HpglFilter, TurnedPlotsStandOnTheFrame) {
+    const struct {
+        const char* plot;
+        const char* rotation;
+    } cases[] = {
+        {"PS2000,1000;RO90;IP0,0,1000,2000;PA0,0;", "[14 o=0,0 d=2000,0 xx=1/1 yy=1/1 xy=0/1 yx=0/1 a=900]"},
+        {"IN;IP0,0,2000,1000;RO90;PA0,0;", "[14 o=0,0 d=2000,0 xx=1/1 yy=1/1 xy=0/1 yx=0/1 a=900]"},
+        {"IN;RO90;IP0,0,1000,2000;PA0,0;", "[14 o=0,0 d=2000,0 xx=1/1 yy=1/1 xy=0/1 yx=0/1 a=900]"},
+        {"PS2000,1000;RO180;PA0,0;", "[14 o=0,0 d=2000,1000 xx=1/1 yy=1/1 xy=0/1 yx=0/1 a=1800]"},
+        {"PS2000,1000;RO270;PA0,0;", "[14 o=0,0 d=0,1000 xx=1/1 yy=1/1 xy=0/1 yx=0/1 a=2700]"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = traced(c.plot);
+        EXPECT_NE(text.find(c.rotation), std::string::npos) << c.plot << "\n" << text;
+    }
 }
 
 TEST(HpglFilter, SamplesKeepTheirPensWindowsAndScale) {
@@ -183,26 +266,46 @@ TEST(HpglFilter, SamplesKeepTheirPensWindowsAndScale) {
     }
 }
 
-// The colours of the pens that lines are drawn with, as #00bbggrr.
+// The colours of the pens that lines are drawn with, as #00bbggrr. The pens are found once, in order, and each
+// object takes the last one before it.
 std::set<std::string> drawingColours(const std::string& text) {
+    std::vector<std::size_t> pens;
+    for (std::size_t at = text.find("<pen "); at != std::string::npos; at = text.find("<pen ", at + 1)) {
+        pens.push_back(at);
+    }
     std::set<std::string> colours;
     for (const char* object : {"<beginpoly ", "<rectcp ", "<arccentercp ", "<arccp ", "<ellipsecp ", "<piecp "}) {
         for (std::size_t at = text.find(object); at != std::string::npos; at = text.find(object, at + 1)) {
-            const std::string pen = inForce(text, at, "pen");
-            if (pen.rfind("<pen 5 ", 0) == 0 || pen.empty()) continue;  // a null pen draws nothing
+            const auto after = std::upper_bound(pens.begin(), pens.end(), at);
+            if (after == pens.begin()) continue;  // no pen yet
+            const std::size_t from = *std::prev(after);
+            const std::string pen = text.substr(from, text.find('>', from) - from + 1);
+            if (pen.rfind("<pen 5 ", 0) == 0) continue;  // a null pen draws nothing
             colours.insert(pen.substr(pen.rfind('#'), 9));
         }
     }
     return colours;
 }
 
-// The stroke colours of hp2xx's SVG, as #00bbggrr.
+// The stroke colours of hp2xx's SVG, as #00bbggrr: each "stroke:rgb(R,G,B)", read by hand, as a regular
+// expression over a large plot takes minutes in the sanitizer build.
 std::set<std::string> strokeColours(const std::string& svg) {
     std::set<std::string> colours;
-    const std::regex stroke("stroke:rgb\\((\\d+),(\\d+),(\\d+)\\)");
-    for (std::sregex_iterator m(svg.begin(), svg.end(), stroke), end; m != end; ++m) {
+    const std::string mark = "stroke:rgb(";
+    for (std::size_t at = svg.find(mark); at != std::string::npos; at = svg.find(mark, at + 1)) {
+        std::size_t next = at + mark.size();
+        std::array<int, 3> rgb{};
+        bool whole = true;
+        for (std::size_t k = 0; k < rgb.size() && whole; ++k) {
+            const std::size_t digits = next;
+            while (next < svg.size() && std::isdigit(static_cast<unsigned char>(svg[next]))) {
+                rgb[k] = std::min(rgb[k] * 10 + (svg[next++] - '0'), 99999);
+            }
+            whole = next > digits && next < svg.size() && svg[next++] == (k + 1 < rgb.size() ? ',' : ')');
+        }
+        if (!whole) continue;
         char text[16];
-        std::snprintf(text, sizeof text, "#00%02x%02x%02x", std::stoi((*m)[3]), std::stoi((*m)[2]), std::stoi((*m)[1]));
+        std::snprintf(text, sizeof text, "#00%02x%02x%02x", rgb[2], rgb[1], rgb[0]);
         colours.insert(text);
     }
     return colours;
@@ -240,8 +343,6 @@ TEST(HpglFilter, SamplesAgreeWithHp2xxOnAnInkGrid) {
     const std::string frame = "the frame is P1-P2 or the plot size, and this plot draws outside it";
     const std::string widths = "pen widths are whole plotter units here, millimetres to hp2xx";
     const std::map<std::string, std::string> known = {
-        {"hp2xx-286x192.5_lh.hpg", "its window is set in the turned frame, which hp2xx clips otherwise"},
-        {"hp2xx-fill.plt", widths},
         {"hp2xx-la.hp", widths},
         {"hp2xx-thick.hp", widths},
         {"hp2xx-pm.hp", "a polygon fills with its holes here, as alternate filling has it; hp2xx fills over them"},
