@@ -84,6 +84,21 @@ std::size_t IoReader::readSome(std::span<BYTE> out) {
             done += n;
             continue;
         }
+        if (out.size() - done >= kBufferSize) {
+            // A large read goes straight into the caller's bytes, in one request to the object.
+            base_ += filled_;
+            filled_ = 0;
+            cursor_ = buffer_;
+            const std::size_t want = std::min<std::size_t>(out.size() - done, 0x7FFFFFFF);
+            DWORD got = 0;
+            if (!object_ || object_->routines.read(object_, out.data() + done, static_cast<DWORD>(want), &got) != IO_OK)
+                got = 0;
+            got = static_cast<DWORD>(std::min<std::size_t>(got, want));
+            if (got == 0) break;
+            base_ += got;
+            done += got;
+            continue;
+        }
         const int b = fill();
         if (b < 0) break;
         out[done++] = static_cast<BYTE>(b);

@@ -23,6 +23,11 @@ DWORD ExcelFilter::embeddedChart(WORD number) {
     return 0;
 }
 
+// An embedded chart's data may be the cells of its sheet: they begin at the sheet's first cell record.
+DWORD ExcelFilter::hostCells() const {
+    return saved.chart.number != 0 && saved.head.hasCells ? saved.head.firstCell : 0;
+}
+
 bool ExcelFilter::startChart(WORD number) {
     const DWORD at = embeddedChart(number);
     if (at == 0) return false;
@@ -41,7 +46,7 @@ void ExcelFilter::chartSection() {
     } else if (saved.sheet >= 1 && saved.sheet <= sheets_.size()) {
         out.putSectionName(sheets_[saved.sheet - 1u].name.c_str());
     }
-    const ChartModel model = readChartModel(records_, saved.chart.start);
+    const ChartModel model = readChartModel(records_, saved.chart.start, date1904_, hostCells());
     saved.chart.shape = 0;
     saved.chart.state = vector::VectorState{};
     const vector::VectorWriter w(out, saved.chart.state);
@@ -63,7 +68,7 @@ void ExcelFilter::chartSection() {
 // is drawn from its own chart's model. Drawing never changes the model, so a chunk made again draws the same.
 void ExcelFilter::readChart() {
     if (!drawing_ || drawingOf_ != saved.chart.start) {
-        drawing_.emplace(readChartModel(records_, saved.chart.start));
+        drawing_.emplace(readChartModel(records_, saved.chart.start, date1904_, hostCells()));
         drawingOf_ = saved.chart.start;
     }
     ChartDrawing& drawing = *drawing_;

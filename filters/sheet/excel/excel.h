@@ -174,6 +174,7 @@ private:
     void chartSection();
     void readChart();
     void endChart();
+    DWORD hostCells() const;
 
     // cell_records.cpp
     enum class Step { Continue, Stop };

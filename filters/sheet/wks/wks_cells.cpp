@@ -163,9 +163,19 @@ const StyleEntry* WksFilter::styleOf(WORD index) const {
 // The cell at the walk's place, sent as one cell; true when it was a formula whose value the next record
 // carries, which is then read as the same cell.
 bool WksFilter::readCell() {
-    const RecordHead h = head();
-    const bool cellRecord = isCellRecord(h.type) || h.type == kBlank;
-    const CellHead cell = cellRecord ? cellHead() : CellHead{};
+    RecordHead h;
+    CellHead cell;
+    bool cellRecord = true;
+    if (found_ && found_->head.start == here()) {
+        // The record the walk has just found: the same bytes give the same heads.
+        h = found_->head;
+        cell = found_->cell;
+        goTo(h.start + 4 + cellHeadSize());
+    } else {
+        h = head();
+        cellRecord = isCellRecord(h.type) || h.type == kBlank;
+        if (cellRecord) cell = cellHead();
+    }
     if (!cellRecord || sheetOf(cell.columnWord) != saved.sheet || cell.row != saved.row ||
         columnOf(cell.columnWord) != column_) {
         goTo(h.start);

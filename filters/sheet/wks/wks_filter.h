@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,12 @@ private:
     WORD textAlignment_ = 0;  // from a label's prefix or style
     SHORT highestSheet_ = 0;
     SHORT highestStarted_ = 0;
+    // The cell record the walk found last, so that reading it does not take its heads apart again.
+    struct FoundCell {
+        RecordHead head;
+        CellHead cell;
+    };
+    std::optional<FoundCell> found_;
     WORD columnMask_ = 255;
     WORD sheetMask_ = 127;
     WORD sheetShift_ = 8;

@@ -188,6 +188,8 @@ bool WksFilter::findNextCellInRows(const lotus::ColumnRange& range) {
             const bool ahead = (cell.row == saved.row && column >= static_cast<SHORT>(column_)) ||
                                (cell.row > saved.row && column >= static_cast<SHORT>(range.first));
             if (sheetOf(cell.columnWord) == saved.sheet && ahead && column <= static_cast<SHORT>(range.last)) {
+                // Only heads read whole are kept: a record cut short by the end of the file is read again.
+                if (here() == h.start + 4 + cellHeadSize()) found_ = FoundCell{h, cell};
                 goTo(h.start);
                 saved.nextCellRow = cell.row;
                 saved.nextCellColumn = column;

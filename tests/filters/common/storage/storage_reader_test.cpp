@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "filters/common/storage/storage_reader.h"
 #include "platform/kernel/memory.h"
@@ -80,6 +81,25 @@ TEST(IoReader, SeeksInsideTheBufferReadNothingAgain) {
     ASSERT_TRUE(in.seek(-2, IOSEEK_END));
     EXPECT_EQ(in.u16le(), ('a' + (kSize - 2) % 26) | ('a' + (kSize - 1) % 26) << 8);
     EXPECT_EQ(in.get(), -1) << "the next refill starts behind the buffer, at the end";
+}
+
+TEST(IoReader, ALargeReadTakesTheBufferedBytesThenAsksOnceForTheRest) {
+    constexpr DWORD kBuffer = IoReader::kBufferSize, kSize = 10 * kBuffer + 7;
+    const std::string data = letters(kSize);
+    CountingObject object(data);
+    IoReader in(&object);
+    for (int i = 0; i < 5; ++i) in.get();
+    std::vector<BYTE> out(6 * kBuffer);
+    ASSERT_EQ(in.readSome(out), out.size());
+    EXPECT_EQ(std::memcmp(out.data(), data.data() + 5, out.size()), 0);
+    EXPECT_EQ(object.reads, 2) << "the buffer's rest, then one request for the remainder";
+    EXPECT_EQ(in.tell(), 5 + out.size());
+    EXPECT_EQ(in.get(), data[5 + out.size()]);
+    // Past the end a large read gives what is left, and the position stays at the end.
+    ASSERT_TRUE(in.seek(kSize - 3));
+    EXPECT_EQ(in.readSome(out), 3u);
+    EXPECT_EQ(in.tell(), kSize);
+    EXPECT_EQ(in.get(), -1);
 }
 
 TEST(IoReader, TheEndOfTheDataAsksAgainAndStaysPut) {

@@ -2,7 +2,10 @@
 // is no compound file as the workbook stream itself).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #include "tests/filters/vector/chunk_records.h"
 #include "tests/support/bytes.h"
@@ -267,14 +270,41 @@ TEST(ExcelFilter, ACellBehindThePositionIsPassedAndTheSheetEnds) {
 }
 
 TEST(ExcelFilter, CellsBeyondTheDimensionsWidenTheSheet) {
-    Workbook book;
-    Workbook::Sheet& s = book.sheet("Sheet1", 0, 0);
-    Workbook::record(s.records, 0x027E, Workbook::cell(0, 2).u32le(6));
-    const TempFile file(book.bytes(), "dimensions.xls");
-    const CellGrid grid = readCellGrid("RF70XL5", file.path(), kExcel5);
-    ASSERT_EQ(grid.sheets.size(), 1u);
-    EXPECT_EQ(grid.sheets[0].columns.size(), 3u);
-    EXPECT_DOUBLE_EQ(number(grid.sheets[0].at(0, 2)), 1);
+    // The dimensions give one column; the widest cell lies further, as the case places it.
+    struct Case {
+        const char* name;
+        std::function<void(ByteBuilder&)> records;
+        WORD widest;
+        double value;
+    };
+    const auto filler = [](ByteBuilder& r) {
+        // Records of a kind nobody reads, together longer than the open reads at once, one across its end.
+        for (int k = 0; k < 3; ++k) Workbook::record(r, 0x7777, ByteBuilder().fill(60001, 0x21));
+    };
+    const Case cases[] = {
+        {"an RK cell", [](ByteBuilder& r) { Workbook::record(r, 0x027E, Workbook::cell(0, 2).u32le(6)); }, 2, 1},
+        {"a MULRK whose last column is the widest",
+         [](ByteBuilder& r) {
+             Workbook::record(r, 0x00BD, Workbook::cell(0, 1).u32le(6).u16le(0).u32le(10).u16le(0).u32le(14).u16le(3));
+         },
+         3, 3},
+        {"a cell after long records",
+         [&](ByteBuilder& r) {
+             Workbook::record(r, 0x027E, Workbook::cell(0, 0).u32le(6));
+             filler(r);
+             Workbook::record(r, 0x027E, Workbook::cell(0, 5).u32le(6));
+         },
+         5, 1},
+    };
+    for (const Case& k : cases) {
+        Workbook book;
+        k.records(book.sheet("Sheet1", 0, 0).records);
+        const TempFile file(book.bytes(), "dimensions.xls");
+        const CellGrid grid = readCellGrid("RF70XL5", file.path(), kExcel5);
+        ASSERT_EQ(grid.sheets.size(), 1u) << k.name;
+        EXPECT_EQ(grid.sheets[0].columns.size(), k.widest + 1u) << k.name;
+        EXPECT_DOUBLE_EQ(number(grid.sheets[0].at(0, k.widest)), k.value) << k.name;
+    }
 }
 
 TEST(ExcelFilter, EachCellTakesItsOwnXfAfterABoolean) {
@@ -359,12 +389,77 @@ struct ChartRecipe {
     int paletteEntries = -1;        // a PALETTE record of that many entries; -1 none
     std::vector<std::uint32_t> rk;  // when given: the first series' cells as these RK numbers
     WORD bof = 0x0809;              // 0x0409: an Excel 4 chart
+    // The categories' own cells, ahead of the values in column 0: texts, or day numbers of dated categories.
+    std::vector<std::string> categoryTexts;
+    std::vector<double> categoryDays;
+    bool currency = false;  // the values are amounts of money
+    ByteBuilder inside;     // more records inside the chart's outer bracket: texts, axes, the legend
+    // The data are on the host sheet: series s's name at (s + 1, 0), its values along row s + 1 from column
+    // 1, the categories' labels along row 0 from column 1.
+    bool onSheet = false;
 };
+
+// An AI record referring to an area of the sheet.
+ByteBuilder linkedArea(BYTE id, WORD firstRow, WORD lastRow, BYTE firstColumn, BYTE lastColumn) {
+    return ByteBuilder()
+        .u8(id)
+        .u8(2)
+        .u16le(0)
+        .u16le(0)
+        .u16le(7)
+        .u8(0x25)
+        .u16le(firstRow)
+        .u16le(lastRow)
+        .u8(firstColumn)
+        .u8(lastColumn);
+}
+
+// An 8-byte little-endian double.
+ByteBuilder& putDouble(ByteBuilder& b, double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return b.u32le(static_cast<std::uint32_t>(bits)).u32le(static_cast<std::uint32_t>(bits >> 32));
+}
+
+// Records of a chart: a type and its body.
+void chartRecord(ByteBuilder& to, WORD type, const ByteBuilder& body = ByteBuilder()) {
+    Workbook::record(to, type, body);
+}
+
+// A TEXT bracket: the rectangle, its link (OBJECTLINK), its font (FONTX) and its text; rotation 2 turns it.
+ByteBuilder chartText(const std::string& text, WORD link, WORD font, std::array<int, 4> rect = {}, WORD rotation = 0,
+                      bool framed = false) {
+    ByteBuilder b;
+    chartRecord(b, 0x1025,
+                ByteBuilder()
+                    .u8(2)
+                    .u8(2)
+                    .u16le(1)
+                    .u32le(0)
+                    .u32le(static_cast<std::uint32_t>(rect[0]))
+                    .u32le(static_cast<std::uint32_t>(rect[1]))
+                    .u32le(static_cast<std::uint32_t>(rect[2]))
+                    .u32le(static_cast<std::uint32_t>(rect[3]))
+                    .u16le(static_cast<unsigned>(rotation << 8)));
+    chartRecord(b, 0x1033);
+    if (framed) {
+        chartRecord(b, 0x1032, ByteBuilder().u16le(0).u16le(3));
+        chartRecord(b, 0x1033);
+        chartRecord(b, 0x100A, ByteBuilder().u32le(0x00FFFF).u32le(0).u16le(1).u16le(0));
+        chartRecord(b, 0x1034);
+    }
+    chartRecord(b, 0x1026, ByteBuilder().u16le(font));
+    if (link != 0) chartRecord(b, 0x1027, ByteBuilder().u16le(link).u16le(0).u16le(0));
+    chartRecord(b, 0x100D, ByteBuilder().u16le(0).u8(static_cast<unsigned>(text.size())).text(text));
+    chartRecord(b, 0x1034);
+    return b;
+}
 
 ByteBuilder chartRecords(const ChartRecipe& c) {
     ByteBuilder b;
     const auto rec = [&b](WORD type, const ByteBuilder& body = ByteBuilder()) { Workbook::record(b, type, body); };
     rec(c.bof, ByteBuilder().u16le(c.bof == 0x0809 ? 0x0500 : 0).u16le(0x20).fill(c.bof == 0x0809 ? 4 : 2));
+    if (c.onSheet) rec(0x0017, ByteBuilder().u8(1).u8(2));
     if (c.paletteEntries >= 0) {
         ByteBuilder palette;
         palette.u16le(static_cast<unsigned>(c.paletteEntries));
@@ -374,19 +469,39 @@ ByteBuilder chartRecords(const ChartRecipe& c) {
     rec(0x1002, ByteBuilder().u32le(0).u32le(0).u32le(4000).u32le(3000));
     rec(0x1033);
     for (std::size_t s = 0; s < c.series.size(); ++s) {
-        rec(0x1003, ByteBuilder().u16le(1).u16le(1).u16le(static_cast<unsigned>(c.series[s].size())).u16le(0));
+        const auto count = static_cast<unsigned>(c.series[s].size());
+        rec(0x1003, ByteBuilder().u16le(1).u16le(1).u16le(count).u16le(count));
         rec(0x1033);
         if (s == 0 && c.dataLabels != 0xFFFF) rec(0x100C, ByteBuilder().u16le(c.dataLabels));
+        // Values and categories linked to the sheet, with their number formats: 7 money, 14 dates.
+        if (s == 0 && c.currency) rec(0x1051, ByteBuilder().u8(1).u8(2).u16le(0).u16le(7).u16le(0));
+        if (s == 0 && !c.categoryDays.empty()) rec(0x1051, ByteBuilder().u8(2).u8(2).u16le(0).u16le(14).u16le(0));
+        if (c.onSheet) {
+            const auto row = static_cast<WORD>(s + 1);
+            const auto last = static_cast<BYTE>(count);
+            rec(0x1051, ByteBuilder().u8(0).u8(2).u16le(0).u16le(0).u16le(4).u8(0x24).u16le(row).u8(0));
+            rec(0x1051, linkedArea(1, row, row, 1, last));
+            rec(0x1051, linkedArea(2, 0, 0, 1, last));
+        }
         rec(0x1034);
     }
     rec(0x1014, ByteBuilder().fill(20));
     rec(0x1033);
     rec(c.type, c.typeBody);
     rec(0x1034);
+    b.raw(c.inside.bytes());
     rec(0x1034);
     const std::size_t n = c.series.empty() ? 0 : c.series[0].size();
     if (c.dimensions)
         rec(0x0000, ByteBuilder().u16le(0).u16le(static_cast<unsigned>(2 * n)).u16le(0).u16le(2).u16le(0));
+    for (std::size_t cat = 0; cat < c.categoryTexts.size(); ++cat) {
+        const std::string& t = c.categoryTexts[cat];
+        rec(0x0204, Workbook::cell(static_cast<WORD>(cat), 0).u16le(static_cast<unsigned>(t.size())).text(t));
+    }
+    for (std::size_t cat = 0; cat < c.categoryDays.size(); ++cat) {
+        ByteBuilder cell = Workbook::cell(static_cast<WORD>(cat), 0);
+        rec(0x0203, putDouble(cell, c.categoryDays[cat]));
+    }
     for (std::size_t cat = 0; cat < n; ++cat) {
         for (std::size_t s = 0; s < c.series.size(); ++s) {
             const auto row = static_cast<WORD>(n + cat), column = static_cast<WORD>(s);
@@ -405,9 +520,11 @@ ByteBuilder chartRecords(const ChartRecipe& c) {
     return b;
 }
 
-// A workbook of one sheet with these charts embedded in it, after its one cell.
-Bytes chartBook(const std::vector<ChartRecipe>& charts) {
+// A workbook of one sheet with these charts embedded in it, after its one cell; globals are more records of
+// the workbook's globals (fonts, DATEMODE), each a type and its body.
+Bytes chartBook(const std::vector<ChartRecipe>& charts, const std::vector<std::pair<WORD, ByteBuilder>>& globals = {}) {
     Workbook book;
+    for (const auto& [type, body] : globals) book.global(type, body);
     Workbook::Sheet& s = book.sheet("Data", 0, 0);
     Workbook::record(s.records, 0x027E, Workbook::cell(0, 0).u32le(6));
     for (const ChartRecipe& c : charts) s.records.raw(chartRecords(c).bytes());
@@ -590,6 +707,306 @@ TEST(ExcelCharts, EmptyCountsDrawWhatTheyCan) {
     EXPECT_TRUE(columnHeights(sectionRecords("RF70XL5", file.path(), kExcel5, 2)).empty());
     EXPECT_EQ(columnHeights(sectionRecords("RF70XL5", file.path(), kExcel5, 3)).size(), 1u);  // its marker
     for (const std::string& fault : checkFilter("RF70XL5", file.path())) ADD_FAILURE() << fault;
+}
+
+// The texts of SOVO_TEXTOUT records (axis labels, data labels, legend names).
+std::vector<std::string> textOuts(const std::vector<ChunkRecord>& all) {
+    std::vector<std::string> texts;
+    for (const ChunkRecord* r : recordsWithId(all, SOVO_TEXTOUT))
+        texts.emplace_back(r->data.begin() + 8, r->data.end());
+    return texts;
+}
+
+bool hasText(const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// A text frame's text with its frame and the font and colour in force for it.
+struct FramedText {
+    std::string text;
+    SHORT left = 0, top = 0, right = 0, bottom = 0;
+    std::string face;
+    SHORT height = 0, weight = 0;
+    bool turned = false;  // inside a group that turns it
+};
+
+std::vector<FramedText> framedTexts(const std::vector<ChunkRecord>& all) {
+    std::vector<FramedText> texts;
+    FramedText current;
+    bool grouped = false;
+    for (const ChunkRecord& r : all) {
+        if (r.id == SOVA_FONT) {
+            current.height = r.word(0);
+            current.weight = r.word(4);
+            current.face = std::string(reinterpret_cast<const char*>(r.data.data() + 18));
+        } else if (r.id == SOVO_BEGINGROUP) {
+            grouped = true;
+        } else if (r.id == SOVO_ENDGROUP) {
+            grouped = false;
+        } else if (r.id == SOVO_BEGINTEXTFRAME) {
+            current.left = r.word(0);
+            current.top = r.word(1);
+            current.right = r.word(2);
+            current.bottom = r.word(3);
+        } else if (r.id == SOVO_TEXTRUN) {
+            current.text.assign(r.data.begin() + 2, r.data.end());
+            current.turned = grouped;
+            texts.push_back(current);
+        }
+    }
+    return texts;
+}
+
+// The rectangles (columns, legend keys) drawn in the brush's colour, their tops and bottoms.
+SHORT highestTop(const std::vector<ChunkRecord>& all) {
+    SHORT top = -32768;
+    for (const ChunkRecord* r : recordsWithId(all, SOVO_RECTANGLE)) top = std::max(top, r->word(1));
+    return top;
+}
+
+// A font record of the workbook: height, attributes (bit 0 bold), colour, weight, ..., the face.
+ByteBuilder fontRecord(WORD height, WORD attributes, const std::string& face) {
+    return ByteBuilder()
+        .u16le(height)
+        .u16le(attributes)
+        .u16le(0x7FFF)
+        .u16le(400)
+        .fill(6)
+        .u8(static_cast<unsigned>(face.size()))
+        .text(face);
+}
+
+TEST(ExcelCharts, TitlesAndAxisTitlesStandClearOfThePlotInTheirFonts) {
+    ChartRecipe c;
+    c.series = {{10, 20, 30}};
+    // The title in font 5 of the file (numbered without a font 4), the value axis title turned by 90 degrees,
+    // both sized to their text; the category axis title where its record puts it; and a series' own text
+    // (a data label) that is no title.
+    c.inside.raw(chartText("Sales", 1, 5).bytes());
+    c.inside.raw(chartText("Units", 2, 0, {}, 2).bytes());
+    c.inside.raw(chartText("Quarter", 3, 0, {1500, 600, 1000, 200}, 0, true).bytes());
+    std::vector<std::pair<WORD, ByteBuilder>> fonts;
+    for (int k = 0; k < 3; ++k) fonts.emplace_back(0x0031, fontRecord(200, 0, "Arial"));
+    fonts.emplace_back(0x0031, fontRecord(480, 1, "Times New Roman"));
+    const std::vector<ChunkRecord> all = chartRecordsOf(chartBook({c}, fonts));
+    const std::vector<FramedText> texts = framedTexts(all);
+    ASSERT_EQ(texts.size(), 3u);
+    const FramedText& title = texts[0];
+    EXPECT_EQ(title.text, "Sales");
+    EXPECT_EQ(title.face, "Times New Roman");
+    EXPECT_EQ(title.weight, 700);
+    EXPECT_EQ(title.height, 240);  // drawn at half size, as the chart is
+    EXPECT_FALSE(title.turned);
+    // Above the columns, centred on the chart.
+    EXPECT_GT(title.bottom, highestTop(all));
+    EXPECT_NEAR(title.left + title.right, 4000, 4);
+    const FramedText& axis = texts[1];
+    EXPECT_EQ(axis.text, "Units");
+    EXPECT_TRUE(axis.turned);
+    // Left of every column and of the value labels.
+    for (const ChunkRecord* r : recordsWithId(all, SOVO_RECTANGLE)) EXPECT_LT(axis.right, r->word(0));
+    const FramedText& categories = texts[2];
+    EXPECT_EQ(categories.text, "Quarter");
+    EXPECT_EQ(categories.bottom, 0);  // moved down to the chart's edge, out of the plot
+    EXPECT_EQ(categories.right - categories.left, 1000);
+    // Every column stands above it (the text's frame aside).
+    for (const ChunkRecord* r : recordsWithId(all, SOVO_RECTANGLE)) {
+        if (r->word(0) == categories.left) continue;
+        EXPECT_GT(r->word(3), categories.top);
+    }
+}
+
+// Category labels come from the categories' own cells: texts as they stand, day numbers as dates (four-digit
+// years outside the 1900s, the 1904 count of its files); values marked as money and very small values keep
+// their size in the labels.
+TEST(ExcelCharts, LabelsComeFromTheDataInTheirKind) {
+    const ByteBuilder dates1904 = ByteBuilder().u16le(1);
+    struct Case {
+        const char* what;
+        std::vector<double> values;
+        std::vector<std::string> categoryTexts;
+        std::vector<double> categoryDays;
+        bool currency;
+        bool date1904;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"texts", {1, 2, 3}, {"North", "South", "East"}, {}, false, false, {"North", "South", "East"}},
+        {"dates", {1, 2}, {}, {36160, 36526}, false, false, {"12/31/98", "01/01/2000"}},
+        {"1904 dates", {5}, {}, {35064}, false, true, {"01/01/2000"}},
+        {"money", {1234.5, -20}, {}, {}, true, false, {"$1,234.50", "($20.00)", "$1,400.00"}},
+        {"small values", {0.00002, 0.00005}, {}, {}, false, false, {"2E-5", "5E-5"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ChartRecipe c;
+        c.series = {k.values};
+        c.categoryTexts = k.categoryTexts;
+        c.categoryDays = k.categoryDays;
+        c.currency = k.currency;
+        c.dataLabels = 1;
+        std::vector<std::pair<WORD, ByteBuilder>> globals;
+        if (k.date1904) globals.emplace_back(0x0022, dates1904);
+        const std::vector<ChunkRecord> all = chartRecordsOf(chartBook({c}, globals));
+        const std::vector<std::string> texts = textOuts(all);
+        for (const std::string& e : k.expected) EXPECT_TRUE(hasText(texts, e)) << e;
+        // The categories' own cells are no values: one column per value, in proportion.
+        const std::vector<int> heights = columnHeights(all);
+        ASSERT_EQ(heights.size(), k.values.size());
+        if (k.values.size() == 3) {
+            EXPECT_EQ(heights[0] * 3, heights[2]);
+        }
+    }
+    // A category axis whose TICK asks for no ticks and no labels gets neither.
+    ChartRecipe bare;
+    bare.series = {{1, 2}};
+    bare.categoryTexts = {"North", "South"};
+    chartRecord(bare.inside, 0x101D, ByteBuilder().u16le(0).fill(16));
+    chartRecord(bare.inside, 0x1033);
+    chartRecord(bare.inside, 0x101E, ByteBuilder().u8(0).u8(0).u8(0).u8(1).u32le(0).fill(18));
+    chartRecord(bare.inside, 0x1034);
+    EXPECT_FALSE(hasText(textOuts(chartRecordsOf(chartBook({bare}))), "North"));
+}
+
+// The point lists of the polygons, in order.
+std::vector<std::vector<std::pair<int, int>>> polygons(const std::vector<ChunkRecord>& all) {
+    std::vector<std::vector<std::pair<int, int>>> found;
+    for (const ChunkRecord& r : all) {
+        if (r.id == SOVO_BEGINPOLY) found.emplace_back();
+        if (r.id != SOVO_POINTS || found.empty()) continue;
+        for (std::size_t k = 0; k + 1 < r.data.size() / 2; k += 2) found.back().emplace_back(r.word(k), r.word(k + 1));
+    }
+    return found;
+}
+
+TEST(ExcelCharts, AreasStackOnTheSeriesBelow) {
+    ChartRecipe c;
+    c.type = 0x101A;
+    c.typeBody = ByteBuilder().u16le(0);
+    c.series = {{1, 2, 3}, {1, 1, 1}};
+    const std::vector<std::vector<std::pair<int, int>>> areas = polygons(chartRecordsOf(chartBook({c})));
+    ASSERT_EQ(areas.size(), 2u);
+    // The first down to the category axis, the second down to the first's top edge, the same points reversed.
+    ASSERT_EQ(areas[0].size(), 5u);
+    EXPECT_EQ(areas[0][3].second, areas[0][4].second);
+    ASSERT_EQ(areas[1].size(), 6u);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(areas[1][5 - k], areas[0][k]);
+    // The second stands one unit above the first everywhere: as high as the first's first point above the axis.
+    const int unit = areas[0][0].second - areas[0][3].second;
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(areas[1][k].second - areas[0][k].second, unit);
+}
+
+TEST(ExcelCharts, ThreeDColumnsAndPiesHaveDepthAndLinesStayFlat) {
+    ByteBuilder threeD;
+    chartRecord(threeD, 0x103A, ByteBuilder().u16le(20).u16le(15).u16le(30).u16le(100).u16le(150).u16le(0));
+    ChartRecipe columns;
+    columns.series = {{1, 2}};
+    columns.inside = threeD;
+    ChartRecipe disc = pie({5, 5, 5});
+    disc.inside = threeD;
+    ChartRecipe line;
+    line.type = 0x1018;
+    line.typeBody = ByteBuilder().u16le(0);
+    line.series = {{1, 2}};
+    line.inside = threeD;
+    const TempFile file(chartBook({columns, disc, line}), "depth.xls");
+    // The floor, then each column's side and top.
+    EXPECT_EQ(polygons(sectionRecords("RF70XL5", file.path(), kExcel5, 1)).size(), 5u);
+    // A disc half as high as it is wide, each slice's rim below the horizontal drawn as a path.
+    const std::vector<ChunkRecord> pieRecords = sectionRecords("RF70XL5", file.path(), kExcel5, 2);
+    const std::vector<const ChunkRecord*> slices = recordsWithId(pieRecords, SOVO_PIEANGLE);
+    ASSERT_EQ(slices.size(), 3u);
+    EXPECT_NEAR(slices[0]->word(2) - slices[0]->word(0), 2 * (slices[0]->word(1) - slices[0]->word(3)), 2);
+    EXPECT_EQ(countOf(pieRecords, SOVO_DRAWPATH), 3u);
+    EXPECT_TRUE(polygons(sectionRecords("RF70XL5", file.path(), kExcel5, 3)).empty());
+}
+
+TEST(ExcelCharts, TheLegendStandsWhereItsRecordPutsItClearOfThePlot) {
+    const auto legend = [](std::array<int, 4> rect, BYTE type) {
+        ByteBuilder b;
+        ByteBuilder body;
+        for (const int v : rect) body.u32le(static_cast<std::uint32_t>(v));
+        chartRecord(b, 0x1015, body.u8(type).u8(1).u16le(0x1F));
+        return b;
+    };
+    const auto legendBox = [](const std::vector<ChunkRecord>& all, int width) -> const ChunkRecord* {
+        for (const ChunkRecord* r : recordsWithId(all, SOVO_RECTANGLE))
+            if (r->word(2) - r->word(0) == width) return r;
+        return nullptr;
+    };
+    ChartRecipe below;
+    below.series = {{1, 2, 3}, {2, 2, 2}};
+    below.inside = legend({1500, 100, 1000, 300}, 0);
+    ChartRecipe right = below;
+    right.inside = legend({3000, 1000, 800, 1000}, 3);
+    const TempFile file(chartBook({below, right}), "legend.xls");
+    const std::vector<ChunkRecord> first = sectionRecords("RF70XL5", file.path(), kExcel5, 1);
+    const ChunkRecord* under = legendBox(first, 1000);
+    ASSERT_NE(under, nullptr);
+    // Every column stands above it; its keys stand inside it.
+    const auto within = [](const ChunkRecord* r, const ChunkRecord* box) {
+        return r->word(0) >= box->word(0) && r->word(2) <= box->word(2) && r->word(1) <= box->word(1) &&
+               r->word(3) >= box->word(3);
+    };
+    std::size_t columnsAbove = 0, keys = 0;
+    for (const ChunkRecord* r : recordsWithId(first, SOVO_RECTANGLE)) {
+        if (r == under) continue;
+        if (within(r, under)) {
+            ++keys;
+        } else {
+            EXPECT_GE(r->word(3), under->word(1));
+            ++columnsAbove;
+        }
+    }
+    EXPECT_EQ(columnsAbove, 6u);
+    EXPECT_EQ(keys, 2u);
+    EXPECT_GE(under->word(3), 0);
+    const std::vector<ChunkRecord> second = sectionRecords("RF70XL5", file.path(), kExcel5, 2);
+    const ChunkRecord* beside = legendBox(second, 800);
+    ASSERT_NE(beside, nullptr);
+    EXPECT_LE(beside->word(2), 4000);
+    // Every column stands left of it, and both legends name their series.
+    std::size_t columnsLeft = 0;
+    for (const ChunkRecord* r : recordsWithId(second, SOVO_RECTANGLE))
+        if (r->word(2) < beside->word(0)) ++columnsLeft;
+    EXPECT_GE(columnsLeft, 6u);
+    EXPECT_TRUE(hasText(textOuts(second), "1"));
+    EXPECT_TRUE(hasText(textOuts(first), "2"));
+}
+
+// A chart whose data are on its sheet draws the sheet's cells that its series refer to, not its own copy.
+TEST(ExcelCharts, DataOnTheSheetComeFromTheCellsReferredTo) {
+    Workbook book;
+    Workbook::Sheet& sheet = book.sheet("Fruit", 2, 3);
+    const auto label = [&sheet](WORD row, WORD column, const std::string& text) {
+        Workbook::record(sheet.records, 0x0204,
+                         Workbook::cell(row, column).u16le(static_cast<unsigned>(text.size())).text(text));
+    };
+    for (WORD column = 1; column <= 3; ++column) label(0, column, "Q" + std::to_string(column));
+    label(1, 0, "Apples");
+    label(2, 0, "Pears");
+    for (WORD row = 1; row <= 2; ++row)
+        for (WORD column = 1; column <= 3; ++column) {
+            ByteBuilder cell = Workbook::cell(row, column);
+            Workbook::record(sheet.records, 0x0203, putDouble(cell, (row - 1) * 3 + column));
+        }
+    ChartRecipe c;
+    c.onSheet = true;
+    c.series = {{1, 1, 1}, {1, 1, 1}};  // the chart's own copy, out of date
+    ByteBuilder legendBody;
+    chartRecord(c.inside, 0x1015, legendBody.fill(16).u8(3).u8(1).u16le(0));
+    sheet.records.raw(chartRecords(c).bytes());
+    const TempFile file(book.bytes(), "fruit.xls");
+    const std::vector<ChunkRecord> all = sectionRecords("RF70XL5", file.path(), kExcel5, 1);
+    std::vector<int> heights = columnHeights(all);
+    // The legend's box and its two keys, then category by category Apples and Pears.
+    ASSERT_EQ(heights.size(), 9u);
+    heights.erase(heights.begin(), heights.begin() + 3);
+    const std::vector<int> values = {1, 4, 2, 5, 3, 6};
+    for (std::size_t k = 0; k < values.size(); ++k) EXPECT_NEAR(heights[k], heights[0] * values[k], values[k]);
+    const std::vector<std::string> texts = textOuts(all);
+    for (const char* t : {"Q1", "Q2", "Q3", "Apples", "Pears"}) EXPECT_TRUE(hasText(texts, t)) << t;
+    for (const std::string& fault : checkChunker("RF70XL5", file.path(), kExcel5)) ADD_FAILURE() << fault;
 }
 
 }  // namespace
