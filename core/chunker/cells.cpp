@@ -439,11 +439,12 @@ WORD cellBreak(ChunkerState& s, WORD type) {
             endOpenText(s);
             ++s.cells.column;
             if (measured(s)) return s.cells.column < columns(s) ? 0 : measuredRowEnd(s);
-            const ChunkEntry& e = s.entry();
-            const WORD rowEnd =
-                s.cells.allColumns || s.newData ? static_cast<WORD>(columns(s) - 1) : e.cells.lastColumn;
+            // Every cell comes here: the chunk entry is looked up only where a chunk made again needs its edges.
+            const bool everyColumn = s.cells.allColumns || s.newData;
+            const WORD rowEnd = everyColumn ? static_cast<WORD>(columns(s) - 1) : s.entry().cells.lastColumn;
             if (s.cells.column <= rowEnd) return 0;
             if (!s.newData) {
+                const ChunkEntry& e = s.entry();
                 const bool last = s.cells.row >= e.cells.lastRow;
                 s.cells.column = s.cells.allColumns ? 0 : e.cells.firstColumn;
                 if (s.cells.row == 0xFFFF) fail(ThrowCode::CorruptFile);

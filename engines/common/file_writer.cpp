@@ -16,7 +16,14 @@ FileBeside::FileBeside(std::string target, unsigned permissions) : target_(std::
     // A name of our own beside the target; created exclusively, so that nothing that stands there is followed.
     for (int attempt = 0; attempt < 16 && !file_; ++attempt) {
         part_ = target_ + ".part" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-        const HFILE opened = CreateNewFile(part_, permissions);
+        HFILE opened = HFILE_ERROR;
+        try {
+            opened = CreateNewFile(part_, permissions);
+        } catch (...) {
+            // Made on disk but not handed over: no destructor of ours will run to remove it.
+            ::unlink(part_.c_str());
+            throw;
+        }
         if (opened != HFILE_ERROR) file_ = opened;
     }
     if (!file_) part_.clear();

@@ -11,6 +11,7 @@ namespace vistrel {
 struct ReadProgress {
     bool complete = false;
     std::size_t made = 0;  // chunks, records or bands made so far
+    bool givenUp = false;  // the caller wants no more: the loop ends, the section incomplete
 };
 
 // step asks for one read-ahead step; progress reads the section again. Answers whether the section is complete.
@@ -18,13 +19,15 @@ inline bool readToEnd(const std::function<void()>& step, const std::function<Rea
                       std::size_t maxSteps = 1u << 20) {
     ReadProgress now = progress();
     for (std::size_t k = 0; !now.complete && k < maxSteps; ++k) {
+        if (now.givenUp) return false;
         step();
         const ReadProgress after = progress();
+        if (after.givenUp) return false;
         if (!after.complete && after.made == now.made) {
             // A step may close no chunk while a long paragraph fills one; a second step without progress ends it.
             step();
             const ReadProgress again = progress();
-            if (!again.complete && again.made == now.made) return false;
+            if (again.givenUp || (!again.complete && again.made == now.made)) return false;
             now = again;
             continue;
         }

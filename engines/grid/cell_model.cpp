@@ -54,14 +54,23 @@ private:
         if (info.grid.count != columns_ || infos_.empty()) {
             infos_ = reader_.descriptions<ColumnInfo>();
             columns_ = static_cast<WORD>(infos_.size());
+            settled_ = 0;
+        }
+        if (reader_.generation() != generation_) {
+            generation_ = reader_.generation();
+            byColumn_.clear();
+            indexed_ = 0;
+            hint_ = 0;
+            settled_ = 0;
         }
         // Every closed chunk counts: the column groups of a wide sheet close in any order, and the newest may
         // hold none of the last rows.
-        DWORD last = 0;
-        for (const SectionReader::Entry& e : reader_.closed()) last = std::max<DWORD>(last, e.entry.cells.lastRow);
-        lastRow_ = std::max(lastRow_, last);
-        hint_ = 0;
-        indexed_ = false;  // made again at the next lookup that needs it
+        const auto& closed = reader_.closed();
+        for (std::size_t k = indexed_; k < closed.size(); ++k) {
+            lastRow_ = std::max<DWORD>(lastRow_, closed[k].entry.cells.lastRow);
+            index(k);
+        }
+        indexed_ = closed.size();
     }
 
     // The closed chunks by their first column (a column group's chunks share it) and, within that, by row, so
@@ -71,24 +80,41 @@ private:
         std::vector<std::size_t> byRow;  // indexes into the closed entries, by first row
     };
 
-    void indexByColumns() {
+    // Chunks mostly close in the order of their rows, so a new one mostly goes at the end of its group.
+    void index(std::size_t k) {
         const auto& closed = reader_.closed();
-        byColumn_.clear();
-        for (std::size_t k = 0; k < closed.size(); ++k) {
-            const WORD first = closed[k].entry.cells.firstColumn;
-            auto at = std::lower_bound(byColumn_.begin(), byColumn_.end(), first,
-                                       [](const ColumnChunks& c, WORD f) { return c.firstColumn < f; });
-            if (at == byColumn_.end() || at->firstColumn != first) at = byColumn_.insert(at, ColumnChunks{first, {}});
-            at->byRow.push_back(k);
-        }
-        for (ColumnChunks& c : byColumn_) {
-            std::sort(c.byRow.begin(), c.byRow.end(), [&](std::size_t a, std::size_t b) {
-                return closed[a].entry.cells.firstRow < closed[b].entry.cells.firstRow;
-            });
-        }
+        const CellChunkFields& r = closed[k].entry.cells;
+        auto at = std::lower_bound(byColumn_.begin(), byColumn_.end(), r.firstColumn,
+                                   [](const ColumnChunks& c, WORD f) { return c.firstColumn < f; });
+        if (at == byColumn_.end() || at->firstColumn != r.firstColumn)
+            at = byColumn_.insert(at, ColumnChunks{r.firstColumn, {}});
+        std::vector<std::size_t>& rows = at->byRow;
+        const auto place = std::upper_bound(rows.begin(), rows.end(), r.firstRow, [&](WORD row, std::size_t j) {
+            return row < closed[j].entry.cells.firstRow;
+        });
+        rows.insert(place, k);
     }
 
-    const SectionReader::Entry* entryHolding(DWORD row, WORD column) {
+    // The rows from the first of which every column lies in a closed chunk: they stay as they are however far
+    // reading goes on. Each call goes on from where the last one stopped.
+    DWORD settledRows() override {
+        if (!valid_ || !columns_) return 0;
+        while (settled_ <= lastRow_) {
+            DWORD next = 0xFFFFFFFF;
+            for (DWORD column = 0; column < columns_;) {
+                // Only chunks in column groups count here: a row of any other layout waits for the end.
+                const SectionReader::Entry* e = entryHolding(settled_, static_cast<WORD>(column), false);
+                if (!e) return settled_;
+                next = std::min<DWORD>(next, DWORD{e->entry.cells.lastRow} + 1);
+                column = DWORD{e->entry.cells.lastColumn} + 1;
+            }
+            settled_ = next;
+        }
+        return settled_;
+    }
+
+    // The closed chunk that holds the cell; `anyLayout` also walks every chunk when the column groups hold none.
+    const SectionReader::Entry* entryHolding(DWORD row, WORD column, bool anyLayout = true) {
         const auto& closed = reader_.closed();
         const auto holds = [&](const SectionReader::Entry& e) {
             const CellChunkFields& r = e.entry.cells;
@@ -100,10 +126,6 @@ private:
                 hint_ = k;
                 return &closed[k];
             }
-        }
-        if (!indexed_) {
-            indexByColumns();
-            indexed_ = true;
         }
         auto group = std::upper_bound(byColumn_.begin(), byColumn_.end(), column,
                                       [](WORD c, const ColumnChunks& g) { return c < g.firstColumn; });
@@ -117,7 +139,7 @@ private:
             }
         }
         // Chunks laid out otherwise than in column groups are still found.
-        for (std::size_t k = 0; k < closed.size(); ++k) {
+        for (std::size_t k = 0; anyLayout && k < closed.size(); ++k) {
             if (holds(closed[k])) {
                 hint_ = k;
                 return &closed[k];
@@ -160,7 +182,9 @@ private:
     std::vector<ColumnInfo> infos_;
     std::size_t hint_ = 0;
     std::vector<ColumnChunks> byColumn_;  // by first column
-    bool indexed_ = false;
+    std::size_t indexed_ = 0;             // closed entries taken into the index
+    unsigned generation_ = 0;             // of the reader's entries in the index
+    DWORD settled_ = 0;
 };
 
 }  // namespace

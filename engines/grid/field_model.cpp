@@ -65,15 +65,30 @@ private:
             infos_ = reader_.descriptions<FieldInfo>();
             columns_ = static_cast<WORD>(infos_.size());
         }
-        DWORD last = 0;
-        for (const SectionReader::Entry& e : reader_.closed())
-            last = std::max<DWORD>(last, DWORD{e.entry.fields.lastRecord});
-        lastRow_ = std::max(lastRow_, last);
+        if (reader_.generation() != generation_) {
+            generation_ = reader_.generation();
+            taken_ = 0;
+            hint_ = 0;
+            settled_ = 0;
+        }
+        const auto& closed = reader_.closed();
+        for (; taken_ < closed.size(); ++taken_)
+            lastRow_ = std::max<DWORD>(lastRow_, DWORD{closed[taken_].entry.fields.lastRecord});
         rowless_ = info.flags & kSectionNoData;  // no record has ended in the section
-        hint_ = 0;
     }
 
-    const SectionReader::Entry* entryHolding(DWORD record) {
+    // Records from the first that closed chunks hold; each call goes on from where the last one stopped.
+    DWORD settledRows() override {
+        if (!valid_ || rowless_) return 0;
+        while (const SectionReader::Entry* e = entryHolding(settled_, false)) {
+            if (e->entry.fields.lastRecord == 0xFFFFFFFF) break;
+            settled_ = e->entry.fields.lastRecord + 1;
+        }
+        return settled_;
+    }
+
+    // The closed chunk that holds the record; `anyOrder` also walks every chunk when the order finds none.
+    const SectionReader::Entry* entryHolding(DWORD record, bool anyOrder = true) {
         const auto& closed = reader_.closed();
         const auto holds = [&](const SectionReader::Entry& e) {
             return record >= e.entry.fields.firstRecord && record <= e.entry.fields.lastRecord;
@@ -87,7 +102,7 @@ private:
             hint_ = static_cast<std::size_t>(at - closed.begin());
             return &*at;
         }
-        for (std::size_t k = 0; k < closed.size(); ++k) {
+        for (std::size_t k = 0; anyOrder && k < closed.size(); ++k) {
             if (holds(closed[k])) {
                 hint_ = k;
                 return &closed[k];
@@ -121,6 +136,9 @@ private:
 
     std::vector<FieldInfo> infos_;
     std::size_t hint_ = 0;
+    std::size_t taken_ = 0;  // closed entries counted in the last record
+    unsigned generation_ = 0;
+    DWORD settled_ = 0;
 };
 
 }  // namespace

@@ -62,6 +62,10 @@ public:
     // Progress of reading, for the read-to-end loops: the largest last row of any chunk entry, plus one.
     virtual std::size_t progress() const = 0;
 
+    // How many rows from the first have every cell where reading can no longer change it: a save may write them
+    // while the rest is still being read.
+    virtual DWORD settledRows() { return 0; }
+
     virtual GridCell cell(DWORD row, WORD column) = 0;
     virtual std::string columnName(WORD column) const = 0;
     // The column's width in characters on screen, and on paper and in the writers.

@@ -76,16 +76,30 @@ void copyToClipboard(GridView& view) {
 
 LRESULT saveAsRtf(GridView& view, const char* path) {
     if (!path || !*path) return 1;
-    // What cannot be read to the end is not saved: a part of a sheet would pass for the whole of it.
-    if (!view.readToEnd()) return 4;
     GridModel& m = view.model();
-    // The text goes to the file a piece at a time: a long sheet is never held whole.
-    const Extent whole{m.rowless() ? emptyAxis() : Axis::span(0, m.lastRow()),
-                       m.columns() ? Axis::span(0, m.lastColumn()) : emptyAxis()};
+    // The text goes to the file a piece at a time, and the rows that reading has made final go as soon as each
+    // step has made them, while their chunks are still at hand: a long sheet is never held whole, and its
+    // chunks are not made a second time for the save. What cannot be read to the end is not saved: a part of a
+    // sheet would pass for the whole of it.
+    bool begun = false, whole = false, written = true, sameColumns = true;
     try {
-        const bool saved = writeFileSafely(path, [&](const FileSink& sink) {
-            return writeRtf(WriterInput{view, whole}, sink);
+        bool saved = writeFileSafely(path, [&](const FileSink& sink) {
+            begun = true;
+            const WORD columns = m.columns();
+            RtfStream rtf(view, columns ? Axis::span(0, m.lastColumn()) : emptyAxis(), sink);
+            whole = view.readToEnd([&] { return written = rtf.rowsBefore(m.settledRows()); });
+            if (!whole) return false;
+            // Columns declared after the header was written: the text is made again from the whole section.
+            sameColumns = m.columns() == columns;
+            return sameColumns && rtf.finish(m.rowless() ? 0 : m.lastRow() + 1);
         });
+        if (!begun || !written) return 3;
+        if (!whole) return 4;
+        if (!sameColumns) {
+            const Extent all{m.rowless() ? emptyAxis() : Axis::span(0, m.lastRow()),
+                             m.columns() ? Axis::span(0, m.lastColumn()) : emptyAxis()};
+            saved = writeFileSafely(path, [&](const FileSink& sink) { return writeRtf(WriterInput{view, all}, sink); });
+        }
         return saved ? 0 : 3;
     } catch (const std::bad_alloc&) {
         return 2;

@@ -8,25 +8,57 @@
 
 namespace vistrel::grid {
 
+namespace {
+
+std::size_t lastOf(SectionType type, const ChunkEntry& e) {
+    return type == SectionType::Fields ? std::size_t{e.fields.lastRecord} : std::size_t{e.cells.lastRow};
+}
+
+}  // namespace
+
+void SectionReader::restart() {
+    closed_.clear();
+    open_.clear();
+    seen_ = 0;
+    furthestClosed_ = 0;
+    ++generation_;
+    for (Cached& c : cache_) c = Cached{};
+}
+
 SectionInfo SectionReader::read() {
     info_ = SectionInfo{};
     CHGETSECINFO(block_, section_, &info_);
-    closed_.clear();
-    for (Cached& c : cache_) c = Cached{};
     if (const GlobalLockGuard<ChunkEntry> table(info_.chunkTable); table) {
         const std::size_t held = table.bytes() / sizeof(ChunkEntry);
         const std::size_t n = std::min<std::size_t>(std::size_t{info_.lastChunk} + 1, held);
-        std::size_t furthest = 0;
-        for (std::size_t k = 0; k < n; ++k) {
-            const ChunkEntry& e = table.get()[k];
-            if (e.flagsA & kChunkComplete) closed_.push_back({static_cast<WORD>(k), e});
-            furthest =
-                std::max<std::size_t>(furthest, info_.type == SectionType::Fields ? std::size_t{e.fields.lastRecord}
-                                                                                  : std::size_t{e.cells.lastRow});
+        if (n < seen_) restart();
+        const ChunkEntry* entries = table.get();
+        const auto take = [&](std::size_t k) {
+            closed_.push_back({static_cast<WORD>(k), entries[k]});
+            furthestClosed_ = std::max(furthestClosed_, lastOf(info_.type, entries[k]));
+        };
+        // The entries still open are few: the last of a sheet of one column group, one for each group of a
+        // wider sheet.
+        std::erase_if(open_, [&](WORD k) {
+            if (!(entries[k].flagsA & kChunkComplete)) return false;
+            take(k);
+            return true;
+        });
+        for (std::size_t k = seen_; k < n; ++k) {
+            if (entries[k].flagsA & kChunkComplete) {
+                take(k);
+            } else {
+                open_.push_back(static_cast<WORD>(k));
+            }
         }
+        seen_ = n;
+        std::size_t furthest = furthestClosed_;
+        for (const WORD k : open_) furthest = std::max(furthest, lastOf(info_.type, entries[k]));
         // Rows passed count too: a wide sheet's step through empty rows closes no chunk and reaches no last row.
         const std::size_t passed = info_.type == SectionType::Cells ? info_.grid.rowsPassed : 0;
         progress_ = furthest + closed_.size() + passed;
+    } else if (seen_ || !closed_.empty()) {
+        restart();
     }
     return info_;
 }

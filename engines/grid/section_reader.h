@@ -1,6 +1,8 @@
-// What both grid models read of the chunker: the section record, a copy of its chunk table, and the bytes of
-// chunks, copied out of their blocks as soon as they are fetched and kept in a small cache until read-ahead
-// changes the section.
+// What both grid models read of the chunker: the section record, copies of the entries of its closed chunks,
+// and the bytes of chunks, copied out of their blocks as soon as they are fetched and kept in a small cache.
+// A closed chunk never changes (one made again is the same, byte for byte), so each read of the section looks
+// only at the entries it has not yet seen closed: a read step costs the same at the end of a long sheet as at
+// its start.
 #pragma once
 
 #include <array>
@@ -17,7 +19,7 @@ class SectionReader {
 public:
     SectionReader(HGLOBAL filterBlock, WORD section) : block_(filterBlock), section_(section) {}
 
-    // Reads the section record and copies its chunk table; the cache of chunks is emptied.
+    // Reads the section record and takes the entries closed since the last read.
     SectionInfo read();
     const SectionInfo& info() const { return info_; }
 
@@ -25,8 +27,12 @@ public:
         WORD index;
         ChunkEntry entry;
     };
-    // The entries of closed chunks, in the order of the table.
+    // The entries of closed chunks, in the order they were seen closed: the order of the table, but for the
+    // column groups of a wide sheet, which close in any order. Entries are only appended, unless the table
+    // shrank (a step took its last chunk up again), when they are read anew in the order of the table and
+    // generation() changes.
     const std::vector<Entry>& closed() const { return closed_; }
+    unsigned generation() const { return generation_; }
     // How far reading has come: the largest last row (record) of any entry, closed or not, and the chunks closed.
     // A wide sheet's step of ten rows may close no chunk.
     std::size_t progress() const { return progress_; }
@@ -41,7 +47,13 @@ private:
     HGLOBAL block_;
     WORD section_;
     SectionInfo info_{};
+    void restart();
+
     std::vector<Entry> closed_;
+    std::vector<WORD> open_;  // entries seen that were not closed yet
+    std::size_t seen_ = 0;    // entries of the table looked at
+    std::size_t furthestClosed_ = 0;
+    unsigned generation_ = 0;
     std::size_t progress_ = 0;
     struct Cached {
         WORD index = 0;

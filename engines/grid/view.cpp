@@ -217,12 +217,13 @@ void GridView::moreData() {
     setThumbs();
 }
 
-bool GridView::readToEnd() {
+bool GridView::readToEnd(const std::function<bool()>& afterStep) {
     if (!open_) return false;
     return vistrel::readToEnd([this] { notifyParent(kEngineReadAhead); },
-                              [this] {
+                              [&] {
                                   moreData();
-                                  return ReadProgress{model_->complete(), model_->progress()};
+                                  const bool goOn = !afterStep || afterStep();
+                                  return ReadProgress{model_->complete(), model_->progress(), !goOn};
                               });
 }
 

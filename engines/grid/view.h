@@ -53,8 +53,9 @@ public:
     LRESULT find(const TevSearchRecord* search);
     LRESULT findAgain(WPARAM direction);
     void selectAll();
-    // Reads the section to its end, as far as the view window can; true when it is complete.
-    bool readToEnd();
+    // Reads the section to its end, as far as the view window can; true when it is complete. afterStep, when
+    // given, is called after each step and ends the reading by answering false.
+    bool readToEnd(const std::function<bool()>& afterStep = {});
 
     GridModel& model() { return *model_; }
     const GridPolicy& policy() const { return policy_; }

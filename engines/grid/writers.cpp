@@ -1,5 +1,6 @@
 #include "engines/grid/writers.h"
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -9,6 +10,8 @@
 namespace vistrel::grid {
 
 namespace {
+
+using namespace std::string_view_literals;
 
 constexpr char kLineEnd[] = "\r\n";
 
@@ -43,10 +46,10 @@ public:
 
     Item heading(DWORD n) const { return Item{Slot::Text, m_.columnName(column(n)), kAlignCentre, 0}; }
     Item at(DWORD row, DWORD column) const {
-        const GridCell c = m_.cell(in_.extent.rows.at(row), this->column(column));
+        GridCell c = m_.cell(in_.extent.rows.at(row), this->column(column));
         if (c.kind == CellKind::Missing) return {};
         if (c.kind == CellKind::Text || c.kind == CellKind::Value)
-            return {Slot::Text, c.text, c.alignment, c.attributes};
+            return {Slot::Text, std::move(c.text), c.alignment, c.attributes};
         return {Slot::Other, {}, 0, 0};
     }
 
@@ -59,20 +62,32 @@ private:
 
 // --- Rich Text Format ----------------------------------------------------------------------------------------
 
+// Which characters stand in RTF as they are: below 0x80, but for the backslash and the braces.
+constexpr std::array<bool, 256> kRtfPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '\\' && c != '{' && c != '}';
+    return plain;
+}();
+
 void rtfText(std::string& out, const std::string& text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    for (const char ch : text) {
-        const auto c = static_cast<BYTE>(ch);
-        if (c == '\\' || c == '{' || c == '}') {
-            out += '\\';
-            out += ch;
-        } else if (c >= 0x80) {
-            out += "\\'";
-            out += kHex[c >> 4];
-            out += kHex[c & 0x0F];
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end) {
+        // Characters that stand as they are go in runs.
+        const char* run = at;
+        while (run < end && kRtfPlain[static_cast<BYTE>(*run)]) ++run;
+        out.append(at, static_cast<std::size_t>(run - at));
+        if (run == end) break;
+        const auto c = static_cast<BYTE>(*run);
+        if (c >= 0x80) {
+            const char escape[4] = {'\\', '\'', kHex[c >> 4], kHex[c & 0x0F]};
+            out.append(escape, sizeof escape);
         } else {
-            out += ch;
+            out += '\\';
+            out += static_cast<char>(c);
         }
+        at = run + 1;
     }
 }
 
@@ -94,37 +109,58 @@ const char* familyWord(BYTE pitchAndFamily) {
 }
 
 void rtfAttributes(std::string& out, WORD attributes) {
-    if (attributes & kCellBold) out += "\\b ";
-    if (attributes & kCellItalic) out += "\\i ";
-    if (attributes & kCellUnderline) out += "\\ul ";
+    if (attributes & kCellBold) out += "\\b "sv;
+    if (attributes & kCellItalic) out += "\\i "sv;
+    if (attributes & kCellUnderline) out += "\\ul "sv;
 }
 
 class RtfWriter {
 public:
     using Sink = std::function<bool(std::string_view)>;
     explicit RtfWriter(const WriterInput& in, Sink sink = {})
-        : c_(in), layout_(c_.rtfLayout()), sink_(std::move(sink)) {}
+        : c_(in),
+          layout_(c_.rtfLayout()),
+          plain_("\\plain\\f0\\fs" + std::to_string(c_.options().points * 2) + " "),
+          sink_(std::move(sink)) {}
 
     // With a sink, the text goes to it in pieces and what is answered is empty.
     std::string write() {
+        begin();
+        rowsBefore(c_.rows());
+        return finish();
+    }
+
+    // The header, the table's cell edges or the first paragraph, and a table's field names.
+    void begin() {
         out_ = "{\\rtf1\\ansi \\deff0 \r\n{\\fonttbl\\f0\\f";
         out_ += familyWord(c_.options().font.metrics.pitchAndFamily);
         out_ += rtfFaceName(c_.face());
-        out_ += ";}\r\n";
+        out_ += ";}\r\n"sv;
         if (table()) {
-            out_ += "\\trowd \\trgaph108 \\trleft-108 \r\n";
+            out_ += "\\trowd \\trgaph108 \\trleft-108 \r\n"sv;
             LONG total = 0;
             for (DWORD k = 0; k < c_.columns(); ++k) {
                 total += c_.width(k);
                 out_ += "\\cellx" + std::to_string(total);
             }
             out_ += kLineEnd;
-            out_ += "\\pard \\intbl \r\n";
+            out_ += "\\pard \\intbl \r\n"sv;
         } else if (!c_.fields()) {
-            out_ += "\\par \r\n";
+            out_ += "\\par \r\n"sv;
         }
-        c_.fields() ? records() : rows();
-        out_ += "\\pard\\plain}";
+        if (c_.fields()) fieldsHead();
+    }
+    // The rows (or records) from the first not yet written up to `end`, not including it.
+    bool rowsBefore(DWORD end) {
+        end = std::min(end, c_.rows());
+        for (; next_ < end; ++next_) {
+            c_.fields() ? record(next_) : row(next_);
+            if (sink_ && !pass(kPiece)) return false;
+        }
+        return sinkOk_;
+    }
+    std::string finish() {
+        out_ += "\\pard\\plain}"sv;
         if (sink_) {
             pass(0);
             return {};
@@ -135,49 +171,44 @@ public:
 
 private:
     bool table() const { return layout_ == Layout::Table; }
-    std::string size() const { return "\\f0\\fs" + std::to_string(c_.options().points * 2) + " "; }
 
-    // A sheet's rows; in the tab layouts each row has a paragraph header of its tab stops, dropped when it is
-    // the same as the one before.
-    void rows() {
-        std::string reference;
-        for (DWORD r = 0; r < c_.rows(); ++r) {
+    // A sheet's row; in the tab layouts each row has a paragraph header of its tab stops, dropped when it is the
+    // same as the one before.
+    void row(DWORD r) {
+        if (!table()) {
+            std::string header = "\\pard ";
+            LONG total = 0;
+            for (DWORD k = 0; k < c_.columns(); ++k) tabStop(header, c_.at(r, k), c_.width(k), total);
+            header += "{}";
+            if (header != reference_) out_ += header;
+            reference_ = std::move(header);
+        }
+        for (DWORD k = 0; k < c_.columns(); ++k) cell(c_.at(r, k));
+        out_ += table() ? "\\row \\pard \\intbl \r\n"sv : "\\par \r\n"sv;
+    }
+
+    void fieldsHead() {
+        if (c_.headings()) {
             if (!table()) {
-                std::string header = "\\pard ";
+                out_ += "\\pard "sv;
                 LONG total = 0;
-                for (DWORD k = 0; k < c_.columns(); ++k) tabStop(header, c_.at(r, k), c_.width(k), total);
-                header += "{}";
-                if (header != reference) out_ += header;
-                reference = std::move(header);
+                for (DWORD k = 0; k < c_.columns(); ++k) fieldStop(out_, kAlignCentre, c_.width(k), total);
+                out_ += "{}"sv;
             }
-            for (DWORD k = 0; k < c_.columns(); ++k) cell(c_.at(r, k));
-            out_ += table() ? "\\row \\pard \\intbl \r\n" : "\\par \r\n";
-            if (sink_ && !pass(kPiece)) return;
+            for (DWORD k = 0; k < c_.columns(); ++k) cell(c_.heading(k));
+            out_ += table() ? "\\row \\pard \\intbl \r\n"sv : "\\par \r\n"sv;
+        }
+        if (!table()) {
+            out_ += "\\pard "sv;
+            LONG total = 0;
+            for (DWORD k = 0; k < c_.columns(); ++k) fieldStop(out_, c_.fieldAlignment(k), c_.width(k), total);
+            out_ += "{}"sv;
         }
     }
 
-    void records() {
-        if (c_.headings()) {
-            if (!table()) {
-                out_ += "\\pard ";
-                LONG total = 0;
-                for (DWORD k = 0; k < c_.columns(); ++k) fieldStop(out_, kAlignCentre, c_.width(k), total);
-                out_ += "{}";
-            }
-            for (DWORD k = 0; k < c_.columns(); ++k) cell(c_.heading(k));
-            out_ += table() ? "\\row \\pard \\intbl \r\n" : "\\par \r\n";
-        }
-        if (!table()) {
-            out_ += "\\pard ";
-            LONG total = 0;
-            for (DWORD k = 0; k < c_.columns(); ++k) fieldStop(out_, c_.fieldAlignment(k), c_.width(k), total);
-            out_ += "{}";
-        }
-        for (DWORD r = 0; r < c_.rows(); ++r) {
-            for (DWORD k = 0; k < c_.columns(); ++k) cell(c_.at(r, k));
-            out_ += table() ? "\\row \\pard \\intbl \r\n" : "\\par \r\n";
-            if (sink_ && !pass(kPiece)) return;
-        }
+    void record(DWORD r) {
+        for (DWORD k = 0; k < c_.columns(); ++k) cell(c_.at(r, k));
+        out_ += table() ? "\\row \\pard \\intbl \r\n"sv : "\\par \r\n"sv;
     }
 
     // Hands the text made so far to the sink once it holds at least `least` bytes.
@@ -216,47 +247,49 @@ private:
 
     void cell(const Item& item) {
         table() ? tableCell(item) : tabCell(item);
-        if (table()) out_ += "\\cell \\pard \\intbl \r\n";
+        if (table()) out_ += "\\cell \\pard \\intbl \r\n"sv;
     }
 
-    void tableCell(Item item) {
-        if (item.slot == Slot::Missing) return;
-        if (item.slot == Slot::Other) {
-            if (c_.fields()) return;
-            item = Item{Slot::Text, kBadType, 0, 0};
-        }
+    void tableCell(const Item& given) {
+        if (given.slot == Slot::Missing) return;
+        static const Item kBad{Slot::Text, kBadType, 0, 0};
+        if (given.slot == Slot::Other && c_.fields()) return;
+        const Item& item = given.slot == Slot::Other ? kBad : given;
         if (item.text.empty()) return;
-        out_ += "\\plain" + size();
+        out_ += plain_;
         rtfAttributes(out_, item.attributes);
-        static const char* const kAlign[] = {"\\ql ", "\\qr ", "\\qc ", "\\ql "};
+        static constexpr std::string_view kAlign[] = {"\\ql ", "\\qr ", "\\qc ", "\\ql "};
         if (item.alignment < 4 && !(c_.fields() && item.alignment == kAlignFill)) out_ += kAlign[item.alignment];
         rtfText(out_, item.text);
     }
 
     void tabCell(const Item& item) {
         if (item.slot == Slot::Missing) {
-            if (c_.fields() || layout_ == Layout::Tabs) out_ += "\\tab ";
+            if (c_.fields() || layout_ == Layout::Tabs) out_ += "\\tab "sv;
             return;
         }
         if (item.slot == Slot::Other) {
-            if (c_.fields()) out_ += "\\tab ";
+            if (c_.fields()) out_ += "\\tab "sv;
             return;
         }
         if (item.text.empty()) {
-            out_ += "\\tab ";
+            out_ += "\\tab "sv;
             return;
         }
-        out_ += "\\plain" + size();
+        out_ += plain_;
         rtfAttributes(out_, item.attributes);
-        out_ += "\\tab ";
+        out_ += "\\tab "sv;
         rtfText(out_, item.text);
     }
 
     Cells c_;
     Layout layout_;
+    std::string plain_;  // what every cell with text begins with: plain characters of the clipboard size
     std::string out_;
     Sink sink_;
     bool sinkOk_ = true;
+    DWORD next_ = 0;         // the first row not yet written
+    std::string reference_;  // the last paragraph header written
 };
 
 // --- Ami text and frame --------------------------------------------------------------------------------------
@@ -495,6 +528,30 @@ bool writeRtf(const WriterInput& in, const std::function<bool(std::string_view)>
     RtfWriter writer(in, sink);
     writer.write();
     return writer.sunk();
+}
+
+struct RtfStream::Writing {
+    Writing(GridView& view, const Axis& columns, RtfSink sink)
+        : in{view, Extent{Axis::span(0, 0xFFFFFFFE), columns}}, writer(in, std::move(sink)) {}
+    WriterInput in;
+    RtfWriter writer;
+};
+
+RtfStream::RtfStream(GridView& view, const Axis& columns, RtfSink sink)
+    : writing_(std::make_unique<Writing>(view, columns, std::move(sink))) {
+    writing_->writer.begin();
+}
+
+RtfStream::~RtfStream() = default;
+
+bool RtfStream::rowsBefore(DWORD end) {
+    return writing_->writer.rowsBefore(end);
+}
+
+bool RtfStream::finish(DWORD rows) {
+    writing_->writer.rowsBefore(rows);
+    writing_->writer.finish();
+    return writing_->writer.sunk();
 }
 
 std::string writeText(const WriterInput& in) {

@@ -17,15 +17,28 @@ using options::StoredLists;
 struct Store {
     std::string path;
     StoredLists lists;
+    StoredLists onFile;             // the lists as the file was last read or written
     std::set<std::string> changed;  // lists not yet written to the file
 
     // Writes the changed lists; when the file cannot be written, or memory runs out on the way, they stay
-    // changed, and in memory.
+    // changed, and in memory. A list written with the bytes it already had is not a change: the file is not
+    // written again for it.
     void write() {
         try {
-            if (!changed.empty() && options::writeStoreFile(path, lists, changed)) changed.clear();
+            std::erase_if(changed, [&](const std::string& name) { return sameAsOnFile(name); });
+            if (changed.empty() || !options::writeStoreFile(path, lists, changed)) return;
+            for (const std::string& name : changed) {
+                if (const auto it = lists.find(name); it != lists.end()) onFile[name] = it->second;
+            }
+            changed.clear();
         } catch (const std::bad_alloc&) {
         }
+    }
+
+    bool sameAsOnFile(const std::string& name) const {
+        const auto now = lists.find(name);
+        const auto before = onFile.find(name);
+        return now != lists.end() && before != onFile.end() && now->second == before->second;
     }
 };
 
@@ -67,6 +80,7 @@ HSTORE addStore(std::string path, StoredLists lists) {
     try {
         auto store = std::make_unique<Store>();
         store->path = std::move(path);
+        store->onFile = lists;
         store->lists = std::move(lists);
         return stores().add(std::move(store));
     } catch (const std::bad_alloc&) {

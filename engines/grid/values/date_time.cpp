@@ -124,27 +124,42 @@ std::string weekdayText(int weekday, WORD dateTimeFlags) {
 // a part of the date proper, else by a space.
 std::string placeParts(const CalendarDate& date, const ClockTime& time, const ValueFormat& format) {
     const WORD layout = format.details;
-    std::array<std::string, 6> slots;
+    // Each slot holds the last part placed in it; a slot counts as the date's when any date part was placed there.
+    constexpr int kNone = -1;
+    std::array<int, 6> slots;
+    slots.fill(kNone);
     std::array<bool, 7> datePosition{};
-    const auto place = [&](Part part, std::string text) {
+    for (const Part part : {Part::Month, Part::Day, Part::Year, Part::Time, Part::Weekday}) {
         const int position = partPosition(layout, part);
-        if (position < 1 || position > 5) return;
-        slots[static_cast<std::size_t>(position)] = std::move(text);
+        if (position < 1 || position > 5) continue;
+        slots[static_cast<std::size_t>(position)] = static_cast<int>(part);
         if (part == Part::Month || part == Part::Day || part == Part::Year) {
             datePosition[static_cast<std::size_t>(position)] = true;
         }
+    }
+    // A part is made only when the layout gives it a slot.
+    const auto text = [&](Part part) {
+        switch (part) {
+            case Part::Month:
+                return monthText(date.month, format.displayFlags);
+            case Part::Day:
+                return (format.dateTimeFlags & kDayShown) ? std::to_string(date.day) : std::string();
+            case Part::Year:
+                return yearText(date.year, format);
+            case Part::Time:
+                return timeText(time, format.dateTimeFlags);
+            case Part::Weekday:
+                return weekdayText(date.weekday, format.dateTimeFlags);
+        }
+        return std::string();
     };
-    place(Part::Month, monthText(date.month, format.displayFlags));
-    place(Part::Day, (format.dateTimeFlags & kDayShown) ? std::to_string(date.day) : std::string());
-    place(Part::Year, yearText(date.year, format));
-    place(Part::Time, timeText(time, format.dateTimeFlags));
-    place(Part::Weekday, weekdayText(date.weekday, format.dateTimeFlags));
-
     const std::string separator = separatorOf(format.displayFlags);
     std::string out;
     for (std::size_t slot = 1; slot <= 5; ++slot) {
-        if (slots[slot].empty()) continue;
-        out += slots[slot];
+        if (slots[slot] == kNone) continue;
+        const std::string part = text(static_cast<Part>(slots[slot]));
+        if (part.empty()) continue;
+        out += part;
         out += datePosition[slot] && datePosition[slot + 1] ? separator : " ";
     }
     return out;

@@ -180,10 +180,12 @@ std::string numberText(const ValueFormat& format, const ValueBytes& value, std::
                                   : numFixedText(number.digits, kNumberWidth, decimals);
     if (general && !exponent && decimals > 0) cutTrailingZeros(digits);
 
+    const bool thousands = format.displayFlags & kThousands;
+    if (!negative && !thousands && display != DisplayType::Currency && display != DisplayType::Percent) return digits;
     std::string out;
     if (negative) out += parentheses ? '(' : '-';
     if (display == DisplayType::Currency) out += '$';
-    out += (format.displayFlags & kThousands) ? withThousands(digits) : digits;
+    out += thousands ? withThousands(digits) : digits;
     if (display == DisplayType::Percent) out += '%';
     if (parentheses) out += ')';
     return out;

@@ -372,20 +372,23 @@ std::string numFixedText(NumDigits digits, BYTE width, BYTE decimals) {
     const int e = digits.exponent;
     const int need = 1 + std::max(e + 1, 1) + (d > 0 ? 1 + d : 0);
     if (d > width || need > width) return hashes(width);
-    std::string out;
+    // The text fits the width, which is a byte: it is made in place and copied once.
+    std::array<char, 256> out;
+    std::size_t n = 0;
     DigitReader reader(digits);
     if (e < 0) {
         if (d == 0) return "0";
-        out = "0.";
-        for (int i = 0; i < d; ++i) out += i < -e - 1 ? '0' : reader.next();
-        return out;
+        out[n++] = '0';
+        out[n++] = '.';
+        for (int i = 0; i < d; ++i) out[n++] = i < -e - 1 ? '0' : reader.next();
+        return std::string(out.data(), n);
     }
-    for (int i = 0; i <= e; ++i) out += reader.next();
+    for (int i = 0; i <= e; ++i) out[n++] = reader.next();
     if (d > 0) {
-        out += '.';
-        for (int i = 0; i < d; ++i) out += reader.next();
+        out[n++] = '.';
+        for (int i = 0; i < d; ++i) out[n++] = reader.next();
     }
-    return out;
+    return std::string(out.data(), n);
 }
 
 std::string numExpText(NumDigits digits, BYTE width, BYTE decimals) {

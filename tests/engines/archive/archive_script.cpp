@@ -25,29 +25,20 @@
 #include "platform/kernel/memory.h"
 #include "platform/user/dialog.h"
 #include "platform/user/testing.h"
+#include "tests/support/script_lines.h"
 
 namespace vistrel {
 namespace {
 
 using frame::Flow;
+namespace script = test::script;
+using test::script::split;
+using test::script::unescaped;
 
 struct SaveData {
     long position = 0;
     long done = 0;
 };
-
-std::string unescaped(const std::string& raw) {
-    std::string bytes;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '\\' && i + 3 < raw.size() + 0 && raw[i + 1] == 'x') {
-            bytes += static_cast<char>(std::strtol(raw.substr(i + 2, 2).c_str(), nullptr, 16));
-            i += 3;
-        } else {
-            bytes += raw[i];
-        }
-    }
-    return bytes;
-}
 
 struct ScriptEntry {
     std::string name, directory, comment, method = "Deflated", status = "FFFF", crc = "0", host = "MS-DOS and OS/2";
@@ -128,7 +119,7 @@ public:
     static constexpr FilterFormatEntry kFormats[] = {{1, FormatClass::Archive, "Archive script"}};
 
     OpenResult open(FormatId) {
-        const std::vector<std::string> words = split(line());
+        const std::vector<std::string> words = split(script::line(in));
         if (words.size() < 2 || words[0] != "VSCRIPT" || words[1] != "ARCHIVE") return OpenResult::BadFile;
         charSet = CharSet::Oem;
         saved = {};
@@ -149,7 +140,7 @@ public:
         in.seek(saved.position);
         for (;;) {
             const long start = in.tell();
-            const std::string text = line();
+            const std::string text = script::line(in);
             const long end = in.tell();
             if (end == start || text == "eof") {
                 out.putBreak(BreakType::EndOfFile);
@@ -210,27 +201,10 @@ public:
     }
 
 private:
-    std::string line() {
-        std::string text;
-        for (int b = in.get(); b >= 0 && b != '\n'; b = in.get()) text += static_cast<char>(b);
-        return text;
-    }
-
-    static std::vector<std::string> split(const std::string& text) {
-        std::istringstream words(text);
-        std::vector<std::string> w;
-        for (std::string word; words >> word;) w.push_back(word);
-        return w;
-    }
-
     static std::vector<std::string> command(const std::string& text, long& times) {
-        std::string c = text;
-        times = 1;
-        if (const auto star = text.find('*'); star != std::string::npos && star > 0 && std::isdigit(text[0])) {
-            times = std::atol(text.substr(0, star).c_str());
-            c = text.substr(star + 1);
-        }
-        return split(c);
+        const script::Repeated r = script::repeated(text);
+        times = r.times;
+        return split(r.command);
     }
 
     bool find(std::size_t wanted, ScriptEntry& e) {
@@ -238,7 +212,7 @@ private:
         std::size_t count = 0;
         for (;;) {
             const long start = in.tell();
-            const std::string text = line();
+            const std::string text = script::line(in);
             if (in.tell() == start || text == "eof") return false;
             long times = 1;
             const std::vector<std::string> w = command(text, times);

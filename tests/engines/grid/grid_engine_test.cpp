@@ -463,6 +463,44 @@ TEST(GridOutput, ALongSaveIsWrittenWholeAndInOrder) {
     fs::remove(saved);
 }
 
+// A save from the first step on writes the rows that reading has made final as it goes: in every layout it is
+// the same text as the copy of the whole section read first. The wide sheet's column groups close their chunks
+// at different rows, so a row is final only once every group has closed a chunk past it; in the gapped sheet a
+// run of rows leaves the second group without a chunk, and the table of records is cut by records.
+TEST(GridOutput, ASaveMadeWhileReadingIsTheCopyOfTheWholeSection) {
+    SheetOptions& o = *static_cast<SheetOptions*>(kSheetPolicy.options().block);
+    const SheetOptions before = o;
+    struct Case {
+        const char* name;
+        std::string script;
+        EngineProc engine;
+    };
+    const Case cases[] = {
+        {"narrow", "cells 6 8\nread\n3000*rows 0 6\neof\n", sheetProc},
+        {"wide", wideSheet(), sheetProc},
+        {"gapped", "cells 30 6\nread\n60*rows 0 30\n100*rows 60 1\n60*rows 160 30\neof\n", sheetProc},
+        {"records", "fields\nfield 0 6 Count\nfield 11 8 Name\nread\n4000*records 0\neof\n", databaseProc},
+    };
+    for (const WORD layout : {1, 2, 3}) {
+        o.rtfLayout = layout;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", layout " + std::to_string(layout));
+            std::string copied;
+            {
+                Grid whole(c.script, c.engine);
+                whole.readAll();
+                whole.send(TEVVWM_SELECTALL);
+                whole.send(TEVVWM_COPY);
+                copied = whole.clipboard("Rich Text Format");
+            }
+            Grid grid(c.script, c.engine);
+            ASSERT_FALSE(grid.view().model().complete()) << "the save starts before the end is read";
+            EXPECT_EQ(grid.saved(), copied);
+        }
+    }
+    o = before;
+}
+
 TEST(GridDatabase, ShowsFieldNamesRecordNumbersAndTextValuesAndSearchesOnlyText) {
     Grid grid(
         "fields\nfield 11 8 Name\nfield 0 6 Count 0 1\nfield 12 10 Note\nread\n"
@@ -709,6 +747,17 @@ TEST_F(GridWriters, TheExamplesComeOutByteForByte) {
 }
 
 // Columns of width 0 would make the frame's default column width negative; it stays at 0.
+// Braces and backslashes take a backslash, characters from 0x80 up their code in upper-case hexadecimal, and
+// the plain runs between them stand as they are.
+TEST_F(GridWriters, RtfEscapesBracesBackslashesAndHighCharacters) {
+    Grid grid("cells 0\ncolumn 8 A\nread\ntext 0 0 ab\\x7Bc\\x7D\\x5Cd\\xE9\\xFFe\neof\n");
+    grid.readAll();
+    sheet().formats = kCopyRtf;
+    grid.send(TEVVWM_SELECTALL);
+    grid.send(TEVVWM_COPY);
+    EXPECT_NE(grid.clipboard("Rich Text Format").find("ab\\{c\\}\\\\d\\'E9\\'FFe\\cell "), std::string::npos);
+}
+
 TEST_F(GridWriters, AFrameOfColumnsWithoutWidthHasADefaultWidthOfNothing) {
     Grid grid("cells 0\ncolumn 0\ncolumn 0\nread\ntext 0 0 a\ntext 0 0 b\neof\n");
     grid.readAll();

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "filters/frame/exports.h"
+#include "tests/support/script_lines.h"
 
 // Built again for the view window's test, the script serves a database format id that no filter reads.
 #ifndef GRID_SCRIPT_FORMAT_ID
@@ -32,6 +33,9 @@ namespace vistrel {
 namespace {
 
 using frame::Flow;
+namespace script = test::script;
+using test::script::number;
+using test::script::split;
 
 struct SaveData {
     long position = 0;
@@ -43,7 +47,7 @@ public:
     static constexpr FilterFormatEntry kFormats[] = {{GRID_SCRIPT_FORMAT_ID, FormatClass::Spreadsheet, "Grid script"}};
 
     OpenResult open(FormatId) {
-        const std::vector<std::string> words = split(line());
+        const std::vector<std::string> words = split(script::line(in));
         if (words.size() < 2 || words[0] != "VSCRIPT" || words[1] != "GRID") return OpenResult::BadFile;
         charSet = CharSet::Ansi;
         saved = {};
@@ -52,64 +56,21 @@ public:
     }
 
     void section() {
-        in.seek(saved.position);
-        for (;;) {
-            const long start = in.tell();
-            const std::vector<std::string> w = split(line());
-            if (in.tell() == start || w.empty() || w[0] == "read") break;
-            declare(w);
-        }
-        saved.position = in.tell();
-        saved.done = 0;
+        script::runDeclarations(in, saved, [this](const std::vector<std::string>& w) { declare(w); });
     }
 
     void tell() {}
     void seek() { in.seek(saved.position); }
 
     void read() {
-        in.seek(saved.position);
-        for (;;) {
-            const long start = in.tell();
-            const std::string text = line();
-            if (in.tell() == start) {
-                out.putBreak(BreakType::EndOfFile);
-                return;
-            }
-            const long end = in.tell();
-            long times = 1;
-            std::string command = text;
-            if (const auto star = text.find('*'); star != std::string::npos && star > 0 && std::isdigit(text[0])) {
-                times = std::atol(text.substr(0, star).c_str());
-                command = text.substr(star + 1);
-            }
-            const std::vector<std::string> w = split(command);
-            for (long k = saved.done; k < times; ++k) {
-                saved = k + 1 < times ? SaveData{start, k + 1} : SaveData{end, 0};
-                if (!w.empty() && run(w, command, k) == Flow::Stop) return;
-                in.seek(end);
-            }
-            saved = SaveData{end, 0};
-        }
+        const bool ended =
+            script::runLines(in, saved, [this](const std::vector<std::string>& w, const std::string& command, long k) {
+                return run(w, command, k) != Flow::Stop;
+            });
+        if (ended) out.putBreak(BreakType::EndOfFile);
     }
 
 private:
-    std::string line() {
-        std::string text;
-        for (int b = in.get(); b >= 0 && b != '\n'; b = in.get()) text += static_cast<char>(b);
-        return text;
-    }
-
-    static std::vector<std::string> split(const std::string& text) {
-        std::istringstream words(text);
-        std::vector<std::string> w;
-        for (std::string word; words >> word;) w.push_back(word);
-        return w;
-    }
-
-    static long number(const std::vector<std::string>& w, std::size_t k, long otherwise = 0) {
-        return k < w.size() ? std::strtol(w[k].c_str(), nullptr, 0) : otherwise;
-    }
-
     // The words from the k-th on, as written, with \xHH turned into its byte.
     static std::string tail(const std::string& command, std::size_t k) {
         std::size_t at = 0;
@@ -118,17 +79,7 @@ private:
             at = command.find(' ', at);
             if (at != std::string::npos) ++at;
         }
-        std::string raw = at == std::string::npos ? std::string() : command.substr(at);
-        std::string bytes;
-        for (std::size_t i = 0; i < raw.size(); ++i) {
-            if (raw[i] == '\\' && i + 3 < raw.size() + 0 && raw[i + 1] == 'x') {
-                bytes += static_cast<char>(std::strtol(raw.substr(i + 2, 2).c_str(), nullptr, 16));
-                i += 3;
-            } else {
-                bytes += raw[i];
-            }
-        }
-        return bytes;
+        return script::unescaped(at == std::string::npos ? std::string() : command.substr(at));
     }
 
     static std::span<const BYTE> bytesOf(const std::string& s) {

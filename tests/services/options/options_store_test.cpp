@@ -2,6 +2,7 @@
 // writers: a kill in mid-write, damage, many processes starting together, or a place it cannot be written.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,6 +110,42 @@ TEST(OptionsStore, ListsOutlastTheStoreAndItsProcess) {
     CACLOSELIST(reopened);
     CACLOSESTORE(again);
     EXPECT_TRUE(onlyTheStoreIsLeft(dir));
+}
+
+// Every program start writes its options back: the same bytes again leave the file as it is (no new file is
+// made and synced for them), and a change is written.
+TEST(OptionsStore, ListsWrittenWithTheBytesTheyHadLeaveTheFileAsItIs) {
+    const TempFile dir("");
+    const std::string path = storePath(dir);
+    HSTORE store = CACREATESTORE(path.c_str());
+    writeList(store, "TEVVWOP", 4, 2);
+    CACLOSESTORE(store);
+    // A second name for the file as it is now: a file written anew takes the path from it.
+    const std::string seen = dir.directory() + "seen";
+    ASSERT_EQ(::link(path.c_str(), seen.c_str()), 0);
+    const auto unchanged = [&] {
+        struct stat now {
+        }, before{};
+        return ::stat(path.c_str(), &now) == 0 && ::stat(seen.c_str(), &before) == 0 && now.st_ino == before.st_ino;
+    };
+
+    store = CAOPENSTORE(path.c_str());
+    writeList(store, "TEVVWOP", 4, 2);
+    const HLIST list = CAOPENLIST(store, "TEVVWOP");
+    GlobalBlock same(filledBlock(4));
+    EXPECT_TRUE(CAREPLACEBLOCK(list, 1, same.get()));
+    CACLOSELIST(list);
+    CACLOSESTORE(store);
+    EXPECT_TRUE(unchanged()) << "nothing changed, nothing written";
+
+    store = CAOPENSTORE(path.c_str());
+    writeList(store, "TEVVWOP", 6, 2);
+    CACLOSESTORE(store);
+    EXPECT_FALSE(unchanged());
+    store = CAOPENSTORE(path.c_str());
+    EXPECT_EQ(listValue(store, "TEVVWOP", 2), 6);
+    CACLOSESTORE(store);
+    ::unlink(seen.c_str());
 }
 
 TEST(OptionsStore, DamagedFileStartsAfresh) {
