@@ -22,6 +22,35 @@ TabStop tabStopOf(int kind, LONG position) {
     }
 }
 
+namespace {
+
+CharAttr attrOf(Script script) {
+    return script == Script::Superscript ? CharAttr::Superscript : CharAttr::Subscript;
+}
+
+}  // namespace
+
+void shiftScript(const frame::Output& out, Script& script, Script toward) {
+    const Script opposite = toward == Script::Superscript ? Script::Subscript : Script::Superscript;
+    if (script == opposite) {
+        out.putAttr(attrOf(opposite), false);
+        script = Script::None;
+    } else if (script == Script::None) {
+        out.putAttr(attrOf(toward), true);
+        script = toward;
+    }
+}
+
+void endScript(const frame::Output& out, Script& script) {
+    if (script != Script::None) out.putAttr(attrOf(script), false);
+    script = Script::None;
+}
+
+void setAttribute(const frame::Output& out, bool& flag, CharAttr attr, bool on) {
+    flag = on;
+    out.putAttr(attr, on);
+}
+
 void PendingBlanks::writeOut(const frame::Output& out) {
     if (empty()) return;
     // Walk back over what the backspaces cancel; the entry they run out on, and always the first, stay.

@@ -31,11 +31,60 @@ enum Code : BYTE {
     kSyllableHyphen = 0xCA,
 };
 
+// A code that is a character of the text: every code above the blank but the required blank and the two hyphens,
+// which are controls.
+constexpr bool isCharacterCode(int code) {
+    return code > kSpace && code != kRequiredSpace && code != kRequiredHyphen && code != kSyllableHyphen;
+}
+
 // The classes of control sequences, each with its own functions.
 enum SequenceClass : BYTE { kCharacter = 0xD1, kFormat = 0xD2, kDocument = 0xD4, kSpecial = 0xD8, kFields = 0xD9 };
 
 // The stop a tab-list entry of the kind gives.
 TabStop tabStopOf(int kind, LONG position);
+
+// The script in force. The superscript and subscript codes shift it: a shift toward one ends the other, or
+// begins itself where neither is in force. A line's end ends it.
+enum class Script : BYTE { None, Superscript, Subscript };
+void shiftScript(const frame::Output& out, Script& script, Script toward);
+void endScript(const frame::Output& out, Script& script);
+
+// An attribute that a control sequence turns on or off, kept in its flag.
+void setAttribute(const frame::Output& out, bool& flag, CharAttr attr, bool on);
+
+// The character sequences that both forms read alike, kept in the save data's characterOffset, font, height and
+// bold: the code page (the symbol page's characters stand 256 up), the font and its size, and bold on and off.
+// False for any other function, whose parameters are left unread. The reader gives byte(), word() (a signed
+// big-endian word) and skip() (the parameters of the sequence that are left).
+template <class Reader, class Saved>
+bool characterSequence(int function, Reader& reader, Saved& saved, const frame::Output& out) {
+    switch (function) {
+        case 0x01:
+            reader.word();
+            saved.characterOffset = reader.word() == 259 ? 256 : 0;
+            return true;
+        case 0x05:
+            saved.font = static_cast<WORD>(reader.word());
+            saved.height = static_cast<WORD>(reader.word() / 6);
+            reader.byte();
+            out.putFontById(saved.font);
+            out.putHeight(saved.height);
+            return true;
+        case 0x75:
+            reader.word();
+            reader.word();
+            return true;
+        case 0x8A:
+            setAttribute(out, saved.bold, CharAttr::Bold, true);
+            reader.skip();
+            return true;
+        case 0x8E:
+            setAttribute(out, saved.bold, CharAttr::Bold, false);
+            return true;
+        default:
+            return false;
+    }
+}
 
 // Blanks and tabs are held back until a character or a code writes them out: backspaces that come first cancel
 // them, and the cancelled ones are written as hidden characters.

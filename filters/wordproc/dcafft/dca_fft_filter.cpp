@@ -18,8 +18,6 @@ using namespace dca;
 constexpr std::size_t kMaxTabs = 40;
 constexpr LONG kColumn = 144;
 
-enum class Script : BYTE { None, Superscript, Subscript };
-
 struct SaveData {
     long position = 0;
     WORD tabCount = 0;
@@ -77,6 +75,15 @@ public:
         }
     }
 
+    // The parameters of the control sequence being read.
+    int byte() { return in.get(); }
+    int word() {
+        const int high = in.get();
+        const int low = in.get();
+        return high < 0 || low < 0 ? 0 : static_cast<SHORT>((high << 8) | low);
+    }
+    void skip() { in.skip(parameters_); }
+
 private:
     Flow readCode() {
         const int code = in.get();
@@ -85,7 +92,7 @@ private:
             out.putBreak(BreakType::EndOfFile);
             return Flow::Stop;
         }
-        if (code > kSpace && code != kRequiredSpace && code != kRequiredHyphen && code != kSyllableHyphen) {
+        if (isCharacterCode(code)) {
             writeOut();
             ++column_;
             hasContent_ = true;
@@ -121,10 +128,10 @@ private:
                 column_ = indentColumn();
                 break;
             case kSuperscript:
-                shift(Script::Superscript, Script::Subscript);
+                shiftScript(out, saved.script, Script::Superscript);
                 break;
             case kSubscript:
-                shift(Script::Subscript, Script::Superscript);
+                shiftScript(out, saved.script, Script::Subscript);
                 break;
             case kBackspace:
             case kUnitBackspace:
@@ -169,25 +176,7 @@ private:
 
     void writeOut() { pending_.writeOut(out); }
 
-    // Scripts: a shift toward one ends the other, or begins itself.
-    void shift(Script toward, Script opposite) {
-        if (saved.script == opposite) {
-            out.putAttr(attrOf(opposite), false);
-            saved.script = Script::None;
-        } else if (saved.script == Script::None) {
-            out.putAttr(attrOf(toward), true);
-            saved.script = toward;
-        }
-    }
-
-    static CharAttr attrOf(Script script) {
-        return script == Script::Superscript ? CharAttr::Superscript : CharAttr::Subscript;
-    }
-
-    void lineReset() {
-        if (saved.script != Script::None) out.putAttr(attrOf(saved.script), false);
-        saved.script = Script::None;
-    }
+    void lineReset() { endScript(out, saved.script); }
 
     // The resets of a paragraph's end are made before its break, where a reader may take the position; the
     // indents they undo are sent after it.
@@ -324,45 +313,11 @@ private:
         }
     }
 
-    void skip() { in.skip(parameters_); }
-
-    int word() {
-        const int high = in.get();
-        const int low = in.get();
-        return high < 0 || low < 0 ? 0 : static_cast<SHORT>((high << 8) | low);
-    }
-
     void characterSequence(int function) {
-        switch (function) {
-            case 0x01:
-                word();
-                saved.characterOffset = word() == 259 ? 256 : 0;
-                break;
-            case 0x05: {
-                saved.font = static_cast<WORD>(word());
-                saved.height = static_cast<WORD>(word() / 6);
-                in.get();
-                out.putFontById(saved.font);
-                out.putHeight(saved.height);
-                break;
-            }
-            case 0x15:
-                out.putChar(0x7C);
-                break;
-            case 0x75:
-                word();
-                word();
-                break;
-            case 0x8A:
-                setAttribute(saved.bold, CharAttr::Bold, true);
-                skip();
-                break;
-            case 0x8E:
-                setAttribute(saved.bold, CharAttr::Bold, false);
-                break;
-            default:
-                skip();
-                break;
+        if (function == 0x15) {
+            out.putChar(0x7C);
+        } else if (!dca::characterSequence(function, *this, saved, out)) {
+            skip();
         }
     }
 
@@ -428,10 +383,10 @@ private:
         switch (function) {
             case 0x0A:
                 word();
-                setAttribute(saved.underline, CharAttr::Underline, true);
+                setAttribute(out, saved.underline, CharAttr::Underline, true);
                 break;
             case 0x0E:
-                setAttribute(saved.underline, CharAttr::Underline, false);
+                setAttribute(out, saved.underline, CharAttr::Underline, false);
                 break;
             case 0x47:
                 writeOut();
@@ -439,11 +394,11 @@ private:
                 skip();
                 break;
             case 0x72:
-                setAttribute(saved.strikeout, CharAttr::Strikeout, true);
+                setAttribute(out, saved.strikeout, CharAttr::Strikeout, true);
                 skip();
                 break;
             case 0x76:
-                setAttribute(saved.strikeout, CharAttr::Strikeout, false);
+                setAttribute(out, saved.strikeout, CharAttr::Strikeout, false);
                 break;
             default:
                 skip();
@@ -457,11 +412,6 @@ private:
             out.putSpecial(function == 0x88 ? SpecialChar::Date : SpecialChar::Time);
         }
         skip();
-    }
-
-    void setAttribute(bool& flag, CharAttr attr, bool on) const {
-        flag = on;
-        out.putAttr(attr, on);
     }
 
     PendingBlanks pending_;

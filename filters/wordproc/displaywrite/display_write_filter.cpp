@@ -23,8 +23,6 @@ constexpr std::size_t kMaxTabs = 40;
 constexpr LONG kColumn = 144;  // a character column of a tenth of an inch, in twips
 constexpr long kNoUnit = -1;
 
-enum class Script : SHORT { Subscript = -1, None = 0, Superscript = 1 };
-
 // The record classes a DisplayWrite stream holds.
 enum RecordClass : BYTE { kEnd = 0xE1, kUnitMode = 0xE2, kUnitUse = 0xE3, kFormatUnit = 0xE6, kText = 0xE8 };
 constexpr BYTE kBodyText = 7;
@@ -178,6 +176,19 @@ public:
         }
     }
 
+    // The byte reader: every byte counts down the record.
+    int byte() {
+        --saved.bytesLeft;
+        return stream_.get();
+    }
+    int word() {
+        const int high = byte();
+        const int low = byte();
+        return high < 0 || low < 0 ? 0 : static_cast<SHORT>((high << 8) | low);
+    }
+    // The parameters of the control sequence being read that are left.
+    void skip() { skipBytes(parameters_); }
+
 private:
     // Places the stream where the step begins. The first step of the file reads the records before the first
     // text record; every other step locates its offset in the runs.
@@ -214,18 +225,6 @@ private:
         if (saved.underline) out.putAttr(CharAttr::Underline, true);
         if (saved.strikeout) out.putAttr(CharAttr::Strikeout, true);
         sendSpacing();
-    }
-
-    // The byte reader: every byte counts down the record.
-    int byte() {
-        --saved.bytesLeft;
-        return stream_.get();
-    }
-
-    int word() {
-        const int high = byte();
-        const int low = byte();
-        return high < 0 || low < 0 ? 0 : static_cast<SHORT>((high << 8) | low);
     }
 
     void skipBytes(long count) {
@@ -480,7 +479,7 @@ private:
     }
 
     Flow act(int code) {
-        if (code > kSpace && code != kRequiredSpace && code != kRequiredHyphen && code != kSyllableHyphen) {
+        if (isCharacterCode(code)) {
             writeOut();
             ++column_;
             hasContent_ = true;
@@ -509,10 +508,10 @@ private:
                 if (previous_ != kSpace && previous_ != kSyllableHyphen) out.putCharX(kSpace, 0x02);
                 break;
             case kSuperscript:
-                shift(Script::Superscript, Script::Subscript);
+                shiftScript(out, saved.script, Script::Superscript);
                 break;
             case kSubscript:
-                shift(Script::Subscript, Script::Superscript);
+                shiftScript(out, saved.script, Script::Subscript);
                 break;
             case kBackspace:
             case kUnitBackspace:
@@ -564,24 +563,7 @@ private:
         out.putSpecial(special, saved.special ? WORD{0x02} : WORD{kCountsAsChar});
     }
 
-    void shift(Script toward, Script opposite) {
-        if (saved.script == opposite) {
-            out.putAttr(attrOf(opposite), false);
-            saved.script = Script::None;
-        } else if (saved.script == Script::None) {
-            out.putAttr(attrOf(toward), true);
-            saved.script = toward;
-        }
-    }
-
-    static CharAttr attrOf(Script script) {
-        return script == Script::Superscript ? CharAttr::Superscript : CharAttr::Subscript;
-    }
-
-    void lineReset() {
-        if (saved.script != Script::None) out.putAttr(attrOf(saved.script), false);
-        saved.script = Script::None;
-    }
+    void lineReset() { endScript(out, saved.script); }
 
     bool marked() const { return saved.leftMarker != 0 || saved.firstMarker != 0; }
 
@@ -730,36 +712,8 @@ private:
         }
     }
 
-    void skip() { skipBytes(parameters_); }
-
     void characterSequence(int function) {
-        switch (function) {
-            case 0x01:
-                word();
-                saved.characterOffset = word() == 259 ? 256 : 0;
-                break;
-            case 0x05:
-                saved.font = static_cast<WORD>(word());
-                saved.height = static_cast<WORD>(word() / 6);
-                byte();
-                out.putFontById(saved.font);
-                out.putHeight(saved.height);
-                break;
-            case 0x75:
-                word();
-                word();
-                break;
-            case 0x8A:
-                setAttribute(saved.bold, CharAttr::Bold, true);
-                skip();
-                break;
-            case 0x8E:
-                setAttribute(saved.bold, CharAttr::Bold, false);
-                break;
-            default:
-                skip();
-                break;
-        }
+        if (!dca::characterSequence(function, *this, saved, out)) skip();
     }
 
     void formatSequence(int function, int length) {
@@ -806,10 +760,10 @@ private:
                 break;
             case 0x0A:
                 word();
-                setAttribute(saved.underline, CharAttr::Underline, true);
+                setAttribute(out, saved.underline, CharAttr::Underline, true);
                 break;
             case 0x0E:
-                setAttribute(saved.underline, CharAttr::Underline, false);
+                setAttribute(out, saved.underline, CharAttr::Underline, false);
                 break;
             case 0x0F:
                 centring();
@@ -819,11 +773,11 @@ private:
                 skip();
                 break;
             case 0x72:
-                setAttribute(saved.strikeout, CharAttr::Strikeout, true);
+                setAttribute(out, saved.strikeout, CharAttr::Strikeout, true);
                 skip();
                 break;
             case 0x76:
-                setAttribute(saved.strikeout, CharAttr::Strikeout, false);
+                setAttribute(out, saved.strikeout, CharAttr::Strikeout, false);
                 break;
             default:
                 skip();
@@ -854,11 +808,6 @@ private:
         if (function == 0x88) writeSpecial(SpecialChar::Date);
         if (function == 0x89) writeSpecial(SpecialChar::Time);
         skip();
-    }
-
-    void setAttribute(bool& flag, CharAttr attr, bool on) const {
-        flag = on;
-        out.putAttr(attr, on);
     }
 
     BlockStream stream_{in};

@@ -47,7 +47,14 @@ enum class Fixed : BYTE {
     AttributeOff = 0xC4
 };
 
-enum PacketType : WORD { kFontList = 2, kFontNames = 7, kInitialCodes = 3, kFontList51 = 15 };
+enum PacketType : WORD {
+    kFontList = 2,
+    kFontNames = 7,
+    kInitialCodes = 3,
+    kGraphicsIndex = 8,
+    kFontList51 = 15,
+    kGraphicsNames = 21
+};
 
 // The variable-length functions the filter acts on: code × 256 + subfunction.
 enum class Code : WORD {
@@ -64,6 +71,8 @@ enum class Code : WORD {
     Date = 0xD800,
     PageNumber = 0xD803,
     HeaderFooter = 0xD902,
+    FigureBox = 0xDA00,
+    UserBox = 0xDA03,
     TableCell = 0xDC00,
     TableRow = 0xDC01,
     TableOff = 0xDC02,
@@ -136,7 +145,7 @@ void Wp5Filter::section() {
 
 // Follows the chain of index blocks, each visited once.
 void Wp5Filter::readIndex() {
-    long fonts = 0, names = 0, initial = 0, initialEnd = 0;
+    long fonts = 0, names = 0, initial = 0, initialEnd = 0, graphics = 0, graphicsNames = 0;
     DWORD fontsLength = 0;
     std::set<long> visited;
     const long fileSize = in.size();
@@ -158,6 +167,10 @@ void Wp5Filter::readIndex() {
                 } else if (type == kInitialCodes && length > 0) {
                     initial = position;
                     initialEnd = position + static_cast<long>(length);
+                } else if (type == kGraphicsIndex && length == 2) {
+                    graphics = position;  // only the count: the lengths and the pictures follow it
+                } else if (type == kGraphicsNames) {
+                    graphicsNames = position;
                 }
             }
             block = nextBlock;
@@ -166,6 +179,8 @@ void Wp5Filter::readIndex() {
         // An index cut short: the packets found so far serve.
     }
     if (fonts != 0 && names != 0) readFonts(fonts, fontsLength, names);
+    readGraphicsIndex(graphics);
+    readGraphicsNames(graphicsNames);
     if (initial != 0) {  // read before the document area
         saved.stretch = Stretch::InitialCodes;
         saved.documentArea = saved.position;
@@ -372,6 +387,10 @@ Flow Wp5Filter::function(const Function& f) {
             break;
         case Code::HeaderFooter:
             return subdocument(f);
+        case Code::FigureBox:
+        case Code::UserBox:
+            graphicsBox(f);
+            break;
         case Code::TableCell:
             tableCell(f);
             break;

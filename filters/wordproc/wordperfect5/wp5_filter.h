@@ -41,6 +41,14 @@ struct Table {
     Column cells[kMaxColumns];
 };
 
+// A picture stored in the file: where its bytes are and how many. Named pictures also have the number that
+// their name holds, by which a box finds them.
+struct StoredPicture {
+    DWORD position = 0;
+    DWORD length = 0;
+    WORD number = 0;
+};
+
 // Where the text being read comes from.
 enum class Stretch : BYTE { Document, InitialCodes, Subdocument };
 enum Pending : BYTE { kPendingTableEnd = 1, kPendingPageBreak = 2 };
@@ -101,6 +109,11 @@ private:
     void readIndex();
     void readFonts(long list, DWORD listLength, long pool);
 
+    // Pictures and graphics boxes (wp5_graphics.cpp).
+    void readGraphicsIndex(long position);
+    void readGraphicsNames(long position);
+    void graphicsBox(const Function& f);
+
     void announceState();
     Flow next();
     void toDocumentArea();
@@ -143,6 +156,8 @@ private:
     bool inTable() const { return saved.table.begun && saved.table.columns > 0; }
     Column& currentColumn() { return saved.table.cells[saved.table.column % kMaxColumns]; }
 
+    std::vector<StoredPicture> pictures_;       // from the graphics index, in the order stored
+    std::vector<StoredPicture> namedPictures_;  // from the graphics names
     std::vector<TabStop> tabs_;
     std::vector<BYTE> function_;
     ParagraphFlags paragraph_;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "filters/frame/exports.h"
+#include "tests/support/script_lines.h"
 
 // Built again as a picture filter, the same script serves a picture format id.
 #ifndef SCRIPT_FORMAT_ID
@@ -31,6 +32,9 @@ namespace vistrel {
 namespace {
 
 using frame::Flow;
+namespace script = test::script;
+using test::script::number;
+using test::script::split;
 
 struct SaveData {
     long position = 0;  // the line being run
@@ -51,7 +55,7 @@ public:
     SectionNumber sectionData;
 
     OpenResult open(FormatId) {
-        const std::vector<std::string> words = split(line());
+        const std::vector<std::string> words = split(script::line(in));
         if (words.empty() || words[0] != "VSCRIPT") return OpenResult::BadFile;
         if (words.size() > 1) charSet = static_cast<CharSet>(std::atoi(words[1].c_str()));
         saved = {};
@@ -60,67 +64,23 @@ public:
     }
 
     void section() {
-        in.seek(saved.position);
         sectionData.number = sections_++;
-        for (;;) {
-            const long start = in.tell();
-            const std::string text = line();
-            const std::vector<std::string> w = split(text);
-            if (in.tell() == start || w.empty() || w[0] == "read") break;
-            declare(w);
-        }
-        saved.position = in.tell();
-        saved.done = 0;
+        script::runDeclarations(in, saved, [this](const std::vector<std::string>& w) { declare(w); });
     }
 
     void tell() {}
     void seek() { in.seek(saved.position); }
 
+    // What follows each repetition is in place before any break it sends.
     void read() {
-        in.seek(saved.position);
-        for (;;) {
-            const long start = in.tell();
-            const std::string text = line();
-            if (in.tell() == start) {
-                out.putBreak(BreakType::EndOfFile);
-                return;
-            }
-            const long end = in.tell();
-            long times = 1;
-            std::string command = text;
-            if (const auto star = text.find('*'); star != std::string::npos && star > 0 && std::isdigit(text[0])) {
-                times = std::atol(text.substr(0, star).c_str());
-                command = text.substr(star + 1);
-            }
-            const std::vector<std::string> w = split(command);
-            for (long k = saved.done; k < times; ++k) {
-                // What follows this repetition, in place before any break it sends.
-                saved = k + 1 < times ? SaveData{start, k + 1, {}} : SaveData{end, 0, {}};
-                if (!w.empty() && run(w, command) == Flow::Stop) return;
-                in.seek(end);
-            }
-            saved = SaveData{end, 0, {}};
-        }
+        const bool ended =
+            script::runLines(in, saved, [this](const std::vector<std::string>& w, const std::string& command, long) {
+                return run(w, command) != Flow::Stop;
+            });
+        if (ended) out.putBreak(BreakType::EndOfFile);
     }
 
 private:
-    std::string line() {
-        std::string text;
-        for (int b = in.get(); b >= 0 && b != '\n'; b = in.get()) text += static_cast<char>(b);
-        return text;
-    }
-
-    static std::vector<std::string> split(const std::string& text) {
-        std::istringstream words(text);
-        std::vector<std::string> w;
-        for (std::string word; words >> word;) w.push_back(word);
-        return w;
-    }
-
-    static long number(const std::vector<std::string>& w, std::size_t k, long otherwise = 0) {
-        return k < w.size() ? std::strtol(w[k].c_str(), nullptr, 0) : otherwise;
-    }
-
     // The text after the command word.
     static std::string rest(const std::string& command) {
         const auto space = command.find(' ');

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <set>
 #include <string>
@@ -79,8 +80,12 @@ struct Outcome {
     DWORD statusAfterCopy = 0;
     std::array<std::string, kFormatCount> copied;
     std::string boxes;  // the text of every message box shown, one per line
+    LRESULT saveAnswer = 0;
+    std::string saved;  // the RTF file the view saved, in the walk of writes
 
-    auto key() const { return std::tie(made, opened, statusAfterOpen, statusAfterCopy, copied, boxes); }
+    auto key() const {
+        return std::tie(made, opened, statusAfterOpen, statusAfterCopy, copied, boxes, saveAnswer, saved);
+    }
 };
 
 std::ostream& operator<<(std::ostream& out, const Outcome& o) {
@@ -110,8 +115,14 @@ HWND makeHost() {
                         0);
 }
 
+// Where the walk of writes has the view save the document: a view whose options did not change writes nothing
+// else.
+std::string savePath() {
+    return scratch().root + "/user/saved.rtf";
+}
+
 // The view's part: what runs while a failure may be armed.
-void viewWhole(HWND host, const std::string& path, Outcome& out) {
+void viewWhole(HWND host, const std::string& path, Outcome& out, bool save) {
     const HWND view =
         CreateWindow(TEVVW_VIEW_CLASS, "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, host, HMENU{1}, HINSTANCE{}, 0);
     out.made = static_cast<bool>(view);
@@ -121,6 +132,7 @@ void viewWhole(HWND host, const std::string& path, Outcome& out) {
     SendMessage(view, TEVVWM_SELECTALL, 0, 0);
     SendMessage(view, TEVVWM_COPY, 0, 0);
     out.statusAfterCopy = static_cast<DWORD>(SendMessage(view, TEVVWM_GETSTATUS, 0, 0));
+    if (save) out.saveAnswer = SendMessage(view, TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(savePath().c_str()));
     SendMessage(view, TEVVWM_CLOSEFILE, 0, 0);
     DestroyWindow(view);
 }
@@ -151,10 +163,18 @@ bool runView(const std::string& path, Outcome& out, Fault kind = Fault::Allocati
     out.made = false;
     out.opened = -1;
     out.statusAfterOpen = out.statusAfterCopy = 0;
+    out.saveAnswer = 0;
+    const bool save = kind == Fault::Write;
     FailNthCall(kind, failing);
-    viewWhole(host, path, out);
+    viewWhole(host, path, out, save);
     const bool injected = FaultInjected();
     FailNthCall(kind, 0);
+    out.saved.clear();
+    if (save) {
+        std::ifstream in(savePath(), std::ios::binary);
+        out.saved.assign(std::istreambuf_iterator<char>(in), {});
+        fs::remove(savePath());
+    }
     boxSink = nullptr;
     testing::Pump();  // what the view posted, delivered with nothing failing
     DestroyWindow(host);
@@ -192,7 +212,10 @@ std::string judge(const Outcome& got, const Outcome& whole) {
     if (kCaughtErrors.contains(got.statusAfterCopy)) return "";
     if (got.statusAfterCopy != whole.statusAfterCopy) return "a status that says nothing of the failure";
     if (got.boxes.find(kCopyFailed) != std::string::npos) return "";
-    return "success with the copy missing or changed";
+    if (got.copied != whole.copied) return "success with the copy missing or changed";
+    // A save that fails says so and leaves no file; one that answers success wrote the whole text.
+    if (got.saveAnswer != 0) return got.saved.empty() ? "" : "a failed save that left a file";
+    return got.saved == whole.saved ? "" : "a save that answered success with its text missing or changed";
 }
 
 // What the process holds that a view could leave behind.
@@ -242,7 +265,7 @@ void walkFailures(Fault kind) {
     for (const char* fixture : kFiles) {
         const std::string path = fixturePath(fixture);
         Outcome whole;
-        runView(path, whole);
+        runView(path, whole, kind);  // nothing fails: the kind only chooses what the view does
         ASSERT_EQ(whole.opened, TEVVW_OPEN_OK) << fixture;
         const Holdings before;
         const auto temporaries = filesIn(scratch().root + "/tmp");

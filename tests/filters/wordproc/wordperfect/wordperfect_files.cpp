@@ -84,7 +84,11 @@ Wp5File& Wp5File::hardReturn() {
 }
 
 void Wp5File::packet(unsigned type, const Bytes& data) {
-    packets_.push_back({type, data});
+    packets_.push_back({type, data, data.size()});
+}
+
+void Wp5File::packet(unsigned type, const Bytes& data, std::size_t declaredLength) {
+    packets_.push_back({type, data, declaredLength});
 }
 
 void Wp5File::loopIndex() {
@@ -130,7 +134,7 @@ Bytes Wp5File::build(unsigned encryption) const {
                 b.fill(10);
                 continue;
             }
-            b.u16le(packets_[i].type).u32le(static_cast<std::uint32_t>(packets_[i].data.size()));
+            b.u16le(packets_[i].type).u32le(static_cast<std::uint32_t>(packets_[i].declaredLength));
             b.u32le(static_cast<std::uint32_t>(at));
             at += packets_[i].data.size();
         }

@@ -44,6 +44,8 @@ public:
     Wp5File& attribute(unsigned number, bool on);
     Wp5File& hardReturn();
     void packet(unsigned type, const Bytes& data);
+    // A packet whose index entry gives another length than its data's (the graphics index gives only its count's).
+    void packet(unsigned type, const Bytes& data, std::size_t declaredLength);
     // The index blocks lead back to the first one.
     void loopIndex();
     Bytes build(unsigned encryption = 0) const;
@@ -52,6 +54,7 @@ private:
     struct Packet {
         unsigned type;
         Bytes data;
+        std::size_t declaredLength;
     };
     ByteBuilder doc_;
     std::vector<Packet> packets_;

@@ -1,6 +1,8 @@
 // The 5.x filter, through its module, on files from small recipes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/filters/wordproc/wordperfect/wordperfect_files.h"
 #include "tests/support/filter_check.h"
 #include "tests/support/trace.h"
@@ -115,6 +117,81 @@ TEST(Wp5Filter, ATableRowSpanningTwoColumnsJoinsOnlyAcross) {
     EXPECT_NE(t.find("</table>\nafter"), std::string::npos) << t;
     const TempFile temp(spanningTable().build());
     EXPECT_TRUE(checkResume("RF70WP5", temp.path()).empty());
+}
+
+// A figure box's data: its new number, its size in WordPerfect units, the content byte, a file name, the number
+// of the picture in the graphics index and the line codes of its sides.
+Bytes box(unsigned number, unsigned content, const std::string& file, unsigned picture, unsigned width = 1200,
+          unsigned height = 2400) {
+    ByteBuilder b;
+    b.u16le(0).u16le(number).u8(0).u8(0).u16le(width).u16le(height).u16le(0).u16le(0).u8(content).text(file);
+    b.padTo(28).u16le(picture).u8(1).u8(1).u8(2).u8(0);
+    return b.bytes();
+}
+
+// Two pictures stored in the document, "AAAAA" and "BBBBBBB", listed by the graphics index; a third named
+// "FIGURE 3" in the graphics names.
+Wp5File withPictures(const Bytes& boxData, unsigned code = 0) {
+    Wp5File file;
+    ByteBuilder index;
+    index.u16le(2).u32le(5).u32le(7).text("AAAAA").text("BBBBBBB");
+    file.packet(8, index.bytes(), 2);
+    ByteBuilder names;
+    names.u16le(0).u16le(4).u16le(1).u16le(8).text("FIGURE 3").u32le(3).text("CCC");
+    file.packet(21, names.bytes());
+    file.text("see").function(0xDA, code, boxData).text("here");
+    return file;
+}
+
+std::size_t offsetOf(const Bytes& file, const std::string& part) {
+    return static_cast<std::size_t>(std::search(file.begin(), file.end(), part.begin(), part.end()) - file.begin());
+}
+
+TEST(Wp5Filter, GraphicsBoxesNameTheirPictures) {
+    const TraceOptions objects{.objectData = true};
+    const Bytes sample = withPictures({}).build();
+    const std::string a = std::to_string(offsetOf(sample, "AAAAA")), b = std::to_string(offsetOf(sample, "BBBBBBB")),
+                      c = std::to_string(offsetOf(sample, "CCC"));
+    const std::string frame = " crop=0,0,0,0 kind=1 ";
+    const struct {
+        Bytes box;
+        unsigned code;
+        std::string expected;
+    } cases[] = {
+        {box(1, 2, "PICTURE.PCX", 0), 0,
+         "<graphic format=0 1440x2880" + frame + "data=0+0 object=0+0 file=PICTURE.PCX>"},
+        {box(1, 1, "", 1), 0, "<graphic format=5001 1440x2880" + frame + "data=" + b + "+7 object=0+0>"},
+        {box(9, 1, "", 0, 0, 0), 3, "<graphic format=5001 1440x1440" + frame + "data=" + a + "+5 object=0+0>"},
+        {box(3, 1, "", 0xFFFF), 0, "<graphic format=5001 1440x2880" + frame + "data=" + c + "+3 object=0+0>"},
+        {box(4, 1, "", 0xFFFF), 0, ""},  // no picture numbered 4
+        {box(1, 1, "", 2), 0, ""},       // the index lists two
+        {box(1, 2, "", 0), 0, ""},       // a file without a name
+    };
+    for (const auto& [data, code, expected] : cases) {
+        const Wp5File file = withPictures(data, code);
+        EXPECT_EQ(wp5(file, objects), "see" + expected + "here") << expected;
+    }
+    const TempFile temp(withPictures(box(1, 1, "", 1)).build());
+    EXPECT_TRUE(checkResume("RF70WP5", temp.path()).empty());
+}
+
+// A graphics index whose lengths run past the end names what it says, for the viewer to refuse; one whose
+// count runs past the end keeps the lengths it has.
+TEST(Wp5Filter, AGraphicsIndexPastTheEndOfTheFileEndsCleanly) {
+    Wp5File file;
+    ByteBuilder index;
+    index.u16le(3).u32le(4).u32le(0x7FFFFFF0).u32le(9);
+    file.packet(8, index.bytes(), 2);
+    file.function(0xDA, 0, box(1, 1, "", 1)).function(0xDA, 0, box(1, 1, "", 2)).text("x");
+    const std::string t = wp5(file, {.objectData = true});
+    EXPECT_NE(t.find("+2147483632 object=0+0>"), std::string::npos) << t;
+    EXPECT_EQ(t.find("+9 "), std::string::npos) << t;  // its place lies beyond the file
+    Wp5File cut;
+    ByteBuilder many;
+    many.u16le(0xFFFF).u32le(1);
+    cut.packet(8, many.bytes(), 2);
+    cut.function(0xDA, 0, box(1, 1, "", 0)).text("y");
+    EXPECT_NE(wp5(cut, {.objectData = true}).find("<graphic format=5001"), std::string::npos);
 }
 
 TEST(Wp5Filter, APasswordIsARefusal) {
