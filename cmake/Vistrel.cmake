@@ -76,10 +76,12 @@ function(vistrel_test_module name)
     target_link_libraries(${name} PRIVATE vistrel_options ${ARG_LINKS})
 endfunction()
 
-# vistrel_test(NAME SOURCES ... [LINKS ...] [DEPENDS module...]): a GoogleTest program registered with CTest;
-# DEPENDS names the modules it loads at run time, so that they are built first.
+# vistrel_test(NAME SOURCES ... [LINKS ...] [DEPENDS module...] [COST seconds]): a GoogleTest program registered
+# with CTest; DEPENDS names the modules it loads at run time, so that they are built first. COST, the seconds its
+# longest test takes in the sanitizer build, starts its tests before shorter ones where CTest has no times of its
+# own yet (a fresh clone), so that a long test does not start last and hold up the run.
 function(vistrel_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "COST" "SOURCES;LINKS;DEPENDS" ${ARGN})
     if(NOT VISTREL_TESTS)
         return()
     endif()
@@ -93,9 +95,13 @@ function(vistrel_test name)
     if(ARG_DEPENDS)
         add_dependencies(${name} ${ARG_DEPENDS})
     endif()
+    set(cost)
+    if(ARG_COST)
+        set(cost COST ${ARG_COST})
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                          PROPERTIES ENVIRONMENT "VISTREL_MODULE_DIR=${VISTREL_MODULE_DIR}"
-                                    ENVIRONMENT_MODIFICATION "XDG_CONFIG_HOME=set:${VISTREL_TEST_CONFIG_DIR}")
+                                    ENVIRONMENT_MODIFICATION "XDG_CONFIG_HOME=set:${VISTREL_TEST_CONFIG_DIR}" ${cost})
 endfunction()
 
 # Adds every child folder of the current one that has a CMakeLists.txt, in name order, so that a new module is

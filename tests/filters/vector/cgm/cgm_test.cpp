@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <vector>
 
 #include "tests/support/bytes.h"
 #include "tests/support/chunker_run.h"
@@ -260,12 +261,17 @@ TEST(CgmFilter, SamplesAgreeWithLibreOfficeOnAnInkGrid) {
     const TempFile scratch(std::string_view(""), "scratch");
     const fs::path folder = fs::path(scratch.path()).parent_path();
     const char* keep = std::getenv("VISTREL_KEEP_RENDERS");
+    // One run of LibreOffice, with a profile of its own, draws every sample into the scratch folder.
+    const std::vector<std::string> paths = samplesUnder({"vector/cgm/"});
+    std::string command = "cd " + shellQuoted(folder.string()) +
+                          " && timeout 300 soffice -env:UserInstallation=file://" +
+                          shellQuoted((folder / "profile").string()) + " --headless --convert-to png --outdir .";
+    for (const std::string& path : paths) command += " " + shellQuoted(path);
+    commandOutput(command + " >/dev/null 2>&1");
     double total = 0;
     int files = 0;
-    for (const std::string& path : samplesUnder({"vector/cgm/"})) {
+    for (const std::string& path : paths) {
         const std::string name = fs::path(path).filename().string();
-        commandOutput("cd " + shellQuoted(folder.string()) + " && timeout 60 soffice --headless --convert-to png " +
-                      "--outdir . " + shellQuoted(path) + " >/dev/null");
         const fs::path png = folder / (fs::path(path).stem().string() + ".png");
         const std::optional<RgbImage> theirs = readImageFile(png.string());
         if (!theirs) {
