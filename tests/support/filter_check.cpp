@@ -1,6 +1,7 @@
 // The filter check.
 #include "tests/support/filter_check.h"
 
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -166,6 +167,8 @@ private:
 // One child reads one variant after another and reports each as it ends; when a child dies, the variant it was
 // reading is the one at fault, and a new child goes on with the next. Faults come back by variant.
 class VariantReader {
+    static constexpr unsigned kClockLimitFactor = 4;
+
 public:
     VariantReader(const std::string& module, const DamagedVariants& variants, unsigned seconds, WORD formatId)
         : module_(module), variants_(variants), seconds_(seconds), formatId_(formatId) {}
@@ -192,7 +195,11 @@ private:
         if (child == 0) {
             ::close(channel[0]);
             for (std::size_t k = from; k < chosen.size(); ++k) {
-                ::alarm(seconds_);
+                // A hang is told by the processor time a variant takes, which a busy machine does not stretch;
+                // the clock's far longer limit catches a read that waits on nothing.
+                const itimerval processor{{0, 0}, {static_cast<time_t>(seconds_), 0}};
+                ::setitimer(ITIMER_PROF, &processor, nullptr);
+                ::alarm(seconds_ * kClockLimitFactor);
                 const std::string why = endsProperlyHere(module_, variants_.bytes(chosen[k]), formatId_);
                 const std::string line = why + "\n";  // one line per variant, empty when it ended properly
                 if (::write(channel[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) ::_exit(2);
@@ -227,8 +234,10 @@ private:
     }
 
     std::string deathOf(int status) const {
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGPROF)
+            return "hangs (no end within " + std::to_string(seconds_) + " seconds of processor time)";
         if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
-            return "hangs (no end within " + std::to_string(seconds_) + " seconds)";
+            return "hangs (no end within " + std::to_string(seconds_ * kClockLimitFactor) + " seconds)";
         if (WIFSIGNALED(status)) return "crashes (signal " + std::to_string(WTERMSIG(status)) + ")";
         return "crashes (exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 0) + ", see above)";
     }

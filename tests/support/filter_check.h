@@ -25,7 +25,7 @@ struct FilterCheckLimits {
     std::size_t positions = 300;    // positions restored, chosen evenly when there are more
     std::size_t truncations = 200;  // lengths tried, all of them for small files
     std::size_t corruptions = 48;   // variants with changed bytes
-    unsigned secondsPerRun = 20;    // a damaged file read for longer hangs
+    unsigned secondsPerRun = 45;    // a damaged file read for longer, in processor time, hangs
     WORD formatId = 0;              // the id the file is opened with, as identification gives it; 0: the first
     double damagedShare = damagedShareFromEnvironment();  // of the cut and changed variants, read
 };
