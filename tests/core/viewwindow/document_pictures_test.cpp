@@ -18,6 +18,7 @@
 #include "platform/user/testing.h"
 #include "platform/user/user.h"
 #include "tests/core/viewwindow/small_pictures.h"
+#include "tests/core/viewwindow/view_harness.h"
 #include "tests/filters/wordproc/wordperfect/wordperfect_files.h"
 #include "tests/fixtures/word/word_recipes.h"
 #include "tests/fixtures/word6/word6_recipes.h"
@@ -38,35 +39,10 @@ using test::smallPcx;
 using test::smallTiff;
 
 // The installed modules with the picture engine beside them, and the view window loaded from there.
-class ModuleDir {
+class ModuleDir : public test::ViewModules {
 public:
-    ModuleDir() {
-        dir_ = fs::temp_directory_path() / ("vistrel_docpics_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-        for (const auto& entry : fs::directory_iterator(VISTREL_MODULE_DIR)) {
-            const std::string name = entry.path().filename().string();
-            if (name.ends_with(".CA")) continue;  // a store of its own
-            fs::create_symlink(entry.path(), dir_ / name);
-        }
-        fs::create_symlink(fs::path(VISTREL_TEST_MODULE_DIR) / "QE70TPIC.DLL", dir_ / "QE70TPIC.DLL");
-        GetSystemMetrics(SM_CXSCREEN);  // the off-screen display, before the view window starts
-        viewer_ = ::dlopen((dir_ / "KX70VW.DLL").c_str(), RTLD_NOW | RTLD_GLOBAL);
-    }
-    ~ModuleDir() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    bool ready() const { return viewer_ != nullptr; }
-    fs::path file(const std::string& name, const Bytes& bytes) const {
-        const fs::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return p;
-    }
-
-private:
-    fs::path dir_;
-    void* viewer_ = nullptr;
+    ModuleDir() : ViewModules("docpics", {"QE70TPIC.DLL"}) {}
+    bool ready() const { return viewerLoaded(); }
 };
 
 ModuleDir& modules() {
@@ -79,43 +55,19 @@ LRESULT hostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-class View {
+class View : public test::ViewHost {
 public:
-    View() {
-        static const bool registered = [] {
-            WNDCLASS wc;
-            wc.lpfnWndProc = hostProc;
-            wc.lpszClassName = "DocumentPicturesHost";
-            return RegisterClass(&wc) != 0;
-        }();
-        (void)registered;
-        host_ = CreateWindow("DocumentPicturesHost", "host", WS_OVERLAPPEDWINDOW, 0, 0, 480, 400, HWND{}, HMENU{},
-                             HINSTANCE{}, 0);
-        view_ =
-            CreateWindow(TEVVW_VIEW_CLASS, "", WS_CHILD | WS_VISIBLE, 0, 0, 480, 400, host_, HMENU{1}, HINSTANCE{}, 0);
-    }
-    ~View() { DestroyWindow(host_); }
-    LRESULT send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
-        return SendMessage(view_, message, wParam, lParam);
-    }
+    View() : ViewHost("DocumentPicturesHost", hostProc, 480, 400) {}
     // Opened by identification alone, and shown.
     LRESULT open(const fs::path& path) const {
         const LRESULT result = send(TEVVWM_VIEWFILE, 0x8000, reinterpret_cast<LPARAM>(path.c_str()));
-        ShowWindow(host_, SW_SHOW);
+        ShowWindow(host(), SW_SHOW);
         for (int i = 0; i < 20; ++i) {
             testing::StepClock(100);
             testing::Pump();
         }
         return result;
     }
-    std::pair<unsigned, unsigned> status() const {
-        const auto s = static_cast<DWORD>(send(TEVVWM_GETSTATUS));
-        return {s & 0xFFFF, s >> 16};
-    }
-    HWND display() const { return HWND{static_cast<WORD>(send(TEVVWM_GETFILTERBLOCK) >> 16)}; }
-
-private:
-    HWND host_, view_;
 };
 
 // Points of the display in a colour, looked at every other pixel.

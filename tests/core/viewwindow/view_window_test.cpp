@@ -27,6 +27,7 @@
 #include "services/options/options_store.h"
 #include "services/utility/utility.h"
 #include "tests/core/viewwindow/small_pictures.h"
+#include "tests/core/viewwindow/view_harness.h"
 #include "tests/support/ole_builder.h"
 #include "vistrel/formats.h"
 #include "vistrel/viewwindow.h"
@@ -37,41 +38,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // The installed modules, the test engine beside them, and KX70VW loaded from there.
-class ModuleDir {
+class ModuleDir : public test::ViewModules {
 public:
-    ModuleDir() {
-        dir_ = fs::temp_directory_path() / ("vistrel_vw_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-        for (const auto& entry : fs::directory_iterator(VISTREL_MODULE_DIR)) {
-            const std::string name = entry.path().filename().string();
-            if (name.ends_with(".CA")) continue;  // the store of the build tree stays its own
-            fs::create_symlink(entry.path(), dir_ / name);
-        }
-        for (const char* name : {"QE70TEST.DLL", "QE70TPIC.DLL", "RF99PICT.DLL"})
-            fs::create_symlink(fs::path(VISTREL_TEST_MODULE_DIR) / name, dir_ / name);
-        // A store of its own: the first start builds the filter lists and shows that it does.
-        testing::OnDialogShown([this](HWND d) {
-            char line[80] = {};
-            GetDlgItemText(d, 102, line, sizeof line);
-            firstStartDialogs_.emplace_back(line);
-            if (const char* pictures = std::getenv("VISTREL_DIALOG_PICTURES")) {
-                UpdateWindow(d);  // painted before the rebuild it has asked itself for begins
-                testing::SaveWindowImage(d, std::string(pictures) + "/rebuild.png");
-            }
-        });
-        // The host's display, off-screen, is chosen before the view window starts: only then does a first start
-        // show its rebuild window.
-        GetSystemMetrics(SM_CXSCREEN);
-        viewer_ = ::dlopen((dir_ / "KX70VW.DLL").c_str(), RTLD_NOW | RTLD_GLOBAL);
-        testing::OnDialogShown(nullptr);
-        engine_ = ::dlopen((dir_ / "QE70TEST.DLL").c_str(), RTLD_NOW | RTLD_GLOBAL);
-        pictures_ = ::dlopen((dir_ / "QE70TPIC.DLL").c_str(), RTLD_NOW | RTLD_GLOBAL);
-    }
-    ~ModuleDir() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    bool ready() const { return viewer_ && engine_ && pictures_; }
+    ModuleDir()
+        : ViewModules("vw", {"QE70TEST.DLL", "QE70TPIC.DLL", "RF99PICT.DLL"}),
+          engine_(load("QE70TEST.DLL")),
+          pictures_(load("QE70TPIC.DLL")) {}
+    bool ready() const { return viewerLoaded() && engine_ && pictures_; }
     template <class Fn>
     Fn pictureEngine(const char* name) const {
         return reinterpret_cast<Fn>(::dlsym(pictures_, name));
@@ -80,24 +53,10 @@ public:
     Fn engine(const char* name) const {
         return reinterpret_cast<Fn>(::dlsym(engine_, name));
     }
-    template <class Fn>
-    Fn viewer(const char* name) const {
-        return reinterpret_cast<Fn>(::dlsym(viewer_, name));
-    }
-    fs::path file(const std::string& name, const std::string& bytes) const {
-        const fs::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p;
-    }
-    const fs::path& dir() const { return dir_; }
-    const std::vector<std::string>& firstStartDialogs() const { return firstStartDialogs_; }
 
 private:
-    fs::path dir_;
-    std::vector<std::string> firstStartDialogs_;
-    void* viewer_ = nullptr;
-    void* engine_ = nullptr;
-    void* pictures_ = nullptr;
+    void* engine_;
+    void* pictures_;
 };
 
 ModuleDir& modules() {
@@ -127,38 +86,13 @@ LRESULT hostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-class View {
+class View : public test::ViewHost {
 public:
-    View() {
-        static const bool registered = [] {
-            WNDCLASS wc;
-            wc.lpfnWndProc = hostProc;
-            wc.lpszClassName = "ViewTestHost";
-            return RegisterClass(&wc) != 0;
-        }();
-        (void)registered;
-        host_ =
-            CreateWindow("ViewTestHost", "host", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, HWND{}, HMENU{}, HINSTANCE{}, 0);
-        view_ =
-            CreateWindow(TEVVW_VIEW_CLASS, "", WS_CHILD | WS_VISIBLE, 0, 0, 400, 300, host_, HMENU{1}, HINSTANCE{}, 0);
-    }
-    ~View() { DestroyWindow(host_); }
-    LRESULT send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
-        return SendMessage(view_, message, wParam, lParam);
-    }
+    View() : ViewHost("ViewTestHost", hostProc, 400, 300) {}
     LRESULT open(const fs::path& path, WPARAM id = 0x8000 | 4000) const {
         notifications.clear();
         return send(TEVVWM_VIEWFILE, id, reinterpret_cast<LPARAM>(path.c_str()));
     }
-    std::pair<unsigned, unsigned> status() const {
-        const auto s = static_cast<DWORD>(send(TEVVWM_GETSTATUS));
-        return {s & 0xFFFF, s >> 16};
-    }
-    unsigned state() const { return static_cast<unsigned>(send(TEVVWM_GETSTATE)); }
-    HWND window() const { return view_; }
-
-private:
-    HWND host_, view_;
 };
 
 bool contains(const std::vector<UINT>& v, UINT m) {
