@@ -209,6 +209,8 @@ def grid_rows(args, work):
         print(f"{'first screen, 65,535 rows / one row (' + label + ')':44} | {f['first_screen_full'] * 1000:7.2f} ms"
               f" / {f['first_screen_one_row'] * 1000:7.2f} ms ({f['first_screen_full'] / f['first_screen_one_row']:5.2f}x)"
               " | at most 1.5x")
+        print(f"{'a paint more, 65,535 rows / one row':44} | {f['repaint_full'] * 1000:7.2f} ms"
+              f" / {f['repaint_one_row'] * 1000:7.2f} ms")
         print(f"{'50 pages down, near the end / the start':44} | {f['pages_near_end'] * 1000:7.1f} ms"
               f" / {f['pages_near_start'] * 1000:7.1f} ms ({f['pages_near_end'] / f['pages_near_start']:5.2f}x)"
               " | within 2x")

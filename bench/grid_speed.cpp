@@ -1,11 +1,13 @@
 // grid_speed MODULE ONE FULL EIGHTH OUT_DIR: the spreadsheet engine's costs, in processor seconds within one
-// run, over sheets read through the filter module: the first screen of ONE (a row) and of FULL (a long sheet);
+// run, over sheets read through the filter module: the first screen of ONE (a row) and of FULL (a long sheet),
+// which is the open, its first read step and the paint as the window shows, and a paint more of each;
 // fifty pages down near FULL's start and near its end; and, for EIGHTH (an eighth of FULL's cells) and FULL,
 // select all with copy, save as RTF and print into a PDF file. Prints one "name seconds" line for each figure.
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "platform/kernel/throw.h"
@@ -51,14 +53,21 @@ int run(const std::string& module, const std::string& one, const std::string& fu
     constexpr int kTries = 5;
     constexpr int kPages = 50;
     constexpr int kThumbNearEnd = 4000;
+    // The open, its first read step and the first paint, as the window shows; and, apart, a paint more.
     const auto firstScreen = [&](const std::string& path) {
         return least(kTries, [&] {
             Sheet s(module, path);
-            s.paint();
+            if (s.painted.empty()) throw std::runtime_error("the first screen was not painted");
         });
+    };
+    const auto repaint = [&](const std::string& path) {
+        Sheet s(module, path);
+        return least(kTries, [&] { s.paint(); });
     };
     report("first_screen_one_row", firstScreen(one));
     report("first_screen_full", firstScreen(full));
+    report("repaint_one_row", repaint(one));
+    report("repaint_full", repaint(full));
     {
         Sheet s(module, full);
         s.readAll();
