@@ -193,6 +193,18 @@ TEST(GridSheet, ColumnsThatGrowWhileReadingAreShownFoundCopiedAndSaved) {
     grid.paint();
     EXPECT_GT(grid.view().firstColumn(), 2u) << "scrolled to the grown column";
     EXPECT_GT(inkIn(grid.display, grid.view().cellRect(30, 3000)), 10u) << "the grown column's cell is drawn";
+    if (havePdftotext()) {
+        const std::string pdf =
+            (fs::temp_directory_path() / ("grid-grown-" + std::to_string(::getpid()) + ".pdf")).string();
+        PrintRecord record = test::letterPages();
+        record.wholeSection = 0;
+        ASSERT_TRUE(test::printIntoPdf(grid, pdf, record));
+        EXPECT_NE(printedText(pdf).find("R3000C30"), std::string::npos) << "the found cell prints";
+        fs::remove(pdf);
+        fs::remove(pdf + ".txt");
+    } else if (std::getenv("CI")) {
+        ADD_FAILURE() << "pdftotext is needed under CI";
+    }
 
     grid.send(TEVVWM_SELECTALL);
     const std::vector<std::string> lines = grid.copiedLines();
@@ -218,6 +230,10 @@ TEST(GridSheet, ColumnsThatGrowWhileReadingAreShownFoundCopiedAndSaved) {
         ASSERT_NE(cells.find(expected), std::string::npos) << "row " << row << ": " << cells;
         at = end + 5;
     }
+    // A save begun at the first screen, before the columns grew, writes the same.
+    GridOnFile early(file.path(), sheetProc, 480, 320, std::string(VISTREL_MODULE_DIR) + "/RF70XL5");
+    ASSERT_FALSE(early.view().model().complete());
+    EXPECT_EQ(early.saved(), rtf);
 }
 
 TEST(GridSheet, PaintsHeadingsGridlinesAndAlignedTexts) {
