@@ -175,9 +175,16 @@ test::Bytes growingExcelSheet() {
 // headings, widths and the scroll range, the search, the copy and the save, rows before and after alike.
 TEST(GridSheet, ColumnsThatGrowWhileReadingAreShownFoundCopiedAndSaved) {
     const test::TempFile file(growingExcelSheet(), "growing.xls");
-    GridOnFile grid(file.path(), sheetProc, 480, 320, std::string(VISTREL_MODULE_DIR) + "/RF70XL5");
-    ASSERT_TRUE(grid.run().ready());
-    EXPECT_EQ(grid.view().model().columns(), 3u) << "the first screen has the declared columns";
+    const std::string filter = std::string(VISTREL_MODULE_DIR) + "/RF70XL5";
+    std::string savedEarly;
+    {
+        GridOnFile early(file.path(), sheetProc, 480, 320, filter);
+        ASSERT_TRUE(early.run().ready());
+        ASSERT_FALSE(early.view().model().complete());
+        EXPECT_EQ(early.view().model().columns(), 3u) << "the first screen has the declared columns";
+        savedEarly = early.saved();
+    }
+    GridOnFile grid(file.path(), sheetProc, 480, 320, filter);
     grid.readAll();
     ASSERT_EQ(grid.view().model().columns(), 31u);
     EXPECT_EQ(grid.view().model().columnName(30), "AE");
@@ -215,6 +222,7 @@ TEST(GridSheet, ColumnsThatGrowWhileReadingAreShownFoundCopiedAndSaved) {
 
     // The save, read back through the RTF filter: every row has its 31 cells, with each text in its place.
     const std::string rtf = grid.saved();
+    EXPECT_EQ(savedEarly, rtf) << "a save begun at the first screen, before the columns grew, writes the same";
     const test::TempFile saved(std::string_view(rtf), "growing.rtf");
     const std::string text = test::traceFile("RF70RTF", saved.path());
     std::size_t at = 0;
@@ -230,10 +238,6 @@ TEST(GridSheet, ColumnsThatGrowWhileReadingAreShownFoundCopiedAndSaved) {
         ASSERT_NE(cells.find(expected), std::string::npos) << "row " << row << ": " << cells;
         at = end + 5;
     }
-    // A save begun at the first screen, before the columns grew, writes the same.
-    GridOnFile early(file.path(), sheetProc, 480, 320, std::string(VISTREL_MODULE_DIR) + "/RF70XL5");
-    ASSERT_FALSE(early.view().model().complete());
-    EXPECT_EQ(early.saved(), rtf);
 }
 
 TEST(GridSheet, PaintsHeadingsGridlinesAndAlignedTexts) {
