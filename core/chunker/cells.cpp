@@ -4,7 +4,8 @@
 // of 24 with chunks of their own: while it is read ahead every group's chunks are only measured, the step
 // ends every 10 rows, and a chunk is made when an engine asks for it, from the position at the start of its
 // first row, the filter giving the columns that SOGETINFO names. A row too large for an empty chunk has its
-// texts shortened so that it fits, the same way whether the chunk is stored, measured or made again.
+// texts shortened so that it fits, the same way whether the chunk is stored, measured or made again. A filter
+// may add columns at a row start; the chunks from that row on are laid out with them.
 //
 // At the end of a sheet a last row given only in part is completed with empty cells, so that the index covers
 // the chunk's whole rectangle; when that fills the chunk the row is read again into the next one. A last chunk
@@ -19,6 +20,7 @@
 namespace vistrel::chunker {
 
 void putGridInfo(ChunkerState& s, const void* record, std::size_t size, std::size_t nameOffset);
+void appendGridInfo(ChunkerState& s, const void* record, std::size_t size, std::size_t nameOffset);
 void installFieldDeclarationSlots(ChunkerState& s);
 
 namespace routines {
@@ -84,11 +86,16 @@ bool inChunkRange(ChunkerState& s) {
     return s.cells.column >= e.cells.firstColumn && s.cells.column <= e.cells.lastColumn;
 }
 
-void closeCellChunk(ChunkerState& s) {
+// The step stores nothing more: the filter's cells and breaks from here on end it.
+void stopCells(ChunkerState& s) {
     s.stop = true;
     s.clearSlot(Slot::PutDataCell);
     s.clearSlot(Slot::PutTextCell);
     s.clearSlot(Slot::PutMoreText);
+}
+
+void closeCellChunk(ChunkerState& s) {
+    stopCells(s);
     if (!s.newData) return;
     s.markComplete(s.entry());
     const WORD next = s.newEntry();
@@ -300,7 +307,20 @@ void putColumnInfo(const ColumnInfo* info, SOUser u, SOUser) {
     putGridInfo(stateOf(u), info, sizeof(ColumnInfo), offsetof(ColumnInfo, name));
 }
 
+void startGrownColumns(SOUser u, SOUser);
+void putGrownColumn(const ColumnInfo* info, SOUser u, SOUser);
+void endGrownColumns(SOUser u, SOUser);
+
 void setCellSlots(ChunkerState& s, bool measuring) {
+    if (s.newData) {
+        s.setSlot(Slot::StartCellInfo, slotRoutine<Slot::StartCellInfo>(&startGrownColumns));
+        s.setSlot(Slot::PutColumnInfo, slotRoutine<Slot::PutColumnInfo>(&putGrownColumn));
+        s.setSlot(Slot::EndCellInfo, slotRoutine<Slot::EndCellInfo>(&endGrownColumns));
+    } else {
+        s.clearSlot(Slot::StartCellInfo);
+        s.clearSlot(Slot::PutColumnInfo);
+        s.clearSlot(Slot::EndCellInfo);
+    }
     if (measuring) {
         s.setSlot(Slot::PutDataCell, slotRoutine<Slot::PutDataCell>(&putDataCellNot));
         s.setSlot(Slot::PutTextCell, slotRoutine<Slot::PutTextCell>(&putTextCellNot));
@@ -310,6 +330,86 @@ void setCellSlots(ChunkerState& s, bool measuring) {
         s.setSlot(Slot::PutTextCell, slotRoutine<Slot::PutTextCell>(&putTextCell));
         s.setSlot(Slot::PutMoreText, slotRoutine<Slot::PutMoreText>(&putMoreText));
     }
+}
+
+// --- Columns that grow -------------------------------------------------------------------------------------
+//
+// While new data is read, a filter may declare its columns again, all of them, at a row start before the row's
+// first cell, when that row reaches past the columns declared; the section takes the columns past those it has.
+// Every chunk keeps the rectangle it was made with: the chunk in progress ends before the row (or, holding no
+// row yet, takes the new columns itself), and the chunks after it are laid out with the new columns. A chunk
+// made again is given its own columns, so a declaration is passed over then.
+
+// The column groups for the section's columns, whose chunks begin at the current row.
+std::vector<ColumnGroup> groupsFromHere(ChunkerState& s) {
+    std::vector<ColumnGroup> groups = divideColumns(columns(s));
+    for (ColumnGroup& g : groups) g.chunkFirstRow = s.cells.row;
+    return groups;
+}
+
+// A wide sheet grows: the chunks of the groups close before this row. The one chunk that may hold no row yet,
+// the first group's at the section's start, belongs to the new first group.
+void regroupColumns(ChunkerState& s) {
+    std::vector<ColumnGroup> groups = groupsFromHere(s);
+    for (const ColumnGroup& g : s.section().groups) {
+        if (g.chunk < 0) continue;
+        ChunkEntry& e = s.entry(static_cast<WORD>(g.chunk));
+        if (g.chunkFirstRow == s.cells.row) {
+            e.cells.lastColumn = groups[0].last;
+            groups[0].chunk = g.chunk;
+        } else {
+            s.markComplete(e);
+        }
+    }
+    s.section().groups = std::move(groups);
+}
+
+// A sheet of one group grows past it: from this row on its chunks are measured in column groups. A chunk that
+// holds rows ends the step, which is stored as it is; the next step goes on measuring from this row.
+void beginGroups(ChunkerState& s, bool rowsHeld) {
+    s.section().groups = groupsFromHere(s);
+    if (rowsHeld) {
+        s.markComplete(s.entry());
+        stopCells(s);
+        return;
+    }
+    ColumnGroup& first = s.section().groups[0];
+    s.entry().cells.lastColumn = first.last;
+    first.chunk = s.chunk;
+    s.chunkStored = false;
+    s.haveWriteChunk = false;
+    setCellSlots(s, true);
+}
+
+void layOutGrownColumns(ChunkerState& s) {
+    if (measured(s)) return regroupColumns(s);
+    const bool rowsHeld = s.cells.row != s.entry().cells.firstRow;
+    if (columns(s) > kGroupColumns) return beginGroups(s, rowsHeld);
+    s.section().groups = divideColumns(columns(s));
+    if (rowsHeld) return closeCellChunk(s);  // the next chunk begins at this row, with the new columns
+    s.entry().cells.lastColumn = static_cast<WORD>(columns(s) - 1);
+}
+
+void startGrownColumns(SOUser u, SOUser) {
+    ChunkerState& s = stateOf(u);
+    CellWriting& c = s.cells;
+    c.declaring = s.newData && s.info().type == SectionType::Cells && !s.stop && c.column == 0 && !c.textOpen;
+    c.declared = 0;
+    c.countBefore = s.info().grid.count;
+}
+
+void putGrownColumn(const ColumnInfo* info, SOUser u, SOUser) {
+    ChunkerState& s = stateOf(u);
+    if (!s.cells.declaring || !info) return;
+    if (s.cells.declared++ < s.cells.countBefore) return;
+    appendGridInfo(s, info, sizeof(ColumnInfo), offsetof(ColumnInfo, name));
+}
+
+void endGrownColumns(SOUser u, SOUser) {
+    ChunkerState& s = stateOf(u);
+    if (!s.cells.declaring) return;
+    s.cells.declaring = false;
+    if (s.info().grid.count > std::max<WORD>(s.cells.countBefore, 1)) layOutGrownColumns(s);
 }
 
 }  // namespace routines
@@ -330,9 +430,6 @@ void freeGridSection(Section& section) {
 
 void beginCells(ChunkerState& s) {
     s.cells = CellWriting{};
-    s.clearSlot(Slot::StartCellInfo);
-    s.clearSlot(Slot::PutColumnInfo);
-    s.clearSlot(Slot::EndCellInfo);
     ChunkEntry& e = s.entry();
     Section& section = s.section();
     if (s.newData && s.defining() && s.chunk == 0) {

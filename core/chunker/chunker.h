@@ -153,6 +153,10 @@ struct CellWriting {
     bool allColumns = false;     // a chunk made again is given every column: those outside it are passed over
     WORD rowsThisStep = 0;
     std::size_t textBytes = 0;  // measured bytes of the open text cell
+    // The columns declared again at a row start: how many were given, and how many the section had before.
+    bool declaring = false;
+    WORD declared = 0;
+    WORD countBefore = 0;
 };
 
 struct FieldWriting {

@@ -178,8 +178,7 @@ void putFieldInfo(const FieldInfo* info, SOUser u, SOUser);
 
 using namespace routines;
 
-void putGridInfo(ChunkerState& s, const void* record, std::size_t size, std::size_t nameOffset) {
-    if (!record || !s.defining()) return;
+void appendGridInfo(ChunkerState& s, const void* record, std::size_t size, std::size_t nameOffset) {
     GridSectionFields& g = s.info().grid;
     if ((std::size_t{g.count} + 1) * size >= 0x10000) fail(ThrowCode::OutOfMemory);
     BYTE* records = growBlock(g.records, (std::size_t{g.count} + 1) * size);
@@ -192,6 +191,10 @@ void putGridInfo(ChunkerState& s, const void* record, std::size_t size, std::siz
         name[k] = static_cast<char>(m == 0 ? 255 : m);
     }
     ++g.count;
+}
+
+void putGridInfo(ChunkerState& s, const void* record, std::size_t size, std::size_t nameOffset) {
+    if (record && s.defining()) appendGridInfo(s, record, size, nameOffset);
 }
 
 namespace routines {

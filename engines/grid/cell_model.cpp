@@ -1,6 +1,7 @@
 // The cell model: a spreadsheet section's cells by row and column. Each closed chunk holds a rectangle of
 // cells, their records from the front and one index WORD per cell of the rectangle, row by row, from the end.
-// A sheet wider than one column group has chunks whose rectangles lie side by side and close in any order.
+// A sheet wider than one column group has chunks whose rectangles lie side by side and close in any order; the
+// chunks of a sheet whose columns grew are wider from the row where they grew on.
 #include <algorithm>
 #include <utility>
 
@@ -102,8 +103,7 @@ private:
         while (settled_ <= lastRow_) {
             DWORD next = 0xFFFFFFFF;
             for (DWORD column = 0; column < columns_;) {
-                // Only chunks in column groups count here: a row of any other layout waits for the end.
-                const SectionReader::Entry* e = entryHolding(settled_, static_cast<WORD>(column), false);
+                const SectionReader::Entry* e = entryHolding(settled_, static_cast<WORD>(column));
                 if (!e) return settled_;
                 next = std::min<DWORD>(next, DWORD{e->entry.cells.lastRow} + 1);
                 column = DWORD{e->entry.cells.lastColumn} + 1;
@@ -113,8 +113,10 @@ private:
         return settled_;
     }
 
-    // The closed chunk that holds the cell; `anyLayout` also walks every chunk when the column groups hold none.
-    const SectionReader::Entry* entryHolding(DWORD row, WORD column, bool anyLayout = true) {
+    // The closed chunk that holds the cell. Chunks never overlap, so of the chunks that share a first column only
+    // the last to begin at or above the row can hold it; the groups are tried from the nearest column leftwards,
+    // since a sheet whose columns grew has rows whose chunks begin further left (or hold no such column at all).
+    const SectionReader::Entry* entryHolding(DWORD row, WORD column) {
         const auto& closed = reader_.closed();
         const auto holds = [&](const SectionReader::Entry& e) {
             const CellChunkFields& r = e.entry.cells;
@@ -129,21 +131,17 @@ private:
         }
         auto group = std::upper_bound(byColumn_.begin(), byColumn_.end(), column,
                                       [](WORD c, const ColumnChunks& g) { return c < g.firstColumn; });
-        if (group != byColumn_.begin()) {
-            const std::vector<std::size_t>& rows = std::prev(group)->byRow;
+        while (group != byColumn_.begin()) {
+            const std::vector<std::size_t>& rows = (--group)->byRow;
             auto at = std::upper_bound(rows.begin(), rows.end(), row,
                                        [&](DWORD r, std::size_t k) { return r < closed[k].entry.cells.firstRow; });
-            if (at != rows.begin() && holds(closed[*std::prev(at)])) {
+            if (at == rows.begin()) continue;
+            const SectionReader::Entry& e = closed[*std::prev(at)];
+            if (holds(e)) {
                 hint_ = *std::prev(at);
-                return &closed[hint_];
+                return &e;
             }
-        }
-        // Chunks laid out otherwise than in column groups are still found.
-        for (std::size_t k = 0; anyLayout && k < closed.size(); ++k) {
-            if (holds(closed[k])) {
-                hint_ = k;
-                return &closed[k];
-            }
+            if (row <= e.entry.cells.lastRow) return nullptr;  // the row's chunk here ends left of the column
         }
         return nullptr;
     }

@@ -320,6 +320,31 @@ std::vector<BYTE> ChunkerRun::chunk(WORD sectionIndex, WORD index) {
     }
 }
 
+namespace {
+
+// The complete chunks of a cell section lie within its columns and never overlap, so that an engine finds each
+// cell in one chunk alone, whether the sheet was cut into column groups or its columns grew.
+void checkCellLayout(const ChunkerRun& run, WORD section, const std::function<void(const std::string&)>& fault) {
+    const SectionInfo info = run.section(section);
+    if (info.type != SectionType::Cells || !info.chunkTable || (info.flags & kSectionNoData)) return;
+    std::vector<CellChunkFields> placed;
+    for (WORD k = 0; k <= info.lastChunk; ++k) {
+        const ChunkEntry e = run.entry(section, k);
+        if (!(e.flagsA & kChunkComplete)) continue;
+        const CellChunkFields& c = e.cells;
+        const std::string where = "section " + std::to_string(section) + " chunk " + std::to_string(k);
+        if (c.lastColumn >= std::max<WORD>(info.grid.count, 1)) fault(where + " reaches past the section's columns");
+        const auto overlaps = [&](const CellChunkFields& p) {
+            return c.firstRow <= p.lastRow && p.firstRow <= c.lastRow && c.firstColumn <= p.lastColumn &&
+                   p.firstColumn <= c.lastColumn;
+        };
+        if (std::any_of(placed.begin(), placed.end(), overlaps)) fault(where + " overlaps an earlier chunk");
+        placed.push_back(c);
+    }
+}
+
+}  // namespace
+
 std::vector<std::string> checkChunker(const std::string& module, const std::string& path, WORD formatId) {
     std::vector<std::string> faults;
     const auto fault = [&](const std::string& what) { faults.push_back(path + ": " + what); };
@@ -348,6 +373,7 @@ std::vector<std::string> checkChunker(const std::string& module, const std::stri
     if (run.thrown() >= 0 && run.thrown() != static_cast<int>(ThrowCode::CorruptFile))
         fault("reading ahead threw " + std::to_string(run.thrown()));
     if (run.thrown() >= 0) return faults;  // a damaged file ends in a bail-out: nothing more to compare
+    for (WORD s = 0; s < run.sections(); ++s) checkCellLayout(run, s, fault);
 
     CHFLUSHCHUNKS(0, 0xFFFF, run.block());
     std::vector<std::pair<WORD, WORD>> order;

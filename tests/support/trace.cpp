@@ -292,6 +292,9 @@ void dataCell(const DataCell* cell, SOUser u, SOUser) {
     TraceSink& s = sinkOf(u);
     s.cell(cell && cell->storage != StorageType::Empty ? dataCellText(*cell) + "|" : std::string("|"));
 }
+void startCellInfo(SOUser u, SOUser) {
+    sinkOf(u).startColumns();
+}
 void columnInfo(const ColumnInfo* info, SOUser u, SOUser) {
     TraceSink& s = sinkOf(u);
     s.continueCells(static_cast<WORD>(s.columns() + 1));
@@ -403,6 +406,7 @@ void TraceSink::install(const FilterRoutineTable& routines, VwInstance* instance
     set(Slot::PutVarField, slotRoutine<Slot::PutVarField>(&slots::varField));
     set(Slot::PutMoreVarField, slotRoutine<Slot::PutMoreVarField>(&slots::moreVarField));
     set(Slot::StartFieldInfo, slotRoutine<Slot::StartFieldInfo>(&slots::startFieldInfo));
+    set(Slot::StartCellInfo, slotRoutine<Slot::StartCellInfo>(&slots::startCellInfo));
     set(Slot::PutColumnInfo, slotRoutine<Slot::PutColumnInfo>(&slots::columnInfo));
     set(Slot::PutFieldInfo, slotRoutine<Slot::PutFieldInfo>(&slots::fieldInfo));
     set(Slot::PutSectionType, slotRoutine<Slot::PutSectionType>(&slots::putSectionType));
@@ -435,6 +439,11 @@ void TraceSink::install(const FilterRoutineTable& routines, VwInstance* instance
     set(Slot::PutGraphicObject, slotRoutine<Slot::PutGraphicObject>(&slots::graphic));
     set(Slot::GotoPosition, slotRoutine<Slot::GotoPosition>(&slots::gotoPosition));
     set(Slot::DrawLine, slotRoutine<Slot::DrawLine>(&slots::drawLine));
+}
+
+void TraceSink::startColumns() {
+    if (cellInRow_ != 0) append("<columns inside a row>");
+    columns_ = 0;
 }
 
 void TraceSink::count() {

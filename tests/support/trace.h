@@ -86,6 +86,8 @@ public:
         columns_ = columns;
         cellInRow_ = 0;
     }
+    // The columns are declared (again: a sheet's columns may grow at a row start, never inside a row).
+    void startColumns();
     void setCharSet(WORD charSet) { charSet_ = charSet; }
     // The fields of the section being read, whose names and types the trace gives each value.
     const std::vector<FieldInfo>& fields() const { return fields_; }

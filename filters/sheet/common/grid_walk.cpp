@@ -8,8 +8,16 @@
 namespace vistrel::sheet {
 
 GridWalk::GridWalk(const frame::Output& out, GridCursor& cursor, WORD lastColumn) : out_(out), cursor_(cursor) {
+    takeRange(lastColumn);
+}
+
+void GridWalk::widen(WORD lastColumn) {
+    takeRange(lastColumn);
+}
+
+void GridWalk::takeRange(WORD lastColumn) {
     WORD first = 0, last = lastColumn;
-    if (!out.columnRange(first, last)) {
+    if (!out_.columnRange(first, last)) {
         first = 0;
         last = lastColumn;
     }

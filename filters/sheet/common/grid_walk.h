@@ -42,7 +42,13 @@ public:
     // sheet's columns 0 to lastColumn, and puts the cursor at the first of them.
     GridWalk(const frame::Output& out, GridCursor& cursor, WORD lastColumn);
 
+    // The sheet's columns now reach lastColumn: at a row start, the reader is asked for the columns again and
+    // the cursor goes to the first of them.
+    void widen(WORD lastColumn);
+
     const ColumnRange& range() const { return range_; }
+    // Whether the cursor stands before the first cell of its row.
+    bool atRowStart() const { return cursor_.column == range_.first; }
     const GridCursor& cursor() const { return cursor_; }
     // Whether the cell can still be written in this step: in the range, and not behind the cursor.
     bool reachable(DWORD row, WORD column) const;
@@ -58,6 +64,8 @@ public:
     Flow completeRow();
 
 private:
+    void takeRange(WORD lastColumn);
+
     const frame::Output& out_;
     GridCursor& cursor_;
     ColumnRange range_;

@@ -23,6 +23,19 @@ constexpr std::size_t kLook = 4;
 constexpr std::size_t kMulRkEntries = 4;
 constexpr std::size_t kMulRkEntrySize = 6;
 
+// The entries of a MULRK body: the row, the first column, six bytes an entry, the last column.
+std::size_t mulRkEntries(std::size_t size) {
+    return size >= kMulRkEntries + 2 ? (size - kMulRkEntries - 2) / kMulRkEntrySize : 0;
+}
+
+// The last column a cell record writes; a MULRK writes one cell for each of its entries.
+std::size_t lastColumnOf(Rec type, const RecordBody& body) {
+    const std::size_t first = body.u16(kColumn);
+    if (type != Rec::MulRk) return first;
+    const std::size_t entries = mulRkEntries(body.size());
+    return entries ? first + entries - 1 : 0;
+}
+
 bool isTextRecord(Rec type) {
     return type == Rec::Label2 || type == Rec::Label || type == Rec::RString || type == Rec::String2 ||
            type == Rec::String;
@@ -236,8 +249,7 @@ DWORD ExcelFilter::putCell(Rec type, const RecordBody& body) {
 ExcelFilter::Step ExcelFilter::handleMulRk(const RecordBody& body, sheet::GridWalk& walk) {
     const DWORD row = body.u16(kRow);
     const std::size_t first = body.u16(kColumn);
-    const std::size_t size = body.size();
-    const std::size_t entries = size >= kMulRkEntries + 2 ? (size - kMulRkEntries - 2) / kMulRkEntrySize : 0;
+    const std::size_t entries = mulRkEntries(body.size());
     while (saved.mulrkEntry < entries && first + saved.mulrkEntry <= 0xFFFF) {
         const auto column = static_cast<WORD>(first + saved.mulrkEntry);
         if (!walk.reachable(row, column)) {
@@ -277,6 +289,47 @@ ExcelFilter::Step ExcelFilter::handleCell(const RecordBody& body, sheet::GridWal
     return walk.cellWritten() == Flow::Stop ? Step::Stop : Step::Continue;
 }
 
+// The last column that the row's cell records reach, from the record at the saved position to the first cell
+// of a later row. Cells of earlier rows on the way are behind the cursor and are passed over, as the read does.
+WORD ExcelFilter::widestCell(DWORD row) {
+    Records scan(document_.reader());
+    scan.seek(saved.position);
+    std::size_t widest = 0;
+    while (scan.next() && scan.type() != static_cast<WORD>(Rec::Eof)) {
+        if (isBof(scan.type())) {
+            while (scan.next() && scan.type() != static_cast<WORD>(Rec::Eof)) {
+            }
+            continue;
+        }
+        if (!isCellRecord(scan.type())) continue;
+        const RecordBody body = scan.body();
+        if (body.u16(kRow) > row) break;
+        if (body.u16(kRow) == row) widest = std::max(widest, lastColumnOf(static_cast<Rec>(scan.type()), body));
+    }
+    return static_cast<WORD>(std::min<std::size_t>(widest, kMaxLastColumn));
+}
+
+// Before the first cell of a row not yet entered, the rows before it are completed and the row's records are
+// looked at: columns past the sheet's are declared then, before any cell of the row, and the reader is asked
+// for the columns again. Leaves the cell record read again.
+ExcelFilter::Step ExcelFilter::enterRow(DWORD row, sheet::GridWalk& walk) {
+    const GridCursor& at = walk.cursor();
+    if (row < saved.rowsMeasured || row < at.row || (row == at.row && !walk.atRowStart())) return Step::Continue;
+    if (walk.emptyUntil(row, walk.range().first) == Flow::Stop) return Step::Stop;
+    saved.rowsMeasured = row + 1;
+    const DWORD behind = records_.tell();
+    const WORD widest = widestCell(row);
+    if (widest <= saved.head.lastColumn) {
+        records_.seek(behind);
+        return Step::Continue;
+    }
+    saved.head.lastColumn = widest;
+    declareColumns();
+    walk.widen(widest);
+    records_.next();
+    return Step::Continue;
+}
+
 void ExcelFilter::skipSubStream() {
     while (records_.next() && records_.type() != static_cast<WORD>(Rec::Eof)) {
     }
@@ -286,7 +339,10 @@ ExcelFilter::Step ExcelFilter::handleRecord(sheet::GridWalk& walk) {
     // Some writers end the file without the sheet's EOF: the end of the data ends the sheet as well.
     const bool more = records_.next();
     const WORD type = records_.type();
-    if (more && isCellRecord(type)) return handleCell(records_.body(), walk);
+    if (more && isCellRecord(type)) {
+        if (enterRow(records_.body().u16(kRow), walk) == Step::Stop) return Step::Stop;
+        return handleCell(records_.body(), walk);
+    }
     if (!more || type == static_cast<WORD>(Rec::Eof)) {
         saved.state = ReadState::SheetEnd;
         saved.position = more ? records_.end() : records_.position();

@@ -18,6 +18,9 @@ namespace vistrel::excel {
 using sheet::GridCursor;
 using sheet::RecordBody;
 
+// Columns A to IV: the most any of these versions holds.
+inline constexpr WORD kMaxLastColumn = 255;
+
 enum class Biff : WORD { V2 = 2, V3 = 3, V4 = 4, V5 = 5 };
 
 // Record types, as the format numbers them.
@@ -93,7 +96,7 @@ struct BoundSheet {
 struct SheetHead {
     DWORD firstCell = 0;     // head of the first cell record
     DWORD columnWidths = 0;  // head of the first COLWIDTH or COLINFO record, 0 none
-    WORD lastColumn = 0;     // from DIMENSIONS, or the last that a cell record reaches when that is further
+    WORD lastColumn = 0;     // from DIMENSIONS; raised at a row whose cells reach further
     WORD defaultWidth = 9;   // characters
     bool hasCells = false;   // a cell record came before the sheet's EOF
     DWORD rowCount = 1;      // from INDEX: 0 when the sheet has no rows
@@ -121,7 +124,8 @@ struct ChartPlace {
 struct SaveData {
     DWORD position = 0;  // head of the next record to read: a cell record may be waiting for its grid position
     GridCursor cursor;
-    WORD mulrkEntry = 0;  // the entry of the MULRK record at position to write next
+    WORD mulrkEntry = 0;     // the entry of the MULRK record at position to write next
+    DWORD rowsMeasured = 0;  // the rows before this one have been looked at for their widest cell
     ReadState state = ReadState::Cells;
     WORD sheet = 0;  // BIFF5: the BOUNDSHEET ordinal of the sheet being read
     SheetHead head;
@@ -161,7 +165,6 @@ private:
     OpenResult readChartFile();
     void readGlobal(const Records& records);
     SheetHead scanSheet(DWORD from);
-    WORD lastCellColumn(DWORD firstCell);
     bool nextSheet();
     bool isChartAt(DWORD bof);
     void declareColumns();
@@ -179,6 +182,8 @@ private:
     // cell_records.cpp
     enum class Step { Continue, Stop };
     Step handleRecord(sheet::GridWalk& walk);
+    Step enterRow(DWORD row, sheet::GridWalk& walk);
+    WORD widestCell(DWORD row);
     Step handleCell(const RecordBody& body, sheet::GridWalk& walk);
     Step handleMulRk(const RecordBody& body, sheet::GridWalk& walk);
     Step endSheet(sheet::GridWalk& walk);

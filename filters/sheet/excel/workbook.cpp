@@ -1,7 +1,6 @@
 // The records ahead of the cells: the file's fonts and XF records, the workbook's list of sheets, each sheet's
 // dimensions and column widths, and the walk from one worksheet of a workbook to the next.
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <vector>
 
@@ -10,8 +9,6 @@
 namespace vistrel::excel {
 namespace {
 
-// Columns A to IV: the most any of these versions holds.
-constexpr WORD kMaxLastColumn = 255;
 constexpr std::size_t kSheetNameLength = 31;
 
 // A width in 1/256 of a character, rounded to whole characters.
@@ -49,71 +46,6 @@ bool noteSheetRecord(const sheet::RecordReader<compound::IoReader>& records, She
     }
     return true;
 }
-
-// Record heads read from a stream in large blocks: a walk over a whole sheet looks at a few bytes of each record
-// and steps over the rest without copying it once more.
-class HeadScanner {
-public:
-    HeadScanner(compound::IoReader& reader, DWORD from) : reader_(reader), base_(from) {
-        reader_.seek(static_cast<LONG>(from));
-    }
-
-    // Moves to the next record's head; false when no whole head is left.
-    bool next() {
-        step(passed_);
-        passed_ = 0;
-        if (!available(sheet::kRecordHeadSize)) return false;
-        const BYTE* head = block_.data() + at_;
-        type_ = static_cast<WORD>(head[0] | (head[1] << 8));
-        length_ = static_cast<WORD>(head[2] | (head[3] << 8));
-        passed_ = sheet::kRecordHeadSize + std::size_t{length_};
-        return true;
-    }
-    WORD type() const { return type_; }
-    // Up to `wanted` bytes of the record's body, fewer where the data ends.
-    RecordBody body(std::size_t wanted) {
-        wanted = std::min<std::size_t>(wanted, length_);
-        available(sheet::kRecordHeadSize + wanted);
-        const std::size_t held = std::min(wanted, held_ - at_ - sheet::kRecordHeadSize);
-        return RecordBody(std::span<const BYTE>(block_.data() + at_ + sheet::kRecordHeadSize, held));
-    }
-
-private:
-    static constexpr std::size_t kBlock = std::size_t{1} << 17;  // more than the longest record
-
-    // Makes n bytes from the current head on readable in the block; false where the data ends first.
-    bool available(std::size_t n) {
-        if (held_ - at_ >= n) return true;
-        std::memmove(block_.data(), block_.data() + at_, held_ - at_);
-        held_ -= at_;
-        base_ += at_;
-        at_ = 0;
-        while (held_ < n && !ended_) {
-            const std::size_t got = reader_.readSome(std::span<BYTE>(block_.data() + held_, kBlock - held_));
-            if (got == 0) break;
-            held_ += got;
-        }
-        return held_ >= n;
-    }
-    // Moves n bytes on; past the block, the reader is taken there.
-    void step(std::size_t n) {
-        if (held_ - at_ >= n) {
-            at_ += n;
-            return;
-        }
-        base_ += at_ + n;
-        at_ = held_ = 0;
-        // A record that runs past the end of the data ends the walk.
-        if (base_ > 0x7FFFFFFF || !reader_.seek(static_cast<LONG>(base_))) ended_ = true;
-    }
-
-    compound::IoReader& reader_;
-    std::vector<BYTE> block_ = std::vector<BYTE>(kBlock);
-    std::size_t at_ = 0, held_ = 0, passed_ = 0;
-    std::uint64_t base_;  // stream position of block_[0]
-    WORD type_ = 0, length_ = 0;
-    bool ended_ = false;
-};
 
 }  // namespace
 
@@ -156,50 +88,6 @@ void ExcelFilter::readGlobal(const Records& records) {
     }
 }
 
-// The last column that the sheet's cell records reach, from its first cell to its EOF: some writers give
-// dimensions that stop short of their cells. Only the heads and the column words are looked at, so that the
-// walk costs little more than reading the sheet once.
-WORD ExcelFilter::lastCellColumn(DWORD firstCell) {
-    constexpr std::size_t kColumnWord = 4;  // a cell's row and column words
-    // What each record type below 0x1000 is to the walk, looked up once for every record; the types above are
-    // neither cells nor BOFs.
-    enum : BYTE { kOther, kCell, kBof, kEof };
-    static const std::array<BYTE, 0x1000> kinds = [] {
-        std::array<BYTE, 0x1000> k{};
-        for (std::size_t i = 0; i < k.size(); ++i) {
-            const auto t = static_cast<WORD>(i);
-            k[i] = isCellRecord(t) ? kCell : isBof(t) ? kBof : t == static_cast<WORD>(Rec::Eof) ? kEof : kOther;
-        }
-        return k;
-    }();
-    const auto kindOf = [](WORD type) { return type < kinds.size() ? kinds[type] : BYTE{kOther}; };
-    const auto isEof = [&](WORD type) { return kindOf(type) == kEof; };
-    HeadScanner records(document_.reader(), firstCell);
-    WORD last = 0;
-    while (records.next()) {
-        const WORD type = records.type();
-        const BYTE kind = kindOf(type);
-        if (kind == kEof) break;
-        if (kind == kBof) {
-            // A chart embedded in the sheet, to its own EOF.
-            while (records.next() && !isEof(records.type())) {
-            }
-            continue;
-        }
-        if (kind != kCell) continue;
-        std::size_t column = 0;
-        if (type == static_cast<WORD>(Rec::MulRk)) {
-            // Its last column ends its body.
-            const RecordBody body = records.body(0xFFFF);
-            column = body.size() >= 2 ? body.u16(body.size() - 2) : body.u16(2);
-        } else {
-            column = records.body(kColumnWord).u16(2);
-        }
-        last = static_cast<WORD>(std::min<std::size_t>(std::max<std::size_t>(last, column), kMaxLastColumn));
-    }
-    return last;
-}
-
 // Reads the records ahead of the first cell (Excel 2-4) or the globals of a workbook and finds its first
 // worksheet with cells (Excel 5).
 OpenResult ExcelFilter::readGlobals() {
@@ -211,7 +99,6 @@ OpenResult ExcelFilter::readGlobals() {
         if (isCellRecord(type)) {
             head.firstCell = records_.position();
             head.hasCells = true;
-            head.lastColumn = std::max(head.lastColumn, lastCellColumn(head.firstCell));
             saved.head = head;
             saved.position = head.firstCell;
             return OpenResult::Ok;
@@ -261,7 +148,6 @@ SheetHead ExcelFilter::scanSheet(DWORD from) {
         if (isCellRecord(type)) {
             head.firstCell = records_.position();
             head.hasCells = true;
-            head.lastColumn = std::max(head.lastColumn, lastCellColumn(head.firstCell));
             return head;
         }
         if (type == static_cast<WORD>(Rec::Eof)) break;
@@ -295,6 +181,7 @@ bool ExcelFilter::nextSheet() {
         saved.position = head.firstCell;
         saved.cursor = GridCursor{};
         saved.mulrkEntry = 0;
+        saved.rowsMeasured = 0;
         saved.state = ReadState::Cells;
         return true;
     }

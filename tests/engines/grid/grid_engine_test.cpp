@@ -17,6 +17,7 @@
 #include "services/background/background.h"
 #include "tests/engines/grid/grid_host.h"
 #include "tests/support/samples.h"
+#include "tests/support/trace.h"
 #include "vistrel/fileid.h"
 
 namespace vistrel::grid {
@@ -145,6 +146,98 @@ TEST(GridSheet, TheLastRowsOfAWideSheetAreShownFoundAndCopied) {
     search.direction = 1;
     EXPECT_EQ(grid.send(TEVVWM_FIND, 0, reinterpret_cast<LPARAM>(&search)), 0);
     EXPECT_EQ(grid.view().selection().anchorRow, 195u);
+}
+
+// An Excel 2 worksheet whose dimensions give three columns over 6,000 rows, each with the text RnC0 in column 0;
+// row 3,000 reaches column 30 and row 5,000 column 2 again, each with a text RnCm there.
+test::Bytes growingExcelSheet() {
+    test::ByteBuilder b;
+    const auto record = [&](WORD type, const test::ByteBuilder& body) {
+        b.u16le(type).u16le(static_cast<unsigned>(body.size())).raw(body.bytes());
+    };
+    const auto label = [&](WORD row, WORD column) {
+        const std::string text = "R" + std::to_string(row) + "C" + std::to_string(column);
+        record(0x0004,
+               test::ByteBuilder().u16le(row).u16le(column).fill(3).u8(static_cast<unsigned>(text.size())).text(text));
+    };
+    record(0x0009, test::ByteBuilder().u16le(2).u16le(0x10));
+    record(0x0000, test::ByteBuilder().u16le(0).u16le(6000).u16le(0).u16le(3));
+    for (WORD row = 0; row < 6000; ++row) {
+        label(row, 0);
+        if (row == 3000) label(row, 30);
+        if (row == 5000) label(row, 2);
+    }
+    record(0x000A, test::ByteBuilder());
+    return b.bytes();
+}
+
+// The columns of a sheet that grow at a row past the first screen are in the grid once it has read there:
+// headings, widths and the scroll range, the search, the copy and the save, rows before and after alike.
+TEST(GridSheet, ColumnsThatGrowWhileReadingAreShownFoundCopiedAndSaved) {
+    const test::TempFile file(growingExcelSheet(), "growing.xls");
+    const std::string filter = std::string(VISTREL_MODULE_DIR) + "/RF70XL5";
+    std::string savedEarly;
+    {
+        GridOnFile early(file.path(), sheetProc, 480, 320, filter);
+        ASSERT_TRUE(early.run().ready());
+        ASSERT_FALSE(early.view().model().complete());
+        EXPECT_EQ(early.view().model().columns(), 3u) << "the first screen has the declared columns";
+        savedEarly = early.saved();
+    }
+    GridOnFile grid(file.path(), sheetProc, 480, 320, filter);
+    grid.readAll();
+    ASSERT_EQ(grid.view().model().columns(), 31u);
+    EXPECT_EQ(grid.view().model().columnName(30), "AE");
+    EXPECT_GT(grid.view().cellRect(30, 0).left, grid.view().cellRect(29, 0).left);
+
+    TevSearchRecord search{};
+    std::strcpy(search.text, "R3000C30");
+    search.length = 8;
+    search.direction = 1;
+    ASSERT_EQ(grid.send(TEVVWM_FIND, 0, reinterpret_cast<LPARAM>(&search)), 0);
+    EXPECT_EQ(grid.view().selection().anchorRow, 3000u);
+    EXPECT_EQ(grid.view().selection().anchorColumn, 30u);
+    grid.paint();
+    EXPECT_GT(grid.view().firstColumn(), 2u) << "scrolled to the grown column";
+    EXPECT_GT(inkIn(grid.display, grid.view().cellRect(30, 3000)), 10u) << "the grown column's cell is drawn";
+    if (havePdftotext()) {
+        const std::string pdf =
+            (fs::temp_directory_path() / ("grid-grown-" + std::to_string(::getpid()) + ".pdf")).string();
+        PrintRecord record = test::letterPages();
+        record.wholeSection = 0;
+        ASSERT_TRUE(test::printIntoPdf(grid, pdf, record));
+        EXPECT_NE(printedText(pdf).find("R3000C30"), std::string::npos) << "the found cell prints";
+        fs::remove(pdf);
+        fs::remove(pdf + ".txt");
+    } else if (std::getenv("CI")) {
+        ADD_FAILURE() << "pdftotext is needed under CI";
+    }
+
+    grid.send(TEVVWM_SELECTALL);
+    const std::vector<std::string> lines = grid.copiedLines();
+    ASSERT_EQ(lines.size(), 6000u);
+    EXPECT_EQ(lines[0], "\tR0C0" + std::string(30, '\t'));
+    EXPECT_EQ(lines[3000], "\tR3000C0" + std::string(30, '\t') + "R3000C30");
+    EXPECT_EQ(lines[5000], "\tR5000C0\t\tR5000C2" + std::string(28, '\t'));
+
+    // The save, read back through the RTF filter: every row has its 31 cells, with each text in its place.
+    const std::string rtf = grid.saved();
+    EXPECT_EQ(savedEarly, rtf) << "a save begun at the first screen, before the columns grew, writes the same";
+    const test::TempFile saved(std::string_view(rtf), "growing.rtf");
+    const std::string text = test::traceFile("RF70RTF", saved.path());
+    std::size_t at = 0;
+    for (DWORD row = 0; row < 6000; ++row) {
+        const std::size_t end = text.find("<row>", at);
+        ASSERT_NE(end, std::string::npos) << "row " << row;
+        const std::string cells = text.substr(at, end - at);
+        std::string expected = "R" + std::to_string(row) + "C0<cell>";
+        for (WORD column = 1; column <= 30; ++column) {
+            const bool filled = (row == 3000 && column == 30) || (row == 5000 && column == 2);
+            expected += (filled ? "R" + std::to_string(row) + "C" + std::to_string(column) : "") + "<cell>";
+        }
+        ASSERT_NE(cells.find(expected), std::string::npos) << "row " << row << ": " << cells;
+        at = end + 5;
+    }
 }
 
 TEST(GridSheet, PaintsHeadingsGridlinesAndAlignedTexts) {

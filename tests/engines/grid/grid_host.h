@@ -35,8 +35,9 @@ struct ScriptFile {
 // A grid over a script file, in a display window of the size given.
 class GridOnFile : public test::StandInView {
 public:
-    explicit GridOnFile(const std::string& path, EngineProc engine = sheetProc, int width = 480, int height = 320)
-        : StandInView(engine, kScriptFilter, path, 0, width, height) {}
+    explicit GridOnFile(const std::string& path, EngineProc engine = sheetProc, int width = 480, int height = 320,
+                        const std::string& filter = kScriptFilter)
+        : StandInView(engine, filter, path, 0, width, height) {}
 
     GridView& view() { return *reinterpret_cast<GridInstance*>(instance.data())->view; }
     void readAll() {

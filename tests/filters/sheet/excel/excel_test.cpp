@@ -270,12 +270,14 @@ TEST(ExcelFilter, ACellBehindThePositionIsPassedAndTheSheetEnds) {
 }
 
 TEST(ExcelFilter, CellsBeyondTheDimensionsWidenTheSheet) {
-    // The dimensions give one column; the widest cell lies further, as the case places it.
+    // The dimensions give one column (or as many as the case says); the widest cell lies further, as the case
+    // places it. The chunks made again are the chunks first made.
     struct Case {
         const char* name;
         std::function<void(ByteBuilder&)> records;
         WORD widest;
         double value;
+        WORD lastDeclared = 0;
     };
     const auto filler = [](ByteBuilder& r) {
         // Records of a kind nobody reads, together longer than the open reads at once, one across its end.
@@ -288,6 +290,10 @@ TEST(ExcelFilter, CellsBeyondTheDimensionsWidenTheSheet) {
              Workbook::record(r, 0x00BD, Workbook::cell(0, 1).u32le(6).u16le(0).u32le(10).u16le(0).u32le(14).u16le(3));
          },
          3, 3},
+        {"a cell past the first column group",
+         [](ByteBuilder& r) { Workbook::record(r, 0x027E, Workbook::cell(0, 30).u32le(6)); }, 30, 1},
+        {"a wide sheet's cell past its last column group",
+         [](ByteBuilder& r) { Workbook::record(r, 0x027E, Workbook::cell(0, 40).u32le(6)); }, 40, 1, 29},
         {"a cell after long records",
          [&](ByteBuilder& r) {
              Workbook::record(r, 0x027E, Workbook::cell(0, 0).u32le(6));
@@ -298,13 +304,58 @@ TEST(ExcelFilter, CellsBeyondTheDimensionsWidenTheSheet) {
     };
     for (const Case& k : cases) {
         Workbook book;
-        k.records(book.sheet("Sheet1", 0, 0).records);
+        k.records(book.sheet("Sheet1", 0, k.lastDeclared).records);
         const TempFile file(book.bytes(), "dimensions.xls");
         const CellGrid grid = readCellGrid("RF70XL5", file.path(), kExcel5);
         ASSERT_EQ(grid.sheets.size(), 1u) << k.name;
         EXPECT_EQ(grid.sheets[0].columns.size(), k.widest + 1u) << k.name;
         EXPECT_DOUBLE_EQ(number(grid.sheets[0].at(0, k.widest)), k.value) << k.name;
+        EXPECT_EQ(checkChunker("RF70XL5", file.path(), kExcel5), std::vector<std::string>{}) << k.name;
     }
+}
+
+// An RK number of the integer n.
+std::uint32_t rk(std::uint32_t n) {
+    return n << 2 | 2;
+}
+
+// Dimensions of three columns over 10,000 rows, each holding its number in column 0; row 100 reaches column 5,
+// row 5,000 column 30 (past one column group), row 7,000 column 40 and row 9,000 column 2 again.
+struct GrowingSheet {
+    static constexpr std::array<std::pair<WORD, WORD>, 4> kFurther = {{{100, 5}, {5000, 30}, {7000, 40}, {9000, 2}}};
+
+    static Bytes bytes() {
+        Workbook book;
+        ByteBuilder& r = book.sheet("Sheet1", 9999, 2).records;
+        for (WORD row = 0; row < 10000; ++row) {
+            Workbook::record(r, 0x027E, Workbook::cell(row, 0).u32le(rk(row)));
+            for (const auto& [at, column] : kFurther)
+                if (row == at) Workbook::record(r, 0x027E, Workbook::cell(row, column).u32le(rk(column)));
+        }
+        return book.bytes();
+    }
+    // The last column in force at a row.
+    static WORD lastColumnAt(DWORD row) { return row < 100 ? 2 : row < 5000 ? 5 : row < 7000 ? 30 : 40; }
+};
+
+TEST(ExcelFilter, CellsPastTheDimensionsGrowTheColumnsAtTheirRow) {
+    const TempFile file(GrowingSheet::bytes(), "growing.xls");
+    const CellGrid grid = readCellGrid("RF70XL5", file.path(), kExcel5);
+    ASSERT_TRUE(grid.ended);
+    ASSERT_EQ(grid.sheets.size(), 1u);
+    const GridSheet& sheet = grid.sheets[0];
+    ASSERT_EQ(sheet.columns.size(), 41u);
+    EXPECT_EQ(std::string(sheet.columns[40].name), "AO");
+    for (DWORD row = 0; row < 10000; ++row) ASSERT_DOUBLE_EQ(number(sheet.at(row, 0)), row) << "row " << row;
+    for (const auto& [row, column] : GrowingSheet::kFurther) EXPECT_DOUBLE_EQ(number(sheet.at(row, column)), column);
+    // Each chunk keeps the columns in force at its rows, and none runs across a row where they grew.
+    for (const CellChunkFields& c : sheet.chunkCells) {
+        EXPECT_LE(c.lastColumn, GrowingSheet::lastColumnAt(c.firstRow)) << "rows " << c.firstRow << "-" << c.lastRow;
+        EXPECT_EQ(GrowingSheet::lastColumnAt(c.firstRow), GrowingSheet::lastColumnAt(c.lastRow))
+            << "rows " << c.firstRow << "-" << c.lastRow;
+    }
+    EXPECT_EQ(checkChunker("RF70XL5", file.path(), kExcel5), std::vector<std::string>{});
+    EXPECT_EQ(checkResume("RF70XL5", file.path(), 300, kExcel5), std::vector<std::string>{});
 }
 
 TEST(ExcelFilter, EachCellTakesItsOwnXfAfterABoolean) {
