@@ -2,7 +2,8 @@
 // run, over sheets read through the filter module: the first screen of ONE (a row) and of FULL (a long sheet),
 // which is the open, its first read step and the paint as the window shows, and a paint more of each;
 // fifty pages down near FULL's start and near its end; and, for EIGHTH (an eighth of FULL's cells) and FULL,
-// select all with copy, save as RTF and print into a PDF file. Prints one "name seconds" line for each figure.
+// select all with copy, save as RTF and print into a PDF file. Prints one "name seconds" line for each figure,
+// the least of a few tries.
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -51,6 +52,7 @@ void report(const char* name, double value) {
 int run(const std::string& module, const std::string& one, const std::string& full, const std::string& eighth,
         const std::string& out) {
     constexpr int kTries = 5;
+    constexpr int kOutputTries = 3;  // select all with copy, save and print, which take seconds
     constexpr int kPages = 50;
     constexpr int kThumbNearEnd = 4000;
     // The open, its first read step and the first paint, as the window shows; and, apart, a paint more.
@@ -90,15 +92,15 @@ int run(const std::string& module, const std::string& one, const std::string& fu
         Sheet s(module, *path);
         s.readAll();
         const std::string tag(name);
-        report(("copy_" + tag).c_str(), seconds([&] {
+        report(("copy_" + tag).c_str(), least(kOutputTries, [&] {
                    s.send(TEVVWM_SELECTALL);
                    s.send(TEVVWM_COPY);
                }));
         const std::string rtf = out + "/speed.rtf";
         report(("save_" + tag).c_str(),
-               seconds([&] { s.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(rtf.c_str())); }));
+               least(kOutputTries, [&] { s.send(TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(rtf.c_str())); }));
         report(("print_" + tag).c_str(),
-               seconds([&] { test::printIntoPdf(s, out + "/speed.pdf", test::letterPages()); }));
+               least(kOutputTries, [&] { test::printIntoPdf(s, out + "/speed.pdf", test::letterPages()); }));
     }
     return 0;
 }
