@@ -18,6 +18,10 @@ constexpr WORD kCentreTop = 6, kCentreBottom = 14, kLeftBaseline = 24, kRightBas
 // Each shape stays well within a chunk: the axes mark and label at most so many categories (every k-th of
 // more), the legend shows at most so many entries, and a line is drawn in runs of so many categories.
 constexpr std::size_t kMostTicks = 50;
+// The value scale's ends stay within this, so that its range and units are finite and normal: sums beyond it
+// stand at its ends, and values closer together than its smallest range draw on a scale of 0 to 1.
+constexpr double kScaleReach = 1e300;
+constexpr double kSmallestRange = 1e-300;
 constexpr std::size_t kMostCategoryMarks = 100;
 constexpr std::size_t kMostLegendEntries = 60;
 constexpr std::size_t kLineRun = 100;
@@ -25,6 +29,7 @@ constexpr std::size_t kLineRun = 100;
 constexpr std::size_t kMostColumns = 40000;
 
 SHORT clampShort(double v) {
+    if (std::isnan(v)) return 0;
     return static_cast<SHORT>(std::clamp(v, -32768.0, 32767.0));
 }
 
@@ -75,7 +80,7 @@ bool atPoints(ChartKind k) {
 std::string chartNumber(double value, double unit) {
     char text[64];
     const double size = std::fabs(value);
-    if (value != 0 && (std::fabs(unit) < 1e-4 || size >= 1e10)) {
+    if (value != 0 && std::isfinite(value) && std::isnormal(unit) && (std::fabs(unit) < 1e-4 || size >= 1e10)) {
         // Digits and a power of ten: the power of the unit, or of the value when it is large.
         int power = static_cast<int>(std::floor(std::log10(size >= 1e10 ? size : std::fabs(unit))));
         double digits = std::round(value / std::pow(10.0, power));
@@ -157,9 +162,11 @@ ChartDrawing::ChartDrawing(ChartModel model) : m_(std::move(model)), plot_(m_.pl
         maximum = std::max(maximum, above);
         minimum = std::min(minimum, below);
     }
+    maximum = std::min(maximum, kScaleReach);
+    minimum = std::max(minimum, -kScaleReach);
     const double d = maximum - minimum;
     double unit = 1;
-    if (d > 0) {
+    if (d >= kSmallestRange) {
         unit = std::pow(10.0, std::floor(std::log10(d)));
         const double q = maximum / unit;
         unit /= q < 2 ? 5 : q < 5 ? 2 : 1;

@@ -947,6 +947,27 @@ TEST(ExcelCharts, AreasStackOnTheSeriesBelow) {
     for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(areas[1][k].second - areas[0][k].second, unit);
 }
 
+// Values whose sums pass the largest double, or that lie closer together than a unit can divide, still give a
+// value axis of a few finite labels.
+TEST(ExcelCharts, ExtremeValuesGiveAFiniteScale) {
+    ChartRecipe huge;
+    huge.typeBody = ByteBuilder().u16le(0).u16le(50).u16le(2);  // stacked
+    huge.series = {{1e308, 1e308}, {1e308, -1e308}};
+    ChartRecipe tiny;
+    tiny.series = {{1e-320, 3e-320}};
+    for (const ChartRecipe& c : {huge, tiny}) {
+        const std::vector<ChunkRecord> all = chartRecordsOf(chartBook({c}));
+        EXPECT_EQ(recordsWithId(all, SOVO_RECTANGLE).size(), c.series.size() * c.series[0].size());
+        const std::vector<std::string> labels = textOuts(all);
+        EXPECT_FALSE(labels.empty());
+        EXPECT_LE(labels.size(), 20u);
+        for (const std::string& label : labels) {
+            EXPECT_EQ(label.find("nan"), std::string::npos) << label;
+            EXPECT_EQ(label.find("inf"), std::string::npos) << label;
+        }
+    }
+}
+
 TEST(ExcelCharts, ThreeDColumnsAndPiesHaveDepthAndLinesStayFlat) {
     ByteBuilder threeD;
     chartRecord(threeD, 0x103A, ByteBuilder().u16le(20).u16le(15).u16le(30).u16le(100).u16le(150).u16le(0));
