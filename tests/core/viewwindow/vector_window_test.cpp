@@ -16,6 +16,7 @@
 
 #include "contracts/chunk.h"
 #include "contracts/chunk_access.h"
+#include "platform/gdi/gdi.h"
 #include "platform/user/testing.h"
 #include "platform/user/user.h"
 #include "services/background/background.h"
@@ -52,17 +53,34 @@ constexpr int kWidth = 360, kHeight = 280;
 constexpr WPARAM kEngineMenu = 5000 + 1000;  // the engine's commands behind the default menu base
 constexpr WPARAM kOriginalSize = kEngineMenu + 2, kFitToWindow = kEngineMenu + 3;
 
-// The display child's client area as it shows.
+// The display child's client area as it shows, copied out of the window in one piece.
 test::RgbImage pictureOf(HWND display) {
     RECT client{};
     GetClientRect(display, &client);
-    test::RgbImage p{static_cast<std::size_t>(client.right), static_cast<std::size_t>(client.bottom), {}};
+    const int width = client.right, height = client.bottom;
+    const HDC window = GetDC(display);
+    const HDC memory = CreateCompatibleDC(window);
+    const HBITMAP bitmap = CreateCompatibleBitmap(window, width, height);
+    const HBITMAP old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, window, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    ReleaseDC(display, window);
+    // The rows come bottom first, blue green red, each padded to 4 bytes.
+    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    std::vector<BYTE> rows(stride * height);
+    BITMAPINFO info;
+    info.bmiHeader = BITMAPINFOHEADER{};
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biBitCount = 24;
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), rows.data(), &info, DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    test::RgbImage p{static_cast<std::size_t>(width), static_cast<std::size_t>(height), {}};
     p.rgb.reserve(p.width * p.height * 3);
-    for (int y = 0; y < client.bottom; ++y) {
-        for (int x = 0; x < client.right; ++x) {
-            const COLORREF c = testing::PixelAt(display, x, y);
-            p.rgb.insert(p.rgb.end(), {GetRValue(c), GetGValue(c), GetBValue(c)});
-        }
+    for (int y = height - 1; y >= 0; --y) {
+        const BYTE* row = &rows[static_cast<std::size_t>(y) * stride];
+        for (int x = 0; x < width; ++x) p.rgb.insert(p.rgb.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
     }
     return p;
 }
@@ -189,7 +207,7 @@ void checkDrawing(VectorView& view, const std::string& what, Shown& shown) {
     }
     expectAsRepainted(display, pictureOf(display), what + ", scrolled to the end and back");
     view.send(TEVVWM_DOCOMMAND, kFitToWindow);
-    MoveWindow(view.window(), 0, 0, kWidth * 3 / 4, kHeight + 40, 1);
+    MoveWindow(view.window(), 0, 0, kWidth * 3 / 4, kHeight - 40, 1);
     ASSERT_TRUE(settle()) << what;
     expectAsRepainted(display, pictureOf(display), what + ", resized");
     MoveWindow(view.window(), 0, 0, kWidth, kHeight, 1);
