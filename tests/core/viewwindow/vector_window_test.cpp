@@ -85,22 +85,11 @@ test::RgbImage pictureOf(HWND display) {
     return p;
 }
 
-// Pixels of one picture that differ from the other's, or -1 when their sizes differ.
-long differing(const test::RgbImage& a, const test::RgbImage& b) {
-    if (a.width != b.width || a.height != b.height) return -1;
-    long n = 0;
-    for (std::size_t k = 0; k + 2 < a.rgb.size(); k += 3)
-        n += !std::equal(a.rgb.begin() + static_cast<long>(k), a.rgb.begin() + static_cast<long>(k) + 3,
-                         b.rgb.begin() + static_cast<long>(k));
-    return n;
-}
-
-// Pixels that are not the colour of the top-left corner: the drawing has ink on its ground.
-long inked(const test::RgbImage& p) {
-    long n = 0;
-    for (std::size_t k = 0; k + 2 < p.rgb.size(); k += 3)
-        n += !std::equal(p.rgb.begin(), p.rgb.begin() + 3, p.rgb.begin() + static_cast<long>(k));
-    return n;
+// Whether a pixel is not the colour of the top-left corner: the drawing has ink on its ground.
+bool hasInk(const test::RgbImage& p) {
+    for (std::size_t k = 3; k + 2 < p.rgb.size(); k += 3)
+        if (!std::equal(p.rgb.begin(), p.rgb.begin() + 3, p.rgb.begin() + static_cast<long>(k))) return true;
+    return false;
 }
 
 void writePicture(const test::RgbImage& p, const std::string& name) {
@@ -126,16 +115,16 @@ bool expectAsRepainted(HWND display, const test::RgbImage& shown, const std::str
     InvalidateRect(display, nullptr, 1);
     EXPECT_TRUE(settle()) << what << ": the repaint never ends";
     const test::RgbImage repainted = pictureOf(display);
-    const long differs = differing(shown, repainted);
-    EXPECT_EQ(differs, 0) << what << ": pixels that differ from the repainted window";
-    if (differs != 0) {
+    const std::string differs = test::firstDifference(shown, repainted);
+    EXPECT_EQ(differs, "") << what << ": the window against the window repainted";
+    if (!differs.empty()) {
         std::string name = fs::path(what).filename().string();
         std::replace_if(
             name.begin(), name.end(), [](char c) { return c == ' ' || c == ','; }, '_');
         writePicture(shown, name + "-shown");
         writePicture(repainted, name + "-repainted");
     }
-    return inked(repainted) > 0;
+    return hasInk(repainted);
 }
 
 class VectorView : public test::ViewHost {
