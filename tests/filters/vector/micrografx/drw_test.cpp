@@ -222,7 +222,7 @@ TEST(DrwFilter, ChunksAreMadeAgainAlike) {
     std::vector<Record> list = {group(4), path(17, 2), rectangle(0, 0, 40, 40), rectangle(10, 10, 20, 20)};
     for (const Record& r : polygon(300)) list.push_back(r);
     ByteBuilder text;
-    text.u16le(0).u16le(0).u16le(3).u16le(120).u16le(0).u16le(0).u16le(100).u16le(200).u16le(0).u8(1);
+    text.u16le(0).u8(0).u16le(3).u16le(120).u16le(0).u16le(0).u16le(100).u16le(200).u16le(0).u8(1);
     list.push_back(object({.type = 5, .style = 1}, text));
     list.push_back({8, Bytes{'A', 'b', 'c'}});
     list.push_back(rectangle(50, 50, 90, 90));
