@@ -2,7 +2,6 @@
 // section in a view that is never shown. The file is read to its end first, so that every section is known; each
 // section is then shown in turn, and one that no engine prints or saves is passed over and named. Whatever ends a
 // job, the target is written beside and renamed only once whole, so an existing file stays as it was.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,6 +15,7 @@
 #include "core/viewwindow/host_app.h"
 #include "core/viewwindow/rtf_join.h"
 #include "core/viewwindow/view_window.h"
+#include "platform/kernel/file.h"
 
 namespace vistrel::view {
 namespace {
@@ -205,14 +205,15 @@ class FileBeside {
 public:
     explicit FileBeside(const std::string& target) {
         static std::atomic<unsigned> serial{0};
-        for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+        for (int attempt = 0; attempt < 16 && !file_; ++attempt) {
             path_ = target + ".part" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            const HFILE made = CreateNewFile(path_, 0666);
+            if (made != HFILE_ERROR) file_ = made;
         }
-        if (fd_ < 0) path_.clear();
+        if (!file_) path_.clear();
     }
     ~FileBeside() {
-        if (fd_ >= 0) ::close(fd_);
+        close();
         if (!path_.empty()) ::unlink(path_.c_str());
     }
     FileBeside(const FileBeside&) = delete;
@@ -220,15 +221,13 @@ public:
 
     explicit operator bool() const { return !path_.empty(); }
     const std::string& path() const { return path_; }
-    // The open file as a stream, which then owns it.
-    std::FILE* stream() {
-        std::FILE* f = fd_ >= 0 ? ::fdopen(fd_, "wb") : nullptr;
-        if (f) fd_ = -1;
-        return f;
+    HFILE file() const { return file_; }
+    void close() {
+        if (file_) _lclose(file_);
+        file_ = HFILE{};
     }
     bool moveTo(const std::string& target) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
+        close();
         if (std::rename(path_.c_str(), target.c_str()) != 0) return false;
         path_.clear();
         return true;
@@ -236,7 +235,7 @@ public:
 
 private:
     std::string path_;
-    int fd_ = -1;
+    HFILE file_{};
 };
 
 // The parts joined into the target, or the one part moved over it.
@@ -244,10 +243,7 @@ bool writeRtf(std::vector<std::unique_ptr<FileBeside>>& files, const std::vector
               const std::string& target) {
     if (parts.size() == 1) return files.front()->moveTo(target);
     FileBeside joined(target);
-    std::FILE* out = joined ? joined.stream() : nullptr;
-    if (!out) return false;
-    const bool whole = joinRtf(parts, out);
-    return std::fclose(out) == 0 && whole && joined.moveTo(target);
+    return joined && joinRtf(parts, joined.file()) && joined.moveTo(target);
 }
 
 }  // namespace

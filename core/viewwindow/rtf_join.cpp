@@ -6,6 +6,7 @@
 #include "core/viewwindow/rtf_join.h"
 
 #include <cctype>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <optional>
@@ -47,14 +48,14 @@ std::string serialise(const Token& t) {
 // The tokens of one part, read through a buffer. The bytes after "\binN" are text, whatever they hold.
 class Lexer {
 public:
-    explicit Lexer(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {}
+    explicit Lexer(const std::string& path) : file_(_lopen(path, OF_READ)) {}
     ~Lexer() {
-        if (file_) std::fclose(file_);
+        if (file_) _lclose(file_);
     }
     Lexer(const Lexer&) = delete;
     Lexer& operator=(const Lexer&) = delete;
 
-    bool failed() const { return !file_ || std::ferror(file_); }
+    bool failed() const { return !file_ || failed_; }
     Token next();
     void unget(const Token& t) { pending_.push_front(t); }
 
@@ -66,7 +67,9 @@ private:
             return c;
         }
         if (at_ == size_) {
-            size_ = file_ ? std::fread(buffer_.data(), 1, buffer_.size(), file_) : 0;
+            const long got = file_ ? _lread(file_, buffer_.data(), buffer_.size()) : 0;
+            failed_ = failed_ || got < 0;
+            size_ = got > 0 ? static_cast<std::size_t>(got) : 0;
             at_ = 0;
             if (size_ == 0) return EOF;
         }
@@ -78,7 +81,8 @@ private:
         if (c != EOF) back_ += static_cast<char>(c);
     }
 
-    std::FILE* file_;
+    HFILE file_;
+    bool failed_ = false;
     std::vector<char> buffer_ = std::vector<char>(kBlock);
     std::size_t at_ = 0, size_ = 0;
     std::string back_;  // bytes read one too far, the last to be read again first
@@ -249,7 +253,7 @@ bool readHeader(Lexer& in, FontTable& table, FontMap& map) {
 // Gathers what the output writes and writes it in blocks.
 class Output {
 public:
-    explicit Output(std::FILE* out) : out_(out) {}
+    explicit Output(HFILE out) : out_(out) {}
     void put(const std::string& text) {
         buffer_ += text;
         if (buffer_.size() >= kBlock) flush();
@@ -259,13 +263,14 @@ public:
         if (buffer_.size() >= kBlock) flush();
     }
     bool flush() {
-        if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), out_) != buffer_.size()) ok_ = false;
+        if (!buffer_.empty() && _lwrite(out_, buffer_.data(), buffer_.size()) != static_cast<long>(buffer_.size()))
+            ok_ = false;
         buffer_.clear();
         return ok_;
     }
 
 private:
-    std::FILE* out_;
+    HFILE out_;
     std::string buffer_;
     bool ok_ = true;
 };
@@ -324,7 +329,7 @@ std::size_t defaultFont(const FontMap& map) {
 
 }  // namespace
 
-bool joinRtf(const std::vector<RtfPart>& parts, std::FILE* out) {
+bool joinRtf(const std::vector<RtfPart>& parts, HFILE out) {
     FontTable table;
     std::vector<FontMap> maps(parts.size());
     for (std::size_t k = 0; k < parts.size(); ++k) {
@@ -350,7 +355,7 @@ bool joinRtf(const std::vector<RtfPart>& parts, std::FILE* out) {
         o.put(kLineEnd);
     }
     o.put("}");
-    return o.flush() && std::fflush(out) == 0 && !std::ferror(out);
+    return o.flush();
 }
 
 }  // namespace vistrel::view

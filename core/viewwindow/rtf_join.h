@@ -2,9 +2,10 @@
 // holds the faces of all of them, and each document's text in a group of its own under a heading.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "platform/kernel/file.h"
 
 namespace vistrel::view {
 
@@ -13,7 +14,8 @@ struct RtfPart {
     std::string heading;  // ANSI text
 };
 
-// Writes the parts one after another into `out`: true when every part was read whole and all was written.
-bool joinRtf(const std::vector<RtfPart>& parts, std::FILE* out);
+// Writes the parts one after another into the open file: true when every part was read whole and all was
+// written.
+bool joinRtf(const std::vector<RtfPart>& parts, HFILE out);
 
 }  // namespace vistrel::view

@@ -23,10 +23,13 @@ std::optional<std::string> join(const std::vector<std::pair<std::string, std::st
         recipe.push_back({files.back()->path(), heading});
     }
     const std::string joined = files.front()->directory() + "joined.rtf";
-    std::FILE* out = std::fopen(joined.c_str(), "wb");
+    const HFILE out = _lcreat(joined, 0);
     const bool ok = out && joinRtf(recipe, out);
-    if (out) std::fclose(out);
-    if (!ok) return std::nullopt;
+    if (out) _lclose(out);
+    if (!ok) {
+        std::remove(joined.c_str());
+        return std::nullopt;
+    }
     const test::Bytes b = test::readFile(joined);
     std::remove(joined.c_str());
     return std::string(b.begin(), b.end());
