@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "core/viewwindow/rtf_join.h"
 #include "core/viewwindow/view_window.h"
 #include "platform/kernel/file.h"
+#include "platform/kernel/throw.h"
 
 namespace vistrel::view {
 namespace {
@@ -238,6 +240,20 @@ private:
     HFILE file_{};
 };
 
+// Runs a job at the boundary with the host, which no exception may cross: memory that runs out, or a throw
+// outside the view's own frames, ends the job as a failure, and the job's files are gone with it.
+template <class Job>
+int atTheBoundary(char* why, int whySize, Job&& job) {
+    try {
+        return job();
+    } catch (const std::bad_alloc&) {
+        say(why, whySize, "there is not enough memory");
+    } catch (const CatchThrow&) {
+        say(why, whySize, "the job was ended by an error");
+    }
+    return 0;
+}
+
 // The parts joined into the target, or the one part moved over it.
 bool writeRtf(std::vector<std::unique_ptr<FileBeside>>& files, const std::vector<RtfPart>& parts,
               const std::string& target) {
@@ -252,10 +268,10 @@ bool writeRtf(std::vector<std::unique_ptr<FileBeside>>& files, const std::vector
 using namespace vistrel;
 using namespace vistrel::view;
 
-extern "C" VISTREL_EXPORT int TevViewerPrintSections(const char* path, const char* pdfPath, int section,
-                                                     TevViewerPassedOverProc passedOver, void* context, char* why,
-                                                     int whySize) {
-    startModule();
+namespace {
+
+int printSections(const char* path, const char* pdfPath, int section, TevViewerPassedOverProc passedOver,
+                  void* context, char* why, int whySize) {
     SectionJob job(section, passedOver, context, why, whySize);
     const HiddenView hidden;
     if (!hidden || !path || !pdfPath) return job.failed("cannot make a window");
@@ -274,10 +290,8 @@ extern "C" VISTREL_EXPORT int TevViewerPrintSections(const char* path, const cha
     return job.finish(printed, "no section of the file can be printed");
 }
 
-extern "C" VISTREL_EXPORT int TevViewerSaveRtfSections(const char* path, const char* rtfPath, int section,
-                                                       TevViewerPassedOverProc passedOver, void* context, char* why,
-                                                       int whySize) {
-    startModule();
+int saveRtfSections(const char* path, const char* rtfPath, int section, TevViewerPassedOverProc passedOver,
+                    void* context, char* why, int whySize) {
     SectionJob job(section, passedOver, context, why, whySize);
     const HiddenView hidden;
     if (!hidden || !path || !rtfPath) return job.failed("cannot make a window");
@@ -290,6 +304,7 @@ extern "C" VISTREL_EXPORT int TevViewerSaveRtfSections(const char* path, const c
         if (!engine) continue;
         auto file = std::make_unique<FileBeside>(rtfPath);
         if (!*file) return job.failed("the RTF file could not be written");
+        file->close();  // only its name is the engine's, which writes beside it and moves its file over it
         const LRESULT answer =
             SendMessage(hidden.view(), TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(file->path().c_str()));
         if (answer == kEngineSavesNoRtf) {
@@ -303,6 +318,24 @@ extern "C" VISTREL_EXPORT int TevViewerSaveRtfSections(const char* path, const c
     }
     if (!parts.empty() && !writeRtf(files, parts, rtfPath)) return job.failed("the RTF file could not be written");
     return job.finish(parts.size(), "no section of the file can be saved as RTF");
+}
+
+}  // namespace
+
+extern "C" VISTREL_EXPORT int TevViewerPrintSections(const char* path, const char* pdfPath, int section,
+                                                     TevViewerPassedOverProc passedOver, void* context, char* why,
+                                                     int whySize) {
+    startModule();
+    return atTheBoundary(why, whySize,
+                         [&] { return printSections(path, pdfPath, section, passedOver, context, why, whySize); });
+}
+
+extern "C" VISTREL_EXPORT int TevViewerSaveRtfSections(const char* path, const char* rtfPath, int section,
+                                                       TevViewerPassedOverProc passedOver, void* context, char* why,
+                                                       int whySize) {
+    startModule();
+    return atTheBoundary(why, whySize,
+                         [&] { return saveRtfSections(path, rtfPath, section, passedOver, context, why, whySize); });
 }
 
 extern "C" VISTREL_EXPORT int TevViewerPrint(const char* path, const char* pdfPath, char* why, int whySize) {

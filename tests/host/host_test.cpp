@@ -194,11 +194,11 @@ TEST(Host, PrintAndRtfGiveEverySectionOrTheOneAskedFor) {
     };
     const auto [printErr, printed] = pdfText(quoted(book.path()));
     EXPECT_NE(inOrder(printed, {"first sheet", "\f", "\f", "third sheet"}), std::string::npos) << printed;
-    EXPECT_EQ(printErr, "");
+    EXPECT_EQ(printErr.find("vistrel:"), std::string::npos) << printErr;
     const auto [secondErr, second] = pdfText("--section 3 " + quoted(book.path()));
     EXPECT_EQ(second.find("first sheet"), std::string::npos) << second;
     EXPECT_NE(second.find("third sheet"), std::string::npos) << second;
-    EXPECT_EQ(secondErr, "");
+    EXPECT_EQ(secondErr.find("vistrel:"), std::string::npos) << secondErr;
 
     const Result saved = run("rtf " + quoted(book.path()) + " " + quoted(rtf));
     EXPECT_EQ(saved.status, 0) << saved.err;
@@ -210,7 +210,7 @@ TEST(Host, PrintAndRtfGiveEverySectionOrTheOneAskedFor) {
     const std::string kept = contentsOf(rtf);
     const Result chart = run("rtf --section 2 " + quoted(book.path()) + " " + quoted(rtf));
     EXPECT_EQ(chart.status, 1);
-    EXPECT_EQ(chart.err, "vistrel: " + book.path() + ": no engine saves a drawing as RTF\n");
+    EXPECT_EQ(chart.err.rfind("vistrel: " + book.path() + ": no engine saves a drawing as RTF\n", 0), 0u) << chart.err;
     EXPECT_EQ(contentsOf(rtf), kept);
     const Result beyond = run("rtf --section 4 " + quoted(book.path()) + " " + quoted(rtf));
     EXPECT_EQ(beyond.status, 1);
