@@ -66,23 +66,26 @@ struct PassedOver {
     std::string alone;  // the reason when it was the one section asked: the view's own words for it
 };
 
-// One job over a file's sections: which sections it asked for, and the ones it passed over. Those are told to
-// the caller only when something was written; otherwise the reason for the one section asked, or a summary,
-// is the job's answer.
+// One job over a file's sections, in a view of its own that is never shown: the sections it asked for, and the
+// ones it passed over. Those are told to the caller when something was written or when several were passed
+// over; otherwise the reason for the one section asked is the job's answer.
 class SectionJob {
 public:
     SectionJob(int asked, TevViewerPassedOverProc tell, void* context, char* why, int whySize)
         : asked_(asked), tell_(tell), context_(context), why_(why), whySize_(whySize) {}
 
-    // Opens the file and reads it to its end; false, with the reason kept, when it shows no document.
-    bool open(HWND view, const char* path) {
+    // Opens the file in a view of its own and reads it to its end; false, with the reason kept, when it shows no
+    // document.
+    bool open(const char* path) {
+        if (!hidden_) return fail("cannot make a window");
+        if (!path) return fail("no file was named");
         if (asked_ < 0) return fail("there is no section " + std::to_string(asked_));
-        view_ = view;
-        viewFile(view, path);
-        v_ = contextOf(view);
+        view_ = hidden_.view();
+        viewFile(view_, path);
+        v_ = contextOf(view_);
         while (v_ && v_->documentOpen && v_->chunkerRunning && !v_->readToEnd)
-            SendMessage(view, kEngineReadAhead, 0, 0);
-        if (!v_ || !v_->documentOpen) return fail(whyNotShown(view));
+            SendMessage(view_, kEngineReadAhead, 0, 0);
+        if (!v_ || !v_->documentOpen) return fail(whyNotShown(view_));
         const int count = v_->chunkerRunning ? v_->lastSectionRead + 1 : 1;
         if (asked_ > count)
             return fail("there is no section " + std::to_string(asked_) + ": the file has " + std::to_string(count) +
@@ -92,25 +95,19 @@ public:
         return true;
     }
 
-    int firstSection() const { return first_; }
-    int lastSection() const { return last_; }
-
-    // Shows the section; false when a failure closed the view. Then `engine` says whether an engine shows it,
-    // and when none does the section is passed over.
-    bool show(int section, bool& engine) {
-        SendMessage(view_, kShowSection, static_cast<WPARAM>(section), 0);
-        if (!v_->documentOpen) return fail(whyNotShown(view_));
-        engine = v_->engineActive;
-        if (!engine) {
-            const bool empty = info(section).flags & kSectionNoData;
-            if (empty) {
-                passOver(section, "it holds no data", whyNotShown(view_));
-            } else {
-                passOver(section, "no engine shows " + kind(section));
-            }
+    // Shows each section asked for in turn and hands those that an engine shows to `each`, which answers false
+    // to end the job with a reason kept; the others are passed over. False when the job ended.
+    template <class Each>
+    bool eachSection(Each&& each) {
+        for (int s = first_; s <= last_; ++s) {
+            bool engine = false;
+            if (!show(s, engine)) return false;
+            if (engine && !each(s)) return false;
         }
         return true;
     }
+
+    HWND view() const { return view_; }
 
     void passOver(int section, const std::string& why, const std::string& alone = {}) {
         passed_.push_back({section + 1, name(section), why, alone.empty() ? why : alone});
@@ -130,6 +127,10 @@ public:
         say(why_, whySize_, reason_);
         return 0;
     }
+    bool fail(const std::string& why) {
+        reason_ = why;
+        return false;
+    }
 
     // The job's answer once its sections are done: 1 when some were written, else 0 with the reason for the one
     // section asked, or `nothing` when there were several.
@@ -145,15 +146,27 @@ public:
     ViewContext& context() const { return *v_; }
 
 private:
+    // Shows the section; false when a failure closed the view. Then `engine` says whether an engine shows it,
+    // and when none does the section is passed over.
+    bool show(int section, bool& engine) {
+        SendMessage(view_, kShowSection, static_cast<WPARAM>(section), 0);
+        if (!v_->documentOpen) return fail(whyNotShown(view_));
+        engine = v_->engineActive;
+        if (!engine) {
+            const bool empty = info(section).flags & kSectionNoData;
+            if (empty) {
+                passOver(section, "it holds no data", whyNotShown(view_));
+            } else {
+                passOver(section, "no engine shows " + kind(section));
+            }
+        }
+        return true;
+    }
+
     SectionInfo info(int section) const {
         SectionInfo i{};
         if (v_ && v_->chunkerRunning) CHGETSECINFO(v_->filterBlock, static_cast<WORD>(section), &i);
         return i;
-    }
-
-    bool fail(const std::string& why) {
-        reason_ = why;
-        return false;
     }
 
     int asked_;
@@ -161,6 +174,7 @@ private:
     void* context_;
     char* why_;
     int whySize_;
+    const HiddenView hidden_;
     HWND view_;
     ViewContext* v_ = nullptr;
     int first_ = 0, last_ = -1;
@@ -270,22 +284,20 @@ using namespace vistrel::view;
 
 namespace {
 
-int printSections(const char* path, const char* pdfPath, int section, TevViewerPassedOverProc passedOver,
-                  void* context, char* why, int whySize) {
+int printSections(const char* path, const char* pdfPath, int section, TevViewerPassedOverProc passedOver, void* context,
+                  char* why, int whySize) {
     SectionJob job(section, passedOver, context, why, whySize);
-    const HiddenView hidden;
-    if (!hidden || !path || !pdfPath) return job.failed("cannot make a window");
-    if (!job.open(hidden.view(), path)) return job.failed();
+    if (!pdfPath) return job.failed("no PDF file was named");
+    if (!job.open(path)) return job.failed();
     PdfDocument pdf(pdfPath, jobName(job.context(), nullptr));
     if (!pdf.started()) return job.failed("the PDF file could not be written");
     std::size_t printed = 0;
-    for (int s = job.firstSection(); s <= job.lastSection(); ++s) {
-        bool engine = false;
-        if (!job.show(s, engine)) return job.failed();
-        if (!engine) continue;
-        if (!pdf.print(hidden.view())) return job.failed("the printer did not finish the job");
+    const bool done = job.eachSection([&](int) {
+        if (!pdf.print(job.view())) return job.fail("the printer did not finish the job");
         ++printed;
-    }
+        return true;
+    });
+    if (!done) return job.failed();
     if (printed > 0 && !pdf.end()) return job.failed("the PDF file could not be written");
     return job.finish(printed, "no section of the file can be printed");
 }
@@ -293,29 +305,27 @@ int printSections(const char* path, const char* pdfPath, int section, TevViewerP
 int saveRtfSections(const char* path, const char* rtfPath, int section, TevViewerPassedOverProc passedOver,
                     void* context, char* why, int whySize) {
     SectionJob job(section, passedOver, context, why, whySize);
-    const HiddenView hidden;
-    if (!hidden || !path || !rtfPath) return job.failed("cannot make a window");
-    if (!job.open(hidden.view(), path)) return job.failed();
+    if (!rtfPath) return job.failed("no RTF file was named");
+    if (!job.open(path)) return job.failed();
     std::vector<std::unique_ptr<FileBeside>> files;
     std::vector<RtfPart> parts;
-    for (int s = job.firstSection(); s <= job.lastSection(); ++s) {
-        bool engine = false;
-        if (!job.show(s, engine)) return job.failed();
-        if (!engine) continue;
+    const bool done = job.eachSection([&](int s) {
         auto file = std::make_unique<FileBeside>(rtfPath);
-        if (!*file) return job.failed("the RTF file could not be written");
+        if (!*file) return job.fail("the RTF file could not be written");
         file->close();  // only its name is the engine's, which writes beside it and moves its file over it
         const LRESULT answer =
-            SendMessage(hidden.view(), TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(file->path().c_str()));
+            SendMessage(job.view(), TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(file->path().c_str()));
         if (answer == kEngineSavesNoRtf) {
             job.passOver(s, "no engine saves " + job.kind(s) + " as RTF");
-            continue;
+            return true;
         }
-        if (answer != 0) return job.failed("the RTF file could not be written");
+        if (answer != 0) return job.fail("the RTF file could not be written");
         const std::string name = job.name(s);
         parts.push_back({file->path(), name.empty() ? "Section " + std::to_string(s + 1) : name});
         files.push_back(std::move(file));
-    }
+        return true;
+    });
+    if (!done) return job.failed();
     if (!parts.empty() && !writeRtf(files, parts, rtfPath)) return job.failed("the RTF file could not be written");
     return job.finish(parts.size(), "no section of the file can be saved as RTF");
 }
