@@ -5,7 +5,6 @@
 // is read twice as a stream: once for its font table, once for its text, so that a large sheet is never held.
 #include "core/viewwindow/rtf_join.h"
 
-#include <cctype>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -17,6 +16,14 @@ namespace {
 constexpr std::size_t kBlock = std::size_t{1} << 16;
 constexpr char kLineEnd[] = "\r\n";
 constexpr char kHeadingFace[] = "\\fswiss Arial;";
+
+// A control word is ASCII letters, with ASCII digits for its parameter, whatever the locale says.
+bool isLetter(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isDigit(int c) {
+    return c >= '0' && c <= '9';
+}
 
 struct Token {
     enum class Kind { Open, Close, Word, Symbol, Text, End };
@@ -114,7 +121,7 @@ Token Lexer::next() {
             return t;
         case '\\': {
             const int first = byte();
-            if (first != EOF && std::isalpha(first)) return controlWord(first);
+            if (first != EOF && isLetter(first)) return controlWord(first);
             t.kind = Token::Kind::Symbol;
             t.byte = first == EOF ? '\\' : static_cast<char>(first);
             return t;
@@ -130,19 +137,19 @@ Token Lexer::controlWord(int first) {
     Token t;
     t.kind = Token::Kind::Word;
     int c = first;
-    for (; c != EOF && std::isalpha(c); c = byte()) t.word += static_cast<char>(c);
+    for (; c != EOF && isLetter(c); c = byte()) t.word += static_cast<char>(c);
     if (c == '-') {
         const int digit = byte();
         putBack(digit);
-        if (digit == EOF || !std::isdigit(digit)) {
+        if (digit == EOF || !isDigit(digit)) {
             putBack(c);
             return t;
         }
     }
-    if (c == '-' || (c != EOF && std::isdigit(c))) {
+    if (c == '-' || (c != EOF && isDigit(c))) {
         std::string digits(1, static_cast<char>(c));
         // Ten digits at most: the next is text, as a reader limits a parameter.
-        for (c = byte(); c != EOF && std::isdigit(c) && digits.size() < 10; c = byte()) digits += static_cast<char>(c);
+        for (c = byte(); c != EOF && isDigit(c) && digits.size() < 10; c = byte()) digits += static_cast<char>(c);
         t.number = std::stol(digits);
     }
     if (c == ' ') {
