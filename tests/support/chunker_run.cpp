@@ -72,15 +72,21 @@ std::string wordsOf(const std::string& text) {
 
 // Whether identification gives the file one of the filter's format ids.
 bool identifiedFor(const std::vector<WORD>& ids, const std::string& path) {
-    const HINSTANCE module = LoadLibrary("KX70FI.DLL");
-    const auto identify = ProcAs<int (*)(const char*, uint16_t*)>(GetProcAddress(module, "FIIDFILE"));
-    uint16_t id = 0;
-    const bool ours = identify && identify(path.c_str(), &id) == 0 && std::count(ids.begin(), ids.end(), id) > 0;
-    if (module) FreeLibrary(module);
-    return ours;
+    const std::optional<WORD> id = identifiedId(path);
+    return id && std::count(ids.begin(), ids.end(), *id) > 0;
 }
 
 }  // namespace
+
+std::optional<WORD> identifiedId(const std::string& path) {
+    const HINSTANCE module = LoadLibrary("KX70FI.DLL");
+    const auto identify = ProcAs<int (*)(const char*, uint16_t*)>(GetProcAddress(module, "FIIDFILE"));
+    uint16_t id = 0;
+    const bool identified = identify && identify(path.c_str(), &id) == 0;
+    if (module) FreeLibrary(module);
+    if (!identified) return std::nullopt;
+    return id;
+}
 
 // The file's text as the text reader gives it; nothing when it cannot read the file.
 std::optional<std::string> textReaderText(const std::string& path) {

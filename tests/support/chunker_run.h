@@ -50,6 +50,9 @@ private:
     int thrown_ = -1;
 };
 
+// The format id that identification gives the file; nothing when it fails.
+std::optional<WORD> identifiedId(const std::string& path);
+
 // The file's text as the text reader gives it, after identification; nothing when it cannot read the file.
 std::optional<std::string> textReaderText(const std::string& path);
 
