@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "tests/support/bytes.h"
 #include "tests/support/trace.h"
@@ -17,6 +18,13 @@ namespace vistrel::test {
 
 inline std::string fixturePath(const std::string& module, const std::string& name) {
     return std::string(VISTREL_SOURCE_DIR) + "/tests/fixtures/" + module + "/" + name;
+}
+
+// A text file of these lines, each ended with `end`.
+inline Bytes textLines(std::initializer_list<std::string_view> lines, std::string_view end = "\n") {
+    ByteBuilder b;
+    for (const std::string_view line : lines) b.text(line).text(end);
+    return b.bytes();
 }
 
 // Holds the fixture to its recipe; `opens` false for a file that only stands beside the one the filter opens.
