@@ -88,9 +88,9 @@ TEST_P(FilterCheck, ResumesAndSurvivesDamage) {
     const std::map<std::string, WORD> ids = sampleIds();
     for (const std::string& file : files) {
         const auto id = ids.find(file);
-        limits.formatId = id == ids.end() ? 0 : id->second;
+        limits.formatId = id == ids.end() ? identifiedFormatFor(filter.module, file) : id->second;
         for (const std::string& fault : checkFilter(filter.module, file, limits)) ADD_FAILURE() << fault;
-        for (const std::string& fault : checkChunker(filter.module, file)) ADD_FAILURE() << fault;
+        for (const std::string& fault : checkChunker(filter.module, file, limits.formatId)) ADD_FAILURE() << fault;
     }
 }
 

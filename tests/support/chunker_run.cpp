@@ -88,6 +88,13 @@ std::optional<WORD> identifiedId(const std::string& path) {
     return id;
 }
 
+WORD identifiedFormatFor(const std::string& module, const std::string& path) {
+    const std::optional<WORD> id = identifiedId(path);
+    if (!id) return 0;
+    const std::vector<WORD> ids = FilterRun(module, path).formatIds();
+    return std::count(ids.begin(), ids.end(), *id) > 0 ? *id : WORD{0};
+}
+
 // The file's text as the text reader gives it; nothing when it cannot read the file.
 std::optional<std::string> textReaderText(const std::string& path) {
     const HINSTANCE module = LoadLibrary("KX70TX.DLL");

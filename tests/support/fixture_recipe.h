@@ -1,5 +1,6 @@
 // A fixture of the filter check kept as the recipe that writes it: the committed file in tests/fixtures/MODULE/
-// must equal the recipe byte for byte, and the filter must open it, since a refused fixture proves nothing.
+// must equal the recipe byte for byte, and the filter must open it as identification names it, since a refused
+// fixture proves nothing.
 // VISTREL_WRITE_FIXTURES=1 writes the file again from its recipe.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "tests/support/bytes.h"
+#include "tests/support/chunker_run.h"
 #include "tests/support/trace.h"
 
 namespace vistrel::test {
@@ -38,7 +40,8 @@ inline void holdFixtureRecipe(const std::string& module, const std::string& name
     }
     EXPECT_EQ(readFile(path), recipe) << path << " differs from its recipe";
     if (opens) {
-        EXPECT_EQ(traceFile(module, path).rfind("<refused", 0), std::string::npos) << path << " is refused";
+        const std::string text = traceFile(module, path, {}, identifiedFormatFor(module, path));
+        EXPECT_EQ(text.rfind("<refused", 0), std::string::npos) << path << " is refused";
     }
 }
 
