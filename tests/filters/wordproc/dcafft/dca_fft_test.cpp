@@ -83,27 +83,6 @@ TEST(DcaFinalFormFilter, TheSampleGivesTheWordsOfAnotherReader) {
     }
 }
 
-// EBCDIC for a sentence: its letters, digits and blanks, and its full stops, commas and hyphens.
-std::string sentence(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '.':
-                out += '\x4b';
-                break;
-            case ',':
-                out += '\x6b';
-                break;
-            case '-':
-                out += '\x60';
-                break;
-            default:
-                out += ebcdic(std::string(1, c));
-        }
-    }
-    return out;
-}
-
 // The report the filter check reads: tab stops, a line spacing and justification, then forty paragraphs with a
 // bold word, and now and then an indented paragraph over a carrier return, and new tab stops with a total on a
 // decimal tab; at the end the text is left-aligned again.
@@ -113,18 +92,19 @@ TEST(DcaFinalFormFilter, FixtureIsItsRecipe) {
                          sequence(0xD1, 0x05, std::string{'\0', '\x0b', '\0', '\x90', '\x01'}) +
                          sequence(0xD2, 0x0D, std::string{'\x01', '\x64'});
     for (int k = 0; k < 40; ++k) {
-        report += sentence("Paragraph " + std::to_string(k) + " of the final-form text, justified and ") +
-                  sequence(0xD1, 0x8A) + sentence("bold") + sequence(0xD1, 0x8E) + sentence(" words.") +
+        report += ebcdicSentence("Paragraph " + std::to_string(k) + " of the final-form text, justified and ") +
+                  sequence(0xD1, 0x8A) + ebcdicSentence("bold") + sequence(0xD1, 0x8E) + ebcdicSentence(" words.") +
                   kRequiredCarrierReturn;
         if (k % 5 == 0) {
-            report += kIndent + sentence("An indented paragraph") + kCarrierReturn +
-                      sentence("that goes on after a carrier return.") + kRequiredCarrierReturn;
+            report += kIndent + ebcdicSentence("An indented paragraph") + kCarrierReturn +
+                      ebcdicSentence("that goes on after a carrier return.") + kRequiredCarrierReturn;
         }
         if (k % 7 == 0) {
-            report += tabs({{0, 10}, {3, 40}}) + sentence("Total") + kTab + sentence("12.50") + kRequiredCarrierReturn;
+            report += tabs({{0, 10}, {3, 40}}) + ebcdicSentence("Total") + kTab + ebcdicSentence("12.50") +
+                      kRequiredCarrierReturn;
         }
     }
-    report += sequence(0xD2, 0x0D, std::string{'\0', '\x64'}) + sentence("Left again.") + kRequiredCarrierReturn;
+    report += sequence(0xD2, 0x0D, std::string{'\0', '\x64'}) + ebcdicSentence("Left again.") + kRequiredCarrierReturn;
     holdFixtureRecipe("RF70FFT", "report.fft", ByteBuilder().text(report).bytes());
 }
 
