@@ -733,5 +733,42 @@ TEST(FreelanceFilter, ChartsFixtureIsItsRecipe) {
     holdFixtureRecipe(kModule, "charts.prz", p.ended());
 }
 
+// A curve whose points step right by 7 and up by 13, wrapping below 400.
+ByteBuilder steppedCurve(bool path, const std::vector<Subpath>& subpaths, unsigned points) {
+    ByteBuilder b = curve(path, subpaths, 0);
+    for (unsigned k = 0; k < points; ++k) b.u16le(10 + 7 * k).u16le(20 + 13 * k % 400);
+    return b;
+}
+
+// The presentation the filter check reads: a palette, two styles, a named layout and two curves ahead of three
+// pages, each of twelve ellipses and rectangles in pens, styles and patterns that change, a text colour every
+// fourth, a text of levels with characters of the PC's set, and a path of a Bezier and a straight sub-path.
+TEST(FreelanceFilter, PagesFixtureIsItsRecipe) {
+    Presentation p;
+    p.record(2, extent(10, 0, 0, 10000, 7500)).empty(83).empty(59);
+    p.record(63, steppedCurve(false, {{3, false}}, 3)).empty(12).empty(84);
+    ByteBuilder palette;
+    for (unsigned k = 0; k < 18; ++k) palette.u16le(20 + k);
+    palette.padTo(328);
+    for (unsigned k = 1; k < 256; ++k) palette.u8(0).u8(k).u8(3 * k % 256).u8(7 * k % 256);
+    p.record(6, palette.fill(3));
+    styles(p, {{1, "bu=\\23,bz=40,fc=21,fs=300"}, {2, "bu=\\217,bz=30,fe=2,qm=3,ip=200"}});
+    p.record(4, namedLayout("Basic Layout")).record(63, steppedCurve(false, {{60, false}}, 60));
+    for (unsigned k = 0; k < 3; ++k) {
+        p.record(3, page(2, "Page " + std::to_string(k), 0x13 + k));
+        for (unsigned j = 0; j < 12; ++j) {
+            const Look look{j % 4, j % 11, 30, 40, 8 + j % 8};
+            const int x = static_cast<int>(300 * j);
+            p.record(j % 2 ? 52 : 65,
+                     shape(j % 3 == 0 ? 0x0F : 0x02, {{{x, 0}, {x + 250, 0}, {x + 250, 200}, {x, 200}}}, look));
+            if (j % 4 == 0) p.record(89, ByteBuilder().u16le(0).u8(5 + j).u8(1).u32le(0x28 + j));
+        }
+        p.record(64, textBlock("<Level1>Sales<=><Level2>North \x82t\xe9<=><Level2>South<=><Level1>Costs",
+                               "nabcd,r 1nabcdefgh2,r 2"));
+        p.record(63, steppedCurve(true, {{50, true}, {30, false}}, 180));
+    }
+    holdFixtureRecipe(kModule, "pages.prz", p.ended());
+}
+
 }  // namespace
 }  // namespace vistrel::test
