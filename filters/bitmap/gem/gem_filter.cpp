@@ -89,6 +89,7 @@ public:
         if (header_.words == kGreyHeaderWords) header_.ninth = in.u16be();
         if (!chooseKind()) return OpenResult::UnsupportedVersion;
         header_.colours = extendedColours();
+        if (kind_ == Kind::OnePlane && !header_.colours.empty()) flags_ = kBitmapPalette;  // its own two colours
         if (!bitmap::fitsSection(header_.width, header_.height, bits_)) return OpenResult::BadFile;
         lineBytes_ = bitmap::rowBytes(header_.width, 1);
         const std::size_t itemBytes = kind_ == Kind::Planes
@@ -172,7 +173,6 @@ private:
         // A plane the image lacks is a 1 in the row (see decodeRow), so every row value has its colour.
         Palette byRow(1u << bits_);
         for (std::size_t v = 0; v < byRow.size(); ++v) byRow[v] = stored[~v & (count - 1)];
-        if (kind_ == Kind::OnePlane) flags_ = kBitmapPalette;
         return byRow;
     }
 
