@@ -16,6 +16,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/chunker_run.h"
 #include "tests/support/filter_check.h"
+#include "tests/support/fixture_recipe.h"
 #include "tests/support/samples.h"
 #include "tests/support/trace.h"
 #include "tests/support/vector_image.h"
@@ -390,6 +391,17 @@ TEST(HpglFilter, SamplesAgreeWithHp2xxOnAnInkGrid) {
     }
     ASSERT_GT(files, 10);
     std::printf("mean agreement %.1f%% over %d files\n", total / files * 100, files);
+}
+
+// The plot the filter check reads: ten labels, then settings that change late (a label terminator, a pen colour,
+// a fill type, relative moves) before ten more labels, pen widths and a polygon filled and edged.
+TEST(HpglFilter, FixtureIsItsRecipe) {
+    std::string plot = "IN;SP1;";
+    for (int k = 0; k < 10; ++k) plot += "PU" + std::to_string(k * 100) + ",0;PD0,100;LBtext\x03";
+    plot += "DT#;PC1,255,0,0;FT3,50,45;PR;";
+    for (int k = 0; k < 10; ++k) plot += "PU10,0;PD0,100;RR20,20;LBmore#";
+    plot += "SP2;PW3;PA;PM0;PD100,0,100,100;PM1;PD20,20,40,20,40,40;PM2;FP;EP;";
+    holdFixtureRecipe(kModule, "late-settings.plt", ByteBuilder().text(plot).bytes());
 }
 
 }  // namespace
