@@ -47,6 +47,7 @@ struct Routines {
         f.file = file;
         f.formatId = formatId;
         f.fileName = fileName ? fileName : "";
+        f.openName = nullptr;
         OpenResult result;
         try {
             f.in.seek(0);
@@ -67,7 +68,7 @@ struct Routines {
             info->formatClass = static_cast<WORD>(entry.formatClass);
             info->charSet = static_cast<WORD>(f.charSet);
             std::memset(info->name, 0, sizeof info->name);
-            std::strncpy(info->name, entry.name, sizeof info->name - 1);
+            std::strncpy(info->name, f.openName ? f.openName : entry.name, sizeof info->name - 1);
         }
         return static_cast<SHORT>(result);
     }

@@ -119,8 +119,9 @@ public:
         charSet = CharSet::Oem;
         saved = {};
         const int first = in.get();
-        if (first < 0) return OpenResult::BadFile;
+        if (first < 0) return frame::kNotThisFormat;
         records_ = first == 't';
+        openName = kFormats[records_ ? 0 : 1].name;  // the version that the file shows
         in.seek(kTextStart);
         saved.reader.position = saved.position = kTextStart;
         return OpenResult::Ok;

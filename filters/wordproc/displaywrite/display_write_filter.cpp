@@ -145,6 +145,7 @@ public:
 
     OpenResult open(FormatId) {
         charSet = CharSet::Ebcdic;
+        openName = kFormats[0].name;  // every version goes by the first one's name
         saved = {};
         in.seek(0);
         return OpenResult::Ok;

@@ -16,7 +16,7 @@ namespace {
 
 using frame::Flow;
 
-constexpr OpenResult kNotThisFormat = static_cast<OpenResult>(-1);
+using frame::kNotThisFormat;
 constexpr DWORD kMagic = 0x0DF0FE5A;
 constexpr long kHeaderSize = 22;  // its fields take 20 bytes; the data starts behind the other two
 constexpr WORD kPacked = 0x8000;
@@ -140,6 +140,7 @@ public:
 
     OpenResult open(FormatId) {
         charSet = CharSet::Ansi;
+        openName = kFormats[0].name;  // both versions go by the first one's name
         saved = {};
         maxHeaders_ = std::max(in.size() / kHeaderSize, 1L);
         in.seek(kVersionAt);

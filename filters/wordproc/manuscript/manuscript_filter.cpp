@@ -125,6 +125,7 @@ public:
 
     OpenResult open(FormatId) {
         charSet = CharSet::Oem;
+        openName = kFormats[0].name;  // both versions go by the first one's name
         saved = {};
         version_ = 2;
         bodyStartMode_ = false;

@@ -25,23 +25,13 @@ struct DocumentSaveData {
 template <class Tables, int kMaxBlocks, bool kLayoutSendsSpacing>
 class DocumentFilter : public frame::Filter<DocumentSaveData> {
 public:
+    // Every refusal of the filter's own says that the file is not a MultiMate document.
     OpenResult open(FormatId) {
-        charSet = CharSet::Oem;
-        saved = {};
-        readHeader();
-        tables().readTables();
-        const WORD first = tables().firstBlockOf(0);
-        if (first < 2) damaged();
-        enterPage(0);
-        in.seek(first * kBlockSize + kFormatLineOffset);
-        if (in.get() != kFormatLineMark) damaged();
-        saved.reader.formatLine = in.tell();
-        reader_.decodeFormatLineQuietly();
-        held_ = false;
-        saved.position = first * kBlockSize + kTextStart;
-        in.seek(saved.position);
-        reader_.takeFirstColumn();
-        saved.reader.lineIndent = saved.reader.left;
+        try {
+            openDocument();
+        } catch (const frame::FileDamaged&) {
+            return frame::kNotThisFormat;
+        }
         return OpenResult::Ok;
     }
 
@@ -75,6 +65,25 @@ protected:
     }
 
 private:
+    void openDocument() {
+        charSet = CharSet::Oem;
+        saved = {};
+        readHeader();
+        tables().readTables();
+        const WORD first = tables().firstBlockOf(0);
+        if (first < 2) damaged();
+        enterPage(0);
+        in.seek(first * kBlockSize + kFormatLineOffset);
+        if (in.get() != kFormatLineMark) damaged();
+        saved.reader.formatLine = in.tell();
+        reader_.decodeFormatLineQuietly();
+        held_ = false;
+        saved.position = first * kBlockSize + kTextStart;
+        in.seek(saved.position);
+        reader_.takeFirstColumn();
+        saved.reader.lineIndent = saved.reader.left;
+    }
+
     static constexpr long kTextStart = 2;
     static constexpr long kFormatLineOffset = 4;  // the first page begins with character mode 3 and a format line
     static constexpr int kFormatLineMark = 0xB3;

@@ -76,10 +76,11 @@ public:
     static constexpr const char* kBuildDate = "Jan 11 1993";
     static constexpr const char* kBuildTime = "13:30:18";
 
-    OpenResult open(FormatId) {
+    OpenResult open(FormatId id) {
         charSet = CharSet::Oem;
+        openName = nameOf(id);
         saved = {};
-        if (!detectVariant()) return static_cast<OpenResult>(-1);
+        if (!detectVariant()) return frame::kNotThisFormat;
         if (variant_ == Variant::Gerbil) {
             readGerbilHeader();
         } else {
@@ -116,6 +117,14 @@ public:
     }
 
 private:
+    // The id only picks the name; an id that is not in the table goes by the last one's.
+    static const char* nameOf(FormatId id) {
+        for (const FilterFormatEntry& entry : kFormats) {
+            if (entry.formatId == static_cast<WORD>(id)) return entry.name;
+        }
+        return std::end(kFormats)[-1].name;
+    }
+
     bool detectVariant() {
         std::array<BYTE, 9> gerbil{};
         in.seek(9);

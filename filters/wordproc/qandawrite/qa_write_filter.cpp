@@ -20,7 +20,7 @@ constexpr long kMeasuresAt = 4;
 constexpr long kScaleGap = 16;  // between the right margin and the scale
 constexpr long kBlocksAt = 339;
 constexpr int kCode = 0xFF;
-constexpr OpenResult kNotThisFormat = static_cast<OpenResult>(-1);
+using frame::kNotThisFormat;
 
 enum class Code : BYTE {
     ParagraphEnd = 0x01,

@@ -87,7 +87,7 @@ public:
         charSet = CharSet::Oem;
         saved = {};
         in.seek(0);
-        if (!findFormatBlock()) return OpenResult::BadFile;
+        if (!findFormatBlock()) return frame::kNotThisFormat;
         saved = {};
         in.seek(0);
         return OpenResult::Ok;
