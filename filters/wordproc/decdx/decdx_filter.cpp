@@ -17,6 +17,8 @@ using frame::Flow;
 constexpr long kTextStart = 118;
 constexpr LONG kTwipsPerColumn = 144;
 constexpr LONG kRulerRight = 11376;
+// A ruler's numbers are columns; a larger one is damage, held at this, so that the indents made from it stay finite.
+constexpr DWORD kMaxRulerColumn = 0xFFFF;
 constexpr LONG kMarginLeft = 720;
 constexpr LONG kMarginRight = 11520;
 constexpr std::size_t kMaxTabs = 99;
@@ -520,7 +522,7 @@ private:
         DWORD n = 0;
         bool positioned = false;
         saved.hanging = 0;
-        const auto at = [&](DWORD factor) { return static_cast<LONG>(n * factor); };
+        const auto at = [&](DWORD factor) { return static_cast<LONG>(std::min(n, kMaxRulerColumn) * factor); };
         const auto addTab = [&](TabType type, WORD alignChar) {
             if (tabCount < kMaxTabs) tabs[tabCount++] = {type, alignChar, ' ', at(kTwipsPerColumn)};
         };
