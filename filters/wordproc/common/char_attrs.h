@@ -56,6 +56,22 @@ public:
         }
     }
 
+    // The same, those that go off before those that come on.
+    void putChangesOffFirst(const frame::Output& out, Bits sent, Bits wanted) const {
+        for (const bool on : {false, true}) {
+            for (const AttrBit<Bits>& e : entries_) {
+                if (((wanted & e.bit) != 0) == on && ((sent & e.bit) != 0) != on) out.putAttr(e.attr, on);
+            }
+        }
+    }
+
+    // Turns off every attribute of the table in the set, sending those that were on.
+    void clear(const frame::Output& out, Bits& set) const {
+        for (const AttrBit<Bits>& e : entries_) {
+            if (set & e.bit) put(out, set, e.bit, false);
+        }
+    }
+
     // Sets or clears the bits in the set and sends each attribute of them, whether it changed or not.
     void put(const frame::Output& out, Bits& set, Bits bits, bool on) const {
         set = on ? static_cast<Bits>(set | bits) : static_cast<Bits>(set & ~bits);
