@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "filters/frame/exports.h"
+#include "filters/wordproc/common/char_attrs.h"
 
 namespace vistrel {
 namespace {
@@ -61,13 +62,13 @@ enum Attribute : BYTE {
     kAlignOverride = 0x80,  // in the toggled bits: an alignment override is active
 };
 
-constexpr std::array<std::pair<BYTE, CharAttr>, 7> kAttributes = {{{kBold, CharAttr::Bold},
-                                                                   {kItalic, CharAttr::Italic},
-                                                                   {kStrike, CharAttr::Strikeout},
-                                                                   {kUnderline, CharAttr::Underline},
-                                                                   {kDouble, CharAttr::DoubleUnderline},
-                                                                   {kSuper, CharAttr::Superscript},
-                                                                   {kSub, CharAttr::Subscript}}};
+constexpr auto kAttributes = wordproc::attrTable<BYTE>({{kBold, CharAttr::Bold},
+                                                        {kItalic, CharAttr::Italic},
+                                                        {kStrike, CharAttr::Strikeout},
+                                                        {kUnderline, CharAttr::Underline},
+                                                        {kDouble, CharAttr::DoubleUnderline},
+                                                        {kSuper, CharAttr::Superscript},
+                                                        {kSub, CharAttr::Subscript}});
 
 struct SaveData {
     long position = 0;
@@ -568,11 +569,7 @@ private:
     // Turns off what is to go off, then on what is to come on, each in the fixed order.
     void putAttributes() {
         const BYTE want = wanted();
-        for (const bool on : {false, true}) {
-            for (const auto& [bit, attr] : kAttributes) {
-                if (((want & bit) != 0) == on && ((sentBits_ & bit) != 0) != on) out.putAttr(attr, on);
-            }
-        }
+        kAttributes.putChangesOffFirst(out, sentBits_, want);
         sentBits_ = want;
     }
 
