@@ -27,14 +27,11 @@ class AttrTable {
 public:
     constexpr explicit AttrTable(const std::array<AttrBit<Bits>, N>& entries) : entries_(entries) {}
 
-    constexpr const std::array<AttrBit<Bits>, N>& entries() const { return entries_; }
-
-    // What a bit of the table is sent as; the first entry's for a bit that it does not hold.
-    constexpr CharAttr attrOf(Bits bit) const {
+    constexpr bool holds(Bits bit) const {
         for (const AttrBit<Bits>& e : entries_) {
-            if (e.bit == bit) return e.attr;
+            if (e.bit == bit) return true;
         }
-        return entries_[0].attr;
+        return false;
     }
 
     // The attributes of the set that are on, each sent on.
