@@ -7,7 +7,7 @@
 #include <array>
 
 #include "filters/frame/exports.h"
-#include "filters/wordproc/dca/dca_text.h"
+#include "filters/wordproc/common/dca_text.h"
 
 namespace vistrel {
 namespace {

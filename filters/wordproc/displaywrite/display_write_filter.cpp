@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "filters/frame/exports.h"
-#include "filters/wordproc/dca/dca_text.h"
+#include "filters/wordproc/common/dca_text.h"
 #include "filters/wordproc/displaywrite/block_stream.h"
 
 namespace vistrel {

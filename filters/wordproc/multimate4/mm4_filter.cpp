@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "filters/frame/exports.h"
-#include "filters/wordproc/multimate/document_filter.h"
+#include "filters/wordproc/common/multimate_filter.h"
 
 namespace vistrel {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "filters/frame/exports.h"
-#include "filters/wordproc/multimate/document_reader.h"
+#include "filters/wordproc/common/multimate_reader.h"
 
 namespace vistrel {
 namespace {

@@ -8,7 +8,7 @@
 #include <array>
 
 #include "filters/frame/filter.h"
-#include "filters/wordproc/multimate/document_reader.h"
+#include "filters/wordproc/common/multimate_reader.h"
 
 namespace vistrel::multimate {
 

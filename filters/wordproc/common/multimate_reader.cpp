@@ -1,5 +1,5 @@
 // The MultiMate document reader: codes, format lines, columns, headers and footers, paragraph by paragraph.
-#include "filters/wordproc/multimate/document_reader.h"
+#include "filters/wordproc/common/multimate_reader.h"
 
 #include <algorithm>
 
