@@ -69,12 +69,17 @@ public:
         }
     }
 
-    // Sets or clears the bits in the set and sends each attribute of them, whether it changed or not.
-    void put(const frame::Output& out, Bits& set, Bits bits, bool on) const {
-        set = on ? static_cast<Bits>(set | bits) : static_cast<Bits>(set & ~bits);
+    // Sends the attributes of the bits as on or off.
+    void send(const frame::Output& out, Bits bits, bool on) const {
         for (const AttrBit<Bits>& e : entries_) {
             if (bits & e.bit) out.putAttr(e.attr, on);
         }
+    }
+
+    // Sets or clears the bits in the set and sends each attribute of them, whether it changed or not.
+    void put(const frame::Output& out, Bits& set, Bits bits, bool on) const {
+        set = on ? static_cast<Bits>(set | bits) : static_cast<Bits>(set & ~bits);
+        send(out, bits, on);
     }
 
     // Sets or clears one bit and sends its attribute only when that changes it.

@@ -8,72 +8,8 @@ namespace {
 
 using frame::Flow;
 
-enum Code : int {
-    kEndOfPage = 0x00,
-    kFirstColumn = 0x04,
-    kReturn = 0x0D,
-    kSoftSpace = 0x0F,
-    kNextColumn = 0x11,
-    kMarkedTextToggle = 0x13,
-    kDoubleUnderline = 0x17,
-    kRaise = 0x18,
-    kLower = 0x19,
-    kIndentTab = 0x1A,
-    kNextColumnToo = 0x1B,
-    kCentre = 0x1D,
-    kRubout = 0x7F,
-    kFont = 0x9E,
-    kFooter = 0x9F,
-    kEndOfLine = 0xAE,
-    kTab = 0xAF,
-    kBold = 0xB2,
-    kFormatLine = 0xB3,
-    kPageBreak = 0xC1,
-    kSoftCell = 0xC3,
-    kStrikeout = 0xC5,
-    kShadow = 0xC7,
-    kHeader = 0xD7,
-    kCharacterNumber = 0xE6,
-    kIgnored = 0xEB,
-    kHardSpace = 0xED,
-    kIgnoredToo = 0xEF,
-    kOptionalHyphen = 0xF7,
-    kDecimalTab = 0xFE,
-    kMode = 0xFF,
-};
-
-// A column slot's attribute word.
-enum Attribute : WORD {
-    kBoldBit = 0x01,
-    kDoubleUnderlineBit = 0x02,
-    kShadowBit = 0x04,
-    kSuperscriptBit = 0x08,
-    kSubscriptBit = 0x10,
-    kStrikeoutBit = 0x20,
-};
-
 // The character mode of 0xFF m.
 enum Mode : BYTE { kNoUnderline = 0x02, kPassOver = 0x10, kLineDrawing = 0x20, kTakesCell = 0x80 };
-
-constexpr Attribute kAttributeOrder[] = {kBoldBit,        kDoubleUnderlineBit, kShadowBit,
-                                         kSuperscriptBit, kSubscriptBit,       kStrikeoutBit};
-
-CharAttr charAttrOf(WORD bit) {
-    switch (bit) {
-        case kBoldBit:
-            return CharAttr::Bold;
-        case kDoubleUnderlineBit:
-            return CharAttr::DoubleUnderline;
-        case kShadowBit:
-            return CharAttr::Shadow;
-        case kSuperscriptBit:
-            return CharAttr::Superscript;
-        case kSubscriptBit:
-            return CharAttr::Subscript;
-        default:
-            return CharAttr::Strikeout;
-    }
-}
 
 // Box-drawing characters by style (single or double vertical and horizontal lines) and by the connections of
 // the code's low four bits: 1 up, 2 down, 4 right, 8 left.
@@ -103,6 +39,27 @@ WORD fontNumberOf(int code) {
     if (code < '1') return 1;
     if (code > '9') return 9;
     return static_cast<WORD>(code - '0');
+}
+
+WORD lineSpacingOf(int code, WORD inForce) {
+    switch (code) {
+        case '1':
+            return 240;
+        case '2':
+            return 480;
+        case '3':
+            return 720;
+        case '+':
+            return 360;
+        case '=':
+            return 600;
+        case 'H':
+            return 120;
+        case 'Q':
+            return 60;
+        default:
+            return inForce;
+    }
 }
 
 WORD heightOfSizeDigit(int digit) {
@@ -152,31 +109,7 @@ BYTE lineDrawingChar(BYTE code) {
 // Format lines -------------------------------------------------------------------------------------------------
 
 void DocumentReader::applySpacingCode(int code) {
-    switch (code) {
-        case '1':
-            state_.lineSpacing = 240;
-            break;
-        case '2':
-            state_.lineSpacing = 480;
-            break;
-        case '3':
-            state_.lineSpacing = 720;
-            break;
-        case '+':
-            state_.lineSpacing = 360;
-            break;
-        case '=':
-            state_.lineSpacing = 600;
-            break;
-        case 'H':
-            state_.lineSpacing = 120;
-            break;
-        case 'Q':
-            state_.lineSpacing = 60;
-            break;
-        default:
-            break;  // the spacing in force stays
-    }
+    state_.lineSpacing = lineSpacingOf(code, state_.lineSpacing);
 }
 
 // Positions count from 1 at the spacing code. "[" opens a text column and "]" closes it; each column's right
@@ -478,15 +411,12 @@ void DocumentReader::toggle(WORD bit) {
 }
 
 void DocumentReader::sendAttribute(WORD bit, bool on) const {
-    out_.putAttr(charAttrOf(bit), on);
+    kAttributes.send(out_, bit, on);
 }
 
 // Sends what leads from the attribute word given to the current slot's.
 void DocumentReader::switchAttributes(WORD from) const {
-    const WORD to = state_.attributes[state_.slot];
-    for (const Attribute bit : kAttributeOrder) {
-        if ((from & bit) != (to & bit)) sendAttribute(bit, to & bit);
-    }
+    kAttributes.putChanges(out_, from, state_.attributes[state_.slot]);
 }
 
 // Layout and tabs -----------------------------------------------------------------------------------------------

@@ -7,9 +7,61 @@
 #include <array>
 
 #include "filters/frame/output.h"
+#include "filters/wordproc/common/char_attrs.h"
 #include "platform/kernel/types.h"
 
 namespace vistrel::multimate {
+
+// The one-byte codes of the text.
+enum Code : int {
+    kEndOfPage = 0x00,
+    kFirstColumn = 0x04,
+    kReturn = 0x0D,
+    kSoftSpace = 0x0F,
+    kNextColumn = 0x11,
+    kMarkedTextToggle = 0x13,
+    kDoubleUnderline = 0x17,
+    kRaise = 0x18,
+    kLower = 0x19,
+    kIndentTab = 0x1A,
+    kNextColumnToo = 0x1B,
+    kCentre = 0x1D,
+    kRubout = 0x7F,
+    kFont = 0x9E,
+    kFooter = 0x9F,
+    kEndOfLine = 0xAE,
+    kTab = 0xAF,
+    kBold = 0xB2,
+    kFormatLine = 0xB3,
+    kPageBreak = 0xC1,
+    kSoftCell = 0xC3,
+    kStrikeout = 0xC5,
+    kShadow = 0xC7,
+    kHeader = 0xD7,
+    kCharacterNumber = 0xE6,
+    kIgnored = 0xEB,
+    kHardSpace = 0xED,
+    kIgnoredToo = 0xEF,
+    kOptionalHyphen = 0xF7,
+    kDecimalTab = 0xFE,
+    kMode = 0xFF,
+};
+
+// The attributes that the codes switch, as bits of an attribute word, in the order they are sent.
+enum Attribute : WORD {
+    kBoldBit = 0x01,
+    kDoubleUnderlineBit = 0x02,
+    kShadowBit = 0x04,
+    kSuperscriptBit = 0x08,
+    kSubscriptBit = 0x10,
+    kStrikeoutBit = 0x20,
+};
+constexpr auto kAttributes = wordproc::attrTable<WORD>({{kBoldBit, CharAttr::Bold},
+                                                        {kDoubleUnderlineBit, CharAttr::DoubleUnderline},
+                                                        {kShadowBit, CharAttr::Shadow},
+                                                        {kSuperscriptBit, CharAttr::Superscript},
+                                                        {kSubscriptBit, CharAttr::Subscript},
+                                                        {kStrikeoutBit, CharAttr::Strikeout}});
 
 constexpr int kColumnSlots = 9;  // slots 0-7 for the text columns, 8 for headers and footers
 constexpr int kHeaderSlot = 8;
@@ -71,6 +123,8 @@ struct Measures {
 // The font number and height a pitch or font code gives.
 WORD fontNumberOf(int code);
 WORD heightOfSizeDigit(int digit);  // "1"-"9"
+// The line spacing of a format line's spacing code; the spacing in force for a code that gives none.
+WORD lineSpacingOf(int code, WORD inForce);
 
 // The pitch code's cell width and height.
 struct Pitch {
