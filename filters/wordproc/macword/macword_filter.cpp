@@ -78,12 +78,7 @@ OpenResult MacWordFilter::open(FormatId) {
     } else {
         pieces_.single(fib_.textStart, fib_.textEnd > fib_.textStart ? fib_.textEnd - fib_.textStart : 0);
     }
-    word::RunCursors::Tables tables{word::ByteOrder::Big, base_};
-    tables.charBins = fib_.charBins.position;
-    tables.charLength = fib_.charBins.length;
-    tables.paraBins = fib_.paraBins.position;
-    tables.paraLength = fib_.paraBins.length;
-    runs_.read(tables);
+    runs_.read(word::RunCursors::Tables{word::ByteOrder::Big, base_}.bins(fib_.charBins, fib_.paraBins));
     saved.position = pieces_[0].textPosition;
     tell();
     return OpenResult::Ok;

@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdlib>
 
-#include "filters/wordproc/macword/macword.h"
 #include "filters/wordproc/common/char_attrs.h"
+#include "filters/wordproc/macword/macword.h"
 
 namespace vistrel::macword {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "filters/frame/scaling.h"
-#include "filters/wordproc/winword/winword.h"
 #include "filters/wordproc/common/char_attrs.h"
+#include "filters/wordproc/winword/winword.h"
 
 namespace vistrel::winword {
 namespace {

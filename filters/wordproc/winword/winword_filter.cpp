@@ -79,19 +79,9 @@ OpenResult WinWordFilter::open(FormatId id) {
         sectionTable_ = source_.bytesAt(fib_.sectionTable.position, fib_.sectionTable.length);
         sectionCount_ = (sectionTable_.size() - 4) / 10;
     }
-    if (fib_.complexPart.length != 0) {
-        pieces_.read(source_, {word::ByteOrder::Little, 2, 0}, fib_.complexPart.position, fib_.complexPart.length);
-        mainPieces_ = pieces_.mainTextPieces(fib_.mainTextLength);
-    } else {
-        pieces_.single(fib_.textStart, fib_.mainTextLength);
-        mainPieces_ = 1;
-    }
-    word::RunCursors::Tables tables;
-    tables.charBins = fib_.charBins.position;
-    tables.charLength = fib_.charBins.length;
-    tables.paraBins = fib_.paraBins.position;
-    tables.paraLength = fib_.paraBins.length;
-    runs_.read(tables);
+    mainPieces_ = pieces_.readMain(source_, {word::ByteOrder::Little, 2, 0}, fib_.complexPart.position,
+                                   fib_.complexPart.length, fib_.textStart, fib_.mainTextLength);
+    runs_.read(word::RunCursors::Tables{}.bins(fib_.charBins, fib_.paraBins));
     saved.position = pieces_[0].textPosition;
     tell();
     return OpenResult::Ok;

@@ -88,13 +88,8 @@ OpenResult Word6Filter::open(FormatId) {
         sectionTable_ = source_.bytesAt(static_cast<long>(fib_.sectionTable.position), fib_.sectionTable.length);
         sectionCount_ = (sectionTable_.size() - 4) / (4 + kSectionDescriptorSize);
     }
-    if (fib_.pieceTable.length != 0) {
-        pieces_.read(source_, {word::ByteOrder::Little, 4, 0}, fib_.pieceTable.position, fib_.pieceTable.length);
-        mainPieces_ = pieces_.mainTextPieces(fib_.mainTextLength);
-    } else {
-        pieces_.single(fib_.textStart, fib_.mainTextLength);
-        mainPieces_ = 1;
-    }
+    mainPieces_ = pieces_.readMain(source_, {word::ByteOrder::Little, 4, 0}, fib_.pieceTable.position,
+                                   fib_.pieceTable.length, fib_.textStart, fib_.mainTextLength);
     cursors_.read({word::ByteOrder::Little, 0, fib_.charBins.position, fib_.charBins.length, fib_.paraBins.position,
                    fib_.paraBins.length, kCharEntrySize, kParaEntrySize});
     tell();

@@ -44,6 +44,17 @@ public:
         DWORD charBins = 0, charLength = 0, paraBins = 0, paraLength = 0;
         std::size_t charEntrySize = 1, paraEntrySize = 1;  // bytes of a run's entry on each kind of page
         bool lookUpEveryPage = false;  // find pages through the bin table even in a document saved in full
+
+        // The two bin tables, from the parts of a file information block that give them (each a position
+        // and a length).
+        template <class Part>
+        Tables& bins(const Part& chars, const Part& paras) {
+            charBins = chars.position;
+            charLength = chars.length;
+            paraBins = paras.position;
+            paraLength = paras.length;
+            return *this;
+        }
     };
 
     // Reads both bin tables, after the piece table; the cursors then want their first pages.
