@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "filters/frame/exports.h"
+#include "filters/wordproc/common/char_attrs.h"
 
 namespace vistrel {
 namespace {
@@ -107,6 +108,14 @@ struct SaveData {
     WORD counted = 0;      // characters since the last line end
 };
 
+// The attributes a step sends, in this order.
+constexpr wordproc::AttrOf<SaveData> kAttributes[] = {
+    {CharAttr::Bold, [](const SaveData& s) { return s.bold; }},
+    {CharAttr::Underline, [](const SaveData& s) { return s.underline; }},
+    {CharAttr::Superscript, [](const SaveData& s) { return s.superscript; }},
+    {CharAttr::Subscript, [](const SaveData& s) { return s.subscript; }},
+};
+
 class DecDxFilter : public frame::Filter<SaveData> {
 public:
     static constexpr FilterFormatEntry kFormats[] = {
@@ -201,10 +210,7 @@ private:
     }
 
     void sendState() const {
-        if (saved.bold) out.putAttr(CharAttr::Bold, true);
-        if (saved.underline) out.putAttr(CharAttr::Underline, true);
-        if (saved.superscript) out.putAttr(CharAttr::Superscript, true);
-        if (saved.subscript) out.putAttr(CharAttr::Subscript, true);
+        wordproc::putAttrsOn<SaveData>(out, kAttributes, saved);
         if (saved.alignment != 0) out.putAlign(static_cast<ParaAlign>(saved.alignment));
         if (saved.height != 0) out.putHeight(saved.height);
         if (saved.spacingSent) out.putSpacing(LineSpacing::Exactly, saved.lineSpacing, 0, 0);
