@@ -7,6 +7,7 @@
 #include <array>
 
 #include "filters/frame/exports.h"
+#include "filters/wordproc/common/char_attrs.h"
 #include "filters/wordproc/common/dca_text.h"
 
 namespace vistrel {
@@ -41,6 +42,13 @@ struct SaveData {
     WORD characterOffset = 0;  // 256 for the symbol code page
 };
 
+// The attributes a step sends, in this order.
+constexpr wordproc::AttrOf<SaveData> kAttributes[] = {
+    {CharAttr::Bold, [](const SaveData& s) { return s.bold; }},
+    {CharAttr::Underline, [](const SaveData& s) { return s.underline; }},
+    {CharAttr::Strikeout, [](const SaveData& s) { return s.strikeout; }},
+};
+
 class DcaFinalFormFilter : public frame::Filter<SaveData> {
 public:
     static constexpr FilterFormatEntry kFormats[] = {
@@ -62,9 +70,7 @@ public:
         out.putMargins(saved.leftMargin, saved.rightMargin);
         out.putIndents(saved.leftMarker, 0, saved.firstMarker);
         out.putAlign(static_cast<ParaAlign>(saved.alignment));
-        if (saved.bold) out.putAttr(CharAttr::Bold, true);
-        if (saved.underline) out.putAttr(CharAttr::Underline, true);
-        if (saved.strikeout) out.putAttr(CharAttr::Strikeout, true);
+        wordproc::putAttrsOn<SaveData>(out, kAttributes, saved);
         out.putFontById(saved.font);
         out.putHeight(saved.height);
         sendSpacing();
