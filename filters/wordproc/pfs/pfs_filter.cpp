@@ -316,11 +316,7 @@ private:
         out.endTabs();
     }
 
-    void areaAttributes(BYTE set, bool on) {
-        if (set & kBold) out.putAttr(CharAttr::Bold, on);
-        if (set & kUnderline) out.putAttr(CharAttr::Underline, on);
-        if (set & kItalic) out.putAttr(CharAttr::Italic, on);
-    }
+    void areaAttributes(BYTE set, bool on) { kStartOrder.send(out, set & (kBold | kUnderline | kItalic), on); }
 
     // One header or footer line a call. Each area's bit is cleared once its text has gone out, so that a pair
     // of lines is sent once; the sub-document stays open for the second line of the pair.
