@@ -22,11 +22,14 @@ struct AttrBit {
     CharAttr attr;
 };
 
+// A format's attributes kept as bits of one number (the set, which lives in the filter's save data), named in
+// the order the filter sends them. The table holds no state: each call is given the set it works on.
 template <class Bits, std::size_t N>
 class AttrTable {
 public:
     constexpr explicit AttrTable(const std::array<AttrBit<Bits>, N>& entries) : entries_(entries) {}
 
+    // Whether the table names the bit.
     constexpr bool holds(Bits bit) const {
         for (const AttrBit<Bits>& e : entries_) {
             if (e.bit == bit) return true;
@@ -62,13 +65,6 @@ public:
         }
     }
 
-    // Turns off every attribute of the table in the set, sending those that were on.
-    void clear(const frame::Output& out, Bits& set) const {
-        for (const AttrBit<Bits>& e : entries_) {
-            if (set & e.bit) put(out, set, e.bit, false);
-        }
-    }
-
     // Sends the attributes of the bits as on or off.
     void send(const frame::Output& out, Bits bits, bool on) const {
         for (const AttrBit<Bits>& e : entries_) {
@@ -86,6 +82,13 @@ public:
     void change(const frame::Output& out, Bits& set, Bits bit, bool on) const {
         if (((set & bit) != 0) == on) return;
         put(out, set, bit, on);
+    }
+
+    // Turns off every attribute of the table in the set, sending those that were on.
+    void clear(const frame::Output& out, Bits& set) const {
+        for (const AttrBit<Bits>& e : entries_) {
+            if (set & e.bit) put(out, set, e.bit, false);
+        }
     }
 
 private:
