@@ -8,6 +8,7 @@
 #include <array>
 
 #include "filters/frame/filter.h"
+#include "filters/frame/record.h"
 #include "filters/wordproc/common/multimate_reader.h"
 
 namespace vistrel::multimate {
@@ -56,7 +57,7 @@ protected:
     WORD wordAt(long offset) {
         std::array<BYTE, 2> bytes{};
         if (in.readAt(offset, bytes) != bytes.size()) return 0xFFFF;
-        return static_cast<WORD>(bytes[0] | bytes[1] << 8);
+        return frame::Record<frame::ByteOrder::Little>(bytes).u16(0);
     }
 
     BYTE byteAt(long offset) {

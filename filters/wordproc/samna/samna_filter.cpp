@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "filters/frame/exports.h"
+#include "filters/frame/record.h"
 #include "filters/wordproc/common/char_attrs.h"
 
 namespace vistrel {
@@ -176,7 +177,7 @@ private:
 
     template <std::size_t N>
     static WORD word(const std::array<BYTE, N>& bytes, std::size_t at) {
-        return static_cast<WORD>(bytes[at] | (bytes[at + 1] << 8));
+        return frame::Record<frame::ByteOrder::Little>(bytes).u16(at);
     }
 
     int nextWord() {
