@@ -41,6 +41,26 @@ WORD fontNumberOf(int code) {
     return static_cast<WORD>(code - '0');
 }
 
+int TabStops::find(int from, int right, bool decimalTab) {
+    for (int i = 0; i < kMaxTabs && positions[i] != 0; ++i) {
+        if (positions[i] < from) continue;
+        if (positions[i] >= right) return -1;
+        if (decimalTab) decimal[i] = true;
+        return positions[i];
+    }
+    return -1;
+}
+
+void TabStops::put(const frame::Output& out, BYTE decimalChar, LONG twipsPerCell) {
+    out.startTabs();
+    for (int i = 0; i < kMaxTabs && positions[i] != 0; ++i) {
+        const TabType type = decimal[i] ? TabType::Character : TabType::Left;
+        out.putTab({type, decimalChar, 0, positions[i] * twipsPerCell});
+        decimal[i] = false;
+    }
+    out.endTabs();
+}
+
 WORD lineSpacingOf(int code, WORD inForce) {
     switch (code) {
         case '1':
@@ -149,14 +169,14 @@ void DocumentReader::decodeFormatLine(bool quietly) {
                 source_.pushBack();
             }
         } else if (byte == kTab) {
-            if (tabCount < kMaxTabs) tabs_[tabCount++] = static_cast<BYTE>(position);
+            if (tabCount < kMaxTabs) tabs_.positions[tabCount++] = static_cast<BYTE>(position);
         } else if (byte == kEndOfLine) {
             if (open && column != 8) ++column;
             break;
         }
     }
-    tabs_[tabCount] = 0;
-    decimalMarks_.fill(false);
+    tabs_.positions[tabCount] = 0;
+    tabs_.decimal.fill(false);
     state_.columns = static_cast<BYTE>(column);
     if (!quietly) state_.flags &= ~kTopOfPage;
 }
@@ -179,7 +199,7 @@ void DocumentReader::equalColumns(int count, int margin, int& tabCount) {
     }
     for (int i = 1; i < count; ++i) {
         for (int t = 0; t < firstTabs && tabCount < kMaxTabs; ++t) {
-            tabs_[tabCount++] = static_cast<BYTE>(tabs_[t] + columns_[i].left - columns_[0].left);
+            tabs_.positions[tabCount++] = static_cast<BYTE>(tabs_.positions[t] + columns_[i].left - columns_[0].left);
         }
     }
 }
@@ -426,29 +446,16 @@ void DocumentReader::emitLayout() {
     out_.putMargins(0, state_.right * tpc);
     if (measures_.layoutSendsSpacing) out_.putSpacing(LineSpacing::AtLeast, state_.lineSpacing, 0, 0);
     out_.putIndents(state_.lineIndent * tpc, 0, state_.lineIndent * tpc);
-    decimalMarks_.fill(false);
+    tabs_.decimal.fill(false);
     emitTabStops();
 }
 
 void DocumentReader::emitTabStops() {
-    out_.startTabs();
-    for (int i = 0; i < kMaxTabs && tabs_[i] != 0; ++i) {
-        const TabType type = decimalMarks_[i] ? TabType::Character : TabType::Left;
-        out_.putTab({type, measures_.decimal, 0, tabs_[i] * measures_.twipsPerCell});
-        decimalMarks_[i] = false;
-    }
-    out_.endTabs();
+    tabs_.put(out_, measures_.decimal, measures_.twipsPerCell);
 }
 
-// The first tab position at or after the position given, when it lies before the right position; -1 else.
 int DocumentReader::findTabStop(int from, bool decimal) {
-    for (int i = 0; i < kMaxTabs && tabs_[i] != 0; ++i) {
-        if (tabs_[i] < from) continue;
-        if (tabs_[i] >= state_.right) return -1;
-        if (decimal) decimalMarks_[i] = true;
-        return tabs_[i];
-    }
-    return -1;
+    return tabs_.find(from, state_.right, decimal);
 }
 
 // Pages and columns ---------------------------------------------------------------------------------------------

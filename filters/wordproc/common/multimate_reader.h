@@ -95,6 +95,28 @@ struct ReaderState {
     long formatLine = 0;  // the position just after the 0xB3 of the format line in force
 };
 
+// The tab positions of a format line in cells, ended by a 0, and the stops that a decimal tab has used since
+// they were last sent.
+struct TabStops {
+    std::array<BYTE, kMaxTabs + 1> positions{};
+    std::array<bool, kMaxTabs + 1> decimal{};
+
+    // The first position at or after from, when it lies before right; -1 else. A decimal tab marks its stop.
+    int find(int from, int right, bool decimalTab);
+    // Sends the stops, those marked as aligned on the decimal character, and clears the marks.
+    void put(const frame::Output& out, BYTE decimalChar, LONG twipsPerCell);
+};
+
+// What the line being read holds.
+struct Line {
+    bool empty = true;
+    bool indentSet = false;
+    int alignChar = -1;  // a decimal tab is open
+    int alignTab = 0;
+    int position = 0;
+    bool ends = false;
+};
+
 // The text of a document, as its filter serves it.
 class ByteSource {
 public:
@@ -157,21 +179,13 @@ private:
         BYTE left = 0;
         BYTE right = 0;
     };
-    // Pending work for the next paragraph start, and what the line being read holds.
+    // Pending work for the next paragraph start.
     struct Pending {
         bool layout = false;
         bool align = false;
         bool height = false;
         bool indent = false;
         bool decimalTabs = false;
-    };
-    struct Line {
-        bool empty = true;
-        bool indentSet = false;
-        int alignChar = -1;  // a decimal tab is open
-        int alignTab = 0;
-        int position = 0;
-        bool ends = false;
     };
 
     void decodeFormatLine(bool quietly);
@@ -212,8 +226,7 @@ private:
     Measures measures_;
 
     std::array<Column, 8> columns_{};
-    std::array<BYTE, kMaxTabs + 1> tabs_{};
-    std::array<bool, kMaxTabs + 1> decimalMarks_{};
+    TabStops tabs_;
 
     Pending pending_;
     Line line_;

@@ -60,8 +60,7 @@ struct Note {
 };
 
 struct TabList {
-    std::array<BYTE, kMaxTabs + 1> positions{};  // ended by 0
-    std::array<bool, kMaxTabs + 1> decimal{};
+    TabStops stops;
     BYTE right = 0;
 };
 
@@ -115,15 +114,6 @@ public:
     }
 
 private:
-    struct Line {
-        bool empty = true;
-        bool indentSet = false;
-        int alignChar = -1;
-        int alignTab = 0;
-        int position = 0;
-        bool ends = false;
-    };
-
     // The directory: the common format line and each note number's first entry, in number order.
     void readDirectory() {
         in.seek(0);
@@ -189,10 +179,11 @@ private:
             }
             ++position;
             if (character == kEndOfLine) break;
-            if (character == kTab && tabCount < kMaxTabs) tabs_.positions[tabCount++] = static_cast<BYTE>(position);
+            if (character == kTab && tabCount < kMaxTabs)
+                tabs_.stops.positions[tabCount++] = static_cast<BYTE>(position);
         }
-        tabs_.positions[tabCount] = 0;
-        tabs_.decimal.fill(false);
+        tabs_.stops.positions[tabCount] = 0;
+        tabs_.stops.decimal.fill(false);
         tabs_.right = static_cast<BYTE>(std::clamp(position, 0, 255));
         return taken;
     }
@@ -223,29 +214,13 @@ private:
         out.putMargins(0, saved.right * kTwipsPerCell);
         out.putIndents(0, 0, 0);
         out.putSpacing(LineSpacing::AtLeast, saved.lineSpacing, 0, 0);
-        tabs_.decimal.fill(false);
+        tabs_.stops.decimal.fill(false);
         emitTabs();
     }
 
-    void emitTabs() {
-        out.startTabs();
-        for (int i = 0; i < kMaxTabs && tabs_.positions[i] != 0; ++i) {
-            const TabType type = tabs_.decimal[i] ? TabType::Character : TabType::Left;
-            out.putTab({type, '.', 0, tabs_.positions[i] * kTwipsPerCell});
-            tabs_.decimal[i] = false;
-        }
-        out.endTabs();
-    }
+    void emitTabs() { tabs_.stops.put(out, '.', kTwipsPerCell); }
 
-    int findTabStop(int from, bool decimal) {
-        for (int i = 0; i < kMaxTabs && tabs_.positions[i] != 0; ++i) {
-            if (tabs_.positions[i] < from) continue;
-            if (tabs_.positions[i] >= saved.right) return -1;
-            if (decimal) tabs_.decimal[i] = true;
-            return tabs_.positions[i];
-        }
-        return -1;
-    }
+    int findTabStop(int from, bool decimal) { return tabs_.stops.find(from, saved.right, decimal); }
 
     // Characters and their attribute bytes -------------------------------------------------------------------
 
