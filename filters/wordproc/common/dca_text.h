@@ -86,6 +86,30 @@ bool characterSequence(int function, Reader& reader, Saved& saved, const frame::
     }
 }
 
+// The document sequences that both forms read alike, kept in the save data's underline and strikeout:
+// underlining and striking out, on and off. False for any other function, whose parameters are left unread.
+template <class Reader, class Saved>
+bool attributeSequence(int function, Reader& reader, Saved& saved, const frame::Output& out) {
+    switch (function) {
+        case 0x0A:
+            reader.word();
+            setAttribute(out, saved.underline, CharAttr::Underline, true);
+            return true;
+        case 0x0E:
+            setAttribute(out, saved.underline, CharAttr::Underline, false);
+            return true;
+        case 0x72:
+            setAttribute(out, saved.strikeout, CharAttr::Strikeout, true);
+            reader.skip();
+            return true;
+        case 0x76:
+            setAttribute(out, saved.strikeout, CharAttr::Strikeout, false);
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Blanks and tabs are held back until a character or a code writes them out: backspaces that come first cancel
 // them, and the cancelled ones are written as hidden characters.
 class PendingBlanks {

@@ -341,30 +341,12 @@ private:
     }
 
     void documentSequence(int function) {
-        switch (function) {
-            case 0x0A:
-                word();
-                setAttribute(out, saved.underline, CharAttr::Underline, true);
-                break;
-            case 0x0E:
-                setAttribute(out, saved.underline, CharAttr::Underline, false);
-                break;
-            case 0x47:
-                writeOut();
-                out.putSpecial(SpecialChar::PageNumber);
-                skip();
-                break;
-            case 0x72:
-                setAttribute(out, saved.strikeout, CharAttr::Strikeout, true);
-                skip();
-                break;
-            case 0x76:
-                setAttribute(out, saved.strikeout, CharAttr::Strikeout, false);
-                break;
-            default:
-                skip();
-                break;
+        if (attributeSequence(function, *this, saved, out)) return;
+        if (function == 0x47) {
+            writeOut();
+            out.putSpecial(SpecialChar::PageNumber);
         }
+        skip();
     }
 
     void fieldSequence(int function) {

@@ -715,13 +715,6 @@ private:
             case 0x05:
                 pageFormat(length - 2, true);
                 break;
-            case 0x0A:
-                word();
-                setAttribute(out, saved.underline, CharAttr::Underline, true);
-                break;
-            case 0x0E:
-                setAttribute(out, saved.underline, CharAttr::Underline, false);
-                break;
             case 0x0F:
                 centring();
                 break;
@@ -729,15 +722,8 @@ private:
                 writeSpecial(SpecialChar::PageNumber);
                 skip();
                 break;
-            case 0x72:
-                setAttribute(out, saved.strikeout, CharAttr::Strikeout, true);
-                skip();
-                break;
-            case 0x76:
-                setAttribute(out, saved.strikeout, CharAttr::Strikeout, false);
-                break;
             default:
-                skip();
+                if (!attributeSequence(function, *this, saved, out)) skip();
                 break;
         }
     }
