@@ -257,6 +257,25 @@ Bytes chart2(const ByteBuilder& records) {
     return b.raw(records.bytes()).u16le(1).u16le(0).bytes();
 }
 
+// The open information names the kind of file found, whatever id the file was opened as.
+TEST(HarvardFilter, OpenNamesTheKindOfFileFound) {
+    const struct {
+        Bytes file;
+        WORD formatId;
+        const char* name;
+    } cases[] = {
+        {chart2(ByteBuilder()), kChart3, "Harvard Graphics 2.x Chart"},
+        {chart3(ByteBuilder()), kPresentation, "Harvard Graphics 3.x Chart"},
+        {presentation({}), kChart2, "Harvard Graphics Presentation"},
+    };
+    for (const auto& [file, formatId, name] : cases) {
+        const TempFile temp(file);
+        const FilterRun run(kModule, temp.path(), formatId);
+        ASSERT_TRUE(run.opened()) << name;
+        EXPECT_STREQ(run.openInfo().name, name);
+    }
+}
+
 TEST(HarvardFilter, Version2DrawingLinesHaveAVisiblePen) {
     ByteBuilder commands;
     commands.u16le(20).u16le(1).u16le(0).u16le(0);  // an object: kind, no attributes, no skipped words

@@ -112,7 +112,7 @@ TEST(DecDxFilter, RecordsReadAsTheStreamDoes) {
     EXPECT_EQ(trace("RF70DX", dx30(text, {3, 2, 7, 1, 20}), kParagraphs), stream);
     EXPECT_EQ(trace("RF70DX", dx31("ab\r\ncd")), "abcd");
     EXPECT_EQ(trace("RF70DX", dx30("abcde", {3, 2})), "abcde");
-    EXPECT_EQ(trace("RF70DX", ""), "<refused -2>");
+    EXPECT_EQ(trace("RF70DX", ""), "<refused -1>");
 }
 
 // Alignment, pitch and spacing set after the ruler, and a ruler's centring for its first line, in every

@@ -74,7 +74,7 @@ TEST(WordMarcFilter, TextRunsAcrossRecords) {
          "<u>u</u><s>s</s>"},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(wordMarc(text), expected) << text;
-    EXPECT_EQ(trace("RF70WM", record("no formatting block")), "<refused -2>");
+    EXPECT_EQ(trace("RF70WM", record("no formatting block")), "<refused -1>");
 }
 
 TEST(WordMarcFilter, IndentsAndCentringLastForTheirParagraph) {
