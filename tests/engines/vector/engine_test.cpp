@@ -861,10 +861,21 @@ TEST(VectorEngine, FullScreenEndsWhenTheHostQuitsAndTheHostStillSeesTheQuit) {
     EXPECT_EQ(msg.wParam, 3u);
 }
 
+// The texts of a dialog's controls, by id, joined with '|'.
+std::string labels(HWND dialog, std::initializer_list<int> ids) {
+    std::string joined;
+    for (const int id : ids) {
+        char text[80] = {};
+        GetDlgItemText(dialog, id, text, sizeof text);
+        joined += (joined.empty() ? "" : "|") + std::string(text);
+    }
+    return joined;
+}
+
 TEST(VectorEngine, ThePrintOptionsDialogKeepsItsChoiceOnlyOnOk) {
     const EngineProc proc = engineProc();
     setOptions(EngineOptions{});
-    // By the keyboard: Alt+S chooses "Stretch to margins", Enter confirms and Escape cancels.
+    // By the keyboard: the arrow moves from "Original" to "Stretch to margins", Enter confirms and Escape cancels.
     struct Case {
         UINT key;
         char character;
@@ -882,7 +893,9 @@ TEST(VectorEngine, ThePrintOptionsDialogKeepsItsChoiceOnlyOnOk) {
             GetClientRect(place, &r);
             EXPECT_EQ(testing::PixelAt(place, r.right / 2, r.bottom / 2), RGB(128, 128, 128));
             EXPECT_EQ(testing::PixelAt(place, r.right / 2, 5), RGB(255, 255, 255));
-            testing::Key(dialog, 'S', 's', 0x4);
+            EXPECT_EQ(labels(dialog, {105, 110, 111, 103, 3}),
+                      "Aspect Ratio|Original|Stretch to margins|Print border|Help");
+            testing::Key(dialog, VK_DOWN);
             testing::Key(dialog, c.key, c.character);
         });
         EngineOptionBlock request{EngineDialog::Print, 0, HWND{}, HSTORE{}};
@@ -994,6 +1007,8 @@ TEST(VectorEngine, TheClipboardOptionsDialogSetsTheFormatsByItsBoxes) {
         UpdateWindow(dialog);
         if (const char* folder = std::getenv("VISTREL_VECTOR_LOOK"))
             testing::SaveWindowImage(dialog, std::string(folder) + "/clipboard_options.png");
+        EXPECT_EQ(labels(dialog, {205, 201, 202, 203, 204, 3}),
+                  "Clipboard output formats|Bitmap|Device Independent Bitmap (DIB)|Metafile Picture|Palette|Help");
         EXPECT_TRUE(IsDlgButtonChecked(dialog, 203)) << "the metafile picture, as the options had it";
         CheckDlgButton(dialog, 201, 0);  // no bitmap
         CheckDlgButton(dialog, 204, 0);  // no palette

@@ -110,6 +110,12 @@ TEST(HpglFilter, LabelAndFillSettingsLeaveTheLinePenAlone) {
     const std::string pw = traced("IN;SP1;PW0.35;PD100,100;PW25,3;SP3;PD0,0;");
     EXPECT_EQ(inForce(pw, pw.find("<beginpoly"), "pen"), "<pen 0 w=0 #00000000>") << pw;
     EXPECT_EQ(inForce(pw, pw.rfind("<beginpoly"), "pen"), "<pen 0 w=25 #0000ff00>") << pw;
+    // WU with a unit keeps the widths; WU alone sets every pen back to the default.
+    const std::string wu = traced("IN;SP1;PW25;PW30,2;WU1;PD100,100;WU;PD0,0;SP2;PD5,5;");
+    const std::size_t first = wu.find("<beginpoly"), second = wu.find("<beginpoly", first + 1);
+    EXPECT_EQ(inForce(wu, first, "pen"), "<pen 0 w=25 #00000000>") << wu;
+    EXPECT_EQ(inForce(wu, second, "pen"), "<pen 0 w=10 #00000000>") << wu;
+    EXPECT_EQ(inForce(wu, wu.rfind("<beginpoly"), "pen"), "<pen 0 w=10 #000000ff>") << wu;
 }
 
 TEST(HpglFilter, EdgeShapesDoNotTakeTheFillTypeAway) {
