@@ -200,14 +200,12 @@ namespace {
 constexpr char kFullScreenClass[] = "QXMFullScreen";
 constexpr int kInstanceBytes = 0;
 
-LRESULT fullScreenProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-
 }  // namespace
 
 void VectorView::runFullScreen() {
     if (!picture_.headerRead()) return;
     WNDCLASS wc{};
-    wc.lpfnWndProc = &fullScreenProc;
+    wc.lpfnWndProc = &QXMFULLSCREENWNDPROC;
     wc.cbWndExtra = sizeof(LONG_PTR);
     wc.hCursor = LoadCursor(HINSTANCE{}, IDC_ARROW);
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
@@ -265,9 +263,7 @@ void VectorView::paintFullScreen(HWND popup) {
     EndPaint(popup, &ps);
 }
 
-namespace {
-
-LRESULT fullScreenProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT QXMFULLSCREENWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         const LRESULT made = DefWindowProc(hwnd, message, wParam, lParam);
         if (made) SetWindowLong(hwnd, kInstanceBytes, reinterpret_cast<const CREATESTRUCT*>(lParam)->lpCreateParams);
@@ -287,7 +283,5 @@ LRESULT fullScreenProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
-
-}  // namespace
 
 }  // namespace vistrel::vec

@@ -859,6 +859,11 @@ TEST(VectorEngine, FullScreenEndsWhenTheHostQuitsAndTheHostStillSeesTheQuit) {
     ASSERT_TRUE(PeekMessage(&msg, HWND{}, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, WM_QUIT);
     EXPECT_EQ(msg.wParam, 3u);
+    // The full-screen window's procedure is the module's export 200, beside the engine's at 100.
+    const HINSTANCE module = LoadLibrary("QE70MET.DLL");
+    EXPECT_NE(GetProcAddress(module, WORD{200}), nullptr);
+    EXPECT_NE(GetProcAddress(module, WORD{200}), GetProcAddress(module, kEngineProcOrdinal));
+    FreeLibrary(module);
 }
 
 // The texts of a dialog's controls, by id, joined with '|'.
