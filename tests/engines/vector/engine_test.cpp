@@ -1005,6 +1005,35 @@ TEST(VectorEngine, PrintsTheDrawingOnThePageWithItsAspectOrStretchedAndWithItsBo
     }
 }
 
+// Lines along the four edges of the drawing's box are all printed: the far ones fall on the last dots of the
+// printed part, not past it.
+TEST(VectorEngine, LinesAlongTheDrawingsEdgesArePrinted) {
+    VectorScript script(header(0, 0, 200, 100));
+    script.pen(RGB(0, 0, 0), 1);
+    for (const VectorLine& line : {VectorLine{{0, 0}, {200, 0}}, VectorLine{{0, 100}, {200, 100}},
+                                   VectorLine{{0, 0}, {0, 100}}, VectorLine{{200, 0}, {200, 100}}})
+        script.record(SOVO_LINE, line);
+    TempFile file(script.bytes(), "edges.vrec");
+    Host host(scriptModule(), file.path(), kTestDrawing);
+    host.run().readAll();
+    host.send(kEngineMoreData);
+    const std::string pdf = file.directory() + "edges.pdf";
+    ASSERT_TRUE(printIntoPdf(host, pdf));
+    const Pixels page = pageImage(pdf);
+    if (page.colours.empty()) GTEST_SKIP() << "skipped: pdftoppm is not installed (scripts/deps ui)";
+    // As above: 1950 by 975 dots from (375, 375); each edge is looked for within three dots of its place.
+    const int left = 375, top = 375, right = left + 1950 - 1, bottom = top + 975 - 1;
+    const auto inkNear = [&](int x, int y, bool across) {
+        for (int d = -3; d <= 3; ++d)
+            if (GetRValue(page.at(across ? x + d : x, across ? y : y + d)) < 128) return true;
+        return false;
+    };
+    EXPECT_TRUE(inkNear(left, top + 400, true)) << "left";
+    EXPECT_TRUE(inkNear(right, top + 400, true)) << "right";
+    EXPECT_TRUE(inkNear(left + 900, top, false)) << "top";
+    EXPECT_TRUE(inkNear(left + 900, bottom, false)) << "bottom";
+}
+
 TEST(VectorEngine, TheClipboardOptionsDialogSetsTheFormatsByItsBoxes) {
     const EngineProc proc = engineProc();
     setOptions(EngineOptions{});
