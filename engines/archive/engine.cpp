@@ -46,30 +46,6 @@ constexpr SortButton kSortButtons[] = {{kArchiveOrderButton, SortOrder::Archive}
                                        {kDateButton, SortOrder::DateTime},
                                        {kSizeButton, SortOrder::Size}};
 
-BOOL sortProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-    if (message == WM_INITDIALOG) {
-        for (const SortButton& b : kSortButtons)
-            CheckDlgButton(dialog, b.id, static_cast<WORD>(b.order) == wantedOptions().sortOrder);
-        return 1;
-    }
-    if (message != WM_COMMAND) return 0;
-    switch (LOWORD(wParam)) {
-        case IDOK:
-            for (const SortButton& b : kSortButtons)
-                if (IsDlgButtonChecked(dialog, b.id)) wantedOptions().sortOrder = static_cast<WORD>(b.order);
-            EndDialog(dialog, 1);
-            return 1;
-        case IDCANCEL:
-            EndDialog(dialog, 0);
-            return 1;
-        case kHelpButton:
-            UTHELP(kHelpArchiveSortOrder, dialog);
-            return 1;
-        default:
-            return 0;
-    }
-}
-
 LRESULT classCall(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case kEngineQuery:
@@ -97,7 +73,7 @@ LRESULT classCall(UINT message, WPARAM wParam, LPARAM lParam) {
         case kEngineOptionsDialog: {
             const auto* block = reinterpret_cast<const EngineOptionBlock*>(lParam);
             if (!block || block->dialog != EngineDialog::Display || block->reserved != 0) return 0;
-            return DialogBoxParam(HINSTANCE{}, kSortDialog, block->owner, sortProc, 0);
+            return DialogBoxParam(HINSTANCE{}, kSortDialog, block->owner, QXARCHSORTOPTIONSDLGFUNC, 0);
         }
         case kEngineLoadOptions:
         case kEngineSaveOptions: {
@@ -116,6 +92,30 @@ LRESULT classCall(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace
+
+BOOL QXARCHSORTOPTIONSDLGFUNC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_INITDIALOG) {
+        for (const SortButton& b : kSortButtons)
+            CheckDlgButton(dialog, b.id, static_cast<WORD>(b.order) == wantedOptions().sortOrder);
+        return 1;
+    }
+    if (message != WM_COMMAND) return 0;
+    switch (LOWORD(wParam)) {
+        case IDOK:
+            for (const SortButton& b : kSortButtons)
+                if (IsDlgButtonChecked(dialog, b.id)) wantedOptions().sortOrder = static_cast<WORD>(b.order);
+            EndDialog(dialog, 1);
+            return 1;
+        case IDCANCEL:
+            EndDialog(dialog, 0);
+            return 1;
+        case kHelpButton:
+            UTHELP(kHelpArchiveSortOrder, dialog);
+            return 1;
+        default:
+            return 0;
+    }
+}
 
 LRESULT archiveProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void* instance) {
     if (!instance) return classCall(message, wParam, lParam);
@@ -217,8 +217,27 @@ LRESULT QXARCHIVEDISPLAYWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     return archive::archiveProc(hwnd, message, wParam, lParam, instance);
 }
 
+// A list-box procedure for a host that subclasses the entry list. The view keeps the list it made itself, so
+// there is nothing to record, and every message is answered with 0.
+LRESULT QXQEARCLBWNDPROC(HWND, UINT, WPARAM, LPARAM) {
+    return 0;
+}
+
+enum : WORD {
+    kListBoxOrdinal = 200,
+    kProgressDialogOrdinal = 300,
+    kProgressRoutineOrdinal = 301,
+    kSortDialogOrdinal = 302,
+    kFolderHookOrdinal = 303,
+};
+
 extern "C" VISTREL_EXPORT const OrdinalEntry vistrel_ordinals[] = {
     {kEngineProcOrdinal, reinterpret_cast<FARPROC>(&QXARCHIVEDISPLAYWNDPROC)},
+    {kListBoxOrdinal, reinterpret_cast<FARPROC>(&QXQEARCLBWNDPROC)},
+    {kProgressDialogOrdinal, reinterpret_cast<FARPROC>(&archive::QXARCHPRCENTDLGFUNC)},
+    {kProgressRoutineOrdinal, reinterpret_cast<FARPROC>(&archive::QXARCHPERCENTFUNC)},
+    {kSortDialogOrdinal, reinterpret_cast<FARPROC>(&archive::QXARCHSORTOPTIONSDLGFUNC)},
+    {kFolderHookOrdinal, reinterpret_cast<FARPROC>(&archive::QXAHOOKCOMMONDLG)},
     {0, nullptr},
 };
 

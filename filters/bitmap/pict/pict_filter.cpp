@@ -58,7 +58,7 @@ class PictFilter : public frame::Filter<SaveData> {
 public:
     static constexpr FilterFormatEntry kFormats[] = {
         {static_cast<WORD>(FormatId::MacPICT), FormatClass::Image, "Macintosh PICT"},
-        {static_cast<WORD>(FormatId::MacPICT2), FormatClass::Image, "Macintosh PICT"},
+        {static_cast<WORD>(FormatId::MacPICT2), FormatClass::Image, "Macintosh (PICT2)"},
     };
 
     OpenResult open(FormatId) {

@@ -168,6 +168,26 @@ TEST(CgmFilter, AColourValueExtentWithoutRangeReadsAsTheFullRange) {
     EXPECT_NE(traced(cgm).find("<pen 0 w=0 #008000ff>"), std::string::npos) << traced(cgm);
 }
 
+// TEXT ALIGNMENT gives the horizontal alignment first and the vertical second; a file that centres its text
+// and leaves the vertical at normal draws centred, and the same two values the other way round do not.
+TEST(CgmFilter, TextAlignmentTakesTheHorizontalValueFirst) {
+    const struct {
+        int horizontal, vertical;
+        const char* expected;
+    } cases[] = {
+        {2, 0, "<textout 500,500 6 \"ab\">"},   // centre, normal
+        {0, 2, "<textout 500,500 0 \"ab\">"},   // normal, cap
+        {3, 5, "<textout 500,500 10 \"ab\">"},  // right, bottom
+    };
+    for (const auto& c : cases) {
+        Cgm cgm;
+        cgm.begin().picture().words(5, 18, {c.horizontal, c.vertical, 0, 0, 0, 0});
+        cgm.element(4, 4, ByteBuilder().u16be(500).u16be(500).u16be(1).u8(2).text("ab")).end();
+        const std::string text = traced(cgm);
+        EXPECT_NE(text.find(c.expected), std::string::npos) << c.horizontal << "," << c.vertical << "\n" << text;
+    }
+}
+
 TEST(CgmFilter, PicturesMadeAgainOutOfOrderKeepTheirOwnColours) {
     Cgm cgm;
     cgm.begin().picture().words(5, 34, {1, 255, 0, 0}).words(5, 4, {1}).words(5, 23, {1}).words(5, 22, {1});

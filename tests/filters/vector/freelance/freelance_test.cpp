@@ -6,10 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "platform/kernel/module.h"
 #include "tests/filters/vector/chunk_records.h"
 #include "tests/support/bytes.h"
 #include "tests/support/filter_check.h"
 #include "tests/support/fixture_recipe.h"
+#include "tests/support/trace.h"
 
 namespace vistrel::test {
 namespace {
@@ -182,6 +184,30 @@ TEST(FreelanceFilter, TheOpenChecksTheHeaderInOrder) {
         const ChunkerRun run(kModule, stored.path(), kFreelance);
         EXPECT_EQ(run.openResult(), c.result) << c.what;
     }
+}
+
+// The module's own exports read the file at the instance's position: words low byte first, a double word as
+// its low word and its high word, and 0xFFFF past the end.
+TEST(FreelanceFilter, ExportsItsWordReadersAndChartStepsByName) {
+    ByteBuilder file;
+    file.raw(Presentation().bytes()).u16le(0x1234).u16le(0x8001).u16le(0x0002);
+    const TempFile stored(file.bytes(), "show.prz");
+    const FilterRun run(kModule, stored.path(), kFreelance);
+    ASSERT_TRUE(run.opened());
+    const HINSTANCE module = LoadLibrary(std::string(kModule) + ".DLL");
+    using Read = DWORD (*)(HFILE, VwInstance*);
+    const auto getInt = reinterpret_cast<WORD (*)(HFILE, VwInstance*)>(GetProcAddress(module, "GETINT"));
+    const auto getLong = reinterpret_cast<Read>(GetProcAddress(module, "GETLONG"));
+    ASSERT_TRUE(getInt && getLong);
+    EXPECT_EQ(getInt(run.file(), run.instance()), 0x1234);
+    EXPECT_EQ(getLong(run.file(), run.instance()), 0x00028001u);
+    EXPECT_EQ(getInt(run.file(), run.instance()), 0xFFFF);
+    const auto chartDone = reinterpret_cast<WORD (*)(VwInstance*)>(GetProcAddress(module, "SOCHARTDONE"));
+    ASSERT_TRUE(chartDone);
+    EXPECT_EQ(chartDone(run.instance()), 0) << "no chart is pending";
+    EXPECT_TRUE(GetProcAddress(module, "GETCHTDATA"));
+    EXPECT_TRUE(GetProcAddress(module, "SETUPCHARTAREA"));
+    FreeLibrary(module);
 }
 
 TEST(FreelanceFilter, EveryPageIsASectionWithItsNameAndTheDrawingsExtent) {
