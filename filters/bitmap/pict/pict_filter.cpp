@@ -62,6 +62,7 @@ public:
     };
 
     OpenResult open(FormatId) {
+        openName = kFormats[0].name;  // both versions open under the first one's name
         in.seek(kMacBinaryTypeOffset);
         const long start = kHeaderSize + (in.get() == 'P' ? kMacBinaryHeaderSize : 0);
         saved = {};
