@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "tests/filters/vector/chunk_records.h"
 #include "tests/support/bytes.h"
 #include "tests/support/filter_check.h"
+#include "tests/support/fixture_recipe.h"
 #include "tests/support/samples.h"
 #include "tests/support/trace.h"
 #include "tests/support/vector_image.h"
@@ -23,7 +25,8 @@ struct Record {
 };
 
 // A drawing: 01 FF, the version, 04 03 and four bytes we do not read, the records and the end record. From version 2
-// on, the data of a record is run-length coded: a 0xFF byte is stored as a run of one, other bytes as they are.
+// on, the data of a record is run-length coded as the programs code it: a run of three or more like bytes, and any
+// 0xFF, is stored as FF, the count and the byte; other bytes as they are. Runs do not cross records.
 Bytes drawing(int version, const std::vector<Record>& records) {
     ByteBuilder b;
     b.u8(1).u8(255).u8(static_cast<unsigned>(version)).u8(4).u8(3).fill(4);
@@ -34,12 +37,17 @@ Bytes drawing(int version, const std::vector<Record>& records) {
             b.u8(255).u16le(static_cast<unsigned>(r.data.size()));
         }
         b.u8(r.type);
-        for (const BYTE v : r.data) {
-            if (version > 1 && v == 0xFF) {
-                b.u8(0xFF).u8(1).u8(0xFF);
+        for (std::size_t i = 0; i < r.data.size();) {
+            const BYTE v = r.data[i];
+            std::size_t run = 1;
+            while (version > 1 && run < 255 && i + run < r.data.size() && r.data[i + run] == v) ++run;
+            if (version > 1 && (run >= 3 || v == 0xFF)) {
+                b.u8(0xFF).u8(static_cast<unsigned>(run)).u8(v);
             } else {
+                run = 1;
                 b.u8(v);
             }
+            i += run;
         }
     }
     return b.u8(0).u8(254).bytes();
@@ -64,6 +72,18 @@ Record object(const Header& h, const ByteBuilder& own = {}) {
     b.raw(own.bytes());
     b.padTo(34 + 21);
     return {7, b.bytes()};
+}
+
+// A record 7 as the programs write it from header version 2 on, the header and type data followed by the extension:
+// a byte, a DWORD, the pen width, two bytes, where the object's origin lies from the top left of its box, the pen
+// width again, three bytes, the pen's reach beyond the points on each side, and a WORD.
+Record extended(Record r, WORD penWidth = 0, SHORT cx = 0, SHORT cy = 0) {
+    ByteBuilder b;
+    b.raw(r.data).u8(0).u32le(0xFFFFFF).u16le(penWidth).u8(0).u8(0x1E);
+    b.u16le(static_cast<WORD>(cx)).u16le(static_cast<WORD>(cy)).u16le(penWidth).fill(3);
+    for (int side = 0; side < 4; ++side) b.u16le((penWidth + 1u) / 2);
+    r.data = b.u16le(0).bytes();
+    return r;
 }
 
 // The fill byte and brush colour of a filled object.
@@ -185,10 +205,8 @@ TEST(DrwFilter, ARoundedRectanglesCornerIsAThirdOfItsShorterSide) {
 TEST(DrwFilter, AnExtendedObjectTurnsAboutItsOriginAndMovesItToItsBox) {
     ByteBuilder own = filled();
     own.u16le(0).u16le(0).u16le(201).u16le(92);
-    Record turned = object({.type = 10, .dx = 40, .dy = 982, .x2 = 92, .y2 = 201, .angle = 900, .sy = -101}, own);
-    ByteBuilder extension;
-    extension.u8(0).u32le(0xFFFFFF).u16le(5).u8(0).u8(0x1E).u16le(0).u16le(201).u16le(5).fill(13);
-    turned.data.insert(turned.data.end(), extension.bytes().begin(), extension.bytes().end());
+    const Record turned = extended(
+        object({.type = 10, .dx = 40, .dy = 982, .x2 = 92, .y2 = 201, .angle = 900, .sy = -101}, own), 5, 0, 201);
     ByteBuilder version;
     version.u16le(2);
     const std::vector<ChunkRecord> recs = records(drawing(2, {{33, version.bytes()}, turned}));
@@ -239,6 +257,107 @@ TEST(DrwFilter, ADrawingCutShortEnds) {
     file.resize(file.size() - 2);  // no end record
     const std::vector<ChunkRecord> recs = records(file);
     EXPECT_EQ(countOf(recs, SOVO_RECTANGLE), 1u);
+}
+
+// An object as the programs place it: its box from (x, y) w by h, its origin at the box's top left, and its points
+// about that origin.
+Header placed(BYTE type, SHORT x, SHORT y, SHORT w, SHORT h, DWORD penColour = 0) {
+    return {.type = type,
+            .dx = x,
+            .dy = y,
+            .x1 = x,
+            .y1 = y,
+            .x2 = static_cast<SHORT>(x + w),
+            .y2 = static_cast<SHORT>(y + h),
+            .penColour = penColour};
+}
+
+ByteBuilder& point(ByteBuilder& b, SHORT x, SHORT y) {
+    return b.u16le(static_cast<WORD>(x)).u16le(static_cast<WORD>(y));
+}
+
+// A rectangle, or a rounded one with its corner, filled with `colour`, its top left at (x, y).
+Record placedBox(SHORT x, SHORT y, SHORT w, SHORT h, BYTE fill, DWORD colour, std::optional<WORD> corner = {}) {
+    ByteBuilder own = filled(fill, colour);
+    point(point(own, 0, 0), w, h);
+    if (corner) own.u16le(*corner);
+    return extended(object(placed(corner ? 11 : 10, x, y, w, h), own));
+}
+
+// A group, path or clip group of `members` over the box from (x, y), w by h.
+Record bracket(BYTE type, WORD members, SHORT x, SHORT y, SHORT w, SHORT h) {
+    ByteBuilder own = type == 2 ? ByteBuilder() : filled(0x40, 0x00C000);
+    own.u32le(0).u16le(members);
+    return extended(object(placed(type, x, y, w, h), own));
+}
+
+// The drawing the filter check reads, laid out as the programs write it: header version 2, a font table, the
+// drawing's box of words and its size, every object at the top left of its box with its points about it. An outer
+// group of the whole drawing holds a path of a green square with a hatched one inside, waves of 300 points in red
+// over yellow, a grey rounded rectangle, "Micrografx" in bold italic centred under them and a dashed green line
+// across; a row of 40 squares in reds follows, and a clip group that clips a green square to its outline.
+TEST(DrwFilter, ShapesFixtureIsItsRecipe) {
+    constexpr BYTE kSolid = 0x40;
+    constexpr BYTE kFontId = 2;
+    std::vector<Record> list;
+    list.push_back({33, ByteBuilder().u16le(2).bytes()});
+    list.push_back({1, ByteBuilder().u8(255).u8(255).u8(255).u8(0).bytes()});
+    ByteBuilder font;
+    font.u8(kFontId).u16le(20).u16le(11).u16le(0).u16le(0).u16le(400).fill(7).u8(0x22).text("Swiss").padTo(51);
+    list.push_back({21, font.bytes()});
+    list.push_back({14, ByteBuilder().u16le(0).u16le(0).u16le(2000).u16le(1500).bytes()});
+    list.push_back({27, ByteBuilder().u16le(2000).u16le(1500).fill(8).bytes()});
+
+    list.push_back(bracket(2, 5, 0, 0, 2000, 1500));
+    list.push_back(bracket(17, 2, 0, 0, 400, 400));
+    list.push_back(placedBox(0, 0, 400, 400, kSolid, 0x00C000));
+    list.push_back(placedBox(100, 100, 100, 100, 0xC3, 0xFF0000));
+
+    constexpr unsigned kWavePoints = 300;
+    ByteBuilder wave;
+    SHORT waveHeight = 0;
+    for (unsigned k = 0; k < kWavePoints; ++k) {
+        const auto y = static_cast<SHORT>(k * k % 700);
+        waveHeight = std::max(waveHeight, y);
+        point(wave, static_cast<SHORT>(5 * k), y);
+    }
+    ByteBuilder polygonOwn = filled(kSolid, 0x00FFFF);
+    polygonOwn.u16le(0).u16le(kWavePoints);
+    list.push_back(
+        extended(object(placed(1, 0, 0, static_cast<SHORT>(5 * (kWavePoints - 1)), waveHeight, 0x0000FF), polygonOwn)));
+    list.push_back({6, wave.bytes()});
+
+    list.push_back(placedBox(500, 500, 300, 90, kSolid, 0x808080, 1000));
+
+    // Centred at (900, 1200) in a box of the word's width, top aligned; a text object carries no extension.
+    Header text = placed(5, 630, 1200, 540, 120);
+    text.style = 3;  // bold, italic
+    ByteBuilder textOwn;
+    textOwn.u16le(0).u8(kFontId).u16le(10).u16le(120).u16le(0).u16le(0);
+    point(textOwn, 270, 0).u16le(0).u8(1);
+    list.push_back(object(text, textOwn));
+    list.push_back({8, ByteBuilder().text("Micrografx").bytes()});
+
+    Header line = placed(6, 10, 10, 1890, 1390, 0x00AA00);
+    line.style = 1;  // dashed
+    ByteBuilder lineOwn;
+    point(point(lineOwn, 0, 0), 1890, 1390).fill(3);
+    list.push_back(extended(object(line, lineOwn)));
+
+    for (unsigned k = 0; k < 40; ++k)
+        list.push_back(placedBox(static_cast<SHORT>(50 * k), 1000, 40, 40, kSolid, 40 * k % 256));
+
+    list.push_back(bracket(27, 1, 0, 0, 1000, 1000));
+    list.push_back(placedBox(0, 0, 1000, 1000, kSolid, 0x00C000));
+    list.push_back(placedBox(10, 10, 980, 980, kSolid, 0x00C000));
+
+    holdFixtureRecipe(kModule, "shapes.drw", drawing(2, list));
+
+    // The text object finds its font by its byte id and stands where it was put, at its height.
+    const std::string traced = traceFile(kModule, fixturePath(kModule, "shapes.drw"), {}, kDrw);
+    EXPECT_NE(traced.find("<vector 0,0,2000,1500 @480x480"), std::string::npos) << traced;
+    EXPECT_NE(traced.find("<font Swiss h=120 w=0 esc=0/0 weight=700 i=1 u=0"), std::string::npos) << traced;
+    EXPECT_NE(traced.find("<textout 270,0 6 \"Micrografx\">"), std::string::npos) << traced;
 }
 
 // Where a picture's ink lies, in parts of its width and height; empty when it has none.
