@@ -51,6 +51,25 @@ public:
     LONG s32le() { return static_cast<LONG>(u32le()); }
     LONG s32be() { return static_cast<LONG>(u32be()); }
 
+    // For formats whose records end at a type of 0xFFFF: a byte past the end of the file reads as 0xFF, so that
+    // a record head read there is the end of the records rather than a throw.
+    BYTE u8OrFF() {
+        const int b = get();
+        return b < 0 ? BYTE{0xFF} : static_cast<BYTE>(b);
+    }
+    WORD u16leOrFF() {
+        const WORD low = u8OrFF();
+        return static_cast<WORD>(low | (u8OrFF() << 8));
+    }
+    WORD u16beOrFF() {
+        const WORD high = u8OrFF();
+        return static_cast<WORD>((high << 8) | u8OrFF());
+    }
+    DWORD u32leOrFF() {
+        const DWORD low = u16leOrFF();
+        return low | (DWORD{u16leOrFF()} << 16);
+    }
+
     // Fills the whole span or throws InputExhausted.
     void read(std::span<BYTE> out);
     // Fills what the file still holds; returns the count.

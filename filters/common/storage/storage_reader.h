@@ -147,6 +147,19 @@ public:
     SHORT s16be() { return static_cast<SHORT>(u16be()); }
     LONG s32le() { return static_cast<LONG>(u32le()); }
     LONG s32be() { return static_cast<LONG>(u32be()); }
+    // As frame::Input's: a byte past the end of the data reads as 0xFF.
+    BYTE u8OrFF() {
+        const int b = get();
+        return b < 0 ? BYTE{0xFF} : static_cast<BYTE>(b);
+    }
+    WORD u16leOrFF() {
+        const WORD low = u8OrFF();
+        return static_cast<WORD>(low | (u8OrFF() << 8));
+    }
+    DWORD u32leOrFF() {
+        const DWORD low = u16leOrFF();
+        return low | (DWORD{u16leOrFF()} << 16);
+    }
     // Fills the whole span or throws frame::InputExhausted.
     void read(std::span<BYTE> out);
     // Fills what the data still holds; returns the count.
