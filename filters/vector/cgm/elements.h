@@ -86,7 +86,10 @@ public:
 
     // Parameters: each reads 0 once the element's data is spent, which exhausted() then tells.
     BYTE byte();
-    SHORT word() { return static_cast<SHORT>(byte() << 8 | byte()); }
+    SHORT word() {
+        const BYTE high = byte();  // first: the operands of | have no order of evaluation
+        return static_cast<SHORT>(high << 8 | byte());
+    }
     // A real: two words, of which the filter uses the second.
     SHORT real() {
         word();

@@ -181,9 +181,10 @@ private:
     class ChartRecords : public ChartInput {
     public:
         explicit ChartRecords(FreelanceFilter& f) : f_(f) {}
-        BYTE byte() override;
-        WORD word() override { return f_.word(); }
-        DWORD dword() override;
+        // Bytes past the end of the file read as 0xFF, so that the type read there is the end of the file.
+        BYTE byte() override { return f_.in.u8OrFF(); }
+        WORD word() override { return f_.in.u16leOrFF(); }
+        DWORD dword() override { return f_.in.u32leOrFF(); }
         void skip(long count) override { f_.in.skip(count); }
         long tell() override { return f_.in.tell(); }
         void seek(long position) override { f_.in.seek(position); }
@@ -208,7 +209,6 @@ private:
     vector::VectorWriter writer() { return vector::VectorWriter(out, saved.state); }
 
     // Records
-    WORD word();
     Record nextRecord();
     std::vector<BYTE> load(long body, const Record& first);
 
