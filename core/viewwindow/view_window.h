@@ -190,6 +190,8 @@ void filterWake(HGLOBAL block);
 // The routine of the timer that all views share.
 void timerTick(HWND, UINT, UINT, DWORD);
 void startTimer(ViewContext& v);
+// Starts the stopped timer again when the view reads on it and background work has been registered since.
+void resumeTimer(ViewContext& v);
 void stopTimer(ViewContext& v);
 
 // Engines.
