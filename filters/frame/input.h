@@ -1,10 +1,12 @@
 // The bounded reader through which a filter reads its file: every read names its width and byte order, and a
-// read past the end of the file is an exception that the frame turns into a refusal or a bail-out.
+// read past the end of the file is an exception that the frame turns into a refusal or a bail-out (the padded
+// reads, for formats that end in bytes of 0xFF, aside).
 #pragma once
 
 #include <optional>
 #include <span>
 
+#include "filters/frame/padded_reads.h"
 #include "platform/kernel/types.h"
 #include "services/fileio/fileio.h"
 
@@ -15,7 +17,7 @@ struct InputExhausted {};
 // The file could not be read where it still has bytes: a failing disk, not the end of the file.
 struct InputFailed {};
 
-class Input {
+class Input : public PaddedReads<Input> {
 public:
     void bind(HFILE file) { IOBind(&block_, file); }
     HFILE file() const { return block_.file; }
@@ -50,25 +52,6 @@ public:
     SHORT s16be() { return static_cast<SHORT>(u16be()); }
     LONG s32le() { return static_cast<LONG>(u32le()); }
     LONG s32be() { return static_cast<LONG>(u32be()); }
-
-    // For formats whose records end at a type of 0xFFFF: a byte past the end of the file reads as 0xFF, so that
-    // a record head read there is the end of the records rather than a throw.
-    BYTE u8OrFF() {
-        const int b = get();
-        return b < 0 ? BYTE{0xFF} : static_cast<BYTE>(b);
-    }
-    WORD u16leOrFF() {
-        const WORD low = u8OrFF();
-        return static_cast<WORD>(low | (u8OrFF() << 8));
-    }
-    WORD u16beOrFF() {
-        const WORD high = u8OrFF();
-        return static_cast<WORD>((high << 8) | u8OrFF());
-    }
-    DWORD u32leOrFF() {
-        const DWORD low = u16leOrFF();
-        return low | (DWORD{u16leOrFF()} << 16);
-    }
 
     // Fills the whole span or throws InputExhausted.
     void read(std::span<BYTE> out);

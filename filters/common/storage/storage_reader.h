@@ -103,8 +103,8 @@ private:
 
 // An 8 KB buffered reader over an object it does not own. Between refills the object stands just behind the
 // buffer. Every fixed-width read names its width and byte order; one that runs past the end throws
-// frame::InputExhausted, which the frame turns into a refusal or a bail-out.
-class IoReader {
+// frame::InputExhausted, which the frame turns into a refusal or a bail-out, unless it is one of the padded reads.
+class IoReader : public frame::PaddedReads<IoReader> {
 public:
     static constexpr std::size_t kBufferSize = 8192;
 
@@ -147,19 +147,6 @@ public:
     SHORT s16be() { return static_cast<SHORT>(u16be()); }
     LONG s32le() { return static_cast<LONG>(u32le()); }
     LONG s32be() { return static_cast<LONG>(u32be()); }
-    // As frame::Input's: a byte past the end of the data reads as 0xFF.
-    BYTE u8OrFF() {
-        const int b = get();
-        return b < 0 ? BYTE{0xFF} : static_cast<BYTE>(b);
-    }
-    WORD u16leOrFF() {
-        const WORD low = u8OrFF();
-        return static_cast<WORD>(low | (u8OrFF() << 8));
-    }
-    DWORD u32leOrFF() {
-        const DWORD low = u16leOrFF();
-        return low | (DWORD{u16leOrFF()} << 16);
-    }
     // Fills the whole span or throws frame::InputExhausted.
     void read(std::span<BYTE> out);
     // Fills what the data still holds; returns the count.
