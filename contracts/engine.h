@@ -71,8 +71,8 @@ enum class ViewKind : DWORD { None = 0, Filtered = 1, Hex = 3, Sound = 4 };
 inline constexpr DWORD kEngineLevelA = 64;
 inline constexpr DWORD kEngineLevelB = 80;
 
-// Flags A (query 6). A view window reads bit 0 alone; bits 1 to 3 are the engine's own, and each engine answers
-// the ones it has always set.
+// Flags A (query 6). A view window reads bit 0 alone; bits 1 to 3 are the engine's own, which no view window
+// reads.
 enum EngineFlagsA : DWORD {
     kEngineCanCopy = 0x01,  // a selection can go to the clipboard
     kEngineOwnBit1 = 0x02,

@@ -1,7 +1,7 @@
 // What passes between a host and an engine through the view window: the host's requests that the view window
 // hands on unchanged to the engine of the view, the notices an engine sends for the host, the view's option
 // flags that an engine reads, and the records they carry. A host knows the same numbers and layouts by the
-// names of its public view-window header; the view window's tests hold the two together.
+// names of its public view-window header; a test holds the two together.
 #pragma once
 
 #include <cstddef>

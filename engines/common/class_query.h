@@ -17,7 +17,7 @@ struct EngineClassAnswers {
     ViewKind kind = ViewKind::Filtered;
 };
 
-// The answer to query wParam; the display name goes to lParam's 16 bytes, when lParam is given.
+// The answer to the query; the display name goes to the 16 bytes at lParam, when lParam is given.
 LRESULT answerClassQuery(const EngineClassAnswers& answers, WPARAM query, LPARAM lParam);
 
 }  // namespace vistrel
