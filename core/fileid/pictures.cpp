@@ -1,5 +1,5 @@
-// Recognisers for pictures: a fax's line codes, an icon directory, MacPaint's packed rows and a CGM file's
-// opening and closing commands.
+// Recognisers for pictures: a fax's line codes, an icon directory, MacPaint's packed rows, a GEM image's
+// extended header and a CGM file's opening and closing commands.
 #include <array>
 
 #include "core/fileid/recognisers.h"
@@ -81,6 +81,26 @@ Answer windowsIcon(Probe& probe) {
     probe.seek(probe.u32le());
     if (probe.u32le() != kBitmapInfoHeaderSize) return {};
     return type == 1 ? FormatId::WindowsIcon : FormatId::WindowsCursor;
+}
+
+// GEM bit image with a header longer than nine words (an "XIMG" colour table follows the first eight): the
+// header fits the file, and the planes, pattern length and picture size are those a GEM image can have.
+Answer gemImage(Probe& probe) {
+    constexpr std::uint16_t kLongestShortHeader = 9;
+    constexpr std::uint16_t kMostPlanes = 24;
+    constexpr std::uint16_t kLongestPattern = 8;
+    probe.seek(2);
+    const std::uint16_t words = probe.u16be();
+    const std::uint16_t planes = probe.u16be();
+    const std::uint16_t patternLength = probe.u16be();
+    probe.skip(4);  // the pixel size in microns
+    const std::uint16_t width = probe.u16be();
+    const std::uint16_t height = probe.u16be();
+    if (words <= kLongestShortHeader || planes == 0 || planes > kMostPlanes) return {};
+    if (patternLength == 0 || patternLength > kLongestPattern || width == 0 || height == 0) return {};
+    const auto length = probe.length();
+    if (!length || *length < 2L * words) return {};
+    return FormatId::GEMImage;
 }
 
 // MacPaint: behind a 512-byte header, rows of 72 bytes packed as runs (flag 128 and above: one byte repeated

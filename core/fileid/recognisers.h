@@ -39,6 +39,7 @@ Answer excelBookStream(Probe& probe);
 // Pictures.
 Answer fax(Probe& probe);
 Answer windowsIcon(Probe& probe);
+Answer gemImage(Probe& probe);
 Answer macPaint(Probe& probe);
 Answer cgm(Probe& probe);
 

@@ -132,6 +132,7 @@ const std::vector<Rule>& signatureRules() {
         yields(Id::Harvard20Chart, {at(0), text("Falc"), hex("00 00")}),
         yields(Id::Freelance, {at(0), hex("00 01"), skip(2), hex("44 45 42 52"), skip(2), hex("04 00 01 00")}),
         yields(Id::GEMImage, {extension("IMG"), at(0), hex("00"), either(0x01, 0x00), hex("00"), either(0x08, 0x09)}),
+        asks(gemImage, {extension("IMG"), at(0), hex("00"), either(0x01, 0x00)}),
         yields(Id::CorelDraw40, {at(0), text("RIFF"), skip(4), text("CDR4")}),
         yields(Id::CorelDraw30, {at(0), text("RIFF"), skip(4), text("CDR"), hex("20")}),
         yields(Id::CorelDraw20, {at(0), hex("57 4c"), inRange(0x66, 0xca), hex("00")}),

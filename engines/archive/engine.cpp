@@ -53,7 +53,34 @@ constexpr EngineClassAnswers kClassAnswers{
     .displayName = "Archive",
 };
 
-BOOL sortProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+LRESULT classCall(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case kEngineQuery:
+            return answerClassQuery(kClassAnswers, wParam, lParam);
+        case kEngineOptionsDialog: {
+            const auto* block = reinterpret_cast<const EngineOptionBlock*>(lParam);
+            if (!block || block->dialog != EngineDialog::Display || block->reserved != 0) return 0;
+            return DialogBoxParam(HINSTANCE{}, kSortDialog, block->owner, QXARCHSORTOPTIONSDLGFUNC, 0);
+        }
+        case kEngineLoadOptions:
+        case kEngineSaveOptions: {
+            const auto routine = reinterpret_cast<EngineOptionsRoutine>(lParam);
+            if (!routine) return 0;
+            ArchiveOptions copy = wantedOptions();
+            if (routine(static_cast<WORD>(wParam), sizeof copy, &copy) && message == kEngineLoadOptions) {
+                const WORD order = copy.sortOrder;
+                if (order == 1 || order == 2 || order == 4 || order == 8) wantedOptions().sortOrder = order;
+            }
+            return 0;
+        }
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+BOOL QXARCHSORTOPTIONSDLGFUNC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     if (message == WM_INITDIALOG) {
         for (const SortButton& b : kSortButtons)
             CheckDlgButton(dialog, b.id, static_cast<WORD>(b.order) == wantedOptions().sortOrder);
@@ -76,33 +103,6 @@ BOOL sortProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
             return 0;
     }
 }
-
-LRESULT classCall(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case kEngineQuery:
-            return answerClassQuery(kClassAnswers, wParam, lParam);
-        case kEngineOptionsDialog: {
-            const auto* block = reinterpret_cast<const EngineOptionBlock*>(lParam);
-            if (!block || block->dialog != EngineDialog::Display || block->reserved != 0) return 0;
-            return DialogBoxParam(HINSTANCE{}, kSortDialog, block->owner, sortProc, 0);
-        }
-        case kEngineLoadOptions:
-        case kEngineSaveOptions: {
-            const auto routine = reinterpret_cast<EngineOptionsRoutine>(lParam);
-            if (!routine) return 0;
-            ArchiveOptions copy = wantedOptions();
-            if (routine(static_cast<WORD>(wParam), sizeof copy, &copy) && message == kEngineLoadOptions) {
-                const WORD order = copy.sortOrder;
-                if (order == 1 || order == 2 || order == 4 || order == 8) wantedOptions().sortOrder = order;
-            }
-            return 0;
-        }
-        default:
-            return 0;
-    }
-}
-
-}  // namespace
 
 LRESULT archiveProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void* instance) {
     if (!instance) return classCall(message, wParam, lParam);
@@ -204,8 +204,27 @@ LRESULT QXARCHIVEDISPLAYWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     return archive::archiveProc(hwnd, message, wParam, lParam, instance);
 }
 
+// A list-box procedure for a host that subclasses the entry list. The view keeps the list it made itself, so
+// there is nothing to record, and every message is answered with 0.
+LRESULT QXQEARCLBWNDPROC(HWND, UINT, WPARAM, LPARAM) {
+    return 0;
+}
+
+enum : WORD {
+    kListBoxOrdinal = 200,
+    kProgressDialogOrdinal = 300,
+    kProgressRoutineOrdinal = 301,
+    kSortDialogOrdinal = 302,
+    kFolderHookOrdinal = 303,
+};
+
 extern "C" VISTREL_EXPORT const OrdinalEntry vistrel_ordinals[] = {
     {kEngineProcOrdinal, reinterpret_cast<FARPROC>(&QXARCHIVEDISPLAYWNDPROC)},
+    {kListBoxOrdinal, reinterpret_cast<FARPROC>(&QXQEARCLBWNDPROC)},
+    {kProgressDialogOrdinal, reinterpret_cast<FARPROC>(&archive::QXARCHPRCENTDLGFUNC)},
+    {kProgressRoutineOrdinal, reinterpret_cast<FARPROC>(&archive::QXARCHPERCENTFUNC)},
+    {kSortDialogOrdinal, reinterpret_cast<FARPROC>(&archive::QXARCHSORTOPTIONSDLGFUNC)},
+    {kFolderHookOrdinal, reinterpret_cast<FARPROC>(&archive::QXAHOOKCOMMONDLG)},
     {0, nullptr},
 };
 

@@ -78,44 +78,6 @@ void centre(HWND dialog) {
     MoveWindow(dialog, x, (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w, h, true);
 }
 
-BOOL progressProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        case WM_INITDIALOG:
-            SetProp(dialog, kViewProp, lParam);
-            centre(dialog);
-            return 1;
-        case kProgressPercent:
-            if (const HWND bar = GetDlgItem(dialog, kBarId)) {
-                SetProp(bar, kPercentProp, static_cast<LONG_PTR>(wParam));
-                InvalidateRect(bar, nullptr, false);
-            }
-            return 1;
-        case WM_COMMAND:
-            if (LOWORD(wParam) == IDCANCEL) {
-                if (auto* view = reinterpret_cast<ArchiveView*>(GetProp(dialog, kViewProp))) view->cancel();
-            }
-            return 1;
-        case WM_DESTROY:
-            RemoveProp(dialog, kViewProp);
-            return 0;
-        default:
-            return 0;
-    }
-}
-
-// Only a directory can be chosen: the file list and the name are disabled.
-UINT folderHook(HWND dialog, UINT message, WPARAM, LPARAM) {
-    if (message == WM_INITDIALOG) {
-        EnableWindow(GetDlgItem(dialog, kFileDialogFiles), false);
-        EnableWindow(GetDlgItem(dialog, kFileDialogName), false);
-    }
-    return 0;
-}
-
-WORD progressRoutine(DWORD_PTR view, DWORD percent) {
-    return reinterpret_cast<ArchiveView*>(view)->progress(percent) ? 1 : 0;
-}
-
 int message(HWND owner, const std::string& text, const char* caption, UINT type) {
     return MessageBox(owner, text.c_str(), caption, type);
 }
@@ -149,6 +111,44 @@ private:
 
 }  // namespace
 
+BOOL QXARCHPRCENTDLGFUNC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_INITDIALOG:
+            SetProp(dialog, kViewProp, lParam);
+            centre(dialog);
+            return 1;
+        case kProgressPercent:
+            if (const HWND bar = GetDlgItem(dialog, kBarId)) {
+                SetProp(bar, kPercentProp, static_cast<LONG_PTR>(wParam));
+                InvalidateRect(bar, nullptr, false);
+            }
+            return 1;
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDCANCEL) {
+                if (auto* view = reinterpret_cast<ArchiveView*>(GetProp(dialog, kViewProp))) view->cancel();
+            }
+            return 1;
+        case WM_DESTROY:
+            RemoveProp(dialog, kViewProp);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+// Only a directory can be chosen: the file list and the name are disabled.
+UINT QXAHOOKCOMMONDLG(HWND dialog, UINT message, WPARAM, LPARAM) {
+    if (message == WM_INITDIALOG) {
+        EnableWindow(GetDlgItem(dialog, kFileDialogFiles), false);
+        EnableWindow(GetDlgItem(dialog, kFileDialogName), false);
+    }
+    return 0;
+}
+
+WORD QXARCHPERCENTFUNC(DWORD_PTR view, DWORD percent) {
+    return reinterpret_cast<ArchiveView*>(view)->progress(percent) ? 1 : 0;
+}
+
 template <class Work>
 LRESULT ArchiveView::operate(Work work) {
     busy_ = true;
@@ -179,7 +179,7 @@ bool ArchiveView::chooseFolder(std::string& folder) {
     ofn.lpstrInitialDir = here;
     ofn.lpstrTitle = "Choose Directory";
     ofn.Flags = OFN_HIDEREADONLY | OFN_ENABLEHOOK | OFN_NOVALIDATE | OFN_PATHMUSTEXIST | OFN_NOTESTFILECREATE;
-    ofn.lpfnHook = folderHook;
+    ofn.lpfnHook = QXAHOOKCOMMONDLG;
     if (!GetSaveFileName(&ofn)) return false;
     folder = ofn.nFileOffset ? std::string(file, ofn.nFileOffset) : std::string(here);
     if (folder.empty() || folder.back() != '/') folder += '/';
@@ -189,8 +189,8 @@ bool ArchiveView::chooseFolder(std::string& folder) {
 void ArchiveView::openProgress() {
     registerBar();
     if (!progress_)
-        progress_ =
-            CreateDialogParam(HINSTANCE{}, kProgressDialog, display_, progressProc, reinterpret_cast<LPARAM>(this));
+        progress_ = CreateDialogParam(HINSTANCE{}, kProgressDialog, display_, QXARCHPRCENTDLGFUNC,
+                                      reinterpret_cast<LPARAM>(this));
 }
 
 void ArchiveView::closeProgress() {
@@ -273,7 +273,7 @@ ArchiveView::Outcome ArchiveView::extract(std::size_t number, const std::string&
     if (!request.handle()) return Outcome::Failed;
     if (progress_) SendMessage(progress_, kProgressPercent, 0, 0);
     WORD result = static_cast<WORD>(ArchiveExtractResult::Ok);
-    CHDOFILTERSPECIAL(static_cast<DWORD_PTR>(request.handle().value()), reinterpret_cast<DWORD_PTR>(&progressRoutine),
+    CHDOFILTERSPECIAL(static_cast<DWORD_PTR>(request.handle().value()), reinterpret_cast<DWORD_PTR>(&QXARCHPERCENTFUNC),
                       reinterpret_cast<DWORD_PTR>(this), reinterpret_cast<DWORD_PTR>(&result), 0, filterBlock_);
     SetFileDosDateTime(target.file(), e.dosDate, e.dosTime);
     if (cancelled_) return Outcome::Stop;

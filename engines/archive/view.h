@@ -26,6 +26,14 @@ static_assert(sizeof(ArchiveOptions) == 4);
 // The order that the options and the sort dialog ask for; a view takes it at its next display-font message.
 ArchiveOptions& wantedOptions();
 
+// The routines the module exports besides its window procedure: the progress dialog of an extraction, the
+// progress routine the archive filter calls with the view and the percent done (1 asks it to stop), the sort
+// dialog, and the hook that leaves only a directory to choose in the file dialog.
+BOOL QXARCHPRCENTDLGFUNC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+WORD QXARCHPERCENTFUNC(DWORD_PTR view, DWORD percent);
+BOOL QXARCHSORTOPTIONSDLGFUNC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+UINT QXAHOOKCOMMONDLG(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
 // Messages of the engine window besides the contract's.
 enum ArchiveMessage : UINT {
     kViewCaretEntry = 1035,

@@ -255,6 +255,21 @@ BOOL clipboardProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
+BOOL optionsDialogProc(const GridPolicy& policy, EngineDialog dialog, HWND window, UINT message, WPARAM wParam,
+                       LPARAM lParam) {
+    if (message == WM_INITDIALOG) lParam = reinterpret_cast<LPARAM>(&policy);
+    switch (dialog) {
+        case EngineDialog::Clipboard:
+            return clipboardProc(window, message, wParam, lParam);
+        case EngineDialog::Print:
+            return printProc(window, message, wParam, lParam);
+        case EngineDialog::Display:
+            return displayProc(window, message, wParam, lParam);
+        default:
+            return 0;
+    }
+}
+
 LRESULT runOptionsDialog(const GridPolicy& policy, const EngineOptionBlock& request) {
     const bool sheet = policy.model == ModelKind::Cells;
     const auto run = [&](const char* caption, std::span<const DialogItem> items, short cx, short cy, DLGPROC proc) {

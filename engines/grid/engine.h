@@ -25,5 +25,16 @@ void copyToClipboard(GridView& view);
 LRESULT saveAsRtf(GridView& view, const char* path);
 // Message 1335: the dialog's result, 0 for a kind without a dialog.
 LRESULT runOptionsDialog(const GridPolicy& policy, const EngineOptionBlock& request);
+// Both modules export the option dialogs' procedures at 2 to 4, in an order of their own, and the font-choice
+// callbacks of their clipboard dialog at 200 to 202.
+inline constexpr WORD kFirstDialogOrdinal = 2;
+inline constexpr WORD kLoadFacesOrdinal = 200;
+inline constexpr WORD kLoadSizesOrdinal = 201;
+inline constexpr WORD kFontInfoOrdinal = 202;
+
+// The procedure of one option dialog, editing the options of the policy's module whatever the caller passes at
+// WM_INITDIALOG: what each module exports under its own names.
+BOOL optionsDialogProc(const GridPolicy& policy, EngineDialog dialog, HWND window, UINT message, WPARAM wParam,
+                       LPARAM lParam);
 
 }  // namespace vistrel::grid

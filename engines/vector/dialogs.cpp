@@ -35,26 +35,26 @@ constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 // DLG_MPRT.
 constexpr DialogItem kPrintItems[] = {
     {"BUTTON", "Aspect Ratio", kAspectGroup, BS_GROUPBOX, 6, 4, 100, 40},
-    {"BUTTON", "&Original", kOriginal, kRadio | WS_GROUP, 12, 16, 88, 10},
-    {"BUTTON", "&Stretch to margins", kStretch, kRadio, 12, 28, 88, 10},
-    {"BUTTON", "Print &border", kBorder, kCheck | WS_GROUP, 12, 50, 88, 10},
+    {"BUTTON", "Original", kOriginal, kRadio | WS_GROUP, 12, 16, 88, 10},
+    {"BUTTON", "Stretch to margins", kStretch, kRadio, 12, 28, 88, 10},
+    {"BUTTON", "Print border", kBorder, kCheck | WS_GROUP, 12, 50, 88, 10},
     {"STATIC", "", kPreview, SS_LEFT, 112, 6, 34, 44},
     {"BUTTON", "OK", kOk, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 156, 6, 50, 14},
     {"BUTTON", "Cancel", kCancel, BS_PUSHBUTTON | WS_TABSTOP, 156, 24, 50, 14},
-    {"BUTTON", "&Help", kHelp, BS_PUSHBUTTON | WS_TABSTOP, 156, 42, 50, 14},
+    {"BUTTON", "Help", kHelp, BS_PUSHBUTTON | WS_TABSTOP, 156, 42, 50, 14},
 };
 constexpr DialogTemplate kPrintDialog{"Print options - Drawing", kStyle, 0, 0, 212, 66, nullptr, 8, kPrintItems};
 
 // DLG_MCLP.
 constexpr DialogItem kClipItems[] = {
     {"BUTTON", "Clipboard output formats", kClipGroup, BS_GROUPBOX, 6, 4, 140, 64},
-    {"BUTTON", "&Bitmap", kBitmapBox, kCheck | WS_GROUP, 12, 16, 128, 10},
-    {"BUTTON", "&Device Independent Bitmap (DIB)", kDibBox, kCheck, 12, 28, 128, 10},
-    {"BUTTON", "&Metafile Picture", kMetafileBox, kCheck, 12, 40, 128, 10},
-    {"BUTTON", "&Palette", kPaletteBox, kCheck, 12, 52, 128, 10},
+    {"BUTTON", "Bitmap", kBitmapBox, kCheck | WS_GROUP, 12, 16, 128, 10},
+    {"BUTTON", "Device Independent Bitmap (DIB)", kDibBox, kCheck, 12, 28, 128, 10},
+    {"BUTTON", "Metafile Picture", kMetafileBox, kCheck, 12, 40, 128, 10},
+    {"BUTTON", "Palette", kPaletteBox, kCheck, 12, 52, 128, 10},
     {"BUTTON", "OK", kOk, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 152, 6, 50, 14},
     {"BUTTON", "Cancel", kCancel, BS_PUSHBUTTON | WS_TABSTOP, 152, 24, 50, 14},
-    {"BUTTON", "&Help", kHelp, BS_PUSHBUTTON | WS_TABSTOP, 152, 42, 50, 14},
+    {"BUTTON", "Help", kHelp, BS_PUSHBUTTON | WS_TABSTOP, 152, 42, 50, 14},
 };
 constexpr DialogTemplate kClipDialog{"Clipboard options - Drawing", kStyle, 0, 0, 208, 74, nullptr, 8, kClipItems};
 

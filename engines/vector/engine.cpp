@@ -155,11 +155,13 @@ LRESULT QXMQEWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void
     return vec::vectorProc(hwnd, message, wParam, lParam, instance);
 }
 
+constexpr WORD kFullScreenOrdinal = 200;
 constexpr WORD kPrintDialogOrdinal = 300;
 constexpr WORD kClipboardDialogOrdinal = 400;
 
 extern "C" VISTREL_EXPORT const OrdinalEntry vistrel_ordinals[] = {
     {kEngineProcOrdinal, reinterpret_cast<FARPROC>(&QXMQEWNDPROC)},
+    {kFullScreenOrdinal, reinterpret_cast<FARPROC>(&vec::QXMFULLSCREENWNDPROC)},
     {kPrintDialogOrdinal, reinterpret_cast<FARPROC>(&vec::QXMPRINTDLGPROC)},
     {kClipboardDialogOrdinal, reinterpret_cast<FARPROC>(&vec::QXMCLIPDLGPROC)},
     {0, nullptr},

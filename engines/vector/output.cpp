@@ -33,6 +33,13 @@ void mapDrawing(HDC dc, const Drawing& d, POINT viewport, POINT viewportOrigin) 
     SetViewportOrg(dc, viewportOrigin.x, viewportOrigin.y);
 }
 
+// The drawing's box holds both its edges: on paper its width runs from the first dot of the part to the last,
+// so that a line along the right or bottom edge is printed rather than falling one dot past the part.
+POINT toLastPixel(POINT extent) {
+    const auto last = [](int e) { return e > 1 ? e - 1 : e; };
+    return POINT{last(extent.x), last(extent.y)};
+}
+
 long long scaled(long long v, long long mul, long long div) {
     return div ? v * mul / div : 0;
 }
@@ -92,7 +99,9 @@ LRESULT VectorView::print(PrintRecord* record, HDC recordInto) {
                                       {in.right, in.top, in.right + tx, in.bottom}};
                 for (const RECT& bar : bars) FillRect(target, &bar, black);
             }
-            mapDrawing(target, d, viewport, POINT{pageOrigin.x - partOrigin.x, pageOrigin.y - partOrigin.y});
+            // A recorded print is a picture of the part's own size, like a drawing through 1343.
+            mapDrawing(target, d, mode == PlayMode::Metafile ? viewport : toLastPixel(viewport),
+                       POINT{pageOrigin.x - partOrigin.x, pageOrigin.y - partOrigin.y});
             if (mode != PlayMode::Metafile) {
                 clipTo(target, clipBox);
             }
@@ -200,14 +209,12 @@ namespace {
 constexpr char kFullScreenClass[] = "QXMFullScreen";
 constexpr int kInstanceBytes = 0;
 
-LRESULT fullScreenProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-
 }  // namespace
 
 void VectorView::runFullScreen() {
     if (!picture_.headerRead()) return;
     WNDCLASS wc{};
-    wc.lpfnWndProc = &fullScreenProc;
+    wc.lpfnWndProc = &QXMFULLSCREENWNDPROC;
     wc.cbWndExtra = sizeof(LONG_PTR);
     wc.hCursor = LoadCursor(HINSTANCE{}, IDC_ARROW);
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
@@ -265,9 +272,7 @@ void VectorView::paintFullScreen(HWND popup) {
     EndPaint(popup, &ps);
 }
 
-namespace {
-
-LRESULT fullScreenProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT QXMFULLSCREENWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         const LRESULT made = DefWindowProc(hwnd, message, wParam, lParam);
         if (made) SetWindowLong(hwnd, kInstanceBytes, reinterpret_cast<const CREATESTRUCT*>(lParam)->lpCreateParams);
@@ -287,7 +292,5 @@ LRESULT fullScreenProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
-
-}  // namespace
 
 }  // namespace vistrel::vec

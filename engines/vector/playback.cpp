@@ -13,6 +13,20 @@
 namespace vistrel::vec {
 namespace {
 
+// A region holds the pixels from its left and top edges up to, not including, its right and bottom ones, as a
+// fill does; a line drawn along a right or bottom edge lies on the pixels left out. The edges of the picture and
+// of a clip path belong to them, so their regions take in one pixel more to the right and down; where memory
+// runs short the region stays as it was.
+void takeInFarEdges(HRGN region) {
+    const OwnedRegion shifted(CreateRectRgn(0, 0, 0, 0));
+    if (!shifted) return;
+    for (const POINT by : {POINT{1, 0}, POINT{0, 1}}) {
+        CombineRgn(shifted.get(), region, HRGN{}, RGN_COPY);
+        OffsetRgn(shifted.get(), by.x, by.y);
+        CombineRgn(region, region, shifted.get(), RGN_OR);
+    }
+}
+
 HFONT makeFont(const LOGFONT& f) {
     return CreateFontIndirect(&f);
 }
@@ -104,6 +118,8 @@ void Playback::begin() {
         POINT corners[2] = {{drawing_.box.left, drawing_.box.top}, {drawing_.box.right, drawing_.box.bottom}};
         LPtoDP(dc, corners, 2);
         RECT box = normalised(RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y});
+        ++box.right;  // the far edges are the picture's too
+        ++box.bottom;
         if (pass_.area) IntersectRect(&box, box, normalised(*pass_.area));
         redraw_ = CreateRectRgnIndirect(&box);
     }
@@ -789,6 +805,7 @@ void Playback::applyClipMode() {
                 ? gdi::CreatePolygonRgn(all.data(), counts[0], fillMode_)
                 : gdi::CreatePolyPolygonRgn(all.data(), counts.data(), static_cast<int>(counts.size()), fillMode_));
         if (!path) return;  // the clip stays as it was
+        takeInFarEdges(path.get());
         if (redraw_) CombineRgn(path.get(), path.get(), redraw_, RGN_AND);
         SelectClipRgn(pass_.dc, path.get());
         return;

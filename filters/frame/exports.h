@@ -47,6 +47,7 @@ struct Routines {
         f.file = file;
         f.formatId = formatId;
         f.fileName = fileName ? fileName : "";
+        f.openName = nullptr;
         OpenResult result;
         try {
             f.in.seek(0);
@@ -67,7 +68,7 @@ struct Routines {
             info->formatClass = static_cast<WORD>(entry.formatClass);
             info->charSet = static_cast<WORD>(f.charSet);
             std::memset(info->name, 0, sizeof info->name);
-            std::strncpy(info->name, entry.name, sizeof info->name - 1);
+            std::strncpy(info->name, f.openName ? f.openName : entry.name, sizeof info->name - 1);
         }
         return static_cast<SHORT>(result);
     }
@@ -243,15 +244,20 @@ struct Routines {
 
 }  // namespace vistrel::frame
 
-// Gives the filter class F every export of a filter module.
-#define VISTREL_FILTER(F)                                                                                              \
+// Gives the filter class F its routine table and VWBLOCKOPEN, by name; a module whose own exports take the low
+// ordinals writes its ordinal table itself.
+#define VISTREL_FILTER_ROUTINES(F)                                                                                     \
     extern "C" VISTREL_EXPORT vistrel::WORD VWGETRTNS(vistrel::FilterRoutineTable* table, vistrel::WORD version) {     \
         return vistrel::frame::Routines<F>::getRoutines(table, version);                                               \
     }                                                                                                                  \
     extern "C" VISTREL_EXPORT vistrel::WORD VWBLOCKOPEN(const char* directory, const char* name, vistrel::UINT mode) { \
         return vistrel::frame::blockOpen(directory, name, mode).value();                                               \
-    }                                                                                                                  \
-    extern "C" VISTREL_EXPORT const vistrel::OrdinalEntry vistrel_ordinals[] = {                                       \
-        {vistrel::kOrdinalBlockOpen, reinterpret_cast<vistrel::FARPROC>(&VWBLOCKOPEN)},                                \
-        {vistrel::kOrdinalGetRtns, reinterpret_cast<vistrel::FARPROC>(&VWGETRTNS)},                                    \
+    }
+
+// Gives the filter class F every export of a filter module.
+#define VISTREL_FILTER(F)                                                               \
+    VISTREL_FILTER_ROUTINES(F)                                                          \
+    extern "C" VISTREL_EXPORT const vistrel::OrdinalEntry vistrel_ordinals[] = {        \
+        {vistrel::kOrdinalBlockOpen, reinterpret_cast<vistrel::FARPROC>(&VWBLOCKOPEN)}, \
+        {vistrel::kOrdinalGetRtns, reinterpret_cast<vistrel::FARPROC>(&VWGETRTNS)},     \
         {0, nullptr}};

@@ -22,6 +22,9 @@ namespace vistrel::frame {
 // Thrown by a filter that finds its file damaged: a refusal during open, a bail-out while reading.
 struct FileDamaged {};
 
+// What open() answers for a file that is not of the format at all.
+constexpr OpenResult kNotThisFormat = static_cast<OpenResult>(-1);
+
 // A save data for filters whose resumable position is a file offset and nothing else.
 struct FilePosition {
     long position = 0;
@@ -42,6 +45,9 @@ public:
     CharSet charSet = CharSet::Ansi;  // open() sets it when the file says
     std::string directory;            // of the viewed file, ending in '/'; empty when unknown
     std::string fileName;             // the viewed file's name, without its directory
+    // The name that the open information gives: the open format's entry unless open() names another kind (one
+    // that the file shows, or the one name a family of ids shares). A string that lives as long as the module.
+    const char* openName = nullptr;
 
     // Opens a companion file, for reading, by a name that a document or the format gives: its last component
     // is looked for beside the viewed file and nowhere else, without regard to case, and only a regular file is

@@ -18,6 +18,13 @@ struct OrdinalEntry {
 
 using FARPROC = void (*)();
 
+// The exit routine that a module offers at ordinal 999 for its host to call before unloading it. Our modules
+// free what they hold in their destructors, so it has nothing to do and answers that the exit went well.
+inline constexpr WORD kModuleExitOrdinal = 999;
+inline int WEP(int /*exitType*/) {
+    return 1;
+}
+
 // Loads a module by path, or by bare name from the module directory. A null handle on failure.
 VISTREL_EXPORT HINSTANCE LoadLibrary(const std::string& nameOrPath);
 VISTREL_EXPORT void FreeLibrary(HINSTANCE module);

@@ -78,15 +78,19 @@ TEST_P(FilterCheck, ResumesAndSurvivesDamage) {
         const std::vector<std::string> samples = samplesUnder(filter.samplePrefixes);
         files.insert(files.end(), samples.begin(), samples.end());
     }
-    if (files.empty()) GTEST_SKIP() << "no fixtures for " << filter.module;
+    if (files.empty()) {
+        // A filter enrolled without a file would pass unproved: under CI that is a failure.
+        if (std::getenv("CI")) FAIL() << filter.module << " has no fixture in " << filter.fixtures << " and no samples";
+        GTEST_SKIP() << "no fixtures for " << filter.module;
+    }
     FilterCheckLimits limits;
     if (files.size() > 20) limits = {100, 48, 16};  // many real files: fewer variants of each
     const std::map<std::string, WORD> ids = sampleIds();
     for (const std::string& file : files) {
         const auto id = ids.find(file);
-        limits.formatId = id == ids.end() ? 0 : id->second;
+        limits.formatId = id == ids.end() ? identifiedFormatFor(filter.module, file) : id->second;
         for (const std::string& fault : checkFilter(filter.module, file, limits)) ADD_FAILURE() << fault;
-        for (const std::string& fault : checkChunker(filter.module, file)) ADD_FAILURE() << fault;
+        for (const std::string& fault : checkChunker(filter.module, file, limits.formatId)) ADD_FAILURE() << fault;
     }
 }
 

@@ -72,15 +72,28 @@ std::string wordsOf(const std::string& text) {
 
 // Whether identification gives the file one of the filter's format ids.
 bool identifiedFor(const std::vector<WORD>& ids, const std::string& path) {
-    const HINSTANCE module = LoadLibrary("KX70FI.DLL");
-    const auto identify = ProcAs<int (*)(const char*, uint16_t*)>(GetProcAddress(module, "FIIDFILE"));
-    uint16_t id = 0;
-    const bool ours = identify && identify(path.c_str(), &id) == 0 && std::count(ids.begin(), ids.end(), id) > 0;
-    if (module) FreeLibrary(module);
-    return ours;
+    const std::optional<WORD> id = identifiedId(path);
+    return id && std::count(ids.begin(), ids.end(), *id) > 0;
 }
 
 }  // namespace
+
+std::optional<WORD> identifiedId(const std::string& path) {
+    const HINSTANCE module = LoadLibrary("KX70FI.DLL");
+    const auto identify = ProcAs<int (*)(const char*, uint16_t*)>(GetProcAddress(module, "FIIDFILE"));
+    uint16_t id = 0;
+    const bool identified = identify && identify(path.c_str(), &id) == 0;
+    if (module) FreeLibrary(module);
+    if (!identified) return std::nullopt;
+    return id;
+}
+
+WORD identifiedFormatFor(const std::string& module, const std::string& path) {
+    const std::optional<WORD> id = identifiedId(path);
+    if (!id) return 0;
+    const std::vector<WORD> ids = FilterRun(module, path).formatIds();
+    return std::count(ids.begin(), ids.end(), *id) > 0 ? *id : WORD{0};
+}
 
 // The file's text as the text reader gives it; nothing when it cannot read the file.
 std::optional<std::string> textReaderText(const std::string& path) {

@@ -50,6 +50,12 @@ private:
     int thrown_ = -1;
 };
 
+// The format id that identification gives the file; nothing when it fails.
+std::optional<WORD> identifiedId(const std::string& path);
+// The format id the file is opened with as identification hands it to the filter: identification's when the
+// filter lists it, else 0 (the filter's first).
+WORD identifiedFormatFor(const std::string& module, const std::string& path);
+
 // The file's text as the text reader gives it, after identification; nothing when it cannot read the file.
 std::optional<std::string> textReaderText(const std::string& path);
 

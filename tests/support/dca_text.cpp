@@ -32,6 +32,26 @@ std::string ebcdic(std::string_view text) {
     return out;
 }
 
+std::string ebcdicSentence(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+            case '.':
+                out += '\x4b';
+                break;
+            case ',':
+                out += '\x6b';
+                break;
+            case '-':
+                out += '\x60';
+                break;
+            default:
+                out += ebcdic(std::string_view(&c, 1));
+        }
+    }
+    return out;
+}
+
 std::string dcaSequence(int kind, int function, const std::string& parameters) {
     return std::string{'\x2b', static_cast<char>(kind), static_cast<char>(parameters.size() + 2),
                        static_cast<char>(function)} +

@@ -12,6 +12,8 @@ namespace vistrel::test {
 // control codes can be written among the letters. Codes that are also ASCII digits or signs (0x38, 0x39, 0x2B)
 // must be added outside it.
 std::string ebcdic(std::string_view text);
+// The same, with full stops, commas and hyphens in EBCDIC too.
+std::string ebcdicSentence(std::string_view text);
 
 // A control sequence: 0x2B, its class, its length (counting itself and the function), its function and bytes.
 std::string dcaSequence(int kind, int function, const std::string& parameters = {});

@@ -4,6 +4,10 @@
 // line made of items: pattern runs, bit strings and solid runs. A row may begin with a vertical replication
 // that writes it several times. Set bits of the file are black. The save data holds where the replicated
 // row's items begin, so that a chunk that starts among its copies decodes it again.
+//
+// A header longer than nine words is passed over whole. An extended header that begins with "XIMG" and the
+// colour model 0 gives each pixel value's red, green and blue in thousandths; that table replaces the fixed
+// colours.
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -27,6 +31,11 @@ struct SaveData {
 constexpr WORD kShortHeaderWords = 8;
 constexpr WORD kGreyHeaderWords = 9;
 constexpr unsigned kMaxPlanes = 4;
+constexpr WORD kExtendedWords = 11;  // "XIMG", the colour model and then the table
+constexpr WORD kXimgHigh = 0x5849;   // "XI"
+constexpr WORD kXimgLow = 0x4D47;    // "MG"
+constexpr WORD kRgbModel = 0;
+constexpr WORD kFullLevel = 1000;  // a colour level of the extended header: thousandths
 
 enum class Kind { OnePlane, Planes, Grey, TrueColour };
 
@@ -37,6 +46,7 @@ struct Header {
     WORD width = 0;
     WORD height = 0;
     WORD ninth = 0;
+    Palette colours;  // of the extended header, by pixel value; empty without one
 };
 
 // What a 4-plane pixel shows, its bits inverted from the file's.
@@ -78,6 +88,8 @@ public:
         if (header_.words < kShortHeaderWords) return OpenResult::BadFile;
         if (header_.words == kGreyHeaderWords) header_.ninth = in.u16be();
         if (!chooseKind()) return OpenResult::UnsupportedVersion;
+        header_.colours = extendedColours();
+        if (kind_ == Kind::OnePlane && !header_.colours.empty()) flags_ = kBitmapPalette;  // its own two colours
         if (!bitmap::fitsSection(header_.width, header_.height, bits_)) return OpenResult::BadFile;
         lineBytes_ = bitmap::rowBytes(header_.width, 1);
         const std::size_t itemBytes = kind_ == Kind::Planes
@@ -95,7 +107,11 @@ public:
     void section() {
         bitmap::declareSection(out,
                                bitmap::makeHeader(flags_, header_.width, header_.height, static_cast<WORD>(bits_)));
-        if (kind_ == Kind::Planes) bitmap::putPalette(out, invertedColours());
+        if (!header_.colours.empty()) {
+            bitmap::putPalette(out, header_.colours);
+        } else if (kind_ == Kind::Planes) {
+            bitmap::putPalette(out, invertedColours());
+        }
         if (kind_ == Kind::Grey) bitmap::putPalette(out, sixteenGreyKindColours());
         in.seek(saved.position);
     }
@@ -143,6 +159,25 @@ private:
         flags_ = kBitmapPalette;
         bits_ = 4;
         return planes >= 2 && planes <= kMaxPlanes;
+    }
+
+    // The colours of an "XIMG" header, ordered by the inverted pixel values the rows hold; empty when the header
+    // has none for this many planes.
+    Palette extendedColours() {
+        if (kind_ != Kind::OnePlane && kind_ != Kind::Planes) return {};
+        const unsigned count = 1u << header_.planes;
+        if (header_.words < kExtendedWords + 3 * count) return {};
+        if (in.u16be() != kXimgHigh || in.u16be() != kXimgLow || in.u16be() != kRgbModel) return {};
+        Palette stored(count);
+        for (bitmap::Rgb& c : stored) c = {level(in.u16be()), level(in.u16be()), level(in.u16be())};
+        // A plane the image lacks is a 1 in the row (see decodeRow), so every row value has its colour.
+        Palette byRow(1u << bits_);
+        for (std::size_t v = 0; v < byRow.size(); ++v) byRow[v] = stored[~v & (count - 1)];
+        return byRow;
+    }
+
+    static BYTE level(WORD thousandths) {
+        return static_cast<BYTE>((std::min(thousandths, kFullLevel) * 255u + kFullLevel / 2) / kFullLevel);
     }
 
     // A byte of the file; past its end, 255 without asking the file again.

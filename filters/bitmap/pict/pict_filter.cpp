@@ -58,10 +58,11 @@ class PictFilter : public frame::Filter<SaveData> {
 public:
     static constexpr FilterFormatEntry kFormats[] = {
         {static_cast<WORD>(FormatId::MacPICT), FormatClass::Image, "Macintosh PICT"},
-        {static_cast<WORD>(FormatId::MacPICT2), FormatClass::Image, "Macintosh PICT"},
+        {static_cast<WORD>(FormatId::MacPICT2), FormatClass::Image, "Macintosh (PICT2)"},
     };
 
     OpenResult open(FormatId) {
+        openName = kFormats[0].name;  // both versions open under the first one's name
         in.seek(kMacBinaryTypeOffset);
         const long start = kHeaderSize + (in.get() == 'P' ? kMacBinaryHeaderSize : 0);
         saved = {};

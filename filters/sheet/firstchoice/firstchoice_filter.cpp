@@ -54,7 +54,7 @@ struct FirstChoiceSave {
 class FirstChoiceFilter : public frame::Filter<FirstChoiceSave> {
 public:
     static constexpr FilterFormatEntry kFormats[] = {
-        {static_cast<WORD>(FormatId::FirstChoiceSS), FormatClass::Spreadsheet, "First Choice SS"},
+        {static_cast<WORD>(FormatId::FirstChoiceSS), FormatClass::Spreadsheet, "First Choice (Spreadsheet)"},
     };
 
     OpenResult open(FormatId) {

@@ -68,12 +68,15 @@ OpenResult QpwFilter::headerRecord(const RecordHead& h) {
     bytes.resize(in.readSome(bytes));
     const Body body(bytes);
     if (h.type == kStyle && styles_.empty()) {
-        // Styles are numbered from 1 in the order of their records, which follow one another.
+        // Styles are numbered from 1 in the order of their records, which follow one another. The first eight
+        // bytes are the same in every writer's records: the number format, the alignment, two bytes of which the
+        // second is always 0x30, and the font number.
         in.seek(h.start);
-        for (RecordHead s = head(); s.type == kStyle && s.length == 8; s = head()) {
-            BYTE style[8];
+        for (RecordHead s = head(); s.type == kStyle && s.length >= kStyleBytes; s = head()) {
+            BYTE style[kStyleBytes];
             in.read(style);
-            styles_.push_back({style[0], style[1], style[3]});
+            in.skip(s.length - kStyleBytes);
+            styles_.push_back({style[0], style[1], style[4]});
         }
         in.seek(h.start);
         in.skip(4 + h.length);

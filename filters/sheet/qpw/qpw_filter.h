@@ -72,6 +72,8 @@ struct UserFormat {
 // Reads a user-defined format's string ("N0.00", "TMM/DD/YY").
 Format parseUserFormat(std::string_view picture);
 
+inline constexpr std::size_t kStyleBytes = 8;
+
 struct Style {
     BYTE format = 0;
     BYTE alignment = 0;

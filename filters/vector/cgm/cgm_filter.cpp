@@ -674,9 +674,12 @@ private:
                 saved.fontPending = true;
                 break;
             }
-            case Element::TextAlignment:
-                textAlignment(e.word(), e.word());
+            case Element::TextAlignment: {
+                const SHORT horizontal = e.word();
+                const SHORT vertical = e.word();
+                textAlignment(horizontal, vertical);
                 break;
+            }
             case Element::InteriorStyle: {
                 const SHORT style = e.word();
                 saved.fill.style = static_cast<WORD>(style == 1 || style == 2 ? VectorBrushStyle::Solid

@@ -87,8 +87,9 @@ public:
     // Parameters: each reads 0 once the element's data is spent, which exhausted() then tells.
     BYTE byte();
     SHORT word() {
-        const BYTE high = byte();  // first: the operands of | have no order of evaluation
-        return static_cast<SHORT>(high << 8 | byte());
+        const BYTE high = byte();
+        const BYTE low = byte();
+        return static_cast<SHORT>(high << 8 | low);
     }
     // A real: two words, of which the filter uses the second.
     SHORT real() {

@@ -295,6 +295,19 @@ void Chart::data(ChartInput& in, ChartProgress& progress) {
     in.seek(end);
 }
 
+void Chart::item(ChartInput& in, ChartProgress& progress, WORD count, WORD id) {
+    ChartState& c = *state_;
+    c.itemId = id;
+    c.itemCount = count;
+    readItem(in, c, progress, in.recordStart() + 4 + in.recordLength());
+}
+
+void Chart::layOutArea(ChartInput& in, const ChartOutput& out, ChartProgress& progress) {
+    const long at = in.tell();
+    layOut(Painter{in, out.writer, out.state, *state_, progress}, progress.fontHeight);
+    in.seek(at);
+}
+
 frame::Flow Chart::end(ChartInput& in, const ChartOutput& out, ChartProgress& progress) {
     in.skip(in.recordLength());
     if (!progress.open) return frame::Flow::Continue;

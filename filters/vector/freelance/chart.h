@@ -123,6 +123,11 @@ public:
     frame::Flow end(ChartInput& in, const ChartOutput& out, ChartProgress& progress);
     // A pending chart draws on from progress.nextSeries.
     frame::Flow step(ChartInput& in, const ChartOutput& out, ChartProgress& progress);
+    // One chart item of the count and id that record 502 announced, read at the input's position inside the
+    // current record.
+    void item(ChartInput& in, ChartProgress& progress, WORD count, WORD id);
+    // The plot area laid out with the data table or the legend, as the chart's end lays it out.
+    void layOutArea(ChartInput& in, const ChartOutput& out, ChartProgress& progress);
     // Makes the pending chart's state again from its records 501 to 503, laying it out without writing; for a
     // chart still open, from its records up to the input's position. The input's position is left as it was.
     void rebuild(ChartInput& in, ChartProgress& progress);

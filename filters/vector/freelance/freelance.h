@@ -176,6 +176,14 @@ public:
     void read();
     void seek();
 
+    // What the module exports by name for a host that drives the reader through its instance: the next word
+    // and the next double word of the file, one chart item, the chart's layout and its drawing step.
+    WORD nextWord() { return in.u16leOrFF(); }
+    DWORD nextDoubleWord() { return chartInput_.dword(); }
+    void chartItem(WORD count, WORD id) { chart_.item(chartInput_, saved.chart, count, id); }
+    void layOutChart();
+    bool drawChartStep();
+
 private:
     // The record layer as the chart reads it.
     class ChartRecords : public ChartInput {

@@ -604,6 +604,17 @@ ChartOutput FreelanceFilter::chartOutput(const vector::VectorWriter& w, vector::
     return ChartOutput{w, current};
 }
 
+void FreelanceFilter::layOutChart() {
+    vector::VectorState current;
+    chart_.layOutArea(chartInput_, chartOutput(writer(), current), saved.chart);
+}
+
+// True when a break asked to stop before the chart was drawn whole.
+bool FreelanceFilter::drawChartStep() {
+    vector::VectorState current;
+    return chart_.step(chartInput_, chartOutput(writer(), current), saved.chart) == Flow::Stop;
+}
+
 // A chunk that starts while a chart is pending, or between its records, needs the chart's state again.
 void FreelanceFilter::seek() {
     in.seek(saved.position);
@@ -679,5 +690,44 @@ void FreelanceFilter::read() {
 }
 
 }  // namespace vistrel::freelance
+
+namespace {
+
+using Frame = vistrel::frame::Routines<vistrel::freelance::FreelanceFilter>;
+
+// Runs one exported routine as the frame runs a read step: damage ends in a bail-out, never in the host.
+template <class Step>
+void exported(vistrel::VwInstance* instance, Step step) {
+    vistrel::freelance::FreelanceFilter& f = Frame::self(instance);
+    Frame::guarded(f, [&] { step(f); });
+}
+
+}  // namespace
+
+// The routines that the module exports by name beside the frame's. A word read past the end of the file is
+// 0xFFFF; a double word is its low word and its high word, both unsigned, as the chart's flag words need.
+extern "C" VISTREL_EXPORT vistrel::WORD GETINT(vistrel::HFILE, vistrel::VwInstance* instance) {
+    vistrel::WORD word = 0xFFFF;
+    exported(instance, [&](auto& f) { word = f.nextWord(); });
+    return word;
+}
+extern "C" VISTREL_EXPORT vistrel::DWORD GETLONG(vistrel::HFILE, vistrel::VwInstance* instance) {
+    vistrel::DWORD value = 0xFFFFFFFF;
+    exported(instance, [&](auto& f) { value = f.nextDoubleWord(); });
+    return value;
+}
+extern "C" VISTREL_EXPORT vistrel::WORD GETCHTDATA(vistrel::WORD count, vistrel::WORD id,
+                                                   vistrel::VwInstance* instance) {
+    exported(instance, [&](auto& f) { f.chartItem(count, id); });
+    return 0;
+}
+extern "C" VISTREL_EXPORT void SETUPCHARTAREA(vistrel::VwInstance* instance) {
+    exported(instance, [](auto& f) { f.layOutChart(); });
+}
+extern "C" VISTREL_EXPORT vistrel::WORD SOCHARTDONE(vistrel::VwInstance* instance) {
+    bool stopped = false;
+    exported(instance, [&](auto& f) { stopped = f.drawChartStep(); });
+    return stopped ? 1 : 0;
+}
 
 VISTREL_FILTER(vistrel::freelance::FreelanceFilter)

@@ -59,6 +59,19 @@ Kind kindOfSignature(const BYTE (&sig)[4], BYTE eleventh) {
     return static_cast<Kind>(0);
 }
 
+// The format name of the kind of file found, whatever id the file was opened as.
+const char* kindName(Kind kind) {
+    const auto& formats = HarvardFilter::kFormats;
+    switch (kind) {
+        case Kind::Presentation:
+            return formats[2].name;
+        case Kind::Chart2:
+            return formats[1].name;
+        default:
+            return formats[0].name;
+    }
+}
+
 SHORT clampShort(long v) {
     return static_cast<SHORT>(std::clamp<long>(v, -32768, 32767));
 }
@@ -83,6 +96,7 @@ OpenResult HarvardFilter::open(FormatId) {
     const int eleventh = in.get();
     fileKind_ = kindOfSignature(sig, static_cast<BYTE>(eleventh < 0 ? 0 : eleventh));
     if (static_cast<BYTE>(fileKind_) == 0) return OpenResult::BadFile;
+    openName = kindName(fileKind_);
     saved = {};
     saved.kind = fileKind_;
     loaded_ = {};

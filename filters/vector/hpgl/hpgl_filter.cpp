@@ -326,6 +326,9 @@ private:
             case code('P', 'W'):
                 penWidth(p);
                 break;
+            case code('W', 'U'):
+                widthUnit(p);
+                break;
             case code('P', 'C'):
                 penColour(p);
                 break;
@@ -745,12 +748,22 @@ private:
 
     // ---- settings ----
 
+    // PW w, p sets the width of pen p (the current pen without p) and leaves the pen in use as it is: the number
+    // names whose width changes, not a pen to draw with, so the line that follows keeps its colour.
     void penWidth(PlotterInput& p) {
         const std::optional<Number> w = p.number();
         const int pen = w ? integer(p).value_or(saved.pen) : saved.pen;
         p.skipNumbers();
         const SHORT width = w ? clamp16(w->whole) : kDefaultPenWidth;
         if (pen >= 0 && pen < kPens) saved.widths[static_cast<std::size_t>(pen)] = width;
+    }
+
+    // WU chooses how PW's widths are meant; widths are taken as they stand whatever the unit, and WU without a
+    // parameter sets every pen back to the default width.
+    void widthUnit(PlotterInput& p) {
+        const std::optional<Number> unit = p.number();
+        p.skipNumbers();
+        if (!unit) saved.widths.fill(kDefaultPenWidth);
     }
 
     void penColour(PlotterInput& p) {

@@ -226,6 +226,9 @@ public:
 
     OpenResult open(FormatId);
     void read();
+    // Reads on until depth codes have closed: "<" opens one unless it is "<<", ">" closes one. The module also
+    // exports it, as BRACKETBOY.
+    void bracketBoy(int depth);
 
 private:
     // Readers of the header's lines, numbers and characters.
@@ -240,7 +243,6 @@ private:
     bool skipToBracket();
     void skipPast(int byte);
     void skipLine();
-    void bracketBoy(int depth);
 
     // The header.
     void readEmbeddedIndex();

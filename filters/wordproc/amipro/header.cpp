@@ -208,7 +208,6 @@ void AmiProFilter::skipLine() {
     skipPast('\n');
 }
 
-// Reads on until depth codes have closed: "<" opens one unless it is "<<", ">" closes one.
 void AmiProFilter::bracketBoy(int depth) {
     while (depth > 0) {
         const int c = in.get();

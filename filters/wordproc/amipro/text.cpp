@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "filters/wordproc/amipro/amipro.h"
+#include "filters/wordproc/common/char_attrs.h"
 
 namespace vistrel::amipro {
 namespace {
@@ -19,11 +20,7 @@ enum CodeResult : int {
     kTableStart = 116,
 };
 
-struct AttributeInfo {
-    Attribute bit;
-    CharAttr attr;
-};
-constexpr std::array<AttributeInfo, 10> kOffOrder = {{{kCaps, CharAttr::AllCaps},
+constexpr auto kOffOrder = wordproc::attrTable<WORD>({{kCaps, CharAttr::AllCaps},
                                                       {kBold, CharAttr::Bold},
                                                       {kUnderline, CharAttr::Underline},
                                                       {kWordUnderline, CharAttr::WordUnderline},
@@ -32,8 +29,8 @@ constexpr std::array<AttributeInfo, 10> kOffOrder = {{{kCaps, CharAttr::AllCaps}
                                                       {kItalic, CharAttr::Italic},
                                                       {kSmallCaps, CharAttr::SmallCaps},
                                                       {kSubscript, CharAttr::Subscript},
-                                                      {kSuperscript, CharAttr::Superscript}}};
-constexpr std::array<AttributeInfo, 10> kChangeOrder = {{{kBold, CharAttr::Bold},
+                                                      {kSuperscript, CharAttr::Superscript}});
+constexpr auto kChangeOrder = wordproc::attrTable<WORD>({{kBold, CharAttr::Bold},
                                                          {kItalic, CharAttr::Italic},
                                                          {kUnderline, CharAttr::Underline},
                                                          {kWordUnderline, CharAttr::WordUnderline},
@@ -42,24 +39,17 @@ constexpr std::array<AttributeInfo, 10> kChangeOrder = {{{kBold, CharAttr::Bold}
                                                          {kCaps, CharAttr::AllCaps},
                                                          {kSmallCaps, CharAttr::SmallCaps},
                                                          {kSubscript, CharAttr::Subscript},
-                                                         {kSuperscript, CharAttr::Superscript}}};
+                                                         {kSuperscript, CharAttr::Superscript}});
 
-// The character after "<+" or "<-" that names an attribute.
-const AttributeInfo* attributeOfCode(int x) {
+// The attribute that the character after "<+" or "<-" names, or 0.
+WORD attributeOfCode(int x) {
     static constexpr std::string_view kCodes = "!\"#$%&'()+";
-    static constexpr std::array<AttributeInfo, 10> kByCode = {{{kBold, CharAttr::Bold},
-                                                               {kItalic, CharAttr::Italic},
-                                                               {kUnderline, CharAttr::Underline},
-                                                               {kWordUnderline, CharAttr::WordUnderline},
-                                                               {kStrikeout, CharAttr::Strikeout},
-                                                               {kSuperscript, CharAttr::Superscript},
-                                                               {kSubscript, CharAttr::Subscript},
-                                                               {kSmallCaps, CharAttr::SmallCaps},
-                                                               {kDoubleUnderline, CharAttr::DoubleUnderline},
-                                                               {kCaps, CharAttr::AllCaps}}};
-    if (x < 0) return nullptr;
+    static constexpr std::array<Attribute, 10> kByCode = {
+        kBold,        kItalic,    kUnderline, kWordUnderline,   kStrikeout,
+        kSuperscript, kSubscript, kSmallCaps, kDoubleUnderline, kCaps};
+    if (x < 0) return 0;
     const std::size_t i = kCodes.find(static_cast<char>(x));
-    return i == std::string_view::npos ? nullptr : &kByCode[i];
+    return i == std::string_view::npos ? 0 : kByCode[i];
 }
 
 bool isNumberStart(int b) {
@@ -107,9 +97,7 @@ void AmiProFilter::read() {
     out.putAlign(saved.align);
     out.putSpacing(saved.spacing.kind, saved.spacing.line, saved.spacing.before, saved.spacing.after);
     putTabsInForce();
-    for (const AttributeInfo& a : kChangeOrder) {
-        if (saved.format.attributes & a.bit) out.putAttr(a.attr, true);
-    }
+    kChangeOrder.putOn(out, saved.format.attributes);
     out.putHeight(saved.format.height);
     if (saved.format.face[0] != 0) {
         out.putFontByName(static_cast<WORD>(saved.format.family | 0x1000), saved.format.face.data());
@@ -357,11 +345,8 @@ void AmiProFilter::attributeOn(int x) {
         attributesOff();
         return;
     }
-    if (const AttributeInfo* a = attributeOfCode(x)) {
-        if (!(saved.format.attributes & a->bit)) {
-            saved.format.attributes |= a->bit;
-            out.putAttr(a->attr, true);
-        }
+    if (const WORD bit = attributeOfCode(x)) {
+        kChangeOrder.change(out, saved.format.attributes, bit, true);
         return;
     }
     if (x >= '@' && x <= 'C') {
@@ -379,12 +364,7 @@ void AmiProFilter::attributeOff(int x) {
         attributesOff();
         return;
     }
-    if (const AttributeInfo* a = attributeOfCode(x)) {
-        if (saved.format.attributes & a->bit) {
-            saved.format.attributes &= static_cast<WORD>(~a->bit);
-            out.putAttr(a->attr, false);
-        }
-    }
+    if (const WORD bit = attributeOfCode(x)) kChangeOrder.change(out, saved.format.attributes, bit, false);
 }
 
 int AmiProFilter::command() {
@@ -733,19 +713,11 @@ void AmiProFilter::putPageFormat() {
 }
 
 void AmiProFilter::attributesOff() {
-    for (const AttributeInfo& a : kOffOrder) {
-        if (saved.format.attributes & a.bit) {
-            saved.format.attributes &= static_cast<WORD>(~a.bit);
-            out.putAttr(a.attr, false);
-        }
-    }
+    kOffOrder.clear(out, saved.format.attributes);
 }
 
 void AmiProFilter::putCharFormat(const CharFormat& format) {
-    for (const AttributeInfo& a : kChangeOrder) {
-        const bool on = (format.attributes & a.bit) != 0;
-        if (on != ((saved.format.attributes & a.bit) != 0)) out.putAttr(a.attr, on);
-    }
+    kChangeOrder.putChanges(out, saved.format.attributes, format.attributes);
     if (format.height != saved.format.height) out.putHeight(format.height);
     if (format.face != saved.format.face && format.face[0] != 0) {
         out.putFontByName(static_cast<WORD>(format.family | 0x1000), format.face.data());

@@ -7,7 +7,8 @@
 #include <array>
 
 #include "filters/frame/exports.h"
-#include "filters/wordproc/dca/dca_text.h"
+#include "filters/wordproc/common/char_attrs.h"
+#include "filters/wordproc/common/dca_text.h"
 
 namespace vistrel {
 namespace {
@@ -41,6 +42,13 @@ struct SaveData {
     WORD characterOffset = 0;  // 256 for the symbol code page
 };
 
+// The attributes a step sends, in this order.
+constexpr wordproc::AttrOf<SaveData> kAttributes[] = {
+    {CharAttr::Bold, [](const SaveData& s) { return s.bold; }},
+    {CharAttr::Underline, [](const SaveData& s) { return s.underline; }},
+    {CharAttr::Strikeout, [](const SaveData& s) { return s.strikeout; }},
+};
+
 class DcaFinalFormFilter : public frame::Filter<SaveData> {
 public:
     static constexpr FilterFormatEntry kFormats[] = {
@@ -62,15 +70,13 @@ public:
         out.putMargins(saved.leftMargin, saved.rightMargin);
         out.putIndents(saved.leftMarker, 0, saved.firstMarker);
         out.putAlign(static_cast<ParaAlign>(saved.alignment));
-        if (saved.bold) out.putAttr(CharAttr::Bold, true);
-        if (saved.underline) out.putAttr(CharAttr::Underline, true);
-        if (saved.strikeout) out.putAttr(CharAttr::Strikeout, true);
+        wordproc::putAttrsOn<SaveData>(out, kAttributes, saved);
         out.putFontById(saved.font);
         out.putHeight(saved.height);
         sendSpacing();
-        pending_.clear();
-        column_ = 0;
-        hasContent_ = false;
+        line_.pending.clear();
+        line_.column = 0;
+        line_.hasContent = false;
         while (readCode() == Flow::Continue) {
         }
     }
@@ -92,89 +98,44 @@ private:
             out.putBreak(BreakType::EndOfFile);
             return Flow::Stop;
         }
-        if (isCharacterCode(code)) {
-            writeOut();
-            ++column_;
-            hasContent_ = true;
-            out.putChar(static_cast<WORD>(code + saved.characterOffset));
-            return Flow::Continue;
-        }
-        return control(code);
+        return readTextCode(*this, code);
     }
 
-    Flow control(int code) {
-        switch (code) {
-            case kTab:
-                hasContent_ = true;
-                column_ = nextTabColumn(column_);
-                if (pending_.full()) writeOut();
-                pending_.addTab(column_);
-                break;
-            case kSpace:
-                ++column_;
-                hasContent_ = true;
-                if (pending_.full()) writeOut();
-                pending_.addBlank();
-                break;
-            case kRequiredCarrierReturn:
-                return endParagraph();
-            case kCarrierReturn:
-                return endLine();
-            case kPageEnd:
-            case kNewLine:
-                writeOut();
-                lineReset();
-                hasContent_ = false;
-                column_ = indentColumn();
-                break;
-            case kSuperscript:
-                shiftScript(out, saved.script, Script::Superscript);
-                break;
-            case kSubscript:
-                shiftScript(out, saved.script, Script::Subscript);
-                break;
-            case kBackspace:
-            case kUnitBackspace:
-            case kBackspaceToo:
-                pending_.backspace();
-                break;
-            case kSequence:
-                sequence();
-                break;
-            case kIndentTab:
-                indentTab();
-                break;
-            case kRequiredPageEnd:
-                writeOut();
-                out.putSpecial(SpecialChar::HardPageBreak);
-                paragraphReset();
-                sendParagraphReset();
-                column_ = 0;
-                hasContent_ = false;
-                break;
-            case kRequiredSpace:
-                written(SpecialChar::HardSpace);
-                break;
-            case kRequiredHyphen:
-                written(SpecialChar::HardHyphen);
-                break;
-            case kSyllableHyphen:
-                written(SpecialChar::OptionalHyphen);
-                break;
-            default:
-                break;  // other codes up to 0x3F mean nothing here
-        }
+    // The codes that this form reads in its own way.
+    template <class Handler>
+    friend Flow dca::readTextCode(Handler&, int);
+    LineState& line() { return line_; }
+
+    // A page end and a new line end the line without a break.
+    Flow nextLine() {
+        writeOut();
+        lineReset();
+        line_.hasContent = false;
+        line_.column = indentColumn();
         return Flow::Continue;
     }
+    Flow endPage() { return nextLine(); }
+
+    void requiredPageEnd() {
+        writeOut();
+        out.putSpecial(SpecialChar::HardPageBreak);
+        paragraphReset();
+        sendParagraphReset();
+        line_.column = 0;
+        line_.hasContent = false;
+    }
+
+    void special(SpecialChar special) { written(special); }
+    void syllableHyphen() { written(SpecialChar::OptionalHyphen); }
 
     void written(SpecialChar special) {
         writeOut();
         out.putSpecial(special);
-        ++column_;
-        hasContent_ = true;
+        ++line_.column;
+        line_.hasContent = true;
     }
 
-    void writeOut() { pending_.writeOut(out); }
+    void writeOut() { line_.writeOut(out); }
 
     void lineReset() { endScript(out, saved.script); }
 
@@ -196,8 +157,8 @@ private:
         const Flow flow = out.putBreak(BreakType::Paragraph);
         if (flow == Flow::Stop) return flow;
         if (marked) sendParagraphReset();
-        column_ = 0;
-        hasContent_ = false;
+        line_.column = 0;
+        line_.hasContent = false;
         return flow;
     }
 
@@ -206,22 +167,22 @@ private:
         lineReset();
         const Flow flow = out.putBreak(BreakType::Paragraph);
         if (flow == Flow::Stop) return flow;
-        column_ = indentColumn();
-        hasContent_ = false;
+        line_.column = indentColumn();
+        line_.hasContent = false;
         return flow;
     }
 
     void indentTab() {
         writeOut();
         ++saved.indentLevel;
-        const int column = nextTabColumn(column_);
+        const int column = nextTabColumn(line_.column);
         saved.leftMarker = column * kColumn;
-        if (!hasContent_) {
+        if (!line_.hasContent) {
             saved.firstMarker = saved.leftMarker;
         } else {
             out.putSpecial(SpecialChar::Tab, 0x02);
         }
-        column_ = column;
+        line_.column = column;
         out.putIndents(saved.leftMarker, 0, saved.firstMarker);
     }
 
@@ -380,30 +341,12 @@ private:
     }
 
     void documentSequence(int function) {
-        switch (function) {
-            case 0x0A:
-                word();
-                setAttribute(out, saved.underline, CharAttr::Underline, true);
-                break;
-            case 0x0E:
-                setAttribute(out, saved.underline, CharAttr::Underline, false);
-                break;
-            case 0x47:
-                writeOut();
-                out.putSpecial(SpecialChar::PageNumber);
-                skip();
-                break;
-            case 0x72:
-                setAttribute(out, saved.strikeout, CharAttr::Strikeout, true);
-                skip();
-                break;
-            case 0x76:
-                setAttribute(out, saved.strikeout, CharAttr::Strikeout, false);
-                break;
-            default:
-                skip();
-                break;
+        if (attributeSequence(function, *this, saved, out)) return;
+        if (function == 0x47) {
+            writeOut();
+            out.putSpecial(SpecialChar::PageNumber);
         }
+        skip();
     }
 
     void fieldSequence(int function) {
@@ -414,9 +357,7 @@ private:
         skip();
     }
 
-    PendingBlanks pending_;
-    int column_ = 0;
-    bool hasContent_ = false;
+    LineState line_;
     int parameters_ = 0;  // of the control sequence being read
 };
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "filters/frame/exports.h"
+#include "filters/wordproc/common/char_attrs.h"
 
 namespace vistrel {
 namespace {
@@ -17,6 +18,8 @@ using frame::Flow;
 constexpr long kTextStart = 118;
 constexpr LONG kTwipsPerColumn = 144;
 constexpr LONG kRulerRight = 11376;
+// A ruler's numbers are columns; a larger one is damage, held at this, so that the indents made from it stay finite.
+constexpr DWORD kMaxRulerColumn = 0xFFFF;
 constexpr LONG kMarginLeft = 720;
 constexpr LONG kMarginRight = 11520;
 constexpr std::size_t kMaxTabs = 99;
@@ -105,6 +108,14 @@ struct SaveData {
     WORD counted = 0;      // characters since the last line end
 };
 
+// The attributes a step sends, in this order.
+constexpr wordproc::AttrOf<SaveData> kAttributes[] = {
+    {CharAttr::Bold, [](const SaveData& s) { return s.bold; }},
+    {CharAttr::Underline, [](const SaveData& s) { return s.underline; }},
+    {CharAttr::Superscript, [](const SaveData& s) { return s.superscript; }},
+    {CharAttr::Subscript, [](const SaveData& s) { return s.subscript; }},
+};
+
 class DecDxFilter : public frame::Filter<SaveData> {
 public:
     static constexpr FilterFormatEntry kFormats[] = {
@@ -119,8 +130,9 @@ public:
         charSet = CharSet::Oem;
         saved = {};
         const int first = in.get();
-        if (first < 0) return OpenResult::BadFile;
+        if (first < 0) return frame::kNotThisFormat;
         records_ = first == 't';
+        openName = kFormats[records_ ? 0 : 1].name;  // the version that the file shows
         in.seek(kTextStart);
         saved.reader.position = saved.position = kTextStart;
         return OpenResult::Ok;
@@ -198,10 +210,7 @@ private:
     }
 
     void sendState() const {
-        if (saved.bold) out.putAttr(CharAttr::Bold, true);
-        if (saved.underline) out.putAttr(CharAttr::Underline, true);
-        if (saved.superscript) out.putAttr(CharAttr::Superscript, true);
-        if (saved.subscript) out.putAttr(CharAttr::Subscript, true);
+        wordproc::putAttrsOn<SaveData>(out, kAttributes, saved);
         if (saved.alignment != 0) out.putAlign(static_cast<ParaAlign>(saved.alignment));
         if (saved.height != 0) out.putHeight(saved.height);
         if (saved.spacingSent) out.putSpacing(LineSpacing::Exactly, saved.lineSpacing, 0, 0);
@@ -519,7 +528,7 @@ private:
         DWORD n = 0;
         bool positioned = false;
         saved.hanging = 0;
-        const auto at = [&](DWORD factor) { return static_cast<LONG>(n * factor); };
+        const auto at = [&](DWORD factor) { return static_cast<LONG>(std::min(n, kMaxRulerColumn) * factor); };
         const auto addTab = [&](TabType type, WORD alignChar) {
             if (tabCount < kMaxTabs) tabs[tabCount++] = {type, alignChar, ' ', at(kTwipsPerColumn)};
         };

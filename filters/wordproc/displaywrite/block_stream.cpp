@@ -5,6 +5,8 @@
 #include <array>
 #include <span>
 
+#include "filters/frame/record.h"
+
 namespace vistrel::displaywrite {
 namespace {
 
@@ -22,7 +24,7 @@ constexpr ListLayout kFirstList{83, 85, 89};
 constexpr ListLayout kLaterList{6, 8, 12};
 
 WORD wordAt(std::span<const BYTE> block, std::size_t at) {
-    return static_cast<WORD>((block[at] << 8) | block[at + 1]);
+    return frame::Record<frame::ByteOrder::Big>(block).u16(at);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "filters/frame/exports.h"
-#include "filters/wordproc/dca/dca_text.h"
+#include "filters/wordproc/common/dca_text.h"
 #include "filters/wordproc/displaywrite/block_stream.h"
 
 namespace vistrel {
@@ -145,6 +145,7 @@ public:
 
     OpenResult open(FormatId) {
         charSet = CharSet::Ebcdic;
+        openName = kFormats[0].name;  // every version goes by the first one's name
         saved = {};
         in.seek(0);
         return OpenResult::Ok;
@@ -166,10 +167,10 @@ public:
         const long at = in.tell();
         stream_.load();
         saved.script = Script::None;
-        column_ = 0;
-        hasContent_ = false;
+        line_.column = 0;
+        line_.hasContent = false;
         previous_ = 0;
-        pending_.clear();
+        line_.pending.clear();
         if (!position(at)) return;
         sendState();
         while (step() == Flow::Continue) {
@@ -339,7 +340,7 @@ private:
         sendSpacing();
         skipBytes(4);
         const ParaAlign align = alignmentOf(byte());
-        if (hasContent_) {
+        if (line_.hasContent) {
             saved.nextAlignment = static_cast<BYTE>(align);
         } else {
             setAlignment(align);
@@ -478,84 +479,40 @@ private:
         return false;
     }
 
-    Flow act(int code) {
-        if (isCharacterCode(code)) {
-            writeOut();
-            ++column_;
-            hasContent_ = true;
-            out.putChar(static_cast<WORD>(code + saved.characterOffset));
-            return Flow::Continue;
-        }
-        switch (code) {
-            case kTab:
-                hasContent_ = true;
-                column_ = nextTabColumn(column_);
-                hold(column_);
-                break;
-            case kSpace:
-                ++column_;
-                hasContent_ = true;
-                hold(0);
-                break;
-            case kRequiredCarrierReturn:
-                return endParagraph();
-            case kCarrierReturn:
-                return endLine();
-            case kPageEnd:
-                return pageEnd();
-            case kNewLine:
-                newLine();
-                if (previous_ != kSpace && previous_ != kSyllableHyphen) out.putCharX(kSpace, 0x02);
-                break;
-            case kSuperscript:
-                shiftScript(out, saved.script, Script::Superscript);
-                break;
-            case kSubscript:
-                shiftScript(out, saved.script, Script::Subscript);
-                break;
-            case kBackspace:
-            case kUnitBackspace:
-            case kBackspaceToo:
-                pending_.backspace();
-                break;
-            case kSequence:
-                sequence();
-                break;
-            case kIndentTab:
-                indentTab();
-                break;
-            case kRequiredPageEnd:
-                writeOut();
-                out.putSpecial(SpecialChar::HardPageBreak);
-                sendParagraphReset(paragraphReset());
-                column_ = 0;
-                hasContent_ = false;
-                break;
-            case kRequiredSpace:
-                writeSpecial(SpecialChar::HardSpace);
-                break;
-            case kRequiredHyphen:
-                writeSpecial(SpecialChar::HardHyphen);
-                break;
-            case kSyllableHyphen:
-                writeOut();
-                out.putSpecial(SpecialChar::OptionalHyphen);
-                ++column_;
-                hasContent_ = true;
-                break;
-            default:
-                break;  // other codes up to 0x3F mean nothing here
-        }
+    Flow act(int code) { return readTextCode(*this, code); }
+
+    // The codes that this form reads in its own way.
+    template <class Handler>
+    friend Flow dca::readTextCode(Handler&, int);
+    LineState& line() { return line_; }
+
+    Flow endPage() { return pageEnd(); }
+
+    // A new line shows as a blank unless a blank or a syllable hyphen came just before.
+    Flow nextLine() {
+        newLine();
+        if (previous_ != kSpace && previous_ != kSyllableHyphen) out.putCharX(kSpace, 0x02);
         return Flow::Continue;
     }
 
-    // A blank (0) or the column a tab reaches, held back for backspaces; a full list is written out first.
-    void hold(int column) {
-        if (pending_.full()) writeOut();
-        column == 0 ? pending_.addBlank() : pending_.addTab(column);
+    void requiredPageEnd() {
+        writeOut();
+        out.putSpecial(SpecialChar::HardPageBreak);
+        sendParagraphReset(paragraphReset());
+        line_.column = 0;
+        line_.hasContent = false;
     }
 
-    void writeOut() { pending_.writeOut(out); }
+    void special(SpecialChar special) { writeSpecial(special); }
+
+    void syllableHyphen() {
+        writeOut();
+        out.putSpecial(SpecialChar::OptionalHyphen);
+        ++line_.column;
+        line_.hasContent = true;
+    }
+
+    void writeOut() { line_.writeOut(out); }
 
     // Special characters that the special-character flag marks with flags 2.
     void writeSpecial(SpecialChar special) {
@@ -597,8 +554,8 @@ private:
         const auto reset = paragraphReset();
         if (out.putBreak(BreakType::Paragraph) == Flow::Stop) return Flow::Stop;
         sendParagraphReset(reset);
-        column_ = 0;
-        hasContent_ = false;
+        line_.column = 0;
+        line_.hasContent = false;
         return Flow::Continue;
     }
 
@@ -608,8 +565,8 @@ private:
         const bool realigned = takeNextAlignment();
         if (out.putBreak(BreakType::Paragraph) == Flow::Stop) return Flow::Stop;
         if (realigned) out.putAlign(static_cast<ParaAlign>(saved.alignment));
-        column_ = indentColumn();
-        hasContent_ = false;
+        line_.column = indentColumn();
+        line_.hasContent = false;
         return Flow::Continue;
     }
 
@@ -617,8 +574,8 @@ private:
         writeOut();
         lineReset();
         if (takeNextAlignment()) out.putAlign(static_cast<ParaAlign>(saved.alignment));
-        column_ = indentColumn();
-        hasContent_ = false;
+        line_.column = indentColumn();
+        line_.hasContent = false;
     }
 
     // Puts a held alignment in force; true when that changes the alignment.
@@ -651,9 +608,9 @@ private:
     void indentTab() {
         writeOut();
         ++saved.indentLevel;
-        column_ = nextTabColumn(column_);
+        line_.column = nextTabColumn(line_.column);
         saved.leftMarker = tabAt(saved.indentLevel);
-        if (!hasContent_) {
+        if (!line_.hasContent) {
             saved.firstMarker = saved.leftMarker;
         } else {
             out.putSpecial(SpecialChar::Tab, 0x02);
@@ -758,13 +715,6 @@ private:
             case 0x05:
                 pageFormat(length - 2, true);
                 break;
-            case 0x0A:
-                word();
-                setAttribute(out, saved.underline, CharAttr::Underline, true);
-                break;
-            case 0x0E:
-                setAttribute(out, saved.underline, CharAttr::Underline, false);
-                break;
             case 0x0F:
                 centring();
                 break;
@@ -772,15 +722,8 @@ private:
                 writeSpecial(SpecialChar::PageNumber);
                 skip();
                 break;
-            case 0x72:
-                setAttribute(out, saved.strikeout, CharAttr::Strikeout, true);
-                skip();
-                break;
-            case 0x76:
-                setAttribute(out, saved.strikeout, CharAttr::Strikeout, false);
-                break;
             default:
-                skip();
+                if (!attributeSequence(function, *this, saved, out)) skip();
                 break;
         }
     }
@@ -811,9 +754,7 @@ private:
     }
 
     BlockStream stream_{in};
-    PendingBlanks pending_;
-    int column_ = 0;
-    bool hasContent_ = false;
+    LineState line_;
     int previous_ = 0;    // the last code read; 1 just after a record was opened
     int parameters_ = 0;  // of the control sequence being read
 };

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "filters/frame/exports.h"
+#include "filters/wordproc/common/char_attrs.h"
 
 namespace vistrel {
 namespace {
@@ -22,6 +23,11 @@ enum State : BYTE { kHead = 1, kText = 2, kBlock = 3, kWideText = 4 };
 enum Chain : BYTE { kNoChain = 0, kLines = 1, kBlocks = 3 };
 enum Subdoc : BYTE { kNoSubdoc = 0, kHeaderFooter = 1, kNote = 2 };
 enum Attribute : BYTE { kBold = 0x01, kUnderline = 0x02, kItalic = 0x04, kSuperscript = 0x08, kSubscript = 0x10 };
+constexpr auto kAttributes = wordproc::attrTable<BYTE>({{kBold, CharAttr::Bold},
+                                                        {kItalic, CharAttr::Italic},
+                                                        {kUnderline, CharAttr::Underline},
+                                                        {kSuperscript, CharAttr::Superscript},
+                                                        {kSubscript, CharAttr::Subscript}});
 enum TabKind : WORD { kLeftTab = 0, kRightTab = 1, kCentreTab = 2, kDecimalTab = 3 };
 
 struct Tab {
@@ -267,33 +273,10 @@ private:
         }
     }
 
-    static CharAttr attrOf(BYTE bit) {
-        switch (bit) {
-            case kBold:
-                return CharAttr::Bold;
-            case kItalic:
-                return CharAttr::Italic;
-            case kUnderline:
-                return CharAttr::Underline;
-            case kSuperscript:
-                return CharAttr::Superscript;
-            default:
-                return CharAttr::Subscript;
-        }
-    }
-
-    void setAttribute(BYTE bit, bool on) {
-        if (((saved.attributes & bit) != 0) == on) return;
-        saved.attributes = static_cast<BYTE>(on ? saved.attributes | bit : saved.attributes & ~bit);
-        out.putAttr(attrOf(bit), on);
-    }
+    void setAttribute(BYTE bit, bool on) { kAttributes.change(out, saved.attributes, bit, on); }
 
     // A step starts with every attribute off; those on are sent.
-    void emitAttributes() {
-        for (const BYTE bit : {kBold, kItalic, kUnderline, kSuperscript, kSubscript}) {
-            if (saved.attributes & bit) out.putAttr(attrOf(bit), true);
-        }
-    }
+    void emitAttributes() { kAttributes.putOn(out, saved.attributes); }
 
     void emitTabStops() {
         out.startTabs();

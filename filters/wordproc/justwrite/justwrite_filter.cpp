@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "filters/frame/exports.h"
+#include "filters/wordproc/common/char_attrs.h"
 
 namespace vistrel {
 namespace {
 
 using frame::Flow;
 
-constexpr OpenResult kNotThisFormat = static_cast<OpenResult>(-1);
+using frame::kNotThisFormat;
 constexpr DWORD kMagic = 0x0DF0FE5A;
 constexpr long kHeaderSize = 22;  // its fields take 20 bytes; the data starts behind the other two
 constexpr WORD kPacked = 0x8000;
@@ -69,16 +70,12 @@ enum Attribute : BYTE {
     kSubscript = 0x20,
 };
 
-struct AttributeInfo {
-    Attribute bit;
-    CharAttr attr;
-};
-constexpr std::array<AttributeInfo, 6> kAttributes = {{{kBold, CharAttr::Bold},
-                                                       {kItalic, CharAttr::Italic},
-                                                       {kUnderline, CharAttr::Underline},
-                                                       {kStrikeout, CharAttr::Strikeout},
-                                                       {kSuperscript, CharAttr::Superscript},
-                                                       {kSubscript, CharAttr::Subscript}}};
+constexpr auto kAttributes = wordproc::attrTable<BYTE>({{kBold, CharAttr::Bold},
+                                                        {kItalic, CharAttr::Italic},
+                                                        {kUnderline, CharAttr::Underline},
+                                                        {kStrikeout, CharAttr::Strikeout},
+                                                        {kSuperscript, CharAttr::Superscript},
+                                                        {kSubscript, CharAttr::Subscript}});
 
 // Where reading stands in the two piece streams, and what the runs have set.
 struct SaveData {
@@ -140,6 +137,7 @@ public:
 
     OpenResult open(FormatId) {
         charSet = CharSet::Ansi;
+        openName = kFormats[0].name;  // both versions go by the first one's name
         saved = {};
         maxHeaders_ = std::max(in.size() / kHeaderSize, 1L);
         in.seek(kVersionAt);
@@ -186,9 +184,7 @@ public:
         out.putMargins(leftMargin_, rightMargin_);
         out.putHeight(saved.height);
         out.putFontById(saved.font);
-        for (const AttributeInfo& a : kAttributes) {
-            if (saved.attributes & a.bit) out.putAttr(a.attr, true);
-        }
+        kAttributes.putOn(out, saved.attributes);
         pending_ = true;
         for (;;) {
             if (pending_) sendParagraph();
@@ -607,16 +603,7 @@ private:
         return Ending::None;
     }
 
-    void setAttribute(Attribute bit, bool on) {
-        if (on) {
-            saved.attributes |= bit;
-        } else {
-            saved.attributes &= static_cast<BYTE>(~bit);
-        }
-        for (const AttributeInfo& a : kAttributes) {
-            if (a.bit == bit) out.putAttr(a.attr, on);
-        }
-    }
+    void setAttribute(Attribute bit, bool on) { kAttributes.put(out, saved.attributes, bit, on); }
 
     // 1 raises, 2 or -1 lowers, anything else sets the line back.
     void script(int value) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "filters/frame/exports.h"
+#include "filters/wordproc/common/char_attrs.h"
 
 namespace vistrel {
 namespace {
@@ -61,13 +62,13 @@ enum Attribute : BYTE {
     kAlignOverride = 0x80,  // in the toggled bits: an alignment override is active
 };
 
-constexpr std::array<std::pair<BYTE, CharAttr>, 7> kAttributes = {{{kBold, CharAttr::Bold},
-                                                                   {kItalic, CharAttr::Italic},
-                                                                   {kStrike, CharAttr::Strikeout},
-                                                                   {kUnderline, CharAttr::Underline},
-                                                                   {kDouble, CharAttr::DoubleUnderline},
-                                                                   {kSuper, CharAttr::Superscript},
-                                                                   {kSub, CharAttr::Subscript}}};
+constexpr auto kAttributes = wordproc::attrTable<BYTE>({{kBold, CharAttr::Bold},
+                                                        {kItalic, CharAttr::Italic},
+                                                        {kStrike, CharAttr::Strikeout},
+                                                        {kUnderline, CharAttr::Underline},
+                                                        {kDouble, CharAttr::DoubleUnderline},
+                                                        {kSuper, CharAttr::Superscript},
+                                                        {kSub, CharAttr::Subscript}});
 
 struct SaveData {
     long position = 0;
@@ -159,7 +160,7 @@ public:
         } else if (kind == 'V' && version == '5') {
             frameSize_ = 108;
         } else {
-            return OpenResult::BadFile;
+            return frame::kNotThisFormat;
         }
         directory_ = static_cast<DWORD>(wordAt(13)) + 15;
         entrySize_ = wordAt(15);
@@ -172,26 +173,26 @@ public:
         fontPool_ = wordAt(231);
         const int preferred = byteAt(271);
         const SHORT directorySize = static_cast<SHORT>(wordAt(510));
-        if (entrySize_ == 0 || indexEntry_ < 16) return OpenResult::BadFile;
+        if (entrySize_ == 0 || indexEntry_ < 16) return frame::kNotThisFormat;
         entries_ = directorySize / static_cast<int>(entrySize_);
-        if (entries_ <= pageEntry || entryName(pageEntry) != "PAGES.!LG") return OpenResult::BadFile;
+        if (entries_ <= pageEntry || entryName(pageEntry) != "PAGES.!LG") return frame::kNotThisFormat;
         pages_ = stream(pageEntry);
-        if (firstPage >= pages_.count) return OpenResult::BadFile;
+        if (firstPage >= pages_.count) return frame::kNotThisFormat;
         const DWORD pageItem = itemOffset(pages_, firstPage);
-        if (pageItem == kNoItem) return OpenResult::BadFile;
+        if (pageItem == kNoItem) return frame::kNotThisFormat;
         saved.pageRecord = content(pages_, pageItem);
         const WORD pageSetup = wordAt(saved.pageRecord);
         pageWidth_ = static_cast<LONG>(wordAt(saved.pageRecord + 6)) + 1;
         saved.nextPage = static_cast<SHORT>(firstPage);
-        if (searchStory() != Search::Found) return OpenResult::BadFile;
+        if (searchStory() != Search::Found) return frame::kNotThisFormat;
         left_ = right_ = kDefaultMargin;
-        if (fontEntry >= entries_ || entryName(fontEntry) != "FONTS.!LG") return OpenResult::BadFile;
+        if (fontEntry >= entries_ || entryName(fontEntry) != "FONTS.!LG") return frame::kNotThisFormat;
         fonts_ = stream(fontEntry);
         int styles = -1;
         for (int e = 0; e < entries_ && styles < 0; ++e) {
             if (entryName(static_cast<WORD>(e)) == "STYLES.!LG") styles = e;
         }
-        if (styles < 0) return OpenResult::BadFile;
+        if (styles < 0) return frame::kNotThisFormat;
         styles_ = stream(static_cast<WORD>(styles));
         int defaultStyle = -1;
         for (DWORD item = 2; item < styles_.count; ++item) {
@@ -213,7 +214,7 @@ public:
                 right_ = wordAt(at + 14);
             }
         }
-        if (defaultStyle < 0) return OpenResult::BadFile;
+        if (defaultStyle < 0) return frame::kNotThisFormat;
         saved.style = static_cast<BYTE>(defaultStyle);
         in.seek(saved.position);
         // A style code at the very start of the text is taken at open.
@@ -568,11 +569,7 @@ private:
     // Turns off what is to go off, then on what is to come on, each in the fixed order.
     void putAttributes() {
         const BYTE want = wanted();
-        for (const bool on : {false, true}) {
-            for (const auto& [bit, attr] : kAttributes) {
-                if (((want & bit) != 0) == on && ((sentBits_ & bit) != 0) != on) out.putAttr(attr, on);
-            }
-        }
+        kAttributes.putChangesOffFirst(out, sentBits_, want);
         sentBits_ = want;
     }
 

@@ -35,7 +35,9 @@ enum Code : BYTE {
 };
 
 // Why a stretch of text ends where it does.
-enum Event : unsigned { kCharRun = 1, kParaRun = 2, kPieceModifier = 8 };
+using word::kCharRun;
+using word::kParaRun;
+constexpr unsigned kPieceModifier = word::kFilterEvent;
 
 constexpr BYTE kHiddenFlags = 7;
 constexpr long kHeaderSize = 128;
@@ -76,25 +78,18 @@ OpenResult MacWordFilter::open(FormatId) {
     } else {
         pieces_.single(fib_.textStart, fib_.textEnd > fib_.textStart ? fib_.textEnd - fib_.textStart : 0);
     }
-    word::RunCursors::Tables tables{word::ByteOrder::Big, base_};
-    tables.charBins = fib_.charBins.position;
-    tables.charLength = fib_.charBins.length;
-    tables.paraBins = fib_.paraBins.position;
-    tables.paraLength = fib_.paraBins.length;
-    runs_.read(tables);
+    runs_.read(word::RunCursors::Tables{word::ByteOrder::Big, base_}.bins(fib_.charBins, fib_.paraBins));
     saved.position = pieces_[0].textPosition;
     tell();
     return OpenResult::Ok;
 }
 
 void MacWordFilter::tell() {
-    saved.paraPage = runs_.paraPage.wanted;
-    saved.charPage = runs_.charPage.wanted;
+    runs_.keepPages(saved);
 }
 
 void MacWordFilter::seek() {
-    runs_.paraPage.wanted = saved.paraPage;
-    runs_.charPage.wanted = saved.charPage;
+    runs_.restorePages(saved);
     text_.forget();
 }
 
@@ -104,10 +99,7 @@ void MacWordFilter::read() {
 
 // A paragraph whose text lies outside what the bin table covers leaves its cursor behind.
 unsigned MacWordFilter::eventsAtNewPiece(unsigned events) {
-    events = (events & ~kCharRun) | kPieceModifier;
-    runs_.positionPara(saved.piece, saved.position);
-    if (runs_.paraEntry() != runs_.paraPage.lastApplied) events |= kParaRun;
-    return events;
+    return runs_.eventsAtNewPiece(events | kPieceModifier, saved.piece, saved.position);
 }
 
 bool MacWordFilter::startStep() {
@@ -137,11 +129,7 @@ int MacWordFilter::textByte(DWORD position) {
 }
 
 word::TextBoundary MacWordFilter::nextBoundary() const {
-    const DWORD at = saved.position, end = pieceEnd();
-    word::TextBoundary next{end, 0};
-    if (const auto para = runs_.paraBoundary(at, end)) next = {*para, kParaRun};
-    if (const auto chars = runs_.charBoundary(at)) next.nearer(*chars, kCharRun);
-    return next;
+    return runs_.nextBoundary(saved.position, pieceEnd());
 }
 
 // Moves to the start of the next piece; false after the last.

@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdlib>
 
+#include "filters/wordproc/common/char_attrs.h"
 #include "filters/wordproc/macword/macword.h"
-#include "filters/wordproc/word/common/char_attrs.h"
 
 namespace vistrel::macword {
 namespace {
@@ -91,7 +91,7 @@ bool underlined(const MacChp& c) {
     return c.underline == U;
 }
 
-constexpr word::AttrOf<MacChp> kAttrOrder[] = {
+constexpr wordproc::AttrOf<MacChp> kAttrOrder[] = {
     {CharAttr::Bold, [](const MacChp& c) { return c.bold; }},
     {CharAttr::Italic, [](const MacChp& c) { return c.italic; }},
     {CharAttr::Strikeout, [](const MacChp& c) { return c.strikeout; }},
@@ -386,7 +386,7 @@ void MacWordFilter::putCharChanges() {
     if (sendAll_) {
         for (const auto& a : kAttrOrder) out.putAttr(a.attr, a.on(newChp_));
     } else {
-        word::putAttrChanges<MacChp>(out, kAttrOrder, writtenChp_, newChp_);
+        wordproc::putAttrChanges<MacChp>(out, kAttrOrder, writtenChp_, newChp_);
     }
     if (sendAll_ || newChp_.height != writtenChp_.height) out.putHeight(newChp_.height);
     if (sendAll_ || newChp_.font != writtenChp_.font) out.putFontById(newChp_.font);

@@ -597,45 +597,9 @@ void MacWordPerfectFilter::attributeCode(unsigned number, BYTE flags) {
         out.putHeight(height());
         return;
     }
-    CharAttr attr;
-    switch (static_cast<Attribute>(number)) {
-        case Attribute::Bold:
-            attr = CharAttr::Bold;
-            break;
-        case Attribute::Italic:
-            attr = CharAttr::Italic;
-            break;
-        case Attribute::Underline:
-            attr = underlineAttr();
-            break;
-        case Attribute::Outline:
-            attr = CharAttr::Outline;
-            break;
-        case Attribute::Shadow:
-            attr = CharAttr::Shadow;
-            break;
-        case Attribute::Strikeout:
-            attr = CharAttr::Strikeout;
-            break;
-        case Attribute::Subscript:
-            attr = CharAttr::Subscript;
-            break;
-        case Attribute::Superscript:
-            attr = CharAttr::Superscript;
-            break;
-        case Attribute::DoubleUnderline:
-            attr = CharAttr::DoubleUnderline;
-            break;
-        case Attribute::SmallCaps:
-            attr = CharAttr::SmallCaps;
-            break;
-        default:
-            return;
-    }
-    const DWORD bit = 1u << number;
-    if (((saved.attributes & bit) != 0) == on) return;
-    saved.attributes = on ? saved.attributes | bit : saved.attributes & ~bit;
-    out.putAttr(attr, on);
+    const auto table = attributes();
+    const DWORD bit = number < 32 ? DWORD{1} << number : 0;
+    if (table.holds(bit)) table.change(out, saved.attributes, bit, on);
 }
 
 WORD MacWordPerfectFilter::height() const {
@@ -645,25 +609,25 @@ WORD MacWordPerfectFilter::height() const {
     return static_cast<WORD>(saved.baseHeight * r.multiplier / r.divisor);
 }
 
+// The attributes that the codes switch, in the order a step sends them; underlining as its spaces have it.
+wordproc::AttrTable<DWORD, 10> MacWordPerfectFilter::attributes() const {
+    const auto bit = [](Attribute a) { return DWORD{1} << static_cast<unsigned>(a); };
+    return wordproc::attrTable<DWORD>({
+        {bit(Attribute::Bold), CharAttr::Bold},
+        {bit(Attribute::Italic), CharAttr::Italic},
+        {bit(Attribute::Shadow), CharAttr::Shadow},
+        {bit(Attribute::Outline), CharAttr::Outline},
+        {bit(Attribute::Underline), underlineAttr()},
+        {bit(Attribute::DoubleUnderline), CharAttr::DoubleUnderline},
+        {bit(Attribute::SmallCaps), CharAttr::SmallCaps},
+        {bit(Attribute::Subscript), CharAttr::Subscript},
+        {bit(Attribute::Superscript), CharAttr::Superscript},
+        {bit(Attribute::Strikeout), CharAttr::Strikeout},
+    });
+}
+
 void MacWordPerfectFilter::putCharState() const {
-    constexpr struct {
-        Attribute attribute;
-        CharAttr attr;
-    } kOrder[] = {
-        {Attribute::Bold, CharAttr::Bold},
-        {Attribute::Italic, CharAttr::Italic},
-        {Attribute::Shadow, CharAttr::Shadow},
-        {Attribute::Outline, CharAttr::Outline},
-        {Attribute::Underline, CharAttr::Underline},
-        {Attribute::DoubleUnderline, CharAttr::DoubleUnderline},
-        {Attribute::SmallCaps, CharAttr::SmallCaps},
-        {Attribute::Subscript, CharAttr::Subscript},
-        {Attribute::Superscript, CharAttr::Superscript},
-        {Attribute::Strikeout, CharAttr::Strikeout},
-    };
-    for (const auto& [attribute, attr] : kOrder) {
-        if (isOn(attribute)) out.putAttr(attribute == Attribute::Underline ? underlineAttr() : attr, true);
-    }
+    attributes().putOn(out, saved.attributes);
     out.putHeight(height());
     if (saved.fontName[0] != 0) {
         out.putFontByName(0, saved.fontName);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "filters/frame/exports.h"
+#include "filters/wordproc/common/char_attrs.h"
 #include "filters/wordproc/mac/common/record.h"
 #include "filters/wordproc/wordperfect/common/table_rows.h"
 
@@ -150,6 +151,7 @@ private:
     void putExtendedChar(BYTE character, BYTE set) const;
     WORD height() const;
     CharAttr underlineAttr() const { return saved.underlineSpaces ? CharAttr::Underline : CharAttr::WordUnderline; }
+    wordproc::AttrTable<DWORD, 10> attributes() const;
     bool isOn(Attribute a) const { return (saved.attributes >> static_cast<unsigned>(a)) & 1u; }
 
     // Tables and boxes.

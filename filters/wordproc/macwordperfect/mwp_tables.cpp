@@ -9,6 +9,7 @@
 // 'WBOX' or 'PICT' in the image of the resource fork that lies between the prefix and the document area.
 #include <algorithm>
 
+#include "filters/frame/record.h"
 #include "filters/wordproc/macwordperfect/mwp_filter.h"
 
 namespace vistrel::mwp {
@@ -247,7 +248,7 @@ bool MacWordPerfectFilter::findPicture(WORD id, DWORD& offset, DWORD& length) {
     if (majorVersion_ < 3 || !hasResourceData_) return false;
     const auto u16At = [&](long at) {
         BYTE b[2] = {};
-        return in.readAt(base_ + at, b) == 2 ? static_cast<WORD>((b[0] << 8) | b[1]) : WORD{0};
+        return in.readAt(base_ + at, b) == 2 ? frame::Record<frame::ByteOrder::Big>(b).u16(0) : WORD{0};
     };
     const auto u32At = [&](long at) { return (DWORD{u16At(at)} << 16) | u16At(at + 2); };
 

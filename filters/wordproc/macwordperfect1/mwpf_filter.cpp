@@ -226,35 +226,7 @@ Flow MacWordPerfect1Filter::paragraphEnd(BYTE code) {
 }
 
 void MacWordPerfect1Filter::switchAttribute(BYTE bit, bool on) {
-    if (((s().attributes & bit) != 0) == on) return;
-    s().attributes = static_cast<BYTE>(on ? s().attributes | bit : s().attributes & ~bit);
-    CharAttr attr = CharAttr::Bold;
-    switch (bit) {
-        case kUnderline:
-            attr = underlineAttr();
-            break;
-        case kItalic:
-            attr = CharAttr::Italic;
-            break;
-        case kStrikeout:
-            attr = CharAttr::Strikeout;
-            break;
-        case kShadow:
-            attr = CharAttr::Shadow;
-            break;
-        case kOutline:
-            attr = CharAttr::Outline;
-            break;
-        case kSubscript:
-            attr = CharAttr::Subscript;
-            break;
-        case kSuperscript:
-            attr = CharAttr::Superscript;
-            break;
-        default:
-            break;
-    }
-    out.putAttr(attr, on);
+    attributes().change(out, s().attributes, bit, on);
 }
 
 CharAttr MacWordPerfect1Filter::underlineAttrOf(BYTE mode) {
@@ -263,23 +235,22 @@ CharAttr MacWordPerfect1Filter::underlineAttrOf(BYTE mode) {
     return kByMode[mode & 3];
 }
 
-void MacWordPerfect1Filter::putCharState() const {
-    constexpr struct {
-        BYTE bit;
-        CharAttr attr;
-    } kOrder[] = {
+// The attributes in the order a step sends them, underlining as its mode has it.
+wordproc::AttrTable<BYTE, 8> MacWordPerfect1Filter::attributes() const {
+    return wordproc::attrTable<BYTE>({
         {kBold, CharAttr::Bold},
         {kItalic, CharAttr::Italic},
         {kShadow, CharAttr::Shadow},
         {kOutline, CharAttr::Outline},
-        {kUnderline, CharAttr::Underline},
+        {kUnderline, underlineAttr()},
         {kSubscript, CharAttr::Subscript},
         {kSuperscript, CharAttr::Superscript},
         {kStrikeout, CharAttr::Strikeout},
-    };
-    for (const auto& [bit, attr] : kOrder) {
-        if (s().attributes & bit) out.putAttr(bit == kUnderline ? underlineAttr() : attr, true);
-    }
+    });
+}
+
+void MacWordPerfect1Filter::putCharState() const {
+    attributes().putOn(out, s().attributes);
     out.putFontById(s().fontId);
     out.putHeight(s().height);
 }

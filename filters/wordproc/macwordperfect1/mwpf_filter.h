@@ -5,6 +5,7 @@
 #include <array>
 
 #include "filters/frame/exports.h"
+#include "filters/wordproc/common/char_attrs.h"
 
 namespace vistrel::mwpf {
 
@@ -96,6 +97,7 @@ private:
     void putIndents() const { out.putIndents(s().leftIndent, s().rightIndent, s().firstLine); }
     void switchAttribute(BYTE bit, bool on);
     CharAttr underlineAttr() const { return underlineAttrOf(s().underlineMode); }
+    wordproc::AttrTable<BYTE, 8> attributes() const;
     static CharAttr underlineAttrOf(BYTE mode);
     void nextMargin();
 

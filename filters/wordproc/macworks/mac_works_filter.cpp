@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "filters/frame/exports.h"
+#include "filters/wordproc/common/char_attrs.h"
 #include "filters/wordproc/mac/common/macbinary.h"
 #include "filters/wordproc/mac/common/record.h"
 
@@ -39,12 +40,8 @@ enum Style : BYTE {
     kSubscript = 0x40,
 };
 
-struct StyleMeaning {
-    BYTE bit;
-    CharAttr attr;
-};
 // The order in which a change of format reports its attributes.
-constexpr StyleMeaning kChangeOrder[] = {
+constexpr auto kChangeOrder = wordproc::attrTable<BYTE>({
     {kBold, CharAttr::Bold},
     {kItalic, CharAttr::Italic},
     {kUnderline, CharAttr::Underline},
@@ -52,9 +49,9 @@ constexpr StyleMeaning kChangeOrder[] = {
     {kShadow, CharAttr::Shadow},
     {kSubscript, CharAttr::Subscript},
     {kSuperscript, CharAttr::Superscript},
-};
+});
 // The order in which a read step announces them.
-constexpr StyleMeaning kAnnounceOrder[] = {
+constexpr auto kAnnounceOrder = wordproc::attrTable<BYTE>({
     {kBold, CharAttr::Bold},
     {kItalic, CharAttr::Italic},
     {kShadow, CharAttr::Shadow},
@@ -62,7 +59,7 @@ constexpr StyleMeaning kAnnounceOrder[] = {
     {kUnderline, CharAttr::Underline},
     {kSubscript, CharAttr::Subscript},
     {kSuperscript, CharAttr::Superscript},
-};
+});
 
 struct CharProps {
     WORD font = 0;
@@ -170,9 +167,7 @@ private:
         out.putSpacing(LineSpacing::AtLeast, saved.para.lineSpacing, 0, 0);
         putAlign(saved.para.align);
         putTabs();
-        for (const auto& [bit, attr] : kAnnounceOrder) {
-            if (saved.chars.style & bit) out.putAttr(attr, true);
-        }
+        kAnnounceOrder.putOn(out, saved.chars.style);
         out.putFontById(saved.chars.font);
         out.putHeight(saved.chars.height);
     }
@@ -346,9 +341,7 @@ private:
         next.height = static_cast<WORD>(2 * data.u8(at + 2));
         next.style = data.u8(at + 3) & 0x7F;
         CharProps& written = saved.chars;
-        for (const auto& [bit, attr] : kChangeOrder) {
-            if ((written.style ^ next.style) & bit) out.putAttr(attr, (next.style & bit) != 0);
-        }
+        kChangeOrder.putChanges(out, written.style, next.style);
         if (next.height != written.height) out.putHeight(next.height);
         if (next.font != written.font) out.putFontById(next.font);
         written = next;
@@ -402,8 +395,7 @@ private:
         }
         const Flow flow = out.putBreak(BreakType::Paragraph);
         putAlign(saved.para.align);
-        if ((style ^ saved.chars.style) & kBold) out.putAttr(CharAttr::Bold, (saved.chars.style & kBold) != 0);
-        if ((style ^ saved.chars.style) & kItalic) out.putAttr(CharAttr::Italic, (saved.chars.style & kItalic) != 0);
+        kChangeOrder.putChanges(out, style, saved.chars.style);  // the line's codes set bold and italic alone
         return flow;
     }
 
@@ -419,12 +411,10 @@ private:
                 out.putAlign(ParaAlign::Right);
                 break;
             case 'B':
-                out.putAttr(CharAttr::Bold, true);
-                style |= kBold;
+                kChangeOrder.put(out, style, kBold, true);
                 break;
             case 'I':
-                out.putAttr(CharAttr::Italic, true);
-                style |= kItalic;
+                kChangeOrder.put(out, style, kItalic, true);
                 break;
             case '&':
                 out.putChar('&');

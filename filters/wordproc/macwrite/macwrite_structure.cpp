@@ -4,6 +4,7 @@
 #include "filters/wordproc/macwrite/macwrite_structure.h"
 
 #include "filters/frame/filter.h"
+#include "filters/frame/record.h"
 
 namespace vistrel::macwrite {
 namespace {
@@ -58,7 +59,7 @@ private:
         }
         BYTE link[2] = {};
         if (in_.readAt(pos_, link) != 2) frame::FilterBase::damaged();
-        const auto to = static_cast<SHORT>((link[0] << 8) | link[1]);
+        const SHORT to = frame::Record<frame::ByteOrder::Big>(link).s16(0);
         if (to >= 0) {
             if (to == 0) frame::FilterBase::damaged();  // blocks count from 1
             pos_ = blockOffset(base_, to);
@@ -69,7 +70,7 @@ private:
         const long start = blockOffset(base_, -static_cast<long>(to));
         BYTE count[2] = {};
         if (in_.readAt(start, count) != 2) frame::FilterBase::damaged();
-        const auto blocks = static_cast<SHORT>((count[0] << 8) | count[1]);
+        const SHORT blocks = frame::Record<frame::ByteOrder::Big>(count).s16(0);
         pos_ = start + 2;
         unbounded_ = blocks < 0;
         blocksLeft_ = blocks;
@@ -134,7 +135,7 @@ private:
     WORD u16At(long offset) {
         BYTE b[2] = {};
         in_.readAt(base_ + offset, b);
-        return static_cast<WORD>((b[0] << 8) | b[1]);
+        return frame::Record<frame::ByteOrder::Big>(b).u16(0);
     }
     DWORD u32At(long offset) { return (DWORD{u16At(offset)} << 16) | u16At(offset + 2); }
 
@@ -225,7 +226,7 @@ private:
         const long start = blockOffset(base_, block);
         BYTE length[4] = {};
         if (in_.readAt(start, length) != 4) return false;
-        s_.textLength = (DWORD{length[0]} << 24) | (DWORD{length[1]} << 16) | (DWORD{length[2]} << 8) | length[3];
+        s_.textLength = frame::Record<frame::ByteOrder::Big>(length).u32(0);
         Chain chain(in_, base_, start + 4, start + kBlockSize - 2);
         list(chain, 4, s_.textBlocks);
         list(chain, 6, s_.runs);

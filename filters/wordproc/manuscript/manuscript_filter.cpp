@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "filters/frame/exports.h"
+#include "filters/wordproc/common/char_attrs.h"
 
 namespace vistrel {
 namespace {
@@ -42,22 +43,25 @@ enum Attribute : WORD {
     kSmallCaps = 0x080,
     kStrikeout = 0x100,
 };
-struct AttributeInfo {
-    WORD bit;
-    CharAttr attr;
-};
-constexpr std::array<AttributeInfo, 9> kAttributes = {{{kBold, CharAttr::Bold},
-                                                       {kUnderline, CharAttr::Underline},
-                                                       {kItalic, CharAttr::Italic},
-                                                       {kSuperscript, CharAttr::Superscript},
-                                                       {kSubscript, CharAttr::Subscript},
-                                                       {kDoubleUnderline, CharAttr::DoubleUnderline},
-                                                       {kWordUnderline, CharAttr::WordUnderline},
-                                                       {kSmallCaps, CharAttr::SmallCaps},
-                                                       {kStrikeout, CharAttr::Strikeout}}};
+constexpr auto kAttributes = wordproc::attrTable<WORD>({{kBold, CharAttr::Bold},
+                                                        {kUnderline, CharAttr::Underline},
+                                                        {kItalic, CharAttr::Italic},
+                                                        {kSuperscript, CharAttr::Superscript},
+                                                        {kSubscript, CharAttr::Subscript},
+                                                        {kDoubleUnderline, CharAttr::DoubleUnderline},
+                                                        {kWordUnderline, CharAttr::WordUnderline},
+                                                        {kSmallCaps, CharAttr::SmallCaps},
+                                                        {kStrikeout, CharAttr::Strikeout}});
 // The order in which a text line's start switches them.
-constexpr std::array<WORD, 9> kTextStartOrder = {kBold,      kSmallCaps, kStrikeout,   kDoubleUnderline, kWordUnderline,
-                                                 kUnderline, kItalic,    kSuperscript, kSubscript};
+constexpr auto kTextStartOrder = wordproc::attrTable<WORD>({{kBold, CharAttr::Bold},
+                                                            {kSmallCaps, CharAttr::SmallCaps},
+                                                            {kStrikeout, CharAttr::Strikeout},
+                                                            {kDoubleUnderline, CharAttr::DoubleUnderline},
+                                                            {kWordUnderline, CharAttr::WordUnderline},
+                                                            {kUnderline, CharAttr::Underline},
+                                                            {kItalic, CharAttr::Italic},
+                                                            {kSuperscript, CharAttr::Superscript},
+                                                            {kSubscript, CharAttr::Subscript}});
 
 struct TabList {
     std::array<BYTE, kMaxTabs> positions{};
@@ -125,6 +129,7 @@ public:
 
     OpenResult open(FormatId) {
         charSet = CharSet::Oem;
+        openName = kFormats[0].name;  // both versions go by the first one's name
         saved = {};
         version_ = 2;
         bodyStartMode_ = false;
@@ -145,9 +150,7 @@ public:
 
     // Every step starts with the attributes on and the whole paragraph format, whatever was sent before.
     void read() {
-        for (const AttributeInfo& a : kAttributes) {
-            if (saved.attributes & a.bit) out.putAttr(a.attr, true);
-        }
+        kAttributes.putOn(out, saved.attributes);
         saved.pending |= kTabsPending | kMarginsPending;
         paragraphProperties(true);
         out.putHeight(saved.height);
@@ -533,9 +536,7 @@ private:
             saved.attributes = 0;
         } else if (saved.mode != kBeforeBody) {
             const WORD wanted = saved.heading && bodyStartMode_ ? kBold : 0;
-            for (const WORD bit : kTextStartOrder) {
-                if ((saved.attributes & bit) != (wanted & bit)) out.putAttr(attrOf(bit), (wanted & bit) != 0);
-            }
+            kTextStartOrder.putChanges(out, saved.attributes, wanted);
             saved.attributes = wanted;
             // The lines before the text have set its paragraph's format: it holds from here.
             paragraphProperties(false);
@@ -543,22 +544,9 @@ private:
         saved.mode = kText;
     }
 
-    static CharAttr attrOf(WORD bit) {
-        for (const AttributeInfo& a : kAttributes) {
-            if (a.bit == bit) return a.attr;
-        }
-        return CharAttr::Bold;
-    }
+    void setAttribute(WORD bit, bool on) { kAttributes.change(out, saved.attributes, bit, on); }
 
-    void setAttribute(WORD bit, bool on) {
-        if (((saved.attributes & bit) != 0) == on) return;
-        saved.attributes = static_cast<WORD>(on ? saved.attributes | bit : saved.attributes & ~bit);
-        out.putAttr(attrOf(bit), on);
-    }
-
-    void attributesOff() {
-        for (const AttributeInfo& a : kAttributes) setAttribute(a.bit, false);
-    }
+    void attributesOff() { kAttributes.clear(out, saved.attributes); }
 
     Flow text() {
         const int b = next();

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "filters/frame/exports.h"
+#include "filters/wordproc/common/char_attrs.h"
 
 namespace vistrel {
 namespace {
@@ -113,6 +114,14 @@ struct Attributes {
     bool superscript = false;
     BYTE map = 0;  // 1 to 3, or 0 for none
 };
+// The order in which a step sends them.
+constexpr wordproc::AttrOf<Attributes> kAttributes[] = {
+    {CharAttr::Bold, [](const Attributes& a) { return a.bold; }},
+    {CharAttr::Underline, [](const Attributes& a) { return a.underline; }},
+    {CharAttr::DoubleUnderline, [](const Attributes& a) { return a.doubleUnderline; }},
+    {CharAttr::Subscript, [](const Attributes& a) { return a.subscript; }},
+    {CharAttr::Superscript, [](const Attributes& a) { return a.superscript; }},
+};
 
 // Where the format lines have put the margins and indents; a line sets only what it marks.
 struct Ruler {
@@ -187,12 +196,7 @@ public:
 private:
     // The whole state again: the attributes, the paragraph's layout, the sub-document and the format line.
     void sendState() {
-        const Attributes& a = saved.attributes;
-        if (a.bold) out.putAttr(CharAttr::Bold, true);
-        if (a.underline) out.putAttr(CharAttr::Underline, true);
-        if (a.doubleUnderline) out.putAttr(CharAttr::DoubleUnderline, true);
-        if (a.subscript) out.putAttr(CharAttr::Subscript, true);
-        if (a.superscript) out.putAttr(CharAttr::Superscript, true);
+        wordproc::putAttrsOn<Attributes>(out, kAttributes, saved.attributes);
         if (saved.subdoc != Subdoc::None) out.subdocInfo(static_cast<WORD>(saved.subdoc), saved.which);
         out.putAlign(static_cast<ParaAlign>(saved.ruler.alignment));
         sendMargins();

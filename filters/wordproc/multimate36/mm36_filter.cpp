@@ -2,7 +2,7 @@
 // block of each of 256 pages at 512, and the block that follows each of 256 blocks at 768, so a document has at
 // most 255 blocks.
 #include "filters/frame/exports.h"
-#include "filters/wordproc/multimate/document_filter.h"
+#include "filters/wordproc/common/multimate_filter.h"
 
 namespace vistrel {
 namespace {

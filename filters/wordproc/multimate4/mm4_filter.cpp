@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "filters/frame/exports.h"
-#include "filters/wordproc/multimate/document_filter.h"
+#include "filters/frame/record.h"
+#include "filters/wordproc/common/multimate_filter.h"
 
 namespace vistrel {
 namespace {
@@ -76,7 +77,7 @@ private:
             std::array<BYTE, 2> next{};
             if (block < 2 || in.readAt(block * kBlockSize + kNextTableBlock, next) != next.size()) damaged();
             tableBlocks_[i] = block;
-            block = static_cast<WORD>(next[0] | next[1] << 8);
+            block = frame::Record<frame::ByteOrder::Little>(next).u16(0);
         }
     }
 

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "filters/frame/exports.h"
-#include "filters/wordproc/multimate/document_reader.h"
+#include "filters/wordproc/common/multimate_reader.h"
 
 namespace vistrel {
 namespace {
 
 using frame::Flow;
+using namespace multimate;
 
 constexpr LONG kTwipsPerCell = 144;
 constexpr long kEntrySize = 14;
@@ -21,51 +22,19 @@ constexpr WORD kCommonLineType = 99;
 constexpr WORD kCommonLineNumber = 456;
 constexpr WORD kNoteType = 1;
 constexpr int kMaxNotes = 250;
-constexpr int kMaxTabs = 50;
 constexpr WORD kDefaultHeight = 24;
 constexpr BYTE kDefaultAttributeByte = 3;
 
-enum Code : int {
-    kReturn = 0x0D,
-    kSoftSpace = 0x0F,
-    kMarkedTextToggle = 0x13,
-    kDoubleUnderline = 0x17,
-    kRaise = 0x18,
-    kLower = 0x19,
-    kIndentTab = 0x1A,
-    kCentre = 0x1D,
-    kRubout = 0x7F,
-    kFont = 0x9E,
-    kEndOfLine = 0xAE,
-    kTab = 0xAF,
-    kBold = 0xB2,
-    kFormatLine = 0xB3,
-    kSoftCell = 0xC3,
-    kStrikeout = 0xC5,
-    kShadow = 0xC7,
-    kCharacterNumber = 0xE6,
-    kHardSpace = 0xED,
-    kOptionalHyphen = 0xF7,
-    kDecimalTab = 0xFE,
-};
-
-// The attribute state, sent in this order.
-enum Attribute : WORD {
-    kUnderlineBit = 0x40,
-    kBoldBit = 0x01,
-    kDoubleUnderlineBit = 0x02,
-    kShadowBit = 0x04,
-    kSuperscriptBit = 0x08,
-    kSubscriptBit = 0x10,
-    kStrikeoutBit = 0x20,
-};
-constexpr std::pair<Attribute, CharAttr> kAttributes[] = {{kUnderlineBit, CharAttr::Underline},
-                                                          {kBoldBit, CharAttr::Bold},
-                                                          {kDoubleUnderlineBit, CharAttr::DoubleUnderline},
-                                                          {kShadowBit, CharAttr::Shadow},
-                                                          {kSuperscriptBit, CharAttr::Superscript},
-                                                          {kSubscriptBit, CharAttr::Subscript},
-                                                          {kStrikeoutBit, CharAttr::Strikeout}};
+// The note's attribute word: the reader's attributes and underlining, which the attribute bytes switch. A step
+// sends them in this order.
+constexpr WORD kUnderlineBit = 0x40;
+constexpr auto kNoteAttributes = wordproc::attrTable<WORD>({{kUnderlineBit, CharAttr::Underline},
+                                                            {kBoldBit, CharAttr::Bold},
+                                                            {kDoubleUnderlineBit, CharAttr::DoubleUnderline},
+                                                            {kShadowBit, CharAttr::Shadow},
+                                                            {kSuperscriptBit, CharAttr::Superscript},
+                                                            {kSubscriptBit, CharAttr::Subscript},
+                                                            {kStrikeoutBit, CharAttr::Strikeout}});
 
 // A character's attribute byte.
 enum AttributeByte : BYTE { kNoUnderline = 0x02, kLineDrawing = 0x20 };
@@ -91,8 +60,7 @@ struct Note {
 };
 
 struct TabList {
-    std::array<BYTE, kMaxTabs + 1> positions{};  // ended by 0
-    std::array<bool, kMaxTabs + 1> decimal{};
+    TabStops stops;
     BYTE right = 0;
 };
 
@@ -128,9 +96,7 @@ public:
     }
 
     void read() {
-        for (const auto& [bit, attr] : kAttributes) {
-            if (saved.attributes & bit) out.putAttr(attr, true);
-        }
+        kNoteAttributes.putOn(out, saved.attributes);
         out.putHeight(saved.height);
         out.putFontById(saved.font);
         if (saved.note >= notes_.size()) {
@@ -148,15 +114,6 @@ public:
     }
 
 private:
-    struct Line {
-        bool empty = true;
-        bool indentSet = false;
-        int alignChar = -1;
-        int alignTab = 0;
-        int position = 0;
-        bool ends = false;
-    };
-
     // The directory: the common format line and each note number's first entry, in number order.
     void readDirectory() {
         in.seek(0);
@@ -222,41 +179,16 @@ private:
             }
             ++position;
             if (character == kEndOfLine) break;
-            if (character == kTab && tabCount < kMaxTabs) tabs_.positions[tabCount++] = static_cast<BYTE>(position);
+            if (character == kTab && tabCount < kMaxTabs)
+                tabs_.stops.positions[tabCount++] = static_cast<BYTE>(position);
         }
-        tabs_.positions[tabCount] = 0;
-        tabs_.decimal.fill(false);
+        tabs_.stops.positions[tabCount] = 0;
+        tabs_.stops.decimal.fill(false);
         tabs_.right = static_cast<BYTE>(std::clamp(position, 0, 255));
         return taken;
     }
 
-    void applySpacing(int code) {
-        switch (code) {
-            case '1':
-                saved.lineSpacing = 240;
-                break;
-            case '2':
-                saved.lineSpacing = 480;
-                break;
-            case '3':
-                saved.lineSpacing = 720;
-                break;
-            case '+':
-                saved.lineSpacing = 360;
-                break;
-            case '=':
-                saved.lineSpacing = 600;
-                break;
-            case 'H':
-                saved.lineSpacing = 120;
-                break;
-            case 'Q':
-                saved.lineSpacing = 60;
-                break;
-            default:
-                break;
-        }
-    }
+    void applySpacing(int code) { saved.lineSpacing = lineSpacingOf(code, saved.lineSpacing); }
 
     void startParagraph() {
         breakType_ = BreakType::Paragraph;
@@ -271,10 +203,7 @@ private:
     }
 
     Flow endParagraph() {
-        for (const WORD bit : {kSuperscriptBit, kSubscriptBit}) {
-            if (saved.attributes & bit)
-                out.putAttr(bit == kSuperscriptBit ? CharAttr::Superscript : CharAttr::Subscript, false);
-        }
+        kNoteAttributes.send(out, saved.attributes & (kSuperscriptBit | kSubscriptBit), false);
         saved.attributes &= ~(kSuperscriptBit | kSubscriptBit);
         if (decimalTabsPending_) emitTabs();
         if (line_.indentSet) indentPending_ = true;
@@ -285,29 +214,13 @@ private:
         out.putMargins(0, saved.right * kTwipsPerCell);
         out.putIndents(0, 0, 0);
         out.putSpacing(LineSpacing::AtLeast, saved.lineSpacing, 0, 0);
-        tabs_.decimal.fill(false);
+        tabs_.stops.decimal.fill(false);
         emitTabs();
     }
 
-    void emitTabs() {
-        out.startTabs();
-        for (int i = 0; i < kMaxTabs && tabs_.positions[i] != 0; ++i) {
-            const TabType type = tabs_.decimal[i] ? TabType::Character : TabType::Left;
-            out.putTab({type, '.', 0, tabs_.positions[i] * kTwipsPerCell});
-            tabs_.decimal[i] = false;
-        }
-        out.endTabs();
-    }
+    void emitTabs() { tabs_.stops.put(out, '.', kTwipsPerCell); }
 
-    int findTabStop(int from, bool decimal) {
-        for (int i = 0; i < kMaxTabs && tabs_.positions[i] != 0; ++i) {
-            if (tabs_.positions[i] < from) continue;
-            if (tabs_.positions[i] >= saved.right) return -1;
-            if (decimal) tabs_.decimal[i] = true;
-            return tabs_.positions[i];
-        }
-        return -1;
-    }
+    int findTabStop(int from, bool decimal) { return tabs_.stops.find(from, saved.right, decimal); }
 
     // Characters and their attribute bytes -------------------------------------------------------------------
 
@@ -332,14 +245,7 @@ private:
     void takeAttributeByte(BYTE attribute) {
         if (attribute == saved.attributeByte) return;
         saved.attributeByte = attribute;
-        const bool underline = saved.attributes & kUnderlineBit;
-        if ((attribute & kNoUnderline) && underline) {
-            saved.attributes &= ~kUnderlineBit;
-            out.putAttr(CharAttr::Underline, false);
-        } else if (!(attribute & kNoUnderline) && !underline) {
-            saved.attributes |= kUnderlineBit;
-            out.putAttr(CharAttr::Underline, true);
-        }
+        kNoteAttributes.change(out, saved.attributes, kUnderlineBit, !(attribute & kNoUnderline));
     }
 
     void handle() {
@@ -354,8 +260,7 @@ private:
         if (attribute < 0) return endNote();
         saved.consumed = static_cast<WORD>(saved.consumed + 2);
         takeAttributeByte(static_cast<BYTE>(attribute));
-        if (saved.attributeByte & kLineDrawing)
-            return sendChar(multimate::lineDrawingChar(static_cast<BYTE>(character)));
+        if (saved.attributeByte & kLineDrawing) return sendChar(lineDrawingChar(static_cast<BYTE>(character)));
         if (line_.alignChar >= 0 && (character == kTab || character == kIndentTab || character == kDecimalTab ||
                                      character == line_.alignChar)) {
             line_.position = line_.alignTab + (character == line_.alignChar ? 0 : 1);
@@ -378,7 +283,7 @@ private:
                 line_.position = 0;
                 break;
             case kDoubleUnderline:
-                toggle(kDoubleUnderlineBit, CharAttr::DoubleUnderline);
+                toggle(kDoubleUnderlineBit);
                 break;
             case kRaise:
             case kLower:
@@ -407,13 +312,13 @@ private:
                 break;
             }
             case kBold:
-                toggle(kBoldBit, CharAttr::Bold);
+                toggle(kBoldBit);
                 break;
             case kStrikeout:
-                toggle(kStrikeoutBit, CharAttr::Strikeout);
+                toggle(kStrikeoutBit);
                 break;
             case kShadow:
-                toggle(kShadowBit, CharAttr::Shadow);
+                toggle(kShadowBit);
                 break;
             case kCharacterNumber:
                 characterByNumber();
@@ -427,16 +332,16 @@ private:
             case kDecimalTab:
                 decimalTab();
                 break;
-            case 0x00:
-            case 0x04:
-            case 0x11:
-            case 0x1B:
-            case 0x9F:
-            case 0xC1:
-            case 0xD7:
-            case 0xEB:
-            case 0xEF:
-            case 0xFF:
+            case kEndOfPage:
+            case kFirstColumn:
+            case kNextColumn:
+            case kNextColumnToo:
+            case kFooter:
+            case kPageBreak:
+            case kHeader:
+            case kIgnored:
+            case kIgnoredToo:
+            case kMode:
                 break;  // pages, columns, headers and modes have no place in a note
             default:
                 sendChar(static_cast<BYTE>(character));
@@ -456,24 +361,16 @@ private:
 
     void sendSpecial(SpecialChar code) const { out.putSpecial(code, saved.markedText ? 7 : kCountsAsChar); }
 
-    void toggle(WORD bit, CharAttr attr) {
-        saved.attributes ^= bit;
-        out.putAttr(attr, saved.attributes & bit);
-    }
+    void toggle(WORD bit) { kNoteAttributes.put(out, saved.attributes, bit, !(saved.attributes & bit)); }
 
     // Raising ends lowered text, else raises; lowering ends raised text, else lowers.
     void raiseOrLower(bool raise) {
         const WORD ends = raise ? kSubscriptBit : kSuperscriptBit;
         const WORD starts = raise ? kSuperscriptBit : kSubscriptBit;
-        const auto attrOf = [](WORD bit) {
-            return bit == kSuperscriptBit ? CharAttr::Superscript : CharAttr::Subscript;
-        };
         if (saved.attributes & ends) {
-            saved.attributes &= ~ends;
-            out.putAttr(attrOf(ends), false);
+            kNoteAttributes.put(out, saved.attributes, ends, false);
         } else {
-            saved.attributes |= starts;
-            out.putAttr(attrOf(starts), true);
+            kNoteAttributes.put(out, saved.attributes, starts, true);
         }
     }
 
@@ -514,9 +411,9 @@ private:
         const bool digit = code >= '1' && code <= '9';
         if (!digit && !((code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z'))) return;
         takePair();
-        saved.font = multimate::fontNumberOf(code);
+        saved.font = fontNumberOf(code);
         if (digit) {
-            saved.height = multimate::heightOfSizeDigit(code);
+            saved.height = heightOfSizeDigit(code);
             out.putFontById(saved.font);
             out.putHeight(saved.height);
         }
@@ -557,9 +454,7 @@ private:
             return;
         }
         saved.markedText = false;
-        for (const auto& [bit, attr] : kAttributes) {
-            if (saved.attributes & bit) out.putAttr(attr, false);
-        }
+        kNoteAttributes.send(out, saved.attributes, false);
         if (saved.height != kDefaultHeight) out.putHeight(kDefaultHeight);
         saved.height = kDefaultHeight;
         saved.attributes = 0;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "filters/frame/exports.h"
+#include "filters/wordproc/common/char_attrs.h"
 
 namespace vistrel {
 namespace {
@@ -41,6 +42,13 @@ struct ControlSequence {
     int final = -1;
 };
 
+// The attributes a step sends, in this order.
+constexpr wordproc::AttrOf<SaveData> kAttributes[] = {
+    {CharAttr::Bold, [](const SaveData& s) { return s.bold; }},
+    {CharAttr::Strikeout, [](const SaveData& s) { return s.strikeout; }},
+    {CharAttr::Italic, [](const SaveData& s) { return s.italic; }},
+};
+
 class NavyDifFilter : public frame::Filter<SaveData> {
 public:
     static constexpr FilterFormatEntry kFormats[] = {
@@ -56,9 +64,7 @@ public:
     }
 
     void read() {
-        if (saved.bold) out.putAttr(CharAttr::Bold, true);
-        if (saved.strikeout) out.putAttr(CharAttr::Strikeout, true);
-        if (saved.italic) out.putAttr(CharAttr::Italic, true);
+        wordproc::putAttrsOn<SaveData>(out, kAttributes, saved);
         out.putSpacing(LineSpacing::Exactly, 2 * saved.lineUnit, 0, 0);
         out.putMargins(0, kPageWidth);
         out.putAlign(ParaAlign::Left);

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "filters/frame/exports.h"
+#include "filters/wordproc/common/char_attrs.h"
 
 namespace vistrel {
 namespace {
@@ -42,12 +43,12 @@ enum Code : BYTE {
 };
 
 enum Attribute : WORD { kBoldOn = 0x02, kUnderlineOn = 0x04, kSuperscriptOn = 0x08, kSubscriptOn = 0x10 };
-constexpr std::array<std::pair<Attribute, CharAttr>, 4> kAttributes = {{
+constexpr auto kAttributes = wordproc::attrTable<WORD>({
     {kBoldOn, CharAttr::Bold},
     {kUnderlineOn, CharAttr::Underline},
     {kSuperscriptOn, CharAttr::Superscript},
     {kSubscriptOn, CharAttr::Subscript},
-}};
+});
 
 struct SaveData {
     long position = 0;
@@ -93,7 +94,7 @@ public:
 
     void read() {
         column_ = saved.lineColumn;
-        for (const auto& [bit, attr] : kAttributes) out.putAttr(attr, saved.attributes & bit);
+        kAttributes.putAll(out, saved.attributes);
         out.putMargins(0, ruler_.right * kTwipsPerColumn);
         out.putSpacing(LineSpacing::Exactly, saved.lineSpacing, 0, 0);
         out.putIndents(0, 0, 0);
@@ -191,12 +192,7 @@ private:
         return Flow::Continue;
     }
 
-    void toggle(Attribute bit) {
-        saved.attributes ^= bit;
-        for (const auto& [b, attr] : kAttributes) {
-            if (b == bit) out.putAttr(attr, saved.attributes & bit);
-        }
-    }
+    void toggle(Attribute bit) { kAttributes.put(out, saved.attributes, bit, (saved.attributes & bit) == 0); }
 
     // A tab goes to the first stop beyond the column, where there is one.
     void advanceToStop() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "filters/frame/exports.h"
+#include "filters/wordproc/common/char_attrs.h"
 
 namespace vistrel {
 namespace {
@@ -26,6 +27,17 @@ enum class Variant { Write1 = 1, Write2, Ibm, Type3, Type4, Gerbil };
 enum class Reader { Wrapped, Coded, FormFeed, Flagged };
 
 enum Attribute : BYTE { kUnderline = 0x01, kBold = 0x02, kItalic = 0x04, kSuperscript = 0x08, kSubscript = 0x10 };
+// The order in which a step's start sends them, and the order in which a change of them is sent.
+constexpr auto kStartOrder = wordproc::attrTable<BYTE>({{kBold, CharAttr::Bold},
+                                                        {kUnderline, CharAttr::Underline},
+                                                        {kItalic, CharAttr::Italic},
+                                                        {kSuperscript, CharAttr::Superscript},
+                                                        {kSubscript, CharAttr::Subscript}});
+constexpr auto kChangeOrder = wordproc::attrTable<BYTE>({{kUnderline, CharAttr::Underline},
+                                                         {kItalic, CharAttr::Italic},
+                                                         {kBold, CharAttr::Bold},
+                                                         {kSubscript, CharAttr::Subscript},
+                                                         {kSuperscript, CharAttr::Superscript}});
 
 enum Code : int { kFormatRecord = 7, kFormFeed = 12, kReturn = 13, kEndOfText = 14 };
 
@@ -76,10 +88,11 @@ public:
     static constexpr const char* kBuildDate = "Jan 11 1993";
     static constexpr const char* kBuildTime = "13:30:18";
 
-    OpenResult open(FormatId) {
+    OpenResult open(FormatId id) {
         charSet = CharSet::Oem;
+        openName = nameOf(id);
         saved = {};
-        if (!detectVariant()) return static_cast<OpenResult>(-1);
+        if (!detectVariant()) return frame::kNotThisFormat;
         if (variant_ == Variant::Gerbil) {
             readGerbilHeader();
         } else {
@@ -116,6 +129,14 @@ public:
     }
 
 private:
+    // The id only picks the name; an id that is not in the table goes by the last one's.
+    static const char* nameOf(FormatId id) {
+        for (const FilterFormatEntry& entry : kFormats) {
+            if (entry.formatId == static_cast<WORD>(id)) return entry.name;
+        }
+        return std::end(kFormats)[-1].name;
+    }
+
     bool detectVariant() {
         std::array<BYTE, 9> gerbil{};
         in.seek(9);
@@ -280,13 +301,7 @@ private:
     }
 
     // A step starts with every attribute off; those in force are sent.
-    void putAttributeStates() {
-        if (saved.attributes & kBold) out.putAttr(CharAttr::Bold, true);
-        if (saved.attributes & kUnderline) out.putAttr(CharAttr::Underline, true);
-        if (saved.attributes & kItalic) out.putAttr(CharAttr::Italic, true);
-        if (saved.attributes & kSuperscript) out.putAttr(CharAttr::Superscript, true);
-        if (saved.attributes & kSubscript) out.putAttr(CharAttr::Subscript, true);
-    }
+    void putAttributeStates() { kStartOrder.putOn(out, saved.attributes); }
 
     void putTabs() {
         out.startTabs();
@@ -301,11 +316,7 @@ private:
         out.endTabs();
     }
 
-    void areaAttributes(BYTE set, bool on) {
-        if (set & kBold) out.putAttr(CharAttr::Bold, on);
-        if (set & kUnderline) out.putAttr(CharAttr::Underline, on);
-        if (set & kItalic) out.putAttr(CharAttr::Italic, on);
-    }
+    void areaAttributes(BYTE set, bool on) { kStartOrder.send(out, set & (kBold | kUnderline | kItalic), on); }
 
     // One header or footer line a call. Each area's bit is cleared once its text has gone out, so that a pair
     // of lines is sent once; the sub-document stays open for the second line of the pair.
@@ -417,12 +428,7 @@ private:
     }
 
     void setAttributes(BYTE wanted) {
-        const BYTE diff = saved.attributes ^ wanted;
-        if (diff & kUnderline) out.putAttr(CharAttr::Underline, wanted & kUnderline);
-        if (diff & kItalic) out.putAttr(CharAttr::Italic, wanted & kItalic);
-        if (diff & kBold) out.putAttr(CharAttr::Bold, wanted & kBold);
-        if (diff & kSubscript) out.putAttr(CharAttr::Subscript, wanted & kSubscript);
-        if (diff & kSuperscript) out.putAttr(CharAttr::Superscript, wanted & kSuperscript);
+        kChangeOrder.putChanges(out, saved.attributes, wanted);
         saved.attributes = wanted;
     }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "filters/frame/exports.h"
+#include "filters/wordproc/common/char_attrs.h"
 
 namespace vistrel {
 namespace {
@@ -20,7 +21,7 @@ constexpr long kMeasuresAt = 4;
 constexpr long kScaleGap = 16;  // between the right margin and the scale
 constexpr long kBlocksAt = 339;
 constexpr int kCode = 0xFF;
-constexpr OpenResult kNotThisFormat = static_cast<OpenResult>(-1);
+using frame::kNotThisFormat;
 
 enum class Code : BYTE {
     ParagraphEnd = 0x01,
@@ -47,21 +48,29 @@ enum Attribute : BYTE {
     kStrikeout = 0x20,
 };
 
-// The attributes in the order they are sent, with their bit in a block's flags and their code's offset from
-// the first on and off codes.
-struct AttributeInfo {
+// The attributes in the order they are sent.
+constexpr auto kAttributes = wordproc::attrTable<BYTE>({
+    {kBold, CharAttr::Bold},
+    {kUnderline, CharAttr::Underline},
+    {kSuperscript, CharAttr::Superscript},
+    {kSubscript, CharAttr::Subscript},
+    {kItalic, CharAttr::Italic},
+    {kStrikeout, CharAttr::Strikeout},
+});
+
+// Each attribute's bit in a block's flags and its code's offset from the first on and off codes.
+struct AttributeCode {
     Attribute bit;
-    CharAttr attr;
     BYTE blockFlag;
     BYTE code;
 };
-constexpr std::array<AttributeInfo, 6> kAttributes = {{
-    {kBold, CharAttr::Bold, 0x01, 0},
-    {kUnderline, CharAttr::Underline, 0x02, 1},
-    {kSuperscript, CharAttr::Superscript, 0x08, 3},
-    {kSubscript, CharAttr::Subscript, 0x10, 4},
-    {kItalic, CharAttr::Italic, 0x20, 5},
-    {kStrikeout, CharAttr::Strikeout, 0x40, 6},
+constexpr std::array<AttributeCode, 6> kAttributeCodes = {{
+    {kBold, 0x01, 0},
+    {kUnderline, 0x02, 1},
+    {kSuperscript, 0x08, 3},
+    {kSubscript, 0x10, 4},
+    {kItalic, 0x20, 5},
+    {kStrikeout, 0x40, 6},
 }};
 
 struct SaveData {
@@ -197,21 +206,17 @@ private:
 
     static BYTE bitsOf(BYTE flags) {
         BYTE bits = 0;
-        for (const AttributeInfo& a : kAttributes) {
+        for (const AttributeCode& a : kAttributeCodes) {
             if (flags & a.blockFlag) bits |= a.bit;
         }
         return bits;
     }
 
-    // A block starts with its own attributes: those it drops go off, those it names go on.
+    // A block starts with its own attributes: those it drops go off, then every one it names goes on.
     void startAttributes(BYTE flags) {
         const BYTE bits = bitsOf(flags);
-        for (const AttributeInfo& a : kAttributes) {
-            if ((saved.attributes & a.bit) && !(bits & a.bit)) out.putAttr(a.attr, false);
-        }
-        for (const AttributeInfo& a : kAttributes) {
-            if (bits & a.bit) out.putAttr(a.attr, true);
-        }
+        kAttributes.putChanges(out, saved.attributes, saved.attributes & bits);
+        kAttributes.putOn(out, bits);
         saved.attributes = bits;
     }
 
@@ -223,7 +228,7 @@ private:
 
     // Everything in force, at every step start.
     void sendState() {
-        for (const AttributeInfo& a : kAttributes) out.putAttr(a.attr, (saved.attributes & a.bit) != 0);
+        kAttributes.putAll(out, saved.attributes);
         out.putMargins(page_.left * kTwipsPerColumn, page_.rightEdge * kTwipsPerColumn);
         out.putIndents(saved.leftSent * kTwipsPerColumn, saved.rightSent * kTwipsPerColumn,
                        saved.firstSent * kTwipsPerColumn);
@@ -290,16 +295,13 @@ private:
             out.putFontById(saved.font);
             return;
         }
-        for (const AttributeInfo& a : kAttributes) {
-            if (value == static_cast<int>(Code::FirstAttributeOn) + a.code) {
-                saved.attributes |= a.bit;
-                out.putAttr(a.attr, true);
-                return;
-            }
-            if (value == static_cast<int>(Code::FirstAttributeOff) + a.code) {
-                saved.attributes &= static_cast<BYTE>(~a.bit);
-                out.putAttr(a.attr, false);
-                return;
+        for (const AttributeCode& a : kAttributeCodes) {
+            for (const bool on : {true, false}) {
+                const Code first = on ? Code::FirstAttributeOn : Code::FirstAttributeOff;
+                if (value == static_cast<int>(first) + a.code) {
+                    kAttributes.put(out, saved.attributes, a.bit, on);
+                    return;
+                }
             }
         }
         if (value >= 0x20 && value <= 0x3F) {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "filters/frame/exports.h"
+#include "filters/frame/record.h"
+#include "filters/wordproc/common/char_attrs.h"
 
 namespace vistrel {
 namespace {
@@ -33,13 +35,13 @@ enum Attribute : BYTE {
     kSuperscript = 0x08,
     kSubscript = 0x04,
 };
-constexpr std::array<std::pair<Attribute, CharAttr>, 5> kAttributes = {{
+constexpr auto kAttributes = wordproc::attrTable<BYTE>({
     {kBold, CharAttr::Bold},
     {kUnderline, CharAttr::Underline},
     {kDoubleUnderline, CharAttr::DoubleUnderline},
     {kSuperscript, CharAttr::Superscript},
     {kSubscript, CharAttr::Subscript},
-}};
+});
 
 enum Character : BYTE {
     kSpaceToo = 0x01,
@@ -125,7 +127,7 @@ public:
     }
 
     void read() {
-        for (const auto& [bit, attr] : kAttributes) out.putAttr(attr, saved.attributes & bit);
+        kAttributes.putAll(out, saved.attributes);
         out.putMargins(saved.leftMargin * kTwipsPerColumn, saved.rightMargin * kTwipsPerColumn);
         out.putIndents(saved.leftIndentColumn * kTwipsPerColumn, 0, saved.firstLineColumn * kTwipsPerColumn);
         if (saved.ruler != 0) sendTabs(rulers_[saved.ruler - 1]);
@@ -175,7 +177,7 @@ private:
 
     template <std::size_t N>
     static WORD word(const std::array<BYTE, N>& bytes, std::size_t at) {
-        return static_cast<WORD>(bytes[at] | (bytes[at + 1] << 8));
+        return frame::Record<frame::ByteOrder::Little>(bytes).u16(at);
     }
 
     int nextWord() {
@@ -370,10 +372,7 @@ private:
     // An attribute byte is taken whole: what it holds on, what it lacks off; a hidden character changes nothing.
     void applyAttributes(int attribute) {
         if (attribute & kHidden) return;
-        for (const auto& [bit, attr] : kAttributes) {
-            const bool on = attribute & bit;
-            if (on != static_cast<bool>(saved.attributes & bit)) out.putAttr(attr, on);
-        }
+        kAttributes.putChanges(out, saved.attributes, static_cast<BYTE>(attribute));
         saved.attributes = static_cast<BYTE>(attribute & ~kHidden);
     }
 

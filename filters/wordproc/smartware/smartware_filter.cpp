@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "filters/frame/exports.h"
+#include "filters/wordproc/common/char_attrs.h"
 
 namespace vistrel {
 namespace {
@@ -31,6 +32,11 @@ enum Attribute : BYTE {
     kUnderline = 0x40,
     kBoldUnderline = 0x80,
 };
+constexpr auto kAttributes = wordproc::attrTable<BYTE>({{kItalic, CharAttr::Italic},
+                                                        {kBold, CharAttr::Bold},
+                                                        {kUnderline, CharAttr::Underline},
+                                                        {kSuperscript, CharAttr::Superscript},
+                                                        {kSubscript, CharAttr::Subscript}});
 
 struct Font {
     BYTE id = 0;
@@ -117,9 +123,7 @@ public:
         saved.leftSent = saved.left;
         saved.rightSent = saved.right;
         saved.firstSent = saved.firstLine;
-        for (const BYTE bit : {kItalic, kBold, kUnderline, kSuperscript, kSubscript}) {
-            if (has(saved.attributes, bit)) out.putAttr(attrOf(bit), true);
-        }
+        kAttributes.putOn(out, saved.attributes);
         out.putFontById(saved.fontId);
         out.putHeight(static_cast<WORD>(saved.height / 5));
         saved.fontSent = saved.fontId;
@@ -193,23 +197,6 @@ private:
         out.endFontTable();
     }
 
-    static bool has(BYTE bits, BYTE bit) { return (bits & bit) != 0; }
-
-    static CharAttr attrOf(BYTE bit) {
-        switch (bit) {
-            case kItalic:
-                return CharAttr::Italic;
-            case kBold:
-                return CharAttr::Bold;
-            case kUnderline:
-                return CharAttr::Underline;
-            case kSuperscript:
-                return CharAttr::Superscript;
-            default:
-                return CharAttr::Subscript;
-        }
-    }
-
     // The attributes in force, with bold-and-underline counted as both.
     static BYTE effective(BYTE bits) {
         BYTE e = bits & static_cast<BYTE>(~kBoldUnderline);
@@ -218,10 +205,7 @@ private:
     }
 
     void putCharFormat(BYTE oldBits, BYTE newBits) {
-        const BYTE was = effective(oldBits), now = effective(newBits);
-        for (const BYTE bit : {kItalic, kBold, kUnderline, kSuperscript, kSubscript}) {
-            if (has(was, bit) != has(now, bit)) out.putAttr(attrOf(bit), has(now, bit));
-        }
+        kAttributes.putChanges(out, effective(oldBits), effective(newBits));
         if (saved.fontId != saved.fontSent) {
             saved.fontSent = saved.fontId;
             out.putFontById(saved.fontId);

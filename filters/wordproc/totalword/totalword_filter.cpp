@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "filters/frame/exports.h"
+#include "filters/wordproc/common/char_attrs.h"
 
 namespace vistrel {
 namespace {
@@ -55,23 +56,19 @@ enum Attribute : BYTE {
     kShadowBit = 0x20,
 };
 
-struct AttributeInfo {
-    Attribute bit;
-    CharAttr attr;
-};
 // The order in which a step start turns them on, and the order in which a paragraph end turns them off.
-constexpr std::array<AttributeInfo, 6> kOnOrder = {{{kBoldBit, CharAttr::Bold},
-                                                    {kStrikeBit, CharAttr::Strikeout},
-                                                    {kUnderlineBit, CharAttr::Underline},
-                                                    {kSuperBit, CharAttr::Superscript},
-                                                    {kSubBit, CharAttr::Subscript},
-                                                    {kShadowBit, CharAttr::Shadow}}};
-constexpr std::array<AttributeInfo, 6> kOffOrder = {{{kSuperBit, CharAttr::Superscript},
-                                                     {kSubBit, CharAttr::Subscript},
+constexpr auto kOnOrder = wordproc::attrTable<BYTE>({{kBoldBit, CharAttr::Bold},
+                                                     {kStrikeBit, CharAttr::Strikeout},
                                                      {kUnderlineBit, CharAttr::Underline},
-                                                     {kShadowBit, CharAttr::Shadow},
-                                                     {kBoldBit, CharAttr::Bold},
-                                                     {kStrikeBit, CharAttr::Strikeout}}};
+                                                     {kSuperBit, CharAttr::Superscript},
+                                                     {kSubBit, CharAttr::Subscript},
+                                                     {kShadowBit, CharAttr::Shadow}});
+constexpr auto kOffOrder = wordproc::attrTable<BYTE>({{kSuperBit, CharAttr::Superscript},
+                                                      {kSubBit, CharAttr::Subscript},
+                                                      {kUnderlineBit, CharAttr::Underline},
+                                                      {kShadowBit, CharAttr::Shadow},
+                                                      {kBoldBit, CharAttr::Bold},
+                                                      {kStrikeBit, CharAttr::Strikeout}});
 
 struct SaveData {
     long position = 0;
@@ -121,9 +118,7 @@ public:
         out.putFontById(saved.font);
         parseLayout(saved.layout);
         if (saved.escapeIndent) sendEscapeIndent();
-        for (const AttributeInfo& a : kOnOrder) {
-            if (saved.attributes & a.bit) out.putAttr(a.attr, true);
-        }
+        kOnOrder.putOn(out, saved.attributes);
         out.putAlign(saved.alignment);
         int b = in.get();
         for (;;) {
@@ -643,12 +638,7 @@ private:
         saved.hidden = false;
         in.get();
         in.get();
-        for (const AttributeInfo& a : kOffOrder) {
-            if (saved.attributes & a.bit) {
-                saved.attributes &= static_cast<BYTE>(~a.bit);
-                out.putAttr(a.attr, false);
-            }
-        }
+        kOffOrder.clear(out, saved.attributes);
         return endBreak();
     }
 

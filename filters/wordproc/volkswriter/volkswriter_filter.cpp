@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "filters/frame/exports.h"
+#include "filters/wordproc/common/char_attrs.h"
 
 namespace vistrel {
 namespace {
@@ -49,14 +50,14 @@ enum Attribute : BYTE {
     kSubscriptOn = 0x10,
     kShadowOn = 0x20,
 };
-constexpr std::array<std::pair<Attribute, CharAttr>, 6> kAttributes = {{
+constexpr auto kAttributes = wordproc::attrTable<BYTE>({
     {kBoldOn, CharAttr::Bold},
     {kStrikeoutOn, CharAttr::Strikeout},
     {kUnderlineOn, CharAttr::Underline},
     {kSuperscriptOn, CharAttr::Superscript},
     {kSubscriptOn, CharAttr::Subscript},
     {kShadowOn, CharAttr::Shadow},
-}};
+});
 
 struct Layout {
     LONG left = 0;
@@ -88,9 +89,7 @@ public:
     }
 
     void read() {
-        for (const auto& [bit, attr] : kAttributes) {
-            if (saved.attributes & bit) out.putAttr(attr, true);
-        }
+        kAttributes.putOn(out, saved.attributes);
         out.putMargins(0, kPageWidth);
         sendIndents();
         out.putFontById(saved.font);
@@ -209,12 +208,7 @@ private:
 
     void toggle(Attribute bit) { set(bit, !(saved.attributes & bit)); }
 
-    void set(Attribute bit, bool on) {
-        saved.attributes = static_cast<BYTE>(on ? saved.attributes | bit : saved.attributes & ~bit);
-        for (const auto& [b, attr] : kAttributes) {
-            if (b == bit) out.putAttr(attr, on);
-        }
-    }
+    void set(Attribute bit, bool on) { kAttributes.put(out, saved.attributes, bit, on); }
 
     bool endMarkFollows() {
         const long at = in.tell();
@@ -253,9 +247,7 @@ private:
         in.get();
         in.get();
         skipBlanks();
-        for (const auto& [bit, attr] : kAttributes) {
-            if (saved.attributes & bit) out.putAttr(attr, false);
-        }
+        kAttributes.clear(out, saved.attributes);
         saved.attributes = 0;
         column_ = 0;
         return breakParagraph();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "filters/frame/exports.h"
+#include "filters/wordproc/common/char_attrs.h"
 
 namespace vistrel {
 namespace {
@@ -46,6 +47,14 @@ struct Attributes {
     bool doubleUnderline = false;
     bool superscript = false;
     bool subscript = false;
+};
+// The order in which a step sends them.
+constexpr wordproc::AttrOf<Attributes> kAttributes[] = {
+    {CharAttr::Bold, [](const Attributes& a) { return a.bold; }},
+    {CharAttr::Underline, [](const Attributes& a) { return a.underline; }},
+    {CharAttr::DoubleUnderline, [](const Attributes& a) { return a.doubleUnderline; }},
+    {CharAttr::Superscript, [](const Attributes& a) { return a.superscript; }},
+    {CharAttr::Subscript, [](const Attributes& a) { return a.subscript; }},
 };
 
 // What a run's code turns on: 0 to 8 plain, underlined, doubly underlined, raised or lowered, and 18 to 26 the
@@ -339,12 +348,7 @@ private:
     }
 
     void sendState() const {
-        const Attributes& a = saved.attributes;
-        if (a.bold) out.putAttr(CharAttr::Bold, true);
-        if (a.underline) out.putAttr(CharAttr::Underline, true);
-        if (a.doubleUnderline) out.putAttr(CharAttr::DoubleUnderline, true);
-        if (a.superscript) out.putAttr(CharAttr::Superscript, true);
-        if (a.subscript) out.putAttr(CharAttr::Subscript, true);
+        wordproc::putAttrsOn<Attributes>(out, kAttributes, saved.attributes);
         out.putMargins(0, right_);
         out.putAlign(static_cast<ParaAlign>(saved.alignment));
         out.putIndents(saved.indent, 0, saved.indent);

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "filters/frame/scaling.h"
+#include "filters/wordproc/common/char_attrs.h"
 #include "filters/wordproc/winword/winword.h"
-#include "filters/wordproc/word/common/char_attrs.h"
 
 namespace vistrel::winword {
 namespace {
@@ -18,7 +18,7 @@ bool underlined(const WinChp& c) {
     return c.underline == U;
 }
 
-constexpr word::AttrOf<WinChp> kAttrOrder[] = {
+constexpr wordproc::AttrOf<WinChp> kAttrOrder[] = {
     {CharAttr::Bold, [](const WinChp& c) { return c.bold; }},
     {CharAttr::Italic, [](const WinChp& c) { return c.italic; }},
     {CharAttr::Strikeout, [](const WinChp& c) { return c.strikeout; }},
@@ -112,7 +112,7 @@ void WinWordFilter::putCharChanges() {
     if (sendAll_) {
         for (const auto& a : kAttrOrder) out.putAttr(a.attr, a.on(newChp_));
     } else {
-        word::putAttrChanges<WinChp>(out, kAttrOrder, writtenChp_, newChp_);
+        wordproc::putAttrChanges<WinChp>(out, kAttrOrder, writtenChp_, newChp_);
     }
     if (newChp_.height != writtenChp_.height) out.putHeight(newChp_.height);
     if (newChp_.font != writtenChp_.font) out.putFontById(newChp_.font);

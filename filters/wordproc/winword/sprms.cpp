@@ -410,6 +410,12 @@ bool WinWordFilter::editCells(BYTE code, ByteReader& o) {
         return std::pair<std::size_t, std::size_t>{std::min<std::size_t>(first, cells.size()),
                                                    std::min<std::size_t>(limit, cells.size())};
     };
+    // The first cell and the cell past the last, in the order the record gives them.
+    const auto readSpan = [&] {
+        const BYTE first = o.u8();
+        const BYTE limit = o.u8();
+        return span(first, limit);
+    };
     switch (static_cast<Sprm>(code)) {
         case Sprm::CellShadings: {
             const std::size_t n = o.left() / 2;
@@ -443,7 +449,7 @@ bool WinWordFilter::editCells(BYTE code, ByteReader& o) {
             return true;
         }
         case Sprm::CellDelete: {
-            const auto [a, b] = span(o.u8(), o.u8());
+            const auto [a, b] = readSpan();
             if (a < b) cells.erase(cells.begin() + static_cast<long>(a), cells.begin() + static_cast<long>(b));
             return true;
         }
@@ -455,13 +461,13 @@ bool WinWordFilter::editCells(BYTE code, ByteReader& o) {
             return true;
         }
         case Sprm::CellMerge: {
-            const auto [a, b] = span(o.u8(), o.u8());
+            const auto [a, b] = readSpan();
             if (a < cells.size()) cells[a].firstMerged = true;
             for (std::size_t i = a + 1; i < b; ++i) cells[i].merged = true;
             return true;
         }
         case Sprm::CellSplit: {
-            const auto [a, b] = span(o.u8(), o.u8());
+            const auto [a, b] = readSpan();
             for (std::size_t i = a; i < b; ++i) cells[i].firstMerged = cells[i].merged = false;
             return true;
         }

@@ -41,7 +41,10 @@ enum Code : BYTE {
 };
 
 // Why a stretch of text ends where it does.
-enum Event : unsigned { kCharRun = 1, kParaRun = 2, kSectionEnd = 4, kRefreshChars = 8 };
+using word::kCharRun;
+using word::kParaRun;
+using word::kSectionEnd;
+constexpr unsigned kRefreshChars = word::kFilterEvent;
 
 constexpr WORD kFormatWord2 = static_cast<WORD>(FormatId::WordForWindows20);
 constexpr WORD kWindowsFamily = 0x1000;  // the family's low byte is a Windows pitch-and-family byte
@@ -76,19 +79,9 @@ OpenResult WinWordFilter::open(FormatId id) {
         sectionTable_ = source_.bytesAt(fib_.sectionTable.position, fib_.sectionTable.length);
         sectionCount_ = (sectionTable_.size() - 4) / 10;
     }
-    if (fib_.complexPart.length != 0) {
-        pieces_.read(source_, {word::ByteOrder::Little, 2, 0}, fib_.complexPart.position, fib_.complexPart.length);
-        mainPieces_ = pieces_.mainTextPieces(fib_.mainTextLength);
-    } else {
-        pieces_.single(fib_.textStart, fib_.mainTextLength);
-        mainPieces_ = 1;
-    }
-    word::RunCursors::Tables tables;
-    tables.charBins = fib_.charBins.position;
-    tables.charLength = fib_.charBins.length;
-    tables.paraBins = fib_.paraBins.position;
-    tables.paraLength = fib_.paraBins.length;
-    runs_.read(tables);
+    mainPieces_ = pieces_.readMain(source_, {word::ByteOrder::Little, 2, 0}, fib_.complexPart.position,
+                                   fib_.complexPart.length, fib_.textStart, fib_.mainTextLength);
+    runs_.read(word::RunCursors::Tables{}.bins(fib_.charBins, fib_.paraBins));
     saved.position = pieces_[0].textPosition;
     tell();
     return OpenResult::Ok;
@@ -112,13 +105,11 @@ void WinWordFilter::section() {
 }
 
 void WinWordFilter::tell() {
-    saved.paraPage = runs_.paraPage.wanted;
-    saved.charPage = runs_.charPage.wanted;
+    runs_.keepPages(saved);
 }
 
 void WinWordFilter::seek() {
-    runs_.paraPage.wanted = saved.paraPage;
-    runs_.charPage.wanted = saved.charPage;
+    runs_.restorePages(saved);
     text_.forget();
 }
 
@@ -128,10 +119,7 @@ void WinWordFilter::read() {
 
 // A paragraph whose text lies outside what the bin table covers leaves its cursor behind.
 unsigned WinWordFilter::eventsAtNewPiece(unsigned events) {
-    events = (events & ~kCharRun) | kRefreshChars;
-    runs_.positionPara(saved.piece, saved.position);
-    if (runs_.paraEntry() != runs_.paraPage.lastApplied) events |= kParaRun;
-    return events;
+    return runs_.eventsAtNewPiece(events | kRefreshChars, saved.piece, saved.position);
 }
 
 Flow WinWordFilter::handle(BYTE byte) {
@@ -172,13 +160,8 @@ int WinWordFilter::textByte(DWORD position) {
 }
 
 word::TextBoundary WinWordFilter::nextBoundary() const {
-    const DWORD at = saved.position, end = pieceEnd();
-    word::TextBoundary next{end, 0};
-    if (const auto para = runs_.paraBoundary(at, end)) next = {*para, kParaRun};
     const long long sectionEnd = static_cast<long long>(piece().textPosition) - saved.pieceCp + sectionEndCp_;
-    if (sectionEnd > at && sectionEnd <= end) next.nearer(static_cast<DWORD>(sectionEnd), kSectionEnd);
-    if (const auto chars = runs_.charBoundary(at)) next.nearer(*chars, kCharRun);
-    return next;
+    return runs_.nextBoundary(saved.position, pieceEnd(), sectionEnd);
 }
 
 // Moves to the start of the next piece of the main text; false when there is none.

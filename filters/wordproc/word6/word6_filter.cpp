@@ -45,7 +45,10 @@ enum Code : BYTE {
 };
 
 // Why a stretch of text ends where it does.
-enum Event : unsigned { kCharRun = 1, kParaRun = 2, kSectionEnd = 4, kRefreshChars = 8 };
+using word::kCharRun;
+using word::kParaRun;
+using word::kSectionEnd;
+constexpr unsigned kRefreshChars = word::kFilterEvent;
 
 constexpr std::size_t kFontNameSize = 70;
 constexpr std::size_t kCharEntrySize = 1, kParaEntrySize = 7;  // bytes of a run's entry on each kind of page
@@ -85,13 +88,8 @@ OpenResult Word6Filter::open(FormatId) {
         sectionTable_ = source_.bytesAt(static_cast<long>(fib_.sectionTable.position), fib_.sectionTable.length);
         sectionCount_ = (sectionTable_.size() - 4) / (4 + kSectionDescriptorSize);
     }
-    if (fib_.pieceTable.length != 0) {
-        pieces_.read(source_, {word::ByteOrder::Little, 4, 0}, fib_.pieceTable.position, fib_.pieceTable.length);
-        mainPieces_ = pieces_.mainTextPieces(fib_.mainTextLength);
-    } else {
-        pieces_.single(fib_.textStart, fib_.mainTextLength);
-        mainPieces_ = 1;
-    }
+    mainPieces_ = pieces_.readMain(source_, {word::ByteOrder::Little, 4, 0}, fib_.pieceTable.position,
+                                   fib_.pieceTable.length, fib_.textStart, fib_.mainTextLength);
     cursors_.read({word::ByteOrder::Little, 0, fib_.charBins.position, fib_.charBins.length, fib_.paraBins.position,
                    fib_.paraBins.length, kCharEntrySize, kParaEntrySize});
     tell();
@@ -112,13 +110,11 @@ void Word6Filter::section() {
 }
 
 void Word6Filter::tell() {
-    saved.paraPage = cursors_.paraPage.wanted;
-    saved.charPage = cursors_.charPage.wanted;
+    cursors_.keepPages(saved);
 }
 
 void Word6Filter::seek() {
-    cursors_.paraPage.wanted = saved.paraPage;
-    cursors_.charPage.wanted = saved.charPage;
+    cursors_.restorePages(saved);
 }
 
 void Word6Filter::close() {
@@ -169,13 +165,8 @@ DWORD Word6Filter::pieceEnd() const {
 }
 
 word::TextBoundary Word6Filter::nextBoundary() const {
-    const DWORD at = saved.position, end = pieceEnd();
-    word::TextBoundary next{end, 0};
-    if (const auto para = cursors_.paraBoundary(at, end)) next = {*para, kParaRun};
     const long long sectionEnd = static_cast<long long>(piece().textPosition) - piece().cpStart + sectionEndCp_;
-    if (sectionEnd > at && sectionEnd <= end) next.nearer(static_cast<DWORD>(sectionEnd), kSectionEnd);
-    if (const auto chars = cursors_.charBoundary(at)) next.nearer(*chars, kCharRun);
-    return next;
+    return cursors_.nextBoundary(saved.position, pieceEnd(), sectionEnd);
 }
 
 // Moves to the start of the next piece of the main text; false when there is none.

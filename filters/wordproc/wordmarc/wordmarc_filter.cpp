@@ -8,6 +8,7 @@
 #include <string>
 
 #include "filters/frame/exports.h"
+#include "filters/wordproc/common/char_attrs.h"
 
 namespace vistrel {
 namespace {
@@ -75,6 +76,15 @@ struct SaveData {
     std::array<BYTE, kDecimalTabBits / 8> decimalTabs{};  // by tab index: which tabs of the ruler are decimal ones
 };
 
+// The attributes a step sends, in this order.
+constexpr wordproc::AttrOf<SaveData> kAttributes[] = {
+    {CharAttr::Bold, [](const SaveData& s) { return s.bold; }},
+    {CharAttr::Underline, [](const SaveData& s) { return s.underline; }},
+    {CharAttr::Superscript, [](const SaveData& s) { return s.superscript; }},
+    {CharAttr::Subscript, [](const SaveData& s) { return s.subscript; }},
+    {CharAttr::Italic, [](const SaveData& s) { return s.italic; }},
+};
+
 class WordMarcFilter : public frame::Filter<SaveData> {
 public:
     static constexpr FilterFormatEntry kFormats[] = {
@@ -87,7 +97,7 @@ public:
         charSet = CharSet::Oem;
         saved = {};
         in.seek(0);
-        if (!findFormatBlock()) return OpenResult::BadFile;
+        if (!findFormatBlock()) return frame::kNotThisFormat;
         saved = {};
         in.seek(0);
         return OpenResult::Ok;
@@ -96,11 +106,7 @@ public:
     void read() {
         centred_ = false;
         scanned_ = false;
-        if (saved.bold) out.putAttr(CharAttr::Bold, true);
-        if (saved.underline) out.putAttr(CharAttr::Underline, true);
-        if (saved.superscript) out.putAttr(CharAttr::Superscript, true);
-        if (saved.subscript) out.putAttr(CharAttr::Subscript, true);
-        if (saved.italic) out.putAttr(CharAttr::Italic, true);
+        wordproc::putAttrsOn<SaveData>(out, kAttributes, saved);
         out.putAlign(ParaAlign::Left);
         sendSpacing();
         out.putIndents(saved.indent, 0, 0);

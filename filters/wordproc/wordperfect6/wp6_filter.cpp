@@ -23,7 +23,7 @@ namespace {
 
 using wordperfect::Attribute;
 
-constexpr OpenResult kWrongFormat = static_cast<OpenResult>(-1);
+using frame::kNotThisFormat;
 constexpr WORD kHiddenFlags = kHiddenChar | 0x02;
 constexpr BYTE kAttributeIgnored = 0x80, kAttributeMask = 0x3F;
 constexpr std::size_t kMinVariable = 5;  // header and flags
@@ -38,7 +38,7 @@ constexpr Attribute kAnnounced[] = {
 }  // namespace
 
 OpenResult Wp6Filter::open(FormatId id) {
-    if (id != FormatId::WordPerfect60 && id != FormatId::Empty) return kWrongFormat;
+    if (id != FormatId::WordPerfect60 && id != FormatId::Empty) return kNotThisFormat;
     saved = {};
     return wordperfect::readPrefix(in, saved.position);
 }

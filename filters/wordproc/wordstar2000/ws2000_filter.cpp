@@ -7,6 +7,7 @@
 #include <array>
 
 #include "filters/frame/exports.h"
+#include "filters/wordproc/common/char_attrs.h"
 
 namespace vistrel {
 namespace {
@@ -395,38 +396,20 @@ private:
     }
 
     // Attributes.
-    void toggle(BYTE bit) {
-        saved.attributes ^= bit;
-        sendAttribute(bit, saved.attributes & bit);
+    // The attributes in the order a step sends them; underlining as its style has it.
+    wordproc::AttrTable<BYTE, 5> attributes() const {
+        return wordproc::attrTable<BYTE>({
+            {kBold, CharAttr::Bold},
+            {kItalic, CharAttr::Italic},
+            {kUnderline, saved.underlineStyle == '0' ? CharAttr::WordUnderline : CharAttr::Underline},
+            {kSuperscript, CharAttr::Superscript},
+            {kSubscript, CharAttr::Subscript},
+        });
     }
 
-    void sendAttribute(BYTE bit, bool on) const {
-        switch (bit) {
-            case kBold:
-                out.putAttr(CharAttr::Bold, on);
-                break;
-            case kItalic:
-                out.putAttr(CharAttr::Italic, on);
-                break;
-            case kUnderline:
-                out.putAttr(saved.underlineStyle == '0' ? CharAttr::WordUnderline : CharAttr::Underline, on);
-                break;
-            case kSuperscript:
-                out.putAttr(CharAttr::Superscript, on);
-                break;
-            case kSubscript:
-                out.putAttr(CharAttr::Subscript, on);
-                break;
-            default:
-                break;
-        }
-    }
+    void toggle(BYTE bit) { attributes().put(out, saved.attributes, bit, (saved.attributes & bit) == 0); }
 
-    void sendAttributes() const {
-        for (const BYTE bit : {kBold, kItalic, kUnderline, kSuperscript, kSubscript}) {
-            sendAttribute(bit, saved.attributes & bit);
-        }
-    }
+    void sendAttributes() const { attributes().putAll(out, saved.attributes); }
 
     // Sub-documents: the body's attributes are set aside while one is read and come back, sent whole, at its end.
     void beginSubdoc(Subdoc kind, BYTE attributes, WORD subdocKind, WORD which) {

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "filters/frame/exports.h"
+#include "filters/frame/record.h"
 
 namespace vistrel::works {
 namespace {
@@ -65,9 +66,10 @@ BYTE fromWindowsSet(BYTE byte) {
     }
 }
 
-Header decode(const BYTE* h) {
-    const auto u16 = [h](std::size_t at) { return static_cast<WORD>(h[at] | (h[at + 1] << 8)); };
-    const auto u32 = [&](std::size_t at) { return DWORD{u16(at)} | (DWORD{u16(at + 2)} << 16); };
+Header decode(std::span<const BYTE, Header::kSize> bytes) {
+    const frame::Record<frame::ByteOrder::Little> h(bytes);
+    const auto u16 = [&h](std::size_t at) { return h.u16(at); };
+    const auto u32 = [&h](std::size_t at) { return h.u32(at); };
     Header header;
     header.textStart = u32(34);
     header.textEnd = u32(38) >= 2 ? u32(38) - 2 : 0;

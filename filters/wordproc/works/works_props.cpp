@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "filters/frame/record.h"
 #include "filters/wordproc/works/works.h"
 
 namespace vistrel::works {
@@ -145,8 +146,7 @@ TabStop tabStopOf(WORD position, BYTE kind, TabType previous) {
 }  // namespace
 
 DWORD PropertyPage::limit(std::size_t i) const {
-    const std::size_t at = 4 + 4 * i;
-    return DWORD{bytes[at]} | (DWORD{bytes[at + 1]} << 8) | (DWORD{bytes[at + 2]} << 16) | (DWORD{bytes[at + 3]} << 24);
+    return frame::Record<frame::ByteOrder::Little>(bytes).u32(4 + 4 * i);
 }
 
 void WorksFilter::putBuiltInFonts() {
@@ -331,13 +331,13 @@ void WorksFilter::putPicture() {
     reader.seek(static_cast<LONG>(saved.nextDescription));
     reader.read(d);
     saved.nextDescription += kPictureDescriptionSize;
-    const auto u16 = [&d](std::size_t at) { return static_cast<WORD>(d[at] | (d[at + 1] << 8)); };
-    g.width = u16(6);
-    g.height = u16(8);
-    g.scaledWidth = u16(10);
-    g.scaledHeight = u16(12);
-    const DWORD length = DWORD{u16(14)} | (DWORD{u16(16)} << 16);
-    const DWORD data = DWORD{u16(18)} | (DWORD{u16(20)} << 16);
+    const frame::Record<frame::ByteOrder::Little> description(d);
+    g.width = description.u16(6);
+    g.height = description.u16(8);
+    g.scaledWidth = description.u16(10);
+    g.scaledHeight = description.u16(12);
+    const DWORD length = description.u32(14);
+    const DWORD data = description.u32(18);
     g.left = g.top = g.bottom = g.right = Border{0, 0, kBorderNone};
     reader.seek(static_cast<LONG>(data));
     const WORD type = reader.u16le();

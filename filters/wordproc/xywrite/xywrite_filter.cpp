@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "filters/frame/exports.h"
+#include "filters/wordproc/common/char_attrs.h"
 
 namespace vistrel {
 namespace {
@@ -608,17 +609,12 @@ private:
     // Sends off what the old mode had and the current one lacks, then on what the current one adds.
     void switchAttributes(BYTE old) const {
         const BYTE now = saved.para.mode;
-        const std::array<std::pair<BYTE, CharAttr>, 5> order = {{{kBold, CharAttr::Bold},
-                                                                 {kUnderline, underlineAttr()},
-                                                                 {kItalic, CharAttr::Italic},
-                                                                 {kSuperscript, CharAttr::Superscript},
-                                                                 {kSubscript, CharAttr::Subscript}}};
-        for (const auto& [bit, attr] : order) {
-            if ((old & bit) && !(now & bit)) out.putAttr(attr, false);
-        }
-        for (const auto& [bit, attr] : order) {
-            if ((now & bit) && !(old & bit)) out.putAttr(attr, true);
-        }
+        const auto order = wordproc::attrTable<BYTE>({{kBold, CharAttr::Bold},
+                                                      {kUnderline, underlineAttr()},
+                                                      {kItalic, CharAttr::Italic},
+                                                      {kSuperscript, CharAttr::Superscript},
+                                                      {kSubscript, CharAttr::Subscript}});
+        order.putChangesOffFirst(out, old, now);
     }
 
     // Arguments: comma-separated values of digits with an optional fraction of which two digits count, up to

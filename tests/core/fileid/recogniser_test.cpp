@@ -19,7 +19,7 @@ TEST(SignatureRules, EveryIdARuleYieldsHasANameBut1037) {
         if (!rule.recogniser && !formatName(rule.result)) nameless.insert(static_cast<unsigned>(rule.result));
     }
     EXPECT_EQ(nameless, std::set<unsigned>{1037});
-    EXPECT_EQ(signatureRules().size(), 202u);
+    EXPECT_EQ(signatureRules().size(), 203u);
 }
 
 // Wordstar 4 ------------------------------------------------------------------------------------------------------
@@ -309,6 +309,28 @@ TEST(Recognisers, MacPaintRowsUnpackToExactly72Bytes) {
     zeros.u8(0xc1).u8(0);
     EXPECT_EQ(ask(macPaint, paint(zeros.bytes())), kNone);
     EXPECT_EQ(ask(macPaint, paint(bytesOf({0x50, 0x00}))), kNone) << "flag 80 is no run";
+}
+
+TEST(Recognisers, GemImageExtendedHeaderFitsAndIsSane) {
+    // Header words, planes, pattern length, width and height; the file is as long as the header and 4 bytes.
+    const auto gem = [](unsigned words, unsigned planes, unsigned pattern, unsigned width, unsigned height) {
+        ByteBuilder b;
+        b.u16be(1).u16be(words).u16be(planes).u16be(pattern).u16be(85).u16be(85).u16be(width).u16be(height);
+        return b.text("XIMG").padTo(2 * words + 4).bytes();
+    };
+    EXPECT_EQ(ask(gemImage, gem(59, 4, 2, 265, 113)), Id::GEMImage);
+    EXPECT_EQ(ask(gemImage, gem(17, 1, 1, 20, 86)), Id::GEMImage);
+    EXPECT_EQ(ask(gemImage, gem(10, 24, 8, 1, 1)), Id::GEMImage);
+    EXPECT_EQ(ask(gemImage, gem(9, 4, 2, 265, 113)), kNone) << "nine words and fewer are the signature's";
+    EXPECT_EQ(ask(gemImage, gem(59, 0, 2, 265, 113)), kNone);
+    EXPECT_EQ(ask(gemImage, gem(59, 25, 2, 265, 113)), kNone);
+    EXPECT_EQ(ask(gemImage, gem(59, 4, 0, 265, 113)), kNone);
+    EXPECT_EQ(ask(gemImage, gem(59, 4, 9, 265, 113)), kNone);
+    EXPECT_EQ(ask(gemImage, gem(59, 4, 2, 0, 113)), kNone);
+    EXPECT_EQ(ask(gemImage, gem(59, 4, 2, 265, 0)), kNone);
+    Bytes cut = gem(59, 4, 2, 265, 113);
+    cut.resize(117);
+    EXPECT_EQ(ask(gemImage, cut), kNone) << "a header longer than the file";
 }
 
 Bytes cgmFile(int commandsBefore, unsigned version) {

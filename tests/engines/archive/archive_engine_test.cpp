@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <set>
 
 #include "engines/archive/entries.h"
 #include "tests/engines/archive/archive_host.h"
@@ -83,6 +84,16 @@ TEST(ArchiveEngine, AnswersItsClassCallsAsALevel59ArchiveEngine) {
     char name[16] = {};
     proc(HWND{}, kEngineQuery, 8, reinterpret_cast<LPARAM>(name), nullptr);
     EXPECT_STREQ(name, "Archive");
+    // Its other routines by ordinal: the list-box procedure, the progress dialog and routine, the sort dialog
+    // and the directory hook.
+    const HINSTANCE module = LoadLibrary("QE59ARC.DLL");
+    std::set<FARPROC> routines;
+    for (const WORD ordinal : {100, 200, 300, 301, 302, 303}) routines.insert(GetProcAddress(module, ordinal));
+    EXPECT_EQ(routines.size(), 6u);
+    EXPECT_EQ(routines.count(nullptr), 0u);
+    const auto listBox = reinterpret_cast<WNDPROC>(GetProcAddress(module, WORD{200}));
+    EXPECT_EQ(listBox(HWND{}, WM_PAINT, 0, 0), 0);
+    FreeLibrary(module);
 }
 
 TEST(ArchiveEngine, SaveSelectionIsGrayedWhileNothingIsSelected) {

@@ -800,6 +800,46 @@ TEST(GridDialogs, EditTheirOptionsOnOkAndNothingOnCancel) {
     *d.clipboardOptions = kIncludeHeadings;
 }
 
+// Each module exports its dialog procedures in its own order: run on a dialog that holds both the display box
+// (104) and the print gridlines box (129), each procedure sets only its own from the module's options, whatever
+// the caller passes it at the start.
+TEST(GridDialogs, EachModuleExportsItsDialogProceduresFontCallbacksAndExit) {
+    static constexpr DialogItem kItems[] = {
+        {"BUTTON", "Show gridlines", 104, BS_AUTOCHECKBOX, 10, 10, 110, 10},
+        {"BUTTON", "Print gridlines", 129, BS_AUTOCHECKBOX, 10, 24, 110, 10},
+        {"BUTTON", "Print headings", 128, BS_AUTOCHECKBOX, 10, 38, 110, 10},
+        {"BUTTON", "Cancel", 2, BS_PUSHBUTTON, 130, 10, 50, 14},
+    };
+    constexpr DialogTemplate kBoxes{"Boxes", WS_POPUP | WS_CAPTION, 0, 0, 190, 60, nullptr, 8, kItems};
+    const struct {
+        const char* module;
+        WORD displayOrdinal, printOrdinal;
+    } modules[] = {{"QE70SS.DLL", 3, 2}, {"QE60DB.DLL", 2, 3}};
+    for (const auto& m : modules) {
+        const HINSTANCE module = LoadLibrary(m.module);
+        ASSERT_TRUE(module) << m.module;
+        for (const WORD ordinal : {m.displayOrdinal, m.printOrdinal}) {
+            const auto proc = reinterpret_cast<DLGPROC>(GetProcAddress(module, ordinal));
+            ASSERT_TRUE(proc) << m.module << " " << ordinal;
+            std::string checked;
+            testing::OnDialogShown([&](HWND d) {
+                for (const int id : {104, 129}) checked += IsDlgButtonChecked(d, id) ? std::to_string(id) : "";
+                press(d, 2);
+            });
+            EXPECT_EQ(DialogBoxParam(HINSTANCE{}, kBoxes, HWND{}, proc, 12345), 0);
+            testing::OnDialogShown(nullptr);
+            EXPECT_EQ(checked, ordinal == m.displayOrdinal ? "104" : "129") << m.module << " " << ordinal;
+        }
+        std::set<FARPROC> routines;
+        for (const WORD ordinal : {2, 3, 4, 100, 200, 201, 202, 999}) routines.insert(GetProcAddress(module, ordinal));
+        EXPECT_EQ(routines.size(), 8u) << m.module;
+        EXPECT_EQ(routines.count(nullptr), 0u) << m.module;
+        const auto exit = reinterpret_cast<int (*)(int)>(GetProcAddress(module, kModuleExitOrdinal));
+        EXPECT_EQ(exit(0), 1);
+        FreeLibrary(module);
+    }
+}
+
 // The spreadsheet engine given a field section shows an empty grid and reads no chunk.
 TEST(GridSheet, ASectionOfAnotherTypeShowsAnEmptyGrid) {
     Grid grid("fields\nfield 0 6 Count\nread\n5*records 0\neof\n");

@@ -860,12 +860,28 @@ TEST(VectorEngine, FullScreenEndsWhenTheHostQuitsAndTheHostStillSeesTheQuit) {
     ASSERT_TRUE(PeekMessage(&msg, HWND{}, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, WM_QUIT);
     EXPECT_EQ(msg.wParam, 3u);
+    // The full-screen window's procedure is the module's export 200, beside the engine's at 100.
+    const HINSTANCE module = LoadLibrary("QE70MET.DLL");
+    EXPECT_NE(GetProcAddress(module, WORD{200}), nullptr);
+    EXPECT_NE(GetProcAddress(module, WORD{200}), GetProcAddress(module, kEngineProcOrdinal));
+    FreeLibrary(module);
+}
+
+// The texts of a dialog's controls, by id, joined with '|'.
+std::string labels(HWND dialog, std::initializer_list<int> ids) {
+    std::string joined;
+    for (const int id : ids) {
+        char text[80] = {};
+        GetDlgItemText(dialog, id, text, sizeof text);
+        joined += (joined.empty() ? "" : "|") + std::string(text);
+    }
+    return joined;
 }
 
 TEST(VectorEngine, ThePrintOptionsDialogKeepsItsChoiceOnlyOnOk) {
     const EngineProc proc = engineProc();
     setOptions(EngineOptions{});
-    // By the keyboard: Alt+S chooses "Stretch to margins", Enter confirms and Escape cancels.
+    // By the keyboard: the arrow moves from "Original" to "Stretch to margins", Enter confirms and Escape cancels.
     struct Case {
         UINT key;
         char character;
@@ -883,7 +899,9 @@ TEST(VectorEngine, ThePrintOptionsDialogKeepsItsChoiceOnlyOnOk) {
             GetClientRect(place, &r);
             EXPECT_EQ(testing::PixelAt(place, r.right / 2, r.bottom / 2), RGB(128, 128, 128));
             EXPECT_EQ(testing::PixelAt(place, r.right / 2, 5), RGB(255, 255, 255));
-            testing::Key(dialog, 'S', 's', 0x4);
+            EXPECT_EQ(labels(dialog, {105, 110, 111, 103, 3}),
+                      "Aspect Ratio|Original|Stretch to margins|Print border|Help");
+            testing::Key(dialog, VK_DOWN);
             testing::Key(dialog, c.key, c.character);
         });
         EngineOptionBlock request{EngineDialog::Print, 0, HWND{}, HSTORE{}};
@@ -988,6 +1006,35 @@ TEST(VectorEngine, PrintsTheDrawingOnThePageWithItsAspectOrStretchedAndWithItsBo
     }
 }
 
+// Lines along the four edges of the drawing's box are all printed: the far ones fall on the last dots of the
+// printed part, not past it.
+TEST(VectorEngine, LinesAlongTheDrawingsEdgesArePrinted) {
+    VectorScript script(header(0, 0, 200, 100));
+    script.pen(RGB(0, 0, 0), 1);
+    for (const VectorLine& line : {VectorLine{{0, 0}, {200, 0}}, VectorLine{{0, 100}, {200, 100}},
+                                   VectorLine{{0, 0}, {0, 100}}, VectorLine{{200, 0}, {200, 100}}})
+        script.record(SOVO_LINE, line);
+    TempFile file(script.bytes(), "edges.vrec");
+    Host host(scriptModule(), file.path(), kTestDrawing);
+    host.run().readAll();
+    host.send(kEngineMoreData);
+    const std::string pdf = file.directory() + "edges.pdf";
+    ASSERT_TRUE(printIntoPdf(host, pdf));
+    const Pixels page = pageImage(pdf);
+    if (page.colours.empty()) GTEST_SKIP() << "skipped: pdftoppm is not installed (scripts/deps ui)";
+    // As above: 1950 by 975 dots from (375, 375); each edge is looked for within three dots of its place.
+    const int left = 375, top = 375, right = left + 1950 - 1, bottom = top + 975 - 1;
+    const auto inkNear = [&](int x, int y, bool across) {
+        for (int d = -3; d <= 3; ++d)
+            if (GetRValue(page.at(across ? x + d : x, across ? y : y + d)) < 128) return true;
+        return false;
+    };
+    EXPECT_TRUE(inkNear(left, top + 400, true)) << "left";
+    EXPECT_TRUE(inkNear(right, top + 400, true)) << "right";
+    EXPECT_TRUE(inkNear(left + 900, top, false)) << "top";
+    EXPECT_TRUE(inkNear(left + 900, bottom, false)) << "bottom";
+}
+
 TEST(VectorEngine, TheClipboardOptionsDialogSetsTheFormatsByItsBoxes) {
     const EngineProc proc = engineProc();
     setOptions(EngineOptions{});
@@ -995,6 +1042,8 @@ TEST(VectorEngine, TheClipboardOptionsDialogSetsTheFormatsByItsBoxes) {
         UpdateWindow(dialog);
         if (const char* folder = std::getenv("VISTREL_VECTOR_LOOK"))
             testing::SaveWindowImage(dialog, std::string(folder) + "/clipboard_options.png");
+        EXPECT_EQ(labels(dialog, {205, 201, 202, 203, 204, 3}),
+                  "Clipboard output formats|Bitmap|Device Independent Bitmap (DIB)|Metafile Picture|Palette|Help");
         EXPECT_TRUE(IsDlgButtonChecked(dialog, 203)) << "the metafile picture, as the options had it";
         CheckDlgButton(dialog, 201, 0);  // no bitmap
         CheckDlgButton(dialog, 204, 0);  // no palette

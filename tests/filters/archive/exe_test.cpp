@@ -6,6 +6,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/chunker_run.h"
 #include "tests/support/filter_check.h"
+#include "tests/support/fixture_recipe.h"
 #include "tests/support/trace.h"
 
 namespace vistrel::test {
@@ -143,6 +144,13 @@ TEST(ExeFilter, ResumesAndSurvivesDamage) {
     const std::string text = report(cut);
     EXPECT_NE(at(text, "Segment Table"), std::string::npos);
     EXPECT_EQ(at(text, "Resident-Name Table ("), std::string::npos) << text;
+}
+
+// The files the filter check reads: the library above, and a DOS program whose header is followed by its code.
+TEST(ExeFilter, FixturesAreTheirRecipes) {
+    holdFixtureRecipe("RF70EXE", "library.exe", windowsLibrary());
+    holdFixtureRecipe("RF70EXE", "program.exe",
+                      dosHeader({{2, 2}, {4, 2}, {5, 0x10}, {12, 0x1C}}, 0x40).fill(100).bytes());
 }
 
 }  // namespace

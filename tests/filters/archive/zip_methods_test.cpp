@@ -10,6 +10,7 @@
 #include "filters/archive/zip/decoders/crc32.h"
 #include "tests/filters/archive/zip_support.h"
 #include "tests/support/bitmap_image.h"
+#include "tests/support/fixture_recipe.h"
 
 namespace vistrel::test {
 namespace {
@@ -352,6 +353,76 @@ TEST(ZipMethods, OutputPastTheDeclaredSizeIsRefused) {
     const Extraction x = extractZip(file.path(), 0);
     EXPECT_EQ(x.result, 2);
     EXPECT_LE(x.bytes.size(), 4096u);
+}
+
+// Deflate in one final block of the fixed codes that holds literals alone: every byte is its own code.
+Bytes fixedCodeLiterals(const std::string& text) {
+    BitWriter out;
+    out.put(1, 1);  // the final block
+    out.put(1, 2);  // of fixed codes
+    for (const char c : text) {
+        const unsigned literal = static_cast<BYTE>(c);
+        if (literal < 144) {
+            out.code(0x30 + literal, 8);
+        } else {
+            out.code(0x190 + literal - 144, 9);
+        }
+    }
+    out.code(0, 7);  // the end of the block
+    return out.bytes();
+}
+
+struct ArchiveEntry {
+    std::string name;
+    std::string text;
+    WORD method = 0;     // 0 stored, 8 deflated
+    WORD date = 0x1CC1;  // 1 June 1994
+    WORD time = 0x4BC0;  // 09:30
+    std::string comment;
+};
+
+// An archive of these entries as a version 2.0 writer on MS-DOS stores them, owner read and write.
+Bytes archiveOf(const std::vector<ArchiveEntry>& entries) {
+    constexpr WORD kVersion = 20;
+    constexpr DWORD kOwnerReadWrite = 0600u << 16;
+    ByteBuilder local, central;
+    for (const ArchiveEntry& e : entries) {
+        zip::Crc32 crc;
+        crc.add({reinterpret_cast<const BYTE*>(e.text.data()), e.text.size()});
+        const Bytes data = e.method == 8 ? fixedCodeLiterals(e.text) : Bytes(e.text.begin(), e.text.end());
+        const auto head = [&](ByteBuilder& b) {
+            b.u16le(0).u16le(e.method).u16le(e.time).u16le(e.date).u32le(crc.value());
+            b.u32le(static_cast<DWORD>(data.size())).u32le(static_cast<DWORD>(e.text.size()));
+            b.u16le(static_cast<unsigned>(e.name.size())).u16le(0);
+        };
+        const auto offset = static_cast<DWORD>(local.size());
+        local.text("PK").u8(3).u8(4).u16le(kVersion);
+        head(local);
+        local.text(e.name).raw(data);
+        central.text("PK").u8(1).u8(2).u16le(kVersion).u16le(kVersion);
+        head(central);
+        central.u16le(static_cast<unsigned>(e.comment.size())).u16le(0).u16le(0).u32le(kOwnerReadWrite).u32le(offset);
+        central.text(e.name).text(e.comment);
+    }
+    const auto count = static_cast<unsigned>(entries.size());
+    ByteBuilder b;
+    b.raw(local.bytes()).raw(central.bytes()).text("PK").u8(5).u8(6).u16le(0).u16le(0).u16le(count).u16le(count);
+    b.u32le(static_cast<DWORD>(central.size())).u32le(static_cast<DWORD>(local.size())).u16le(0);
+    return b.bytes();
+}
+
+// The archive the filter check reads: a folder, a deflated letter with a comment, a stored file of another
+// date, a deflated table of every byte value, and an empty file.
+TEST(ZipMethods, FixtureIsItsRecipe) {
+    std::string letter, table;
+    for (int k = 0; k < 40; ++k) letter += "Dear reader,\r\n";
+    for (int k = 0; k < 1024; ++k) table += static_cast<char>(k % 256);
+    holdFixtureRecipe("RF70ZIP", "entries.zip",
+                      archiveOf({{"docs/", ""},
+                                 {"docs/letter.txt", letter, 8, 0x1CC1, 0x4BC0, "the letter"},
+                                 {"readme.txt", "Read me first.\r\n", 0, 0x279F, 0x8000},
+                                 {"data/table.dat", table, 8},
+                                 {"empty.txt", ""}}));
 }
 
 }  // namespace

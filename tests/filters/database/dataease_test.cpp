@@ -6,6 +6,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/chunker_run.h"
 #include "tests/support/filter_check.h"
+#include "tests/support/fixture_recipe.h"
 #include "tests/support/trace.h"
 
 namespace vistrel::test {
@@ -108,6 +109,18 @@ TEST(DataEaseFilter, RecordsLargerThanTheOldWindow) {
     const std::string text = db.traced();
     EXPECT_NE(text.find("T0:t=record 2|"), std::string::npos) << text.substr(0, 200);
     EXPECT_NE(text.find("T11:t=end|"), std::string::npos);
+}
+
+// The files the filter check reads: the form, which the filter opens, and its data file beside it, with deleted
+// records, a phone number's picture and choices in and beyond the list.
+TEST(DataEaseFilter, FixtureIsItsRecipe) {
+    ByteBuilder dbm;
+    for (unsigned k = 0; k < 30; ++k) {
+        const std::string n = std::to_string(k);
+        dbm.raw(record(k % 6 == 5 ? 1 : 0, "Name " + n, "55512340" + std::to_string(k % 10) + "0", k, k % 4));
+    }
+    holdFixtureRecipe(kModule, "shop.dbm", dbm.bytes(), false);
+    holdFixtureRecipe(kModule, "SHOP.DBA", Database::shopForm(kFields));
 }
 
 }  // namespace

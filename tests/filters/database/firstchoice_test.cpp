@@ -5,6 +5,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/chunker_run.h"
 #include "tests/support/filter_check.h"
+#include "tests/support/fixture_recipe.h"
 #include "tests/support/trace.h"
 
 namespace vistrel::test {
@@ -87,6 +88,11 @@ TEST(FirstChoiceDbFilter, OlderLayoutEndsWithItsChain) {
     EXPECT_EQ(trace(kModule, olderLayout(5, 0xFFFF)), "Name:v=first|<record>\nName:v=second|<record>\n")
         << "a count beyond the chain of records";
     EXPECT_EQ(trace(kModule, olderLayout(5, 2)), "<refused -2>") << "a chain of records that turns back";
+}
+
+// The file the filter check reads: labels and values of the third layout.
+TEST(FirstChoiceDbFilter, FixtureIsItsRecipe) {
+    holdFixtureRecipe(kModule, "contacts.fol", layoutThree());
 }
 
 }  // namespace

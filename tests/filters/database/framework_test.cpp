@@ -6,6 +6,7 @@
 #include "tests/support/chunker_run.h"
 #include "tests/support/field_tables.h"
 #include "tests/support/filter_check.h"
+#include "tests/support/fixture_recipe.h"
 #include "tests/support/trace.h"
 
 namespace vistrel::test {
@@ -136,6 +137,11 @@ TEST(FrameworkFilter, ResumesInEveryKindOfSection) {
          checkFilter(kModule, file.path(), {.positions = 50, .truncations = 60, .corruptions = 30}))
         ADD_FAILURE() << fault;
     for (const std::string& fault : checkChunker(kModule, file.path())) ADD_FAILURE() << fault;
+}
+
+// The file the filter check reads: a text frame, a database and a spreadsheet frame.
+TEST(FrameworkFilter, FixtureIsItsRecipe) {
+    holdFixtureRecipe(kModule, "frames.fw3", frameworkFile());
 }
 
 }  // namespace

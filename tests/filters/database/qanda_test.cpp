@@ -5,6 +5,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/chunker_run.h"
 #include "tests/support/filter_check.h"
+#include "tests/support/fixture_recipe.h"
 #include "tests/support/trace.h"
 
 namespace vistrel::test {
@@ -95,6 +96,17 @@ TEST(QandaDbFilter, ManyFieldsAndRecordsResume) {
     const TempFile file(db.build());
     EXPECT_TRUE(checkFilter(kModule, file.path(), {.positions = 30, .truncations = 40, .corruptions = 24}).empty());
     EXPECT_TRUE(checkChunker(kModule, file.path()).empty());
+}
+
+// The file the filter check reads: every kind of value in the file's own settings, one record after another.
+TEST(QandaDbFilter, FixtureIsItsRecipe) {
+    QandaRecipe db{kFields};
+    for (int r = 0; r < 30; ++r) {
+        const std::string n = std::to_string(r);
+        db.records.push_back({"Name " + n, "-12" + n, n + ".5", "1992/10/0" + std::to_string(r % 9 + 1),
+                              std::to_string(r % 24) + ":15", "C\xFF" + n, r % 4 ? "" : n + ".25"});
+    }
+    holdFixtureRecipe(kModule, "contacts.dtf", db.build());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/chunker_run.h"
 #include "tests/support/filter_check.h"
+#include "tests/support/fixture_recipe.h"
 #include "tests/support/trace.h"
 
 namespace vistrel::test {
@@ -138,6 +139,15 @@ TEST(RbaseFilter, ASchemaGoneAtATableChangeEndsTheData) {
     EXPECT_TRUE(run.readAll(100));
     const std::string end = "TIME    :u=60|<record>\n<eof>";
     EXPECT_EQ(sink.text().substr(sink.text().size() - end.size()), end) << "the rows read so far stay";
+}
+
+// The files the filter check reads: the rows file, which the filter opens, and the schema file beside it.
+TEST(RbaseFilter, FixtureIsItsRecipe) {
+    RowsFile rows;
+    const Bytes schema =
+        schemaFile({{"SYSINFO ", 1, 1, 16, 1}, {"PARTS   ", 5, 3, 16, 1}, {"EMPTY   ", 1, 0, 0, 2}}, kColumns);
+    holdFixtureRecipe(kModule, "shop1.rbf", schema, false);
+    holdFixtureRecipe(kModule, "SHOP2.RBF", partsRows(rows));
 }
 
 }  // namespace

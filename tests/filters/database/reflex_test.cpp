@@ -6,6 +6,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/chunker_run.h"
 #include "tests/support/filter_check.h"
+#include "tests/support/fixture_recipe.h"
 #include "tests/support/trace.h"
 
 namespace vistrel::test {
@@ -145,6 +146,11 @@ TEST(ReflexFilter, RecordsLongerThanAKilobyte) {
     file.raw(unitBlock(2, 2, fields.bytes())).raw(dataBlock(10, 0, {record.bytes()}, {}, 1));
     const std::string text = trace(kModule, file.bytes());
     EXPECT_NE(text.find("F149:d=149|<record>"), std::string::npos) << text.substr(0, 300);
+}
+
+// The file the filter check reads: texts in place and far away, an empty value and a chain that ends early.
+TEST(ReflexFilter, FixtureIsItsRecipe) {
+    holdFixtureRecipe(kModule, "accounts.rxd", reflexFile(true));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "tests/support/chunker_run.h"
 #include "tests/support/field_tables.h"
 #include "tests/support/filter_check.h"
+#include "tests/support/fixture_recipe.h"
 #include "tests/support/trace.h"
 
 namespace vistrel::test {
@@ -128,6 +129,17 @@ TEST(SmartDbFilter, ResumesAtEveryRecord) {
     const TempFile file(db.build());
     EXPECT_TRUE(checkFilter(kModule, file.path(), {.positions = 100, .truncations = 60, .corruptions = 20}).empty());
     EXPECT_TRUE(checkChunker(kModule, file.path()).empty());
+}
+
+// The file the filter check reads: deleted records among live ones, texts with a tilde, empty values by status.
+TEST(SmartDbFilter, FixtureIsItsRecipe) {
+    SmartRecipe db{kFields};
+    for (int k = 0; k < 40; ++k) {
+        const Bytes statuses = k % 5 == 4 ? Bytes{3, 0, 9} : Bytes{0, 0, 0};
+        const Bytes name = k % 5 == 4 ? Bytes{0} : values({text(k % 3 ? "a~b" : "full"), Bytes{0}});
+        db.records.push_back(record(k % 7 == 3 ? 0x80 : 0, statuses, values({name, real(k * 2.5), real(k)})));
+    }
+    holdFixtureRecipe(kModule, "orders.db", db.build());
 }
 
 }  // namespace

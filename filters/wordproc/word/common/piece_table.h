@@ -35,6 +35,17 @@ public:
     void read(ByteSource& source, const PieceTableFormat& format, DWORD position, DWORD length);
     // A document saved in full: one piece of text.
     void single(DWORD textPosition, DWORD length);
+    // The complex part when the document has one (its length is not 0), else one piece of the main text; gives
+    // the number of pieces that hold the main text.
+    std::size_t readMain(ByteSource& source, const PieceTableFormat& format, DWORD position, DWORD length,
+                         DWORD textStart, DWORD mainTextLength) {
+        if (length == 0) {
+            single(textStart, mainTextLength);
+            return 1;
+        }
+        read(source, format, position, length);
+        return mainTextPieces(mainTextLength);
+    }
 
     bool complex() const { return complex_; }
     std::size_t size() const { return pieces_.size(); }

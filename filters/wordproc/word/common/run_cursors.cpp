@@ -122,4 +122,19 @@ std::optional<DWORD> RunCursors::charBoundary(DWORD at) const {
     return std::nullopt;
 }
 
+TextBoundary RunCursors::nextBoundary(DWORD at, DWORD end, long long sectionEnd) const {
+    TextBoundary next{end, 0};
+    if (const auto para = paraBoundary(at, end)) next = {*para, kParaRun};
+    if (sectionEnd > at && sectionEnd <= end) next.nearer(static_cast<DWORD>(sectionEnd), kSectionEnd);
+    if (const auto chars = charBoundary(at)) next.nearer(*chars, kCharRun);
+    return next;
+}
+
+unsigned RunCursors::eventsAtNewPiece(unsigned events, std::size_t piece, DWORD position) {
+    events &= ~kCharRun;
+    positionPara(piece, position);
+    if (paraEntry() != paraPage.lastApplied) events |= kParaRun;
+    return events;
+}
+
 }  // namespace vistrel::word

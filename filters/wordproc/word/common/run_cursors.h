@@ -14,7 +14,11 @@
 
 namespace vistrel::word {
 
-// Where the stretch of text being read ends, and why (event bits of the filter's own).
+// Why a stretch of text ends: the events that the Word filters share, and a bit that each gives a meaning of
+// its own (the character properties to be worked out again, or the piece's modifier to be applied).
+enum TextEvent : unsigned { kCharRun = 1, kParaRun = 2, kSectionEnd = 4, kFilterEvent = 8 };
+
+// Where the stretch of text being read ends, and why.
 struct TextBoundary {
     DWORD position;
     unsigned events;
@@ -40,6 +44,17 @@ public:
         DWORD charBins = 0, charLength = 0, paraBins = 0, paraLength = 0;
         std::size_t charEntrySize = 1, paraEntrySize = 1;  // bytes of a run's entry on each kind of page
         bool lookUpEveryPage = false;  // find pages through the bin table even in a document saved in full
+
+        // The two bin tables, from the parts of a file information block that give them (each a position
+        // and a length).
+        template <class Part>
+        Tables& bins(const Part& chars, const Part& paras) {
+            charBins = chars.position;
+            charLength = chars.length;
+            paraBins = paras.position;
+            paraLength = paras.length;
+            return *this;
+        }
     };
 
     // Reads both bin tables, after the piece table; the cursors then want their first pages.
@@ -59,6 +74,24 @@ public:
     std::optional<DWORD> paraBoundary(DWORD position, DWORD end) const;
     // The end of the character run when it is not before the position.
     std::optional<DWORD> charBoundary(DWORD position) const;
+    // The nearest end of the stretch from the position: the piece's end, the paragraph run's, the section's
+    // (a file position, below the position when no section ends there) and the character run's.
+    TextBoundary nextBoundary(DWORD position, DWORD pieceEnd, long long sectionEnd = -1) const;
+    // The events after a piece's end: its character run ends with it, and its paragraph is looked for again,
+    // an event when the paragraph's entry is another than the one applied last.
+    unsigned eventsAtNewPiece(unsigned events, std::size_t piece, DWORD position);
+
+    // The pages the cursors want, which the save data keeps at every break, and taking them back.
+    template <class Saved>
+    void keepPages(Saved& saved) const {
+        saved.paraPage = paraPage.wanted;
+        saved.charPage = charPage.wanted;
+    }
+    template <class Saved>
+    void restorePages(const Saved& saved) {
+        paraPage.wanted = saved.paraPage;
+        charPage.wanted = saved.charPage;
+    }
 
     BYTE charEntry() const { return charRunsLeft_ ? charPage.entry() : 0; }
     BYTE paraEntry() const { return paraPage.entry(); }

@@ -30,21 +30,29 @@ ByteBuilder gemHeader(unsigned planes, unsigned width, unsigned height, unsigned
     return b;
 }
 
-TEST(GemFilter, SamplesAgreeWithGemtopnm) {
+// An extended header of one 8-pixel row: "XIMG", the colour model and a red, green and blue for each colour.
+ByteBuilder ximgHeader(unsigned planes, std::initializer_list<std::array<unsigned, 3>> colours, unsigned model = 0) {
+    ByteBuilder b;
+    b.u16be(1).u16be(static_cast<unsigned>(11 + 3 * colours.size())).u16be(planes).u16be(1).u16be(85).u16be(85);
+    b.u16be(8).u16be(1).text("XIMG").u16be(model);
+    for (const auto& c : colours) b.u16be(c[0]).u16be(c[1]).u16be(c[2]);
+    return b;
+}
+
+TEST(GemFilter, SamplesAreIdentifiedAndAgreeWithGemtopnm) {
     VISTREL_REQUIRE_SAMPLES();
-    const std::string twoBlacks =
-        "the sixteen inverted colours give pens 0 and 7 the same black, where gemtopnm "
-        "shows two colours";
+    for (const std::string& path : samplesUnder({"bitmap/gem-img/"})) {
+        EXPECT_EQ(identifiedId(path), std::optional<WORD>(kGem)) << path;
+    }
+    // gemtopnm shows colour images in fixed colours, where the extended headers give their own.
     expectAgreement({"RF67IMG",
                      {"bitmap/gem-img/"},
                      "gemtopnm {}",
-                     kGem,
-                     {{"hypview-title.img", twoBlacks},
-                      {"tos-hyp-alert_bomb.img", twoBlacks},
-                      {"tos-hyp-drvuproc.img", twoBlacks},
-                      {"tos-hyp-pipeline.img", twoBlacks}},
+                     0,
+                     {},
                      {"hypview-orig-st-guide.img", "hypview-st-guide.img", "hypview-tests-st-guide.img",
-                      "opengem-HOUSE.IMG", "opengem-SHIP.IMG", "tos-hyp-atos.img"}});
+                      "hypview-title.img", "opengem-HOUSE.IMG", "opengem-SHIP.IMG", "tos-hyp-alert_bomb.img",
+                      "tos-hyp-atos.img", "tos-hyp-drvuproc.img", "tos-hyp-pipeline.img"}});
 }
 
 TEST(GemFilter, SamplesResumeAndSurviveDamage) {
@@ -63,6 +71,24 @@ TEST(GemFilter, ItemsBecomeInvertedRows) {
          "00ffff ff00ff 0000ff ffff00 00ff00 ff0000 ffffff>\n<row eecc"},
         // A header longer than nine words is passed over.
         {gemHeader(1, 8, 1, 11).u8(0x80).u8(1).u8(0x0F).bytes(), "<bitmap 8x1x1 flags=4 tile=8x1>\n<row f0>"},
+        // An "XIMG" header's colours, in thousandths by pixel value, for one plane and for two.
+        {ximgHeader(1, {{1000, 1000, 0}, {0, 0, 500}}).u8(0x80).u8(1).u8(0x0F).bytes(),
+         "<bitmap 8x1x1 flags=8 tile=8x1>\n<palette 000080 ffff00>\n<row f0>"},
+        {ximgHeader(2, {{1000, 0, 0}, {0, 1000, 0}, {0, 0, 1000}, {500, 500, 500}})
+             .u8(0x80)
+             .u8(1)
+             .u8(0xF0)
+             .u8(0x80)
+             .u8(1)
+             .u8(0x3C)
+             .bytes(),
+         "<bitmap 8x1x4 flags=8 tile=8x1>\n<palette 808080 0000ff 00ff00 ff0000 808080 0000ff 00ff00 ff0000 808080 "
+         "0000ff 00ff00 ff0000 808080 0000ff 00ff00 ff0000>\n<row eecc"},
+        // A table too short for the planes, or of another colour model, leaves the fixed colours.
+        {ximgHeader(2, {{1000, 0, 0}, {0, 1000, 0}}).u8(0x80).u8(1).u8(0xF0).u8(0x80).u8(1).u8(0x3C).bytes(),
+         "<bitmap 8x1x4 flags=8 tile=8x1>\n<palette 000000 008080"},
+        {ximgHeader(1, {{1000, 1000, 0}, {0, 0, 500}}, 1).u8(0x80).u8(1).u8(0x0F).bytes(),
+         "<bitmap 8x1x1 flags=4 tile=8x1>\n<row f0>"},
         {gemHeader(5, 8, 1).bytes(), "<refused -7>"},
     };
     for (const auto& [file, expected] : cases) EXPECT_EQ(trace("RF67IMG", file).substr(0, expected.size()), expected);

@@ -95,6 +95,16 @@ TEST(PictFilter, PlainBitmapInAVersion2Picture) {
     EXPECT_EQ(trace("RF67PICT", b.bytes(), {}, kPict2), "<bitmap 16x2x1 flags=68 tile=16x1>\n<row f00f><row 8118>");
 }
 
+// Both versions open under the one name, whichever id identification gave.
+TEST(PictFilter, BothVersionsOpenAsMacintoshPict) {
+    const TempFile file(indexedPicture(2, {{2, 1}}), "named.pict");
+    for (const WORD id : {kPict, kPict2}) {
+        const FilterRun run("RF67PICT", file.path(), id);
+        ASSERT_TRUE(run.opened()) << id;
+        EXPECT_STREQ(run.openInfo().name, "Macintosh PICT") << id;
+    }
+}
+
 TEST(PictFilter, PpmtopictPictureEqualsItsSource) {
     if (!decoderAvailable("ppmtopict x")) GTEST_SKIP() << "skipped: ppmtopict is not installed";
     RgbImage picture{23, 9, {}};

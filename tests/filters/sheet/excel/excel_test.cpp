@@ -12,6 +12,7 @@
 #include "tests/support/cell_grid.h"
 #include "tests/support/chunker_run.h"
 #include "tests/support/filter_check.h"
+#include "tests/support/fixture_recipe.h"
 #include "tests/support/trace.h"
 
 namespace vistrel::test {
@@ -1079,6 +1080,113 @@ TEST(ExcelCharts, DataOnTheSheetComeFromTheCellsReferredTo) {
     const std::vector<std::string> texts = textOuts(all);
     for (const char* t : {"Q1", "Q2", "Q3", "Apples", "Pears"}) EXPECT_TRUE(hasText(texts, t)) << t;
     for (const std::string& fault : checkChunker("RF70XL5", file.path(), kExcel5)) ADD_FAILURE() << fault;
+}
+
+// The records of an Excel 4 file from its BOF (of a sheet or a chart) to its EOF, as the filter check's
+// fixtures are written.
+class Excel4Stream {
+public:
+    explicit Excel4Stream(WORD kind) { add(0x0409, ByteBuilder().u16le(0).u16le(kind).u16le(0)); }
+    Excel4Stream& add(WORD type, const ByteBuilder& body = ByteBuilder()) {
+        Workbook::record(b_, type, body);
+        return *this;
+    }
+    Excel4Stream& raw(const ByteBuilder& records) {
+        b_.raw(records.bytes());
+        return *this;
+    }
+    Excel4Stream& dimensions(WORD rows, WORD columns) {
+        return add(0x0200, ByteBuilder().u16le(0).u16le(rows).u16le(0).u16le(columns).u16le(0));
+    }
+    Excel4Stream& number(WORD row, WORD column, double value) {
+        ByteBuilder cell = Workbook::cell(row, column);
+        return add(0x0203, putDouble(cell, value));
+    }
+    // Rows of numbers from `firstRow`, a column for each series.
+    Excel4Stream& numbers(WORD firstRow, const std::vector<std::vector<double>>& series) {
+        for (std::size_t c = 0; c < series[0].size(); ++c)
+            for (std::size_t s = 0; s < series.size(); ++s)
+                number(static_cast<WORD>(firstRow + c), static_cast<WORD>(s), series[s][c]);
+        return *this;
+    }
+    // The chart's frame and its series, each named; `inSeries` adds records inside each series' bracket.
+    Excel4Stream& frameAndSeries(std::size_t count, WORD values, WORD categories, const std::string& name,
+                                 const std::function<void(Excel4Stream&, std::size_t)>& inSeries = {}) {
+        add(0x1002, ByteBuilder().u32le(0).u32le(0).u32le(4000).u32le(3000)).add(0x1033);
+        for (std::size_t s = 0; s < count; ++s) {
+            add(0x1003, ByteBuilder().u16le(1).u16le(1).u16le(values).u16le(categories)).add(0x1033);
+            const std::string text = name.empty() ? "Series" : name + " " + std::to_string(s + 1);
+            if (inSeries) inSeries(*this, s);
+            add(0x100D, ByteBuilder().u16le(0).u8(static_cast<unsigned>(text.size())).text(text));
+            if (!name.empty()) add(0x1004, ByteBuilder().u8(2).u8(2).fill(6));
+            add(0x1034);
+        }
+        return *this;
+    }
+    Excel4Stream& legend(std::uint32_t x, std::uint32_t width, BYTE placement, BYTE kind, WORD flags) {
+        return add(0x1015,
+                   ByteBuilder().u32le(x).u32le(1000).u32le(width).u32le(800).u8(placement).u8(kind).u16le(flags));
+    }
+    // The axis group and its chart type.
+    Excel4Stream& chartType(WORD type, const ByteBuilder& body) {
+        return add(0x1014, ByteBuilder().fill(20)).add(0x1033).add(type, body);
+    }
+    ByteBuilder& end() { return b_.u16le(0x000A).u16le(0); }
+
+private:
+    ByteBuilder b_;
+};
+
+// The files the filter check reads: an Excel 4 chart of two series of columns; one with fonts, three named
+// series, a legend and titled axes over labelled categories; a worksheet with a pie and a line chart embedded in
+// it; and an Excel 2 sheet whose cells reach past its dimensions at three rows.
+TEST(ExcelFilter, FixturesAreTheirRecipes) {
+    constexpr WORD kChart = 0x20, kWorksheet = 0x10;
+    const ByteBuilder bar = ByteBuilder().u16le(0).u16le(50).u16le(0);
+    Excel4Stream columns(kChart);
+    columns.frameAndSeries(2, 4, 0, "").legend(3400, 500, 3, 0, 0).chartType(0x1017, bar).add(0x1034).add(0x1034);
+    columns.dimensions(8, 2).numbers(4, {{3, 7, 2, 9}, {5, 1, 4, 6}});
+    holdFixtureRecipe("RF70XL5", "columns.xlc", columns.end().bytes());
+
+    Excel4Stream titled(kChart);
+    for (int k = 0; k < 4; ++k) titled.add(0x0231, ByteBuilder().u16le(200).u16le(0).u16le(0x7FFF).u8(5).text("Arial"));
+    titled.add(0x0231, ByteBuilder().u16le(360).u16le(1).u16le(0x7FFF).u8(15).text("Times New Roman"));
+    titled.frameAndSeries(3, 4, 4, "Series").chartType(0x1017, bar).add(0x103A, ByteBuilder().fill(12));
+    titled.legend(3300, 600, 3, 1, 0x1F).add(0x1034);
+    titled.raw(chartText("Regional sales", 1, 5)).raw(chartText("Units", 2, 0, {}, 2)).raw(chartText("Region", 3, 0));
+    titled.add(0x1034).dimensions(8, 3);
+    const std::string regions[] = {"North", "South", "East", "West"};
+    for (WORD r = 0; r < 4; ++r)
+        titled.add(0x0204, Workbook::cell(r, 0).u16le(static_cast<unsigned>(regions[r].size())).text(regions[r]));
+    titled.numbers(4, {{17, 26, 11, 85}, {18, 20, 33, 42}, {5, 9, 14, 20}});
+    holdFixtureRecipe("RF70XL5", "titled.xlc", titled.end().bytes());
+
+    Excel4Stream pie(kChart);
+    pie.frameAndSeries(1, 3, 0, "", [](Excel4Stream& x, std::size_t) { x.add(0x100C, ByteBuilder().u16le(2)); });
+    pie.legend(3400, 500, 3, 0, 0).chartType(0x1019, ByteBuilder().u16le(0)).add(0x1034).add(0x1034);
+    pie.dimensions(6, 1).numbers(3, {{2, 5, 3}});
+    Excel4Stream line(kChart);
+    line.frameAndSeries(2, 3, 0, "").legend(3400, 500, 3, 0, 0).chartType(0x1018, ByteBuilder().u16le(0));
+    line.add(0x1034).add(0x1034).dimensions(6, 2).numbers(3, {{2, 5, 3}, {1, 1, 4}});
+    Excel4Stream embedded(kWorksheet);
+    embedded.dimensions(3, 1).numbers(0, {{2, 5, 3}}).raw(pie.end()).raw(line.end());
+    holdFixtureRecipe("RF70XL5", "embedded.xls", embedded.end().bytes());
+
+    Worksheet growing(2);
+    growing.add(0x0000, ByteBuilder().u16le(0).u16le(30).u16le(0).u16le(3));
+    const auto label = [&growing](WORD row, WORD column) {
+        const std::string text = "R" + std::to_string(row) + "C" + std::to_string(column);
+        growing.add(0x0004,
+                    ByteBuilder().u16le(row).u16le(column).fill(3).u8(static_cast<unsigned>(text.size())).text(text));
+    };
+    constexpr std::pair<WORD, WORD> kFurther[] = {{4, 5}, {12, 30}, {20, 40}};
+    for (WORD row = 0; row < 30; ++row) {
+        label(row, 0);
+        label(row, 1);
+        for (const auto& [at, column] : kFurther)
+            if (row == at) label(row, column);
+    }
+    holdFixtureRecipe("RF70XL5", "growing.xls", growing.bytes());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/cell_grid.h"
 #include "tests/support/filter_check.h"
+#include "tests/support/trace.h"
 
 namespace vistrel::test {
 namespace {
@@ -132,6 +133,8 @@ TEST(FirstChoiceFilter, HeadingsLabelsNumbersAndTextsTakeTheirPlaces) {
     EXPECT_EQ(s.at(2, 2).text, "note");  // a slot without its cell: the directory
     EXPECT_EQ(s.at(5, 3).text, "end");
     EXPECT_EQ(checkResume("RF67FCS", file.path()), std::vector<std::string>{});
+    const FilterRun run("RF67FCS", file.path());
+    EXPECT_STREQ(run.openInfo().name, "First Choice (Spreadsheet)");
 }
 
 TEST(FirstChoiceFilter, WideSlotsCarryDates) {

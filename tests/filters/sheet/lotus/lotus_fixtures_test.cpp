@@ -341,6 +341,40 @@ TEST(QpwFilter, AFileCutInsideAPageEndsWithItsLastSection) {
     EXPECT_EQ(*readCellGrid("RF70QPW", file.path()).sheets.at(1).at(0, 0).number(), 7);
 }
 
+// A style names its font in its fifth byte (the fourth holds 0x30 in every notebook seen); other writers make
+// the record longer than eight bytes.
+TEST(QpwFilter, StylesGiveLabelsTheirFonts) {
+    ByteBuilder b = qpwStart();
+    for (const unsigned flags : {0x00, 0x01, 0x02, 0x20})
+        record(b, 207, ByteBuilder().u16le(10).u8(flags).u8(0).text("Arial").u8(0).bytes());
+    const auto style = [](unsigned font, bool longer) {
+        ByteBuilder s;
+        s.u8(0x02).u8(0).u8(0x03).u8(0x30).u8(font).u8(0).u8(0x10).u8(0);
+        if (longer) s.u8(0x33).u8(0x33).u16le(0);
+        return s.bytes();
+    };
+    record(b, 206, style(1, false));
+    record(b, 206, style(2, false));
+    record(b, 206, style(3, true));
+    record(b, 206, style(4, false));
+    record(b, 202, ByteBuilder().u8(0).bytes());
+    record(b, 150, ByteBuilder().u16le(3).u16le(0).u16le(0).bytes());  // column 3 is the last, row 0
+    const char* texts[] = {"plain", "bold", "italic", "struck"};
+    for (unsigned column = 0; column < 4; ++column) {
+        const Bytes head = ByteBuilder().u8(column).u8(0).u16le(0).u16le((column + 1) << 3).bytes();
+        record(b, 15, ByteBuilder().raw(head).u8('\'').text(texts[column]).u8(0).bytes());
+    }
+    record(b, 203, ByteBuilder().u8(0).bytes());
+    const TempFile file(b.bytes());
+    const CellGrid grid = readCellGrid("RF70QPW", file.path());
+    ASSERT_TRUE(grid.ended);
+    const GridSheet& sheet = grid.sheets.at(0);
+    std::vector<WORD> attributes;
+    for (std::size_t column = 0; column < 4; ++column) attributes.push_back(sheet.at(0, column).attributes);
+    EXPECT_EQ(attributes, (std::vector<WORD>{0, 1, 2, 8}));
+    EXPECT_EQ(sheet.at(0, 3).text, "struck");
+}
+
 TEST(QpwFilter, RefusesPasswordsNotebooksWithoutPagesAndOtherVersions) {
     ByteBuilder password = qpwStart();
     record(password, 75, ByteBuilder().u32le(0).bytes());

@@ -111,6 +111,15 @@ TEST(LotusSampleFacts, NotebooksAndWorksheetsGiveEachSheetItsSection) {
     const CellGrid notebook = readCellGrid("RF70QPW", sample("sheet/quattro-pro-wb1/lo-QuattroPro.wb1"));
     EXPECT_TRUE(notebook.ended);
     EXPECT_EQ(names(notebook), (std::vector<std::string>{"page1", "Sheet B", "bizarre"}));
+    // The labels that LibreOffice shows bold, italic, underlined and struck take those attributes from their
+    // styles' fonts.
+    std::vector<std::pair<std::string, WORD>> styled;
+    for (std::size_t column = 2; column <= 5; ++column) {
+        const GridCell& cell = cellSheets(notebook).at(0)->at(0, column);
+        styled.emplace_back(cell.text, cell.attributes);
+    }
+    EXPECT_EQ(styled, (std::vector<std::pair<std::string, WORD>>{
+                          {"bold", 1}, {"italic", 2}, {"underline", 4}, {"strikeout", 8}}));
     EXPECT_EQ(cellSheets(readCellGrid("RF70WK3", sample("sheet/lotus-wk3/lo-SOLVE.WK3"))).size(), 4u);
     EXPECT_EQ(readCellGrid("RF70WK3", sample("sheet/lotus-wk3/lo-SOLVE.FM3")).openResult, -2);
 }

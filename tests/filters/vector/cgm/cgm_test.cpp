@@ -11,6 +11,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/chunker_run.h"
 #include "tests/support/filter_check.h"
+#include "tests/support/fixture_recipe.h"
 #include "tests/support/samples.h"
 #include "tests/support/trace.h"
 #include "tests/support/vector_image.h"
@@ -167,6 +168,26 @@ TEST(CgmFilter, AColourValueExtentWithoutRangeReadsAsTheFullRange) {
     EXPECT_NE(traced(cgm).find("<pen 0 w=0 #008000ff>"), std::string::npos) << traced(cgm);
 }
 
+// TEXT ALIGNMENT gives the horizontal alignment first and the vertical second; a file that centres its text
+// and leaves the vertical at normal draws centred, and the same two values the other way round do not.
+TEST(CgmFilter, TextAlignmentTakesTheHorizontalValueFirst) {
+    const struct {
+        int horizontal, vertical;
+        const char* expected;
+    } cases[] = {
+        {2, 0, "<textout 500,500 6 \"ab\">"},   // centre, normal
+        {0, 2, "<textout 500,500 0 \"ab\">"},   // normal, cap
+        {3, 5, "<textout 500,500 10 \"ab\">"},  // right, bottom
+    };
+    for (const auto& c : cases) {
+        Cgm cgm;
+        cgm.begin().picture().words(5, 18, {c.horizontal, c.vertical, 0, 0, 0, 0});
+        cgm.element(4, 4, ByteBuilder().u16be(500).u16be(500).u16be(1).u8(2).text("ab")).end();
+        const std::string text = traced(cgm);
+        EXPECT_NE(text.find(c.expected), std::string::npos) << c.horizontal << "," << c.vertical << "\n" << text;
+    }
+}
+
 TEST(CgmFilter, PicturesMadeAgainOutOfOrderKeepTheirOwnColours) {
     Cgm cgm;
     cgm.begin().picture().words(5, 34, {1, 255, 0, 0}).words(5, 4, {1}).words(5, 23, {1}).words(5, 22, {1});
@@ -302,6 +323,30 @@ TEST(CgmFilter, SamplesAgreeWithLibreOfficeOnAnInkGrid) {
     }
     ASSERT_GT(files, 10);
     std::printf("mean agreement %.1f%% over %d files\n", total / files * 100, files);
+}
+
+// The file the filter check reads: a colour value extent, then two pictures (the second begun in the long form),
+// each with its own line colour and edges on or off, ten filled triangles or lines, a text in two parts and a
+// circle.
+TEST(CgmFilter, FixtureIsItsRecipe) {
+    Cgm cgm;
+    cgm.begin().words(1, 10, {0, 0, 0, 255, 255, 255});
+    for (const bool second : {false, true}) {
+        cgm.picture(second).words(5, 34, {1, second ? 0 : 255, 0, second ? 255 : 0});
+        cgm.words(5, 4, {1}).words(5, 23, {1}).words(5, 22, {1}).words(5, 30, {second ? 0 : 1});
+        for (int x = 0; x < 500; x += 50) {
+            if (second) {
+                cgm.words(4, 1, {x, 100, x + 40, 140});
+            } else {
+                cgm.words(4, 7, {x, 0, x + 40, 0, x, 40});
+            }
+        }
+        cgm.words(5, 4, {0});
+        cgm.element(4, 4, ByteBuilder().u16be(10).u16be(500).u16be(1).u8(5).text("Hello"));
+        cgm.element(4, 6, ByteBuilder().u16be(1).u8(3).text("abc"));
+        cgm.words(4, 12, {500, 500, 100}).words(0, 5, {});
+    }
+    holdFixtureRecipe(kModule, "two-pictures.cgm", cgm.end().bytes());
 }
 
 }  // namespace

@@ -6,9 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "platform/kernel/module.h"
 #include "tests/filters/vector/chunk_records.h"
 #include "tests/support/bytes.h"
 #include "tests/support/filter_check.h"
+#include "tests/support/fixture_recipe.h"
+#include "tests/support/trace.h"
 
 namespace vistrel::test {
 namespace {
@@ -100,8 +103,8 @@ ByteBuilder curve(bool path, const std::vector<Subpath>& subpaths, unsigned poin
 
 // A text block with its box from four corners.
 ByteBuilder textBlock(const std::string& text, const std::string& map = "", Pt low = {100, 100}, Pt high = {900, 500},
-                      bool rotated = false, int angle = 0) {
-    ByteBuilder b = objectHead(1);
+                      bool rotated = false, int angle = 0, const Look& look = {}) {
+    ByteBuilder b = objectHead(1, look);
     b.u16le(rotated ? 1 : 0).u16le(0).u16le(0).u32le(321).u16le(static_cast<unsigned>(angle)).u8(0);
     b.u16le(static_cast<unsigned>(text.size())).u16le(static_cast<unsigned>(map.size()));
     for (const Pt& p : {low, Pt{high.x, low.y}, high, Pt{low.x, high.y}, Pt{low.x, low.y}}) {
@@ -181,6 +184,30 @@ TEST(FreelanceFilter, TheOpenChecksTheHeaderInOrder) {
         const ChunkerRun run(kModule, stored.path(), kFreelance);
         EXPECT_EQ(run.openResult(), c.result) << c.what;
     }
+}
+
+// The module's own exports read the file at the instance's position: words low byte first, a double word as
+// its low word and its high word, and 0xFFFF past the end.
+TEST(FreelanceFilter, ExportsItsWordReadersAndChartStepsByName) {
+    ByteBuilder file;
+    file.raw(Presentation().bytes()).u16le(0x1234).u16le(0x8001).u16le(0x0002);
+    const TempFile stored(file.bytes(), "show.prz");
+    const FilterRun run(kModule, stored.path(), kFreelance);
+    ASSERT_TRUE(run.opened());
+    const HINSTANCE module = LoadLibrary(std::string(kModule) + ".DLL");
+    using Read = DWORD (*)(HFILE, VwInstance*);
+    const auto getInt = reinterpret_cast<WORD (*)(HFILE, VwInstance*)>(GetProcAddress(module, "GETINT"));
+    const auto getLong = reinterpret_cast<Read>(GetProcAddress(module, "GETLONG"));
+    ASSERT_TRUE(getInt && getLong);
+    EXPECT_EQ(getInt(run.file(), run.instance()), 0x1234);
+    EXPECT_EQ(getLong(run.file(), run.instance()), 0x00028001u);
+    EXPECT_EQ(getInt(run.file(), run.instance()), 0xFFFF);
+    const auto chartDone = reinterpret_cast<WORD (*)(VwInstance*)>(GetProcAddress(module, "SOCHARTDONE"));
+    ASSERT_TRUE(chartDone);
+    EXPECT_EQ(chartDone(run.instance()), 0) << "no chart is pending";
+    EXPECT_TRUE(GetProcAddress(module, "GETCHTDATA"));
+    EXPECT_TRUE(GetProcAddress(module, "SETUPCHARTAREA"));
+    FreeLibrary(module);
 }
 
 TEST(FreelanceFilter, EveryPageIsASectionWithItsNameAndTheDrawingsExtent) {
@@ -677,6 +704,96 @@ TEST(FreelanceFilter, APresentationCutShortEnds) {
     ASSERT_TRUE(run.opened());
     EXPECT_TRUE(run.readAll());
     EXPECT_EQ(run.sections(), 1);
+}
+
+// A chart's cell: a record of its id and count, then a record of its data.
+void chartCell(Presentation& p, unsigned id, unsigned count, const ByteBuilder& data) {
+    p.record(502, ByteBuilder().u8(0x14).u16le(id).u16le(0).u8(count).fill(6));
+    ByteBuilder cell;
+    cell.u8(0x1E).raw(data.bytes());
+    p.record(502, cell);
+}
+
+ByteBuilder doubles(const std::vector<double>& values) {
+    ByteBuilder b;
+    b.fill(8);
+    for (const double v : values) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        b.u32le(static_cast<std::uint32_t>(bits)).u32le(static_cast<std::uint32_t>(bits >> 32));
+    }
+    return b;
+}
+
+// The presentation the filter check reads: three pages, each a title, a chart of three or four series of six
+// values in its own chart type with the series' colours and labels, and a rectangle.
+TEST(FreelanceFilter, ChartsFixtureIsItsRecipe) {
+    constexpr BYTE kChartTypes[] = {1, 9, 6};
+    const Look look{1, 0, 0x21, 0x28};
+    Presentation p;
+    p.record(2, extent(10, 0, 0, 10000, 7500));
+    for (unsigned k = 0; k < 3; ++k) {
+        const unsigned series = k == 0 ? 4 : 3;
+        p.record(3, page(-1, "Chart " + std::to_string(k), 0x30));
+        p.record(64, textBlock("<Level1>Results " + std::to_string(k), "", {1000, 6800}, {9000, 7300}, false, 0, look));
+        p.record(501,
+                 ByteBuilder().u16le(0).u8(kChartTypes[k]).u16le(1000).u16le(6500).u16le(9000).u16le(1500).u32le(0));
+        for (unsigned j = 0; j < series; ++j) {
+            std::vector<double> values;
+            for (unsigned v = 0; v < 6; ++v) values.push_back(10 + (5 * k + 17 * j + 23 * v) % 90);
+            chartCell(p, j + 1, 7, doubles(values));
+        }
+        chartCell(p, 0x0102, 5, doubles({100, 20, 20}));
+        ByteBuilder colours;
+        colours.u8(0);
+        for (unsigned j = 0; j < series; ++j) colours.u8(0).u8(0x12 + k + 2 * j);
+        chartCell(p, 0x0050, series + 1, colours.u8(0));
+        chartCell(p, 0x0458, 2, ByteBuilder().u8(1).u8(0));
+        ByteBuilder labels;
+        for (unsigned j = 0; j < series; ++j) labels.u8(0).text("S" + std::to_string(j));
+        chartCell(p, 0x0401, series + 1, labels.u8(0));
+        chartCell(p, 0x0200, 2, ByteBuilder().cstr("Quarter " + std::to_string(k)));
+        p.empty(503);
+        p.record(52, shape(2, {{{100, 100}, {400, 100}, {400, 300}, {100, 300}}}, look));
+    }
+    holdFixtureRecipe(kModule, "charts.prz", p.ended());
+}
+
+// A curve whose points step right by 7 and up by 13, wrapping below 400.
+ByteBuilder steppedCurve(bool path, const std::vector<Subpath>& subpaths, unsigned points) {
+    ByteBuilder b = curve(path, subpaths, 0);
+    for (unsigned k = 0; k < points; ++k) b.u16le(10 + 7 * k).u16le(20 + 13 * k % 400);
+    return b;
+}
+
+// The presentation the filter check reads: a palette, two styles, a named layout and two curves ahead of three
+// pages, each of twelve ellipses and rectangles in pens, styles and patterns that change, a text colour every
+// fourth, a text of levels with characters of the PC's set, and a path of a Bezier and a straight sub-path.
+TEST(FreelanceFilter, PagesFixtureIsItsRecipe) {
+    Presentation p;
+    p.record(2, extent(10, 0, 0, 10000, 7500)).empty(83).empty(59);
+    p.record(63, steppedCurve(false, {{3, false}}, 3)).empty(12).empty(84);
+    ByteBuilder palette;
+    for (unsigned k = 0; k < 18; ++k) palette.u16le(20 + k);
+    palette.padTo(328);
+    for (unsigned k = 1; k < 256; ++k) palette.u8(0).u8(k).u8(3 * k % 256).u8(7 * k % 256);
+    p.record(6, palette.fill(3));
+    styles(p, {{1, "bu=\\23,bz=40,fc=21,fs=300"}, {2, "bu=\\217,bz=30,fe=2,qm=3,ip=200"}});
+    p.record(4, namedLayout("Basic Layout")).record(63, steppedCurve(false, {{60, false}}, 60));
+    for (unsigned k = 0; k < 3; ++k) {
+        p.record(3, page(2, "Page " + std::to_string(k), 0x13 + k));
+        for (unsigned j = 0; j < 12; ++j) {
+            const Look look{j % 4, j % 11, 30, 40, 8 + j % 8};
+            const int x = static_cast<int>(300 * j);
+            p.record(j % 2 ? 52 : 65,
+                     shape(j % 3 == 0 ? 0x0F : 0x02, {{{x, 0}, {x + 250, 0}, {x + 250, 200}, {x, 200}}}, look));
+            if (j % 4 == 0) p.record(89, ByteBuilder().u16le(0).u8(5 + j).u8(1).u32le(0x28 + j));
+        }
+        p.record(64, textBlock("<Level1>Sales<=><Level2>North \x82t\xe9<=><Level2>South<=><Level1>Costs",
+                               "nabcd,r 1nabcdefgh2,r 2"));
+        p.record(63, steppedCurve(true, {{50, true}, {30, false}}, 180));
+    }
+    holdFixtureRecipe(kModule, "pages.prz", p.ended());
 }
 
 }  // namespace

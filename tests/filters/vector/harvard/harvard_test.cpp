@@ -8,6 +8,7 @@
 #include "tests/filters/vector/chunk_records.h"
 #include "tests/support/bytes.h"
 #include "tests/support/filter_check.h"
+#include "tests/support/fixture_recipe.h"
 #include "tests/support/trace.h"
 
 namespace vistrel::test {
@@ -256,6 +257,25 @@ Bytes chart2(const ByteBuilder& records) {
     return b.raw(records.bytes()).u16le(1).u16le(0).bytes();
 }
 
+// The open information names the kind of file found, whatever id the file was opened as.
+TEST(HarvardFilter, OpenNamesTheKindOfFileFound) {
+    const struct {
+        Bytes file;
+        WORD formatId;
+        const char* name;
+    } cases[] = {
+        {chart2(ByteBuilder()), kChart3, "Harvard Graphics 2.x Chart"},
+        {chart3(ByteBuilder()), kPresentation, "Harvard Graphics 3.x Chart"},
+        {presentation({}), kChart2, "Harvard Graphics Presentation"},
+    };
+    for (const auto& [file, formatId, name] : cases) {
+        const TempFile temp(file);
+        const FilterRun run(kModule, temp.path(), formatId);
+        ASSERT_TRUE(run.opened()) << name;
+        EXPECT_STREQ(run.openInfo().name, name);
+    }
+}
+
 TEST(HarvardFilter, Version2DrawingLinesHaveAVisiblePen) {
     ByteBuilder commands;
     commands.u16le(20).u16le(1).u16le(0).u16le(0);  // an object: kind, no attributes, no skipped words
@@ -319,6 +339,96 @@ TEST(HarvardFilter, ChunksAreMadeAgainAfterALaterChart) {
     }
     for (const std::string& fault : checkChunker(kModule, show.path(), kPresentation)) ADD_FAILURE() << fault;
     for (const std::string& fault : checkResume(kModule, show.path(), 300, kPresentation)) ADD_FAILURE() << fault;
+}
+
+// The version 3 chart the filter check reads: twelve groups, every third behind a transform, each with its
+// attributes, polygons and polylines that grow from group to group, a rectangle, an ellipse, an arc, a wedge, a
+// line of three points and a title whose style changes; every fourth group ends with a symbol transform.
+Bytes chartThreeFixture() {
+    const auto floats = [](std::initializer_list<std::uint32_t> bits) {
+        ByteBuilder b;
+        for (const std::uint32_t v : bits) b.u32le(v);
+        return b.bytes();
+    };
+    constexpr std::uint32_t kOne = 0x3F800000, kQuarter = 0x3E800000, kOneAndAHalf = 0x3FC00000;
+    constexpr std::uint32_t kTen = 0x41200000, kTwenty = 0x41A00000, kFour = 0x40800000;
+    const auto points = [](unsigned type, unsigned count, unsigned x0, unsigned step) {
+        ByteBuilder p;
+        p.u16le(0).u16le(1).u16le(count);
+        for (unsigned k = 0; k < count; ++k) p.u16le(x0 + step * k).u16le(k % 2 ? 100 : 0);
+        ByteBuilder b;
+        rec(b, type, p.bytes());
+        return b;
+    };
+    ByteBuilder body;
+    for (unsigned k = 0; k < 12; ++k) {
+        if (k % 3 == 0) rec(body, 616, floats({kOne, kQuarter, 0, kOne, 0, 0}));
+        ByteBuilder objects;
+        rec(objects, 4352, ByteBuilder().u32le(k + 1).bytes());
+        rec(objects, 4384, ByteBuilder().u16le(3 * k).bytes());
+        rec(objects, 4363, ByteBuilder().u32le(k + 2).bytes());
+        rec(objects, 4398, ByteBuilder().u16le(k).bytes());
+        objects.raw(points(4193, k + 6, 100 * k, 10).bytes());
+        objects.raw(points(4176, 4, k, 10).bytes()).raw(points(4241, 7, k, 10).bytes());
+        rec(objects, 4129, ByteBuilder().u16le(100 * k).u16le(500).u16le(60).u16le(40).bytes());
+        rec(objects, 4145,
+            ByteBuilder().u16le(300).u16le(300).u16le(50).u16le(50).u16le(k % 2).u16le(0).u16le(900 + 100 * k).bytes());
+        rec(objects, 4161,
+            ByteBuilder().u16le(600).u16le(600).u16le(80).u16le(40).u16le(0).u16le(1800).u16le(30).bytes());
+        rec(objects, 4209,
+            ByteBuilder().u16le(3 + k % 6).u16le(25).u16le(100).u16le(100).u16le(400).u16le(300).bytes());
+        ByteBuilder line;
+        line.u16le(3).u16le(0).u16le(700).u16le(90).u16le(700).u16le(180).u16le(700).u16le(40).u16le(k + 1).u16le(1);
+        rec(objects, 4256, line.bytes());
+        ByteBuilder title;
+        title.u16le(70).u16le(76).fill(58).u16le(100).u16le(6000).u16le(3000).u16le(5000).text("Title ");
+        title.u16le(0).u16le(3).fill(6).u32le(kFour).u8(k % 2 ? 0x01 : 0x03).u8(k % 2 ? 0x20 : 0x02);
+        rec(objects, 4272, title.bytes());
+        if (k % 4 == 0) rec(objects, 4448, floats({kOneAndAHalf, 0, 0, kOne, kTen, kTwenty}));
+        group(body, objects);
+    }
+    return chart3(body);
+}
+
+// The version 2 chart the filter check reads: six text lines of three styles, and one record of twenty drawing
+// objects whose positions, pens and fills change from object to object.
+Bytes chartTwoFixture() {
+    ByteBuilder records;
+    rec(records, 30, ByteBuilder().u16le(1).u16le(2).bytes());
+    rec(records, 10, ByteBuilder().u8(0).fill(14).u16le(5000).u16le(0).u16le(0).bytes());
+    rec(records, 50, ByteBuilder().u8(3).fill(6).bytes());
+    constexpr std::uint32_t kSizes[] = {0x3F800000, 0x40000000, 0x40400000, 0x40800000, 0x40A00000, 0x40C00000};
+    for (unsigned k = 0; k < 6; ++k) {
+        ByteBuilder text;
+        text.u16le(0).u8(k % 3 + 1).fill(4).u32le(kSizes[k]).u8(0).u8(k % 3 + 1).fill(8);
+        text.u8(5).text("Line" + std::to_string(k)).u8(0).u8(2 * k);
+        rec(records, 33, text.bytes());
+    }
+    ByteBuilder objects;
+    const auto words = [&objects](std::initializer_list<unsigned> values) {
+        for (const unsigned v : values) objects.u16le(v);
+    };
+    for (unsigned j = 0; j < 20; ++j) {
+        words(
+            {20, 2, 8, 0, 0, 0, j % 2 * 256, 0, 2, 3, 0, 50 * j, 0, 50 * j + 10, 20, 50 * j + 20, 40, 9, 100 + j, 10});
+        words({j % 3 + 1, 8, 40 * j, 900});
+        objects.u8(3).text("abc");
+        words({j % 16, 0, 3, 4, 1, 0, 30 * j, 10, 30 * j + 1, 20, 30 * j + 2, 30, 30 * j + 3, 23, 500, 500, 40, 30, 0});
+        words({j % 2, 25, 10, 0, 0, 200, 100, 0, 1, 12, 5, 16, 4, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 19, 0});
+    }
+    rec(records, 300, objects.bytes());
+    rec(records, 34, ByteBuilder().u16le(0).u8(2).text("pt").u16le(0).bytes());
+    ByteBuilder b;
+    b.text("Falc").fill(8).raw(records.bytes());
+    return b.u16le(1).u16le(0).bytes();
+}
+
+// The files the filter check reads: the two charts, and a presentation that names one by a path stored on another
+// machine, one that is missing and one beside it.
+TEST(HarvardFilter, FixturesAreTheirRecipes) {
+    holdFixtureRecipe(kModule, "chart.ch3", chartThreeFixture());
+    holdFixtureRecipe(kModule, "chart.cht", chartTwoFixture());
+    holdFixtureRecipe(kModule, "show.prs", presentation({"C:\\CHARTS\\CHART.CH3", "none.ch3", "chart.cht"}));
 }
 
 }  // namespace

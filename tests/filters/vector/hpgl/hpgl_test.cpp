@@ -16,6 +16,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/chunker_run.h"
 #include "tests/support/filter_check.h"
+#include "tests/support/fixture_recipe.h"
 #include "tests/support/samples.h"
 #include "tests/support/trace.h"
 #include "tests/support/vector_image.h"
@@ -110,6 +111,12 @@ TEST(HpglFilter, LabelAndFillSettingsLeaveTheLinePenAlone) {
     const std::string pw = traced("IN;SP1;PW0.35;PD100,100;PW25,3;SP3;PD0,0;");
     EXPECT_EQ(inForce(pw, pw.find("<beginpoly"), "pen"), "<pen 0 w=0 #00000000>") << pw;
     EXPECT_EQ(inForce(pw, pw.rfind("<beginpoly"), "pen"), "<pen 0 w=25 #0000ff00>") << pw;
+    // WU with a unit keeps the widths; WU alone sets every pen back to the default.
+    const std::string wu = traced("IN;SP1;PW25;PW30,2;WU1;PD100,100;WU;PD0,0;SP2;PD5,5;");
+    const std::size_t first = wu.find("<beginpoly"), second = wu.find("<beginpoly", first + 1);
+    EXPECT_EQ(inForce(wu, first, "pen"), "<pen 0 w=25 #00000000>") << wu;
+    EXPECT_EQ(inForce(wu, second, "pen"), "<pen 0 w=10 #00000000>") << wu;
+    EXPECT_EQ(inForce(wu, wu.rfind("<beginpoly"), "pen"), "<pen 0 w=10 #000000ff>") << wu;
 }
 
 TEST(HpglFilter, EdgeShapesDoNotTakeTheFillTypeAway) {
@@ -192,10 +199,13 @@ TEST(HpglFilter, PolygonModeFillsAndStrokesTheLastPolygon) {
 }
 
 // A window holds over every chunk of the plot, though each chunk begins by sending its clip mode again and the
-// polygon drawn last is a path too: every square inside the window is drawn, and none beyond it.
+// polygon drawn last is a path too: every square inside the window is drawn, and none beyond it. The window
+// ends halfway between two columns of squares: its own edges are drawn, so what lies within a pixel of them
+// would show.
 TEST(HpglFilter, AWindowClipsEveryChunkOfPolygonsAfterIt) {
     constexpr int kColumns = 10, kRows = 16, kInside = 4, kPitch = 500, kSide = 250;
-    std::string plot = "IN;IW0,0," + std::to_string(kInside * kPitch - 1) + "," + std::to_string(kRows * kPitch) + ";";
+    const int windowRight = kInside * kPitch - (kPitch - kSide) / 2;
+    std::string plot = "IN;IW0,0," + std::to_string(windowRight) + "," + std::to_string(kRows * kPitch) + ";";
     for (int r = 0; r < kRows; ++r) {
         for (int c = 0; c < kColumns; ++c) {
             const std::string x = std::to_string(c * kPitch), y = std::to_string(r * kPitch);
@@ -223,6 +233,33 @@ TEST(HpglFilter, AWindowClipsEveryChunkOfPolygonsAfterIt) {
     for (int r = 0; r < kRows; ++r)
         for (int c = 0; c < kInside; ++c)
             EXPECT_TRUE(inked(c * kPitch + kSide / 2.0, r * kPitch + kSide / 2.0)) << "square " << c << "," << r;
+}
+
+// The edges of a window are inside it: lines drawn across the plot along them show on all four sides, and
+// only within the window.
+TEST(HpglFilter, LinesAlongAWindowsEdgesAreDrawn) {
+    const TempFile file(std::string("IN;PS10000,10000;IW2000,2000,8000,8000;SP1;PU1000,2000;PD9000,2000;PU1000,8000;"
+                                    "PD9000,8000;PU2000,1000;PD2000,9000;PU8000,1000;PD8000,9000;"),
+                        "edges.plt");
+    const std::optional<RgbImage> image = drawVectorFile(kModule, file.path(), kHpgl, 250);
+    ASSERT_TRUE(image);
+    const auto inked = [&](std::size_t x, std::size_t y) { return image->rgb[(y * image->width + x) * 3] < 128; };
+    // Counted over a band of three pixels about each edge: at 40 units a pixel the window runs from pixel 50 to
+    // pixel 200 both ways, y from the top, and each line is 150 pixels long inside it.
+    const auto row = [&](std::size_t edge) {
+        std::size_t n = 0;
+        for (std::size_t x = 0; x < image->width; ++x) n += inked(x, edge - 1) || inked(x, edge) || inked(x, edge + 1);
+        return n;
+    };
+    const auto column = [&](std::size_t edge) {
+        std::size_t n = 0;
+        for (std::size_t y = 0; y < image->height; ++y) n += inked(edge - 1, y) || inked(edge, y) || inked(edge + 1, y);
+        return n;
+    };
+    for (const std::size_t edge : {50u, 200u}) {
+        EXPECT_NEAR(double(row(edge)), 151, 2) << "row " << edge;
+        EXPECT_NEAR(double(column(edge)), 151, 2) << "column " << edge;
+    }
 }
 
 TEST(HpglFilter, ChunksMadeAgainKeepLateTerminatorsAndColours) {
@@ -390,6 +427,17 @@ TEST(HpglFilter, SamplesAgreeWithHp2xxOnAnInkGrid) {
     }
     ASSERT_GT(files, 10);
     std::printf("mean agreement %.1f%% over %d files\n", total / files * 100, files);
+}
+
+// The plot the filter check reads: ten labels, then settings that change late (a label terminator, a pen colour,
+// a fill type, relative moves) before ten more labels, pen widths and a polygon filled and edged.
+TEST(HpglFilter, FixtureIsItsRecipe) {
+    std::string plot = "IN;SP1;";
+    for (int k = 0; k < 10; ++k) plot += "PU" + std::to_string(k * 100) + ",0;PD0,100;LBtext\x03";
+    plot += "DT#;PC1,255,0,0;FT3,50,45;PR;";
+    for (int k = 0; k < 10; ++k) plot += "PU10,0;PD0,100;RR20,20;LBmore#";
+    plot += "SP2;PW3;PA;PM0;PD100,0,100,100;PM1;PD20,20,40,20,40,40;PM2;FP;EP;";
+    holdFixtureRecipe(kModule, "late-settings.plt", ByteBuilder().text(plot).bytes());
 }
 
 }  // namespace

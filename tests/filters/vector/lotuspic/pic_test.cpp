@@ -5,6 +5,7 @@
 #include "tests/filters/vector/chunk_records.h"
 #include "tests/support/bytes.h"
 #include "tests/support/filter_check.h"
+#include "tests/support/fixture_recipe.h"
 
 namespace vistrel::test {
 namespace {
@@ -125,6 +126,27 @@ TEST(PicFilter, ChunksAreMadeAgainAlike) {
     }
     for (const std::string& fault : checkChunker(kModule, file.path(), kPic)) ADD_FAILURE() << fault;
     for (const std::string& fault : checkResume(kModule, file.path(), 300, kPic)) ADD_FAILURE() << fault;
+}
+
+// The chart the filter check reads: behind a header of zeros, 120 shapes in the sixteen colours in turn, every
+// third polygon filled by winding, each followed by a move and a line; every sixth a text in the PC's character
+// set, at a new size and in another direction and alignment.
+TEST(PicFilter, FixtureIsItsRecipe) {
+    constexpr BYTE kTextCodes[] = {0x00, 0x16, 0x2C, 0x32, 0x08, 0x1E, 0x24, 0x3A};
+    ByteBuilder b;
+    b.fill(17);
+    for (unsigned k = 0; k < 120; ++k) {
+        b.u8(0xB0 + k % 16);
+        const unsigned points = 4 + k % 5;
+        b.u8(k % 3 == 0 ? 0xD0 : 0x30).u8(points - 1);
+        for (unsigned j = 0; j < points; ++j) b.u16be(20 * k + 7 * j).u16be(30 * j);
+        b.u8(0xA0).u16be(10 * k).u16be(300).u8(0xA2).u16be(10 * k + 50).u16be(900);
+        if (k % 6 == 0) {
+            b.u8(0xAC).u16be(k / 6 % 2 ? 0 : 60).u16be(120 + k);
+            b.u8(0xA8).u8(kTextCodes[k / 6 % 8]).cstr("label \x82");
+        }
+    }
+    holdFixtureRecipe(kModule, "chart.pic", b.u8(0x60).bytes());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "tests/filters/bitmap/sample_agreement.h"
 #include "tests/filters/vector/chunk_records.h"
 #include "tests/support/bytes.h"
+#include "tests/support/fixture_recipe.h"
 #include "tests/support/trace.h"
 #include "tests/support/vector_image.h"
 
@@ -37,12 +38,20 @@ ByteBuilder& record(ByteBuilder& b, unsigned type, const Bytes& body, std::uint3
 }
 
 // The file header, then a drawing start of 1200 units an inch over (0, 0) - (1000, 1000), then the records.
+ByteBuilder& fileHeader(ByteBuilder& b) {
+    return b.u8(0xFF).text("WPC").u32le(16).u8(1).u8(0x16).u8(2).u8(0).u16le(0).u16le(0);
+}
+
+ByteBuilder& fileEnd(ByteBuilder& b) {
+    return b.u8(0x10).u8(2).u8(0).u8(0);
+}
+
 Bytes wpgFile(const ByteBuilder& records, unsigned silentBrushes = 0) {
     ByteBuilder b;
-    b.u8(0xFF).text("WPC").u32le(16).u8(1).u8(0x16).u8(2).u8(0).u16le(0).u16le(0);
+    fileHeader(b);
     record(b, 1, ByteBuilder().u16le(1200).u16le(1200).u8(0).u16le(0).u16le(0).u16le(1000).u16le(1000).bytes(),
            silentBrushes);
-    return b.raw(records.bytes()).u8(0x10).u8(2).u8(0).u8(0).bytes();
+    return fileEnd(b.raw(records.bytes())).bytes();
 }
 
 // A bitmap record of `width` x `height` pixels with its row data.
@@ -436,6 +445,41 @@ TEST(Wpg2Filter, DrawingsAgreeWithLibreOffice) {
         std::cout << "picture at " << ranges[k].first << ": " << agreement * 100 << "% of the ink grid agrees\n";
         EXPECT_GE(agreement, floors[k]) << ranges[k].first;
     }
+}
+
+// The files the filter check reads. A drawing: sixty turns of a fill colour, a polyline, an ellipse and a
+// rectangle that move, a brush record now and then, and at the end a closed polycurve, a text line and a text
+// block. A coded bitmap alone, without a drawing start: rows of runs and literals, row repeats, and a change of
+// the element size before the last rows.
+TEST(Wpg2Filter, FixturesAreTheirRecipes) {
+    ByteBuilder shapes;
+    for (unsigned k = 0; k < 60; ++k) {
+        record(shapes, 37, {static_cast<BYTE>(4 * k), 0, static_cast<BYTE>(255 - 4 * k), 0});
+        if (k % 20 == 0) record(shapes, 26, object(0x20).bytes(), 3);
+        record(shapes, 21, object(0xE0).u16le(3).u16le(k).u16le(0).u16le(k + 9).u16le(5).u16le(k).u16le(9).bytes());
+        record(shapes, 25, object(0x80).u16le(100 + k).u16le(200).u16le(30).u16le(40).bytes());
+        record(shapes, 24, object(0xC0).u16le(k).u16le(k).u16le(50 + k).u16le(50 + k).u16le(5).u16le(5).bytes());
+    }
+    ByteBuilder curve = object(0xC0).u16le(3);
+    for (unsigned k = 0; k < 18; ++k) curve.u16le(k);
+    record(shapes, 23, curve.bytes());
+    record(shapes, 28, object(0).u16le(0).u16le(100).u16le(200).u8(2).u8(2).u32le(90).bytes());
+    record(shapes, 15,
+           ByteBuilder().u8(212).u8(27).u16le(12).u16le(0).u16le(0).u16le(0).u16le(400).text("line").bytes());
+    record(shapes, 29, object(1).u16le(0).u16le(0).u16le(0).u16le(0).u16le(10).u16le(20).u16le(300).u16le(400).bytes());
+    record(shapes, 15, ByteBuilder().text("block of text").bytes());
+    holdFixtureRecipe(kModule, "drawing.wpg", wpgFile(shapes));
+
+    ByteBuilder codes;
+    codes.u16le(200).u16le(60).u8(12).u8(1).u8(0x7D).u8(1);
+    for (unsigned row = 0; row < 40; ++row) {
+        codes.u8(0xFC).u8(row).u8(0xCA).u8(row).u8(0x7F).u8(9).u8(0xFF).u8(9);
+        if (row % 9 == 0) codes.u8(0xFE).u8(3);
+    }
+    codes.u8(0x7D).u8(2).u8(0x80).u8(1).u8(2).u8(0xFD).u8(5);
+    ByteBuilder coded;
+    record(fileHeader(coded), 14, codes.bytes());
+    holdFixtureRecipe(kModule, "coded.wpg", fileEnd(coded).bytes());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/kernel/module.h"
 #include "tests/support/bytes.h"
 #include "tests/support/chunker_run.h"
 #include "tests/support/samples.h"
@@ -190,6 +191,25 @@ TEST(AmiProFilter, OpenAndHeader) {
     EXPECT_TRUE(holds(laidOut, "<margins=1800,9000><indents=0,0,0><align=left><spacing=1,240,0,0><tabs=1@500/32>"))
         << laidOut;
     EXPECT_TRUE(holds(laidOut, "<tabs=1@1000/32 4@2000/32>text")) << laidOut;
+}
+
+// BRACKETBOY, the module's first ordinal, passes over the rest of the code it is in and every code nested in
+// it, from the read position: "<<" is a character and opens nothing.
+TEST(AmiProFilter, BracketBoyPassesOverNestedCodes) {
+    const TempFile file(plainDocument("skip<<me<x>z>kept"), "nested.sam");
+    FilterRun run(kModule, file.path());
+    ASSERT_TRUE(run.opened());
+    const HINSTANCE module = LoadLibrary("RF70AMI.DLL");
+    using BracketBoy = WORD (*)(HFILE, WORD, VwInstance*);
+    const auto bracketBoy = ProcAs<BracketBoy>(GetProcAddress(module, WORD{1}));
+    ASSERT_NE(bracketBoy, nullptr);
+    EXPECT_EQ(bracketBoy(run.file(), 1, run.instance()), 0);
+    TraceSink sink;
+    run.start(sink);
+    run.readAll();
+    EXPECT_EQ(sink.text().rfind("kept", 0), 0u) << sink.text();
+    EXPECT_NE(GetProcAddress(module, WORD{2}), nullptr);  // VWBLOCKOPEN
+    FreeLibrary(module);
 }
 
 TEST(AmiProFilter, StylesSetTheCharacterAndParagraphFormats) {

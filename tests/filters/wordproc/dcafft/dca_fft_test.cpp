@@ -5,6 +5,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/chunker_run.h"
 #include "tests/support/dca_text.h"
+#include "tests/support/fixture_recipe.h"
 #include "tests/support/samples.h"
 #include "tests/support/trace.h"
 
@@ -80,6 +81,31 @@ TEST(DcaFinalFormFilter, TheSampleGivesTheWordsOfAnotherReader) {
         EXPECT_GE(wordShare(theirs, mine), 0.95) << path;  // found
         EXPECT_GE(wordShare(mine, theirs), 0.95) << path;  // clean
     }
+}
+
+// The report the filter check reads: tab stops, a line spacing and justification, then forty paragraphs with a
+// bold word, and now and then an indented paragraph over a carrier return, and new tab stops with a total on a
+// decimal tab; at the end the text is left-aligned again.
+TEST(DcaFinalFormFilter, FixtureIsItsRecipe) {
+    constexpr char kRequiredCarrierReturn = '\x06', kIndent = '\x39', kCarrierReturn = '\x0d', kTab = '\x05';
+    std::string report = tabs({{0, 6}, {0, 16}, {1, 30}}) +
+                         sequence(0xD1, 0x05, std::string{'\0', '\x0b', '\0', '\x90', '\x01'}) +
+                         sequence(0xD2, 0x0D, std::string{'\x01', '\x64'});
+    for (int k = 0; k < 40; ++k) {
+        report += ebcdicSentence("Paragraph " + std::to_string(k) + " of the final-form text, justified and ") +
+                  sequence(0xD1, 0x8A) + ebcdicSentence("bold") + sequence(0xD1, 0x8E) + ebcdicSentence(" words.") +
+                  kRequiredCarrierReturn;
+        if (k % 5 == 0) {
+            report += kIndent + ebcdicSentence("An indented paragraph") + kCarrierReturn +
+                      ebcdicSentence("that goes on after a carrier return.") + kRequiredCarrierReturn;
+        }
+        if (k % 7 == 0) {
+            report += tabs({{0, 10}, {3, 40}}) + ebcdicSentence("Total") + kTab + ebcdicSentence("12.50") +
+                      kRequiredCarrierReturn;
+        }
+    }
+    report += sequence(0xD2, 0x0D, std::string{'\0', '\x64'}) + ebcdicSentence("Left again.") + kRequiredCarrierReturn;
+    holdFixtureRecipe("RF70FFT", "report.fft", ByteBuilder().text(report).bytes());
 }
 
 }  // namespace

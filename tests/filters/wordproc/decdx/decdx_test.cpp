@@ -5,6 +5,7 @@
 
 #include "tests/support/bytes.h"
 #include "tests/support/filter_check.h"
+#include "tests/support/fixture_recipe.h"
 #include "tests/support/trace.h"
 
 namespace vistrel::test {
@@ -111,7 +112,7 @@ TEST(DecDxFilter, RecordsReadAsTheStreamDoes) {
     EXPECT_EQ(trace("RF70DX", dx30(text, {3, 2, 7, 1, 20}), kParagraphs), stream);
     EXPECT_EQ(trace("RF70DX", dx31("ab\r\ncd")), "abcd");
     EXPECT_EQ(trace("RF70DX", dx30("abcde", {3, 2})), "abcde");
-    EXPECT_EQ(trace("RF70DX", ""), "<refused -2>");
+    EXPECT_EQ(trace("RF70DX", ""), "<refused -1>");
 }
 
 // Alignment, pitch and spacing set after the ruler, and a ruler's centring for its first line, in every
@@ -134,6 +135,29 @@ TEST(DecDxFilter, RestoredChunksKeepAlignmentHeightAndSpacing) {
     }
     EXPECT_EQ(dx("|N50JOtitle|Jbody", kParagraphs),
               "<align=centre><tabs=><margins=720,11520><indents=-144,-11664,-144>title\n<align=left>body");
+}
+
+// The memo the filter check reads, as a 3.1 stream and as 3.0 records of 64 and 90 bytes: rulers, attribute
+// codes, a table on tab stops, a justified paragraph over soft line ends, a page end and a centred ruler.
+TEST(DecDxFilter, FixturesAreTheirRecipes) {
+    const std::string memo =
+        "|N@\x00"
+        "14C20A30B50E|O{+|J"
+        "Quarterly report|J"
+        "{*{)|L{(horizontal_p12|L{*The {#figures{\" for the quarter are in; sales rose in {%every{$ region.|J"
+        "Region|ITarget|I12.5|J"
+        "North|I100|I3.75|J"
+        "|N@\x00"
+        "08D60G|O{'A justified paragraph with soft line ends that |J"
+        "run on as one, with |H 2!M and |H  M and E=mc{)2{(.|J"
+        "|J"
+        "{&{)|L{(vertical_p4|L{*Four lines an inch; then a page end.|L|N@\x00"
+        "50J|OCentred by its ruler|J"
+        "and the next line left again.|J"
+        "H{+2{*O, the end.|J"
+        "\xFF\xFF"s;
+    holdFixtureRecipe("RF70DX", "memo31.dx", ByteBuilder().text(dx31(memo)).bytes());
+    holdFixtureRecipe("RF70DX", "memo30.dx", ByteBuilder().text(dx30(memo, {64, 90, 90, 90, 90})).bytes());
 }
 
 }  // namespace

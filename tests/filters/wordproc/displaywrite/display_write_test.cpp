@@ -8,6 +8,7 @@
 #include "tests/support/chunker_run.h"
 #include "tests/support/dca_text.h"
 #include "tests/support/filter_check.h"
+#include "tests/support/fixture_recipe.h"
 #include "tests/support/samples.h"
 #include "tests/support/trace.h"
 
@@ -212,6 +213,42 @@ TEST(DisplayWriteFilter, TheRealRecordStreamGivesTheWordsOfAnotherReader) {
         const auto faults = checkFilter("RF67TXT", stored.path());
         EXPECT_TRUE(faults.empty()) << (faults.empty() ? "" : faults.front());
     }
+}
+
+// The report the filter check reads, in three runs whose list goes on in a second list block: a page format,
+// five tab stops and a header, then a centred bold title, thirty-nine paragraphs with a tab, and an indented
+// paragraph over a carrier return, double spacing with a superscript and a subscript, underlined words,
+// backspaces, a new line and a page end.
+TEST(DisplayWriteFilter, FixtureIsItsRecipe) {
+    const std::string tabs = word(0) + std::string{'\0',   '\0',   '\x06', '\0',   '\0',   '\x0b', '\x03', '\0',
+                                                   '\x15', '\x04', '\0',   '\x1f', '\x01', '\0',   '\x29'};
+    std::string body = dcaSequence(0xD4, 0x0F, "\x01") + ebcdic("   Quarterly report") + dcaSequence(0xD1, 0x8A) +
+                       "\x06" + dcaSequence(0xD1, 0x8E);
+    for (int k = 1; k < 40; ++k) {
+        body += ebcdicSentence("Paragraph " + std::to_string(k) +
+                               " of the report, with words enough to fill a line or two of text, and a tab") +
+                "\x05" + ebcdicSentence("here.") + "\x06";
+    }
+    body += ebcdic("Item") + "\x39" +
+            ebcdic(
+                "indented text that runs on\x0d"
+                "and a second line\x06");
+    body += dcaSequence(0xD2, 0x09, "\x04") +
+            ebcdic(
+                "Double spaced \x09"
+                "2\x09 text and H") +
+            "\x38" + ebcdic("2") + "\x38" + ebcdicSentence(" O.") + "\x06";
+    body += dcaSequence(0xD4, 0x0A, word(0)) + ebcdic("underlined") + dcaSequence(0xD4, 0x0E) +
+            ebcdic(
+                " and  \x16\x16"
+                "back\x15new line\x0cpage\x06");
+    const std::string stream = record(0xE1, 3, "") + record(0xE2, 1, "") + record(0xE6, 1, pageFormat(1440, 10800)) +
+                               record(0xE6, 2, tabs) + record(0xE8, 3, ebcdic("Header text")) + bodyText(body) +
+                               record(0xE1, 6, "");
+    Layout layout;
+    layout.runs = {511, 1021};
+    layout.firstListRuns = 1;
+    holdFixtureRecipe("RF67TXT", "report.dw", ByteBuilder().text(displayWrite(stream, layout)).bytes());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "tests/support/bytes.h"
 #include "tests/support/filter_check.h"
+#include "tests/support/fixture_recipe.h"
 #include "tests/support/trace.h"
 
 namespace vistrel::test {
@@ -202,6 +203,51 @@ TEST(Mass11Filter, DamagedRecordsAreBounded) {
     EXPECT_EQ(trace("RF70M11", Document().text("x").str() + std::string("\0\0", 2) + std::string("\x02\x00\x01y", 4)),
               "xy");
     EXPECT_EQ(trace("RF70M11", empty), "");
+}
+
+// The memo the filter check reads: two format lines, a header and a footer, centred, bold and underlined text,
+// tab stops, a superscript, a footnote, symbols, a date and a page number, and a second page.
+TEST(Mass11Filter, FixtureIsItsRecipe) {
+    Document doc("3 ");
+    doc.format("  12 L    B   T    >    ,D       V    R    <");
+    doc.text("<Bh=1>" + code('C') + "Quarterly memo" + code(' ') + "<EH=1>");
+    doc.text(std::string() + code('C') +
+             "\x85"
+             "\x01"
+             "TO ALL STAFF\x83" +
+             code(' '));
+    doc.text(
+        "The figures for the quarter are in. Sales rose in \x85"
+        "\x02"
+        "every\x83"
+        " region, ");
+    doc.text("and costs held" + code('~') + "steady." + code(' '));
+    doc.text("Region" + code('T') + "Target" + code('T') + "Actual" + code('T') + "12.50" + code(' '));
+    doc.text("North" + code('T') + "100" + code('T') + "112" + code('T') + "3.75" + code(' '));
+    doc.format("  15   B        T          J<");
+    doc.text("A " + code('\"') + "double underlined remark" + code(' '));
+    doc.text("runs on" + code('\"') +
+             " and ends; E = mc\x85"
+             "\x10"
+             "2\x83"
+             "." +
+             code('F') + "A note." + code('E') + code(' '));
+    doc.text(
+        "Symbols: \x85"
+        "@!\x83"
+        " and \x81"
+        "\x80"
+        "d. Dated " +
+        code('D') + " on page " + code('#') + code(' '));
+    doc.text("<BF=2>Page footer" + code(' ') + "<EF=2>");
+    doc.text("<Page=1>" + code('B') +
+             "Second page, with \x85"
+             "\x08"
+             "sub\x83"
+             " and <xx=1> text." +
+             code(' '));
+    doc.text("The end.");
+    holdFixtureRecipe("RF70M11", "memo.m11", ByteBuilder().text(doc.str()).bytes());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "tests/support/bytes.h"
 #include "tests/support/chunker_run.h"
+#include "tests/support/fixture_recipe.h"
 #include "tests/support/trace.h"
 
 namespace vistrel::test {
@@ -85,6 +86,22 @@ TEST(NavyDifFilter, TheLaterRulerIsInForceAndTheEndOfTheFileEndsOne) {
 TEST(NavyDifFilter, CentringEndsWithItsParagraph) {
     const std::string centred = dif(esc("[ F") + "title" + esc("E") + "body", kParagraphs);
     EXPECT_NE(centred.find("title\n<align=left>body"), std::string::npos) << centred;
+}
+
+// The report the filter check reads: rulers, a centred title in bold, sixty paragraphs over two lines of the
+// file with italics, and now and then an indent, a ruler of tabs with a total, and a paragraph in double units.
+TEST(NavyDifFilter, FixtureIsItsRecipe) {
+    std::string report = esc("[01$K") + esc("[0 K") + esc("[5$@") + esc("[70$A") + esc("[5;20;30;40;N") + esc("[ F") +
+                         esc("[1mA REPORT ON THE YEAR") + esc("[22m") + esc("[ F") + esc("E");
+    for (int k = 0; k < 60; ++k) {
+        report += "Paragraph " + std::to_string(k) +
+                  " of the report, with its words\r\nover several lines of the file.\t" + esc("[4mIn italics.") +
+                  esc("[24m") + esc("E");
+        if (k % 7 == 0) report += esc("[10$FIndented once.") + esc("E");
+        if (k % 11 == 0) report += esc("[15;25;GTotal\t12.50") + esc("E") + esc("[5;20;N");
+        if (k % 13 == 0) report += esc("[1$\\Double unit.") + esc("E");
+    }
+    holdFixtureRecipe("RF70DIF", "report.dif", ByteBuilder().text(report).bytes());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The OfficeWriter filter, through its module, on documents whose text starts in the second 512-byte block.
 #include <gtest/gtest.h>
 
+#include "tests/support/fixture_recipe.h"
 #include "tests/support/trace.h"
 
 namespace vistrel::test {
@@ -88,6 +89,33 @@ TEST(OfficeWriterFilter, FooterClosesAndCentringEndsWithItsLine) {
     EXPECT_EQ(trace("RF67OW", file), kOff);
     const std::string centred = officeWriter("\x04title\x7fnext", kParagraphs);
     EXPECT_NE(centred.find("title\n<align=left>next"), std::string::npos) << centred;
+}
+
+// The report the filter check reads: the version block, a header and a footer, then a bold title and forty
+// items that hang from an indent tab with underlined words and a line end, and every eighth a line in font two
+// under a narrower ruler.
+TEST(OfficeWriterFilter, FixtureIsItsRecipe) {
+    const std::string ruler = "\xb3W----\x10-----\x10" + std::string(51, '-') + "\x11";
+    const std::string narrower = "\xb3Q--\x10" + std::string(32, '-') + "\x11";
+    std::string version = "5.0";
+    version.resize(kBlock, '\0');
+    std::string text = ruler +
+                       "\x04\x13"
+                       "Annual report\x13\x11";
+    for (int k = 0; k < 40; ++k) {
+        text += "Item " + std::to_string(k) +
+                ":\x1a"
+                "a line that hangs from its indent tab, with \xfeunderlined\xfe words,\x7f"
+                "and a second line.\x11";
+        if (k % 8 == 0)
+            text +=
+                "\x9f"
+                "2Font two here.\x11" +
+                narrower;
+    }
+    const std::string report =
+        version + part(ruler + "\x04Report header") + part(ruler + "Page footer") + text + "\xde";
+    holdFixtureRecipe("RF67OW", "report.ow", Bytes(report.begin(), report.end()));
 }
 
 }  // namespace

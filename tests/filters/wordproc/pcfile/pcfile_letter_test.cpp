@@ -1,6 +1,7 @@
 // The PC File letter filter, through its module.
 #include <gtest/gtest.h>
 
+#include "tests/support/fixture_recipe.h"
 #include "tests/support/trace.h"
 
 namespace vistrel::test {
@@ -40,6 +41,21 @@ TEST(PcFileLetterFilter, HeaderGivesTheLineWidth) {
     const std::string text = letter("x\n", kParagraphs);
     EXPECT_NE(text.find("<margins=0,10368>"), std::string::npos) << text;
     EXPECT_EQ(trace("RF70PCL", std::string_view{"PCF:dB;72"}), " ");  // a header cut short opens an empty letter
+}
+
+// The letter the filter check reads: its header line, dot commands, a field and sixty lines to wrap.
+TEST(PcFileLetterFilter, FixtureIsItsRecipe) {
+    Bytes letter = textLines(
+        {"PCF:dB;65,LETTER.LTR", ".GR 1", "Dear Customer,", "", "   .FO Thank you for your order of {ITEM}."}, "\r\n");
+    for (int k = 0; k < 60; ++k) {
+        const std::string line =
+            "Line " + std::to_string(k) + " of the letter, with some words to wrap over the width of the page.";
+        const Bytes more = textLines({line}, "\r\n");
+        letter.insert(letter.end(), more.begin(), more.end());
+    }
+    const Bytes end = textLines({".EG", "Yours faithfully,", "", "The Management", ".FF"}, "\r\n");
+    letter.insert(letter.end(), end.begin(), end.end());
+    holdFixtureRecipe("RF70PCL", "order.ltr", letter);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/kernel/module.h"
+#include "tests/support/fixture_recipe.h"
 #include "tests/support/trace.h"
 
 namespace vistrel::test {
@@ -274,6 +275,42 @@ TEST(RtfFilter, GetNumReadsDigitsFromTheReadBlock) {
     EXPECT_EQ(getNum(run.file(), run.instance()), 123);
     EXPECT_EQ(getNum(run.file(), run.instance()), 0);  // the 'x' was left unread
     FreeLibrary(module);
+}
+
+// The files the filter check reads: formatting of every kind, pictures and objects, and tables.
+TEST(RtfFilter, FixturesAreTheirRecipes) {
+    holdFixtureRecipe(
+        "RF70RTF", "formatting.rtf",
+        textLines(
+            {R"({\rtf1\ansi\deff0{\fonttbl{\f0\froman\fcharset0 Times New Roman;}{\f1\fswiss\fcharset0{\*\panose 020b0604020202020204}Arial;}})",
+             R"({\colortbl;\red0\green0\blue0;\red255\green0\blue0;})",
+             R"({\stylesheet{\s0\f0\fs24 Normal;}{\s1\b\fs32 heading 1;}})",
+             R"({\info{\title A letter}{\author Somebody}}\margl1440\margr1440)",
+             R"({\header \pard\plain Page \chpgn\par})", R"(\pard\plain\s1\qc\b\fs32 A Letter\par)",
+             R"(\pard\plain\f0\fs24\li720\fi-360\tx720\tqr\tldot\tx8640 First\tab line\tab 1\par)",
+             R"(Second line with {\b bold}, {\i italic}, {\ul under}{\uldb lined} and {\f1\fs20 small Arial} text.\par)",
+             R"({\pard\qr\sb240\sa120\sl-300 Right aligned in its own group\par})",
+             R"(Back to the left, don\rquote t you think? \ldblquote Quoted\rdblquote\emdash yes.\par)",
+             R"(\pard {\*\bkmkstart here}Deep {{{{{\b nest}ed}}}} groups{\footnote\pard\plain A note} end.\par)",
+             R"(Caf\'e9 \{braces\} and a back\\slash, a\~hard space and a soft\-hyphen.\line Next line.\par)",
+             R"(})"}));
+    holdFixtureRecipe(
+        "RF70RTF", "pictures.rtf",
+        textLines({R"({\rtf1\ansi Text {\pict\wmetafile8\picw100\pich50\picwgoal1440\pichgoal720 010009000003)",
+                   R"(5e0000000000)", R"(}and more.\par)",
+                   R"({\object\objemb\objw2000\objh1000{\*\objclass Paint}{\*\objdata 0105000002000000)",
+                   R"(0000}{\result {\pict\picw2000\pich1000 ffd8)", R"(}}}after the object.\par)",
+                   R"({\object{\*\objdata 01}{\result An equation}} done.\par})"},
+                  "\r\n"));
+    holdFixtureRecipe(
+        "RF70RTF", "tables.rtf",
+        textLines(
+            {R"({\rtf1\ansi{\fonttbl{\f0\froman Times;}}\f0\fs24)", R"(Before the table.\par)",
+             R"(\trowd\trgaph108\trleft-108\clbrdrt\brdrs\clbrdrl\brdrs\cellx2000\clbrdrt\brdrdb\cellx5000\clmgf\cellx7000\clmrg\cellx9000)",
+             R"(\pard\intbl First\par second paragraph\cell Two\cell Three\cell Four\cell\pard\intbl\row)",
+             R"(\trowd\trgaph108\trleft-108\trrh-400\cellx2000\cellx5000\cellx7000\cellx9000)",
+             R"(\pard\intbl A\cell {\b B}\cell C\par D\cell E\cell\pard\intbl\row)", R"(\pard After the table.\par)",
+             R"(\trowd\trqc\cellx3000\cellx6000\pard\intbl x\cell y\cell\row)", R"(\pard Last.\par)", R"(})"}));
 }
 
 }  // namespace

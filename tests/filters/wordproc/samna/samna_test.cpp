@@ -3,6 +3,7 @@
 
 #include "tests/support/bytes.h"
 #include "tests/support/chunker_run.h"
+#include "tests/support/fixture_recipe.h"
 #include "tests/support/trace.h"
 
 namespace vistrel::test {
@@ -109,6 +110,37 @@ TEST(SamnaFilter, ADocumentOverTwoIndexBlocksIsMadeAgainAnywhere) {
     const std::string text = traceFile("RF67SAM", samna.path());
     EXPECT_NE(text.find("Line " + std::to_string(lines - 1) + " of a long"), std::string::npos);
     EXPECT_EQ(text.find("Line 0 of a long"), text.rfind("Line 0 of a long"));
+}
+
+// The report the filter check reads: a ruler table of two rulers (margins 10 and 70 with a tab and a decimal
+// tab; margins 5 and 75 with one tab), then 120 paragraphs of two lines. The first line, of layout 0, opens with
+// two indent characters and holds a bold word; every fifth takes the first ruler and every seventh the second.
+// The second line, of layout 1, gives its attributes as runs and ends the paragraph.
+TEST(SamnaFilter, FixtureIsItsRecipe) {
+    std::string map(60, '\0');
+    map[0] = 1;
+    map[1] = 2;
+    const std::string wide = std::string(12, '\0') + "L\x0aR\x46T\x14N\x28";
+    const std::string narrow = std::string(12, '\0') + "L\x05R\x4bT\x0f";
+    const auto words = [](const std::string& ruler) {
+        return ByteBuilder().u16le(static_cast<unsigned>(ruler.size() / 2)).str();
+    };
+    std::string document =
+        record(3, map + std::string(96, '\0') + words(wide) + wide + words(narrow) + narrow) + kStart;
+    const std::string secondLine =
+        "and goes on over a second line\x1a"
+        "12.5\x11";
+    const std::string runs{'\0', '\x0a', '\x20', '\x09', '\0', '\x14'};
+    for (int k = 0; k < 120; ++k) {
+        const int ruler = k % 5 == 0 ? 1 : k % 7 == 0 ? 2 : 0;
+        document += line(std::string("\xaf\0\xaf\0", 4) + pairs("Paragraph " + std::to_string(k) + " starts, ") +
+                             pairs("bold", 0x40) + pairs(" then plain"),
+                         ruler);
+        document +=
+            record(1, std::string(13, '\0') + '\x01' +
+                          ByteBuilder().u16le(static_cast<unsigned>(secondLine.size())).str() + secondLine + runs);
+    }
+    holdFixtureRecipe("RF67SAM", "report.sam", ByteBuilder().text(samnaFile(document + kEnd)).bytes());
 }
 
 }  // namespace

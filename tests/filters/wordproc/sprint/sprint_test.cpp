@@ -1,6 +1,7 @@
 // The Sprint filter, through its module.
 #include <gtest/gtest.h>
 
+#include "tests/support/fixture_recipe.h"
 #include "tests/support/trace.h"
 
 namespace vistrel::test {
@@ -83,6 +84,26 @@ TEST(SprintFilter, FormatLinesSetMarginsIndentsSpacingAndTabs) {
     }
     const std::string tabs = sprint(format("T 4 8,") + "x", kParagraphs);
     EXPECT_NE(tabs.find("<tabs=1@576 1@1152 1@1728"), std::string::npos) << tabs;  // on at the last step
+}
+
+// The letter the filter check reads: thirty centred paragraphs of bold and underlined words under a format
+// line, then thirty items on tab stops with a decimal tab and hidden text, a page end and a new format line
+// before every ninth.
+TEST(SprintFilter, FixtureIsItsRecipe) {
+    std::string letter = "Sprint letter\x0e\r\n" + format("R70,J C,spacing 1.5 li");
+    for (int k = 0; k < 30; ++k)
+        letter += "Centred paragraph " + std::to_string(k) +
+                  " with \x02"
+                  "bold\x0e and \x15"
+                  "underlined\x0e words.\x0e\r\n";
+    letter += format("R60,L5,I8,T 10 20 30");
+    for (int k = 0; k < 30; ++k) {
+        if (k % 9 == 1) letter += "\x0c" + format("R65,I4");
+        letter += "Item " + std::to_string(k) +
+                  "\x06\t.\x06"
+                  "12.50\tnext\x0f hidden\x0e shown.\r\n";
+    }
+    holdFixtureRecipe("RF70SPT", "letter.spr", ByteBuilder().text(letter).bytes());
 }
 
 }  // namespace

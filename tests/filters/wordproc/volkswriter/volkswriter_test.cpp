@@ -1,6 +1,7 @@
 // The Volkswriter filter, through its module.
 #include <gtest/gtest.h>
 
+#include "tests/support/fixture_recipe.h"
 #include "tests/support/trace.h"
 
 namespace vistrel::test {
@@ -83,6 +84,29 @@ TEST(VolkswriterFilter, AlignmentLastsForItsParagraph) {
     EXPECT_NE(centred.find("Title \n<align=left>body"), std::string::npos) << centred;
     const std::string beyond = volkswriter(document("..LAYOUT250\r\nx", "\xfa\\---/\r\n"), kParagraphs);
     EXPECT_NE(beyond.find("<indents=0,2880,0>x"), std::string::npos) << beyond;  // beyond the rulers: the default
+}
+
+// The letter the filter check reads: a header line, fifty paragraphs over two lines with bold and underlined
+// words, and now and then a line with a tab, a page command and a change of layout; behind the end mark, the
+// layout record of two rulers fills the last 128 bytes of the last block of 512.
+TEST(VolkswriterFilter, FixtureIsItsRecipe) {
+    std::string letter = "..head1ec Quarterly letter\r\n\r\n";
+    for (int k = 0; k < 50; ++k) {
+        if (k % 10 == 6) letter += "..LAYOUT002\r\n\r\n\r\n";
+        if (k % 10 == 9) letter += "..LAYOUT001\r\n";
+        if (k % 13 == 1) letter += "..PAGE\r\n";
+        if (k % 9 == 0) letter += "\x07Line " + std::to_string(k) + "\x14  \r\n";
+        letter += "Paragraph " + std::to_string(k) +
+                  " starts here with \x12"
+                  "bold words\x12 and \x1funderlined\x1f text\r\nthat goes on over a second "
+                  "line.\r\n\r\n";
+    }
+    letter += "\x1a\x1aLAYOUT 000\r\n";
+    std::string layout = std::string{'\0', '\0', '\x01'} + "\xfa--\\----#" + std::string(37, '-') + "/\r\n\xfa\\" +
+                         std::string(50, '-') + "/\r\n";
+    layout.resize(128, '\x1a');
+    letter.resize((letter.size() + layout.size() + 511) / 512 * 512 - layout.size(), '\x1a');
+    holdFixtureRecipe("RF70VW3", "letter.vw", ByteBuilder().text(letter + layout).bytes());
 }
 
 }  // namespace

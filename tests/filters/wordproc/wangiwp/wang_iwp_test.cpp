@@ -5,6 +5,7 @@
 
 #include "tests/support/bytes.h"
 #include "tests/support/filter_check.h"
+#include "tests/support/fixture_recipe.h"
 #include "tests/support/trace.h"
 
 namespace vistrel::test {
@@ -198,6 +199,42 @@ TEST(WangIwpFilter, ACyclicChainEnds) {
     const std::string text = trace("RF70IWP", Document().page("loop").cycle().page("after").str());
     EXPECT_EQ(text.substr(0, 4), "loop");
     EXPECT_EQ(text.find("<runaway>"), std::string::npos);
+}
+
+// The report the filter check reads: three pages, each opening with its format line of tab stops. The first
+// holds a centred title, a table on tabs and decimal tabs, and an indented paragraph, with runs of attributes;
+// the second, sixty times a sentence over two blocks; the third, super- and subscripts.
+TEST(WangIwpFilter, FixtureIsItsRecipe) {
+    const auto spaces = [](std::size_t n) { return std::string(n, ' '); };
+    Document doc;
+    doc.page(
+        "\x86"
+        "1" +
+            spaces(9) + "\x82" + spaces(14) + "\x82" + spaces(10) + "\x82" + spaces(30) +
+            "\x83\x81Quarterly Report\x83The figures for the quarter are in.\x83Region\x82Target\x85"
+            "12.5\x83"
+            "North\x82"
+            "100\x85"
+            "3.75\x83\x84"
+            "An indented paragraph that keeps its indent.\x83Plain again.",
+        {{100, 0}, {6, 18}, {36, 0}, {86, 0xff}});
+    std::string doubled =
+        "\x86"
+        "2" +
+        spaces(20) + "\x82" + spaces(40) + "\x83";
+    for (int k = 0; k < 60; ++k) doubled += "Double spaced text ";
+    doc.page(doubled +
+                 "\x83"
+                 "End of page two.",
+             {{255, 0}, {255, 0}, {255, 0}, {255, 0}, {255, 0}, {255, 0}, {40, 19}, {30, 0}, {30, 1}, {40, 0xff}});
+    doc.page(
+        "\x86"
+        "0" +
+            spaces(60) +
+            "\x83Last page: H2O and E=mc2\x1f"
+            "done.",
+        {{20, 0}, {1, 3}, {10, 0}, {1, 6}, {74, 0xff}});
+    holdFixtureRecipe("RF70IWP", "report.iwp", ByteBuilder().text(doc.str()).bytes());
 }
 
 }  // namespace

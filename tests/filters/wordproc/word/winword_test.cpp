@@ -155,6 +155,43 @@ TEST(WinWordFilter, TableRowsWithMergedCells) {
               "<cellinfo width=1000 merge=3><cellinfo width=1000 merge=1><row>\n</table>After");
 }
 
+// The codes that edit a defined row name their cells as a first cell and the cell past the last, in that order.
+TEST(WinWordFilter, CellEditsReachTheCellsTheyName) {
+    // Four cells 1000, 2000, 3000 and 4000 wide, none merged; the edits follow the definition.
+    Bytes define = {152, 53, 0, 4};
+    for (const unsigned edge : {0u, 1000u, 3000u, 6000u, 10000u}) {
+        define.insert(define.end(), {BYTE(edge), BYTE(edge >> 8)});
+    }
+    define.insert(define.end(), 4 * 10, 0);
+    const struct {
+        Bytes edits;
+        std::string cells;
+    } cases[] = {
+        {{159, 0, 1}, "<cellinfo width=2000 merge=0><cellinfo width=3000 merge=0><cellinfo width=4000 merge=0>"},
+        {{161, 1, 3},
+         "<cellinfo width=1000 merge=0><cellinfo width=2000 merge=2><cellinfo width=3000 merge=1>"
+         "<cellinfo width=4000 merge=0>"},
+        {{161, 0, 4, 162, 1, 3},
+         "<cellinfo width=1000 merge=2><cellinfo width=2000 merge=0><cellinfo width=3000 merge=0>"
+         "<cellinfo width=4000 merge=1>"},
+    };
+    for (const auto& [edits, cells] : cases) {
+        Bytes row = {24, 1, 25, 1};
+        row.insert(row.end(), define.begin(), define.end());
+        row.insert(row.end(), edits.begin(), edits.end());
+        WordRecipe r = plain(std::string("A\x07"
+                                         "B\x07"
+                                         "C\x07"
+                                         "D\x07\x07") +
+                             winParagraph("After"));
+        r.paras = {{2, {24, 1}}, {4, {24, 1}}, {6, {24, 1}}, {8, {24, 1}}, {9, row}, {16, {}}};
+        const std::string t = winTrace(r, {.tables = true});
+        const std::size_t first = t.find("<cellinfo");
+        ASSERT_NE(first, std::string::npos) << t;
+        EXPECT_EQ(t.substr(first, t.rfind("<row>") - first), cells) << t;
+    }
+}
+
 // A picture's size on the page is its goal size less its crops, scaled per mille. The widest fields a header
 // can hold multiply past 32 bits and must still come out whole. The header follows the main text.
 TEST(WinWordFilter, PictureSizeIsItsGoalLessItsCropsScaled) {

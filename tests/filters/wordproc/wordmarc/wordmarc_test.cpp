@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/bytes.h"
+#include "tests/support/fixture_recipe.h"
 #include "tests/support/trace.h"
 
 namespace vistrel::test {
@@ -73,7 +74,7 @@ TEST(WordMarcFilter, TextRunsAcrossRecords) {
          "<u>u</u><s>s</s>"},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(wordMarc(text), expected) << text;
-    EXPECT_EQ(trace("RF70WM", record("no formatting block")), "<refused -2>");
+    EXPECT_EQ(trace("RF70WM", record("no formatting block")), "<refused -1>");
 }
 
 TEST(WordMarcFilter, IndentsAndCentringLastForTheirParagraph) {
@@ -91,6 +92,25 @@ TEST(WordMarcFilter, FormattingBlocksSetRulersMarginsAndSpacing) {
     const std::string spacing = std::string{'\x08', '\0', '\0', '\x04'};
     const std::string text = trace("RF70WM", formatBlock(ruler + margins + spacing) + record("x"), kParagraphs);
     EXPECT_NE(text.find("<tabs=1@720/32 1@1440/32><margins=720,9936><spacing=3,480,0,0>x"), std::string::npos) << text;
+}
+
+// The letter the filter check reads: a formatting block of a ruler of four tabs, margins, line spacing and the
+// characters of decimal tabs; fifty paragraphs with underlined and bold words, and now and then a centred
+// heading, an indented line with a decimal tab, and a page break.
+TEST(WordMarcFilter, FixtureIsItsRecipe) {
+    const std::string ruler{'\x01', '\x04', '\0', '\x05', '\0', '\x0a', '\0', '\x14', '\0', '\x28'};
+    const std::string margins{'\x02', '\x02', '\0', '\x06', '\0', '\x46'};
+    const std::string spacing{'\x08', '\0', '\0', '\x02'};
+    const std::string decimalCharacters{'\x07', '\x02', '\0', '.', '\0', ','};
+    std::string letter = formatBlock(ruler + margins + spacing + decimalCharacters);
+    for (int k = 0; k < 50; ++k) {
+        letter += record("Paragraph " + std::to_string(k) + " of the letter, " + esc(4, "x") + "underlined" +
+                         esc(5, "x") + " and " + esc(7, "@B") + "old start.\r");
+        if (k % 6 == 0) letter += record(esc(14, "xx") + "A centred heading" + esc(11)) + record("\x04");
+        if (k % 7 == 0) letter += record(esc(15, std::string{'\0', '\x03'}) + "Indented text\x08 12.5\t3\r");
+        if (k % 9 == 0) letter += record(esc(3) + "After a page break, " + esc(10, std::string{'\0', '*'}) + "\r");
+    }
+    holdFixtureRecipe("RF70WM", "letter.wm", ByteBuilder().text(letter).bytes());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The WordStar 2000 filter, through its module, on documents made from their commands.
 #include <gtest/gtest.h>
 
+#include "tests/support/fixture_recipe.h"
 #include "tests/support/trace.h"
 
 namespace vistrel::test {
@@ -83,6 +84,30 @@ TEST(WordStar2000Filter, JustificationCanBeTurnedOff) {
     constexpr TraceOptions kParagraphs{.paragraphs = true};
     const std::string text = ws2000(cmd(98, " 1") + "a" + cmd(98, " 0") + "b" + cmd(17) + "c", kParagraphs);
     EXPECT_NE(text.find("b\n<margins=0,9216><indents=0,0,0><align=left>"), std::string::npos) << text;
+}
+
+// The report the filter check reads: a ruler of margins 5 and 70 and twelve tab stops (the fourth a decimal one)
+// behind the 64 bytes the filter passes over, a bold title and heading, forty items with italics, and now and then
+// a note, a centred line and justified double spacing; at the end two columns and a hanging indent.
+TEST(WordStar2000Filter, FixtureIsItsRecipe) {
+    std::string ruler(64, '\0');
+    ruler += {'\x06', '\x47'};
+    for (int k = 0; k < 30; ++k) {
+        const bool tab = k < 12;
+        ruler += {static_cast<char>(!tab ? 0 : k == 3 ? 2 : 1), static_cast<char>(tab ? 6 + 6 * k : 0)};
+    }
+    std::string report = kHeader + kLineEndsCount + cmd(0x5B, ruler);
+    report += cmd(0x40) + cmd(5) + "Quarterly report" + cmd(5) + cmd(0x40) + cmd(5) + "Introduction" + cmd(5) + "\r\n";
+    for (int k = 0; k < 40; ++k) {
+        report += cmd(0x14) + "Item " + std::to_string(k) + " of the list, " + cmd(4) + "in italics" + cmd(4) +
+                  " and plain.\r\n" + cmd(0x17);
+        if (k % 7 == 0) report += cmd(0x1A) + "A note on item " + std::to_string(k) + "." + cmd(0x1A);
+        if (k % 9 == 0) report += cmd(0x13) + "Centred line" + cmd(0x11);
+        if (k % 11 == 0) report += cmd('i', "  2 ") + cmd('b', " 1") + "Justified, double spaced.\r\n";
+    }
+    report += cmd(0x60, "2 3  4 ") + cmd(0x5A, " 2 ") + "First column text.\r\n" + cmd(0x58) + "Second column.\r\n" +
+              cmd(0x5A, " 1 ") + cmd(0x29) + "Hanging after hard returns.\r\nNext.\r\n" + cmd(0x01);
+    holdFixtureRecipe("RF67WS2", "report.ws2", ByteBuilder().text(report).bytes());
 }
 
 }  // namespace

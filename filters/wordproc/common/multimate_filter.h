@@ -8,7 +8,8 @@
 #include <array>
 
 #include "filters/frame/filter.h"
-#include "filters/wordproc/multimate/document_reader.h"
+#include "filters/frame/record.h"
+#include "filters/wordproc/common/multimate_reader.h"
 
 namespace vistrel::multimate {
 
@@ -25,23 +26,13 @@ struct DocumentSaveData {
 template <class Tables, int kMaxBlocks, bool kLayoutSendsSpacing>
 class DocumentFilter : public frame::Filter<DocumentSaveData> {
 public:
+    // Every refusal of the filter's own says that the file is not a MultiMate document.
     OpenResult open(FormatId) {
-        charSet = CharSet::Oem;
-        saved = {};
-        readHeader();
-        tables().readTables();
-        const WORD first = tables().firstBlockOf(0);
-        if (first < 2) damaged();
-        enterPage(0);
-        in.seek(first * kBlockSize + kFormatLineOffset);
-        if (in.get() != kFormatLineMark) damaged();
-        saved.reader.formatLine = in.tell();
-        reader_.decodeFormatLineQuietly();
-        held_ = false;
-        saved.position = first * kBlockSize + kTextStart;
-        in.seek(saved.position);
-        reader_.takeFirstColumn();
-        saved.reader.lineIndent = saved.reader.left;
+        try {
+            openDocument();
+        } catch (const frame::FileDamaged&) {
+            return frame::kNotThisFormat;
+        }
         return OpenResult::Ok;
     }
 
@@ -66,7 +57,7 @@ protected:
     WORD wordAt(long offset) {
         std::array<BYTE, 2> bytes{};
         if (in.readAt(offset, bytes) != bytes.size()) return 0xFFFF;
-        return static_cast<WORD>(bytes[0] | bytes[1] << 8);
+        return frame::Record<frame::ByteOrder::Little>(bytes).u16(0);
     }
 
     BYTE byteAt(long offset) {
@@ -75,6 +66,25 @@ protected:
     }
 
 private:
+    void openDocument() {
+        charSet = CharSet::Oem;
+        saved = {};
+        readHeader();
+        tables().readTables();
+        const WORD first = tables().firstBlockOf(0);
+        if (first < 2) damaged();
+        enterPage(0);
+        in.seek(first * kBlockSize + kFormatLineOffset);
+        if (in.get() != kFormatLineMark) damaged();
+        saved.reader.formatLine = in.tell();
+        reader_.decodeFormatLineQuietly();
+        held_ = false;
+        saved.position = first * kBlockSize + kTextStart;
+        in.seek(saved.position);
+        reader_.takeFirstColumn();
+        saved.reader.lineIndent = saved.reader.left;
+    }
+
     static constexpr long kTextStart = 2;
     static constexpr long kFormatLineOffset = 4;  // the first page begins with character mode 3 and a format line
     static constexpr int kFormatLineMark = 0xB3;

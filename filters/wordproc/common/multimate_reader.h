@@ -7,9 +7,61 @@
 #include <array>
 
 #include "filters/frame/output.h"
+#include "filters/wordproc/common/char_attrs.h"
 #include "platform/kernel/types.h"
 
 namespace vistrel::multimate {
+
+// The one-byte codes of the text.
+enum Code : int {
+    kEndOfPage = 0x00,
+    kFirstColumn = 0x04,
+    kReturn = 0x0D,
+    kSoftSpace = 0x0F,
+    kNextColumn = 0x11,
+    kMarkedTextToggle = 0x13,
+    kDoubleUnderline = 0x17,
+    kRaise = 0x18,
+    kLower = 0x19,
+    kIndentTab = 0x1A,
+    kNextColumnToo = 0x1B,
+    kCentre = 0x1D,
+    kRubout = 0x7F,
+    kFont = 0x9E,
+    kFooter = 0x9F,
+    kEndOfLine = 0xAE,
+    kTab = 0xAF,
+    kBold = 0xB2,
+    kFormatLine = 0xB3,
+    kPageBreak = 0xC1,
+    kSoftCell = 0xC3,
+    kStrikeout = 0xC5,
+    kShadow = 0xC7,
+    kHeader = 0xD7,
+    kCharacterNumber = 0xE6,
+    kIgnored = 0xEB,
+    kHardSpace = 0xED,
+    kIgnoredToo = 0xEF,
+    kOptionalHyphen = 0xF7,
+    kDecimalTab = 0xFE,
+    kMode = 0xFF,
+};
+
+// The attributes that the codes switch, as bits of an attribute word, in the order they are sent.
+enum Attribute : WORD {
+    kBoldBit = 0x01,
+    kDoubleUnderlineBit = 0x02,
+    kShadowBit = 0x04,
+    kSuperscriptBit = 0x08,
+    kSubscriptBit = 0x10,
+    kStrikeoutBit = 0x20,
+};
+constexpr auto kAttributes = wordproc::attrTable<WORD>({{kBoldBit, CharAttr::Bold},
+                                                        {kDoubleUnderlineBit, CharAttr::DoubleUnderline},
+                                                        {kShadowBit, CharAttr::Shadow},
+                                                        {kSuperscriptBit, CharAttr::Superscript},
+                                                        {kSubscriptBit, CharAttr::Subscript},
+                                                        {kStrikeoutBit, CharAttr::Strikeout}});
 
 constexpr int kColumnSlots = 9;  // slots 0-7 for the text columns, 8 for headers and footers
 constexpr int kHeaderSlot = 8;
@@ -43,6 +95,28 @@ struct ReaderState {
     long formatLine = 0;  // the position just after the 0xB3 of the format line in force
 };
 
+// The tab positions of a format line in cells, ended by a 0, and the stops that a decimal tab has used since
+// they were last sent.
+struct TabStops {
+    std::array<BYTE, kMaxTabs + 1> positions{};
+    std::array<bool, kMaxTabs + 1> decimal{};
+
+    // The first position at or after from, when it lies before right; -1 else. A decimal tab marks its stop.
+    int find(int from, int right, bool decimalTab);
+    // Sends the stops, those marked as aligned on the decimal character, and clears the marks.
+    void put(const frame::Output& out, BYTE decimalChar, LONG twipsPerCell);
+};
+
+// What the line being read holds.
+struct Line {
+    bool empty = true;
+    bool indentSet = false;
+    int alignChar = -1;  // a decimal tab is open
+    int alignTab = 0;
+    int position = 0;
+    bool ends = false;
+};
+
 // The text of a document, as its filter serves it.
 class ByteSource {
 public:
@@ -71,6 +145,8 @@ struct Measures {
 // The font number and height a pitch or font code gives.
 WORD fontNumberOf(int code);
 WORD heightOfSizeDigit(int digit);  // "1"-"9"
+// The line spacing of a format line's spacing code; the spacing in force for a code that gives none.
+WORD lineSpacingOf(int code, WORD inForce);
 
 // The pitch code's cell width and height.
 struct Pitch {
@@ -103,21 +179,13 @@ private:
         BYTE left = 0;
         BYTE right = 0;
     };
-    // Pending work for the next paragraph start, and what the line being read holds.
+    // Pending work for the next paragraph start.
     struct Pending {
         bool layout = false;
         bool align = false;
         bool height = false;
         bool indent = false;
         bool decimalTabs = false;
-    };
-    struct Line {
-        bool empty = true;
-        bool indentSet = false;
-        int alignChar = -1;  // a decimal tab is open
-        int alignTab = 0;
-        int position = 0;
-        bool ends = false;
     };
 
     void decodeFormatLine(bool quietly);
@@ -158,8 +226,7 @@ private:
     Measures measures_;
 
     std::array<Column, 8> columns_{};
-    std::array<BYTE, kMaxTabs + 1> tabs_{};
-    std::array<bool, kMaxTabs + 1> decimalMarks_{};
+    TabStops tabs_;
 
     Pending pending_;
     Line line_;

@@ -1,5 +1,5 @@
 // What the DCA filters share of the text's vocabulary.
-#include "filters/wordproc/dca/dca_text.h"
+#include "filters/wordproc/common/dca_text.h"
 
 namespace vistrel::dca {
 

@@ -1,5 +1,5 @@
 // The MultiMate document reader: codes, format lines, columns, headers and footers, paragraph by paragraph.
-#include "filters/wordproc/multimate/document_reader.h"
+#include "filters/wordproc/common/multimate_reader.h"
 
 #include <algorithm>
 
@@ -8,72 +8,8 @@ namespace {
 
 using frame::Flow;
 
-enum Code : int {
-    kEndOfPage = 0x00,
-    kFirstColumn = 0x04,
-    kReturn = 0x0D,
-    kSoftSpace = 0x0F,
-    kNextColumn = 0x11,
-    kMarkedTextToggle = 0x13,
-    kDoubleUnderline = 0x17,
-    kRaise = 0x18,
-    kLower = 0x19,
-    kIndentTab = 0x1A,
-    kNextColumnToo = 0x1B,
-    kCentre = 0x1D,
-    kRubout = 0x7F,
-    kFont = 0x9E,
-    kFooter = 0x9F,
-    kEndOfLine = 0xAE,
-    kTab = 0xAF,
-    kBold = 0xB2,
-    kFormatLine = 0xB3,
-    kPageBreak = 0xC1,
-    kSoftCell = 0xC3,
-    kStrikeout = 0xC5,
-    kShadow = 0xC7,
-    kHeader = 0xD7,
-    kCharacterNumber = 0xE6,
-    kIgnored = 0xEB,
-    kHardSpace = 0xED,
-    kIgnoredToo = 0xEF,
-    kOptionalHyphen = 0xF7,
-    kDecimalTab = 0xFE,
-    kMode = 0xFF,
-};
-
-// A column slot's attribute word.
-enum Attribute : WORD {
-    kBoldBit = 0x01,
-    kDoubleUnderlineBit = 0x02,
-    kShadowBit = 0x04,
-    kSuperscriptBit = 0x08,
-    kSubscriptBit = 0x10,
-    kStrikeoutBit = 0x20,
-};
-
 // The character mode of 0xFF m.
 enum Mode : BYTE { kNoUnderline = 0x02, kPassOver = 0x10, kLineDrawing = 0x20, kTakesCell = 0x80 };
-
-constexpr Attribute kAttributeOrder[] = {kBoldBit,        kDoubleUnderlineBit, kShadowBit,
-                                         kSuperscriptBit, kSubscriptBit,       kStrikeoutBit};
-
-CharAttr charAttrOf(WORD bit) {
-    switch (bit) {
-        case kBoldBit:
-            return CharAttr::Bold;
-        case kDoubleUnderlineBit:
-            return CharAttr::DoubleUnderline;
-        case kShadowBit:
-            return CharAttr::Shadow;
-        case kSuperscriptBit:
-            return CharAttr::Superscript;
-        case kSubscriptBit:
-            return CharAttr::Subscript;
-        default:
-            return CharAttr::Strikeout;
-    }
-}
 
 // Box-drawing characters by style (single or double vertical and horizontal lines) and by the connections of
 // the code's low four bits: 1 up, 2 down, 4 right, 8 left.
@@ -103,6 +39,47 @@ WORD fontNumberOf(int code) {
     if (code < '1') return 1;
     if (code > '9') return 9;
     return static_cast<WORD>(code - '0');
+}
+
+int TabStops::find(int from, int right, bool decimalTab) {
+    for (int i = 0; i < kMaxTabs && positions[i] != 0; ++i) {
+        if (positions[i] < from) continue;
+        if (positions[i] >= right) return -1;
+        if (decimalTab) decimal[i] = true;
+        return positions[i];
+    }
+    return -1;
+}
+
+void TabStops::put(const frame::Output& out, BYTE decimalChar, LONG twipsPerCell) {
+    out.startTabs();
+    for (int i = 0; i < kMaxTabs && positions[i] != 0; ++i) {
+        const TabType type = decimal[i] ? TabType::Character : TabType::Left;
+        out.putTab({type, decimalChar, 0, positions[i] * twipsPerCell});
+        decimal[i] = false;
+    }
+    out.endTabs();
+}
+
+WORD lineSpacingOf(int code, WORD inForce) {
+    switch (code) {
+        case '1':
+            return 240;
+        case '2':
+            return 480;
+        case '3':
+            return 720;
+        case '+':
+            return 360;
+        case '=':
+            return 600;
+        case 'H':
+            return 120;
+        case 'Q':
+            return 60;
+        default:
+            return inForce;
+    }
 }
 
 WORD heightOfSizeDigit(int digit) {
@@ -152,31 +129,7 @@ BYTE lineDrawingChar(BYTE code) {
 // Format lines -------------------------------------------------------------------------------------------------
 
 void DocumentReader::applySpacingCode(int code) {
-    switch (code) {
-        case '1':
-            state_.lineSpacing = 240;
-            break;
-        case '2':
-            state_.lineSpacing = 480;
-            break;
-        case '3':
-            state_.lineSpacing = 720;
-            break;
-        case '+':
-            state_.lineSpacing = 360;
-            break;
-        case '=':
-            state_.lineSpacing = 600;
-            break;
-        case 'H':
-            state_.lineSpacing = 120;
-            break;
-        case 'Q':
-            state_.lineSpacing = 60;
-            break;
-        default:
-            break;  // the spacing in force stays
-    }
+    state_.lineSpacing = lineSpacingOf(code, state_.lineSpacing);
 }
 
 // Positions count from 1 at the spacing code. "[" opens a text column and "]" closes it; each column's right
@@ -216,14 +169,14 @@ void DocumentReader::decodeFormatLine(bool quietly) {
                 source_.pushBack();
             }
         } else if (byte == kTab) {
-            if (tabCount < kMaxTabs) tabs_[tabCount++] = static_cast<BYTE>(position);
+            if (tabCount < kMaxTabs) tabs_.positions[tabCount++] = static_cast<BYTE>(position);
         } else if (byte == kEndOfLine) {
             if (open && column != 8) ++column;
             break;
         }
     }
-    tabs_[tabCount] = 0;
-    decimalMarks_.fill(false);
+    tabs_.positions[tabCount] = 0;
+    tabs_.decimal.fill(false);
     state_.columns = static_cast<BYTE>(column);
     if (!quietly) state_.flags &= ~kTopOfPage;
 }
@@ -246,7 +199,7 @@ void DocumentReader::equalColumns(int count, int margin, int& tabCount) {
     }
     for (int i = 1; i < count; ++i) {
         for (int t = 0; t < firstTabs && tabCount < kMaxTabs; ++t) {
-            tabs_[tabCount++] = static_cast<BYTE>(tabs_[t] + columns_[i].left - columns_[0].left);
+            tabs_.positions[tabCount++] = static_cast<BYTE>(tabs_.positions[t] + columns_[i].left - columns_[0].left);
         }
     }
 }
@@ -478,15 +431,12 @@ void DocumentReader::toggle(WORD bit) {
 }
 
 void DocumentReader::sendAttribute(WORD bit, bool on) const {
-    out_.putAttr(charAttrOf(bit), on);
+    kAttributes.send(out_, bit, on);
 }
 
 // Sends what leads from the attribute word given to the current slot's.
 void DocumentReader::switchAttributes(WORD from) const {
-    const WORD to = state_.attributes[state_.slot];
-    for (const Attribute bit : kAttributeOrder) {
-        if ((from & bit) != (to & bit)) sendAttribute(bit, to & bit);
-    }
+    kAttributes.putChanges(out_, from, state_.attributes[state_.slot]);
 }
 
 // Layout and tabs -----------------------------------------------------------------------------------------------
@@ -496,29 +446,16 @@ void DocumentReader::emitLayout() {
     out_.putMargins(0, state_.right * tpc);
     if (measures_.layoutSendsSpacing) out_.putSpacing(LineSpacing::AtLeast, state_.lineSpacing, 0, 0);
     out_.putIndents(state_.lineIndent * tpc, 0, state_.lineIndent * tpc);
-    decimalMarks_.fill(false);
+    tabs_.decimal.fill(false);
     emitTabStops();
 }
 
 void DocumentReader::emitTabStops() {
-    out_.startTabs();
-    for (int i = 0; i < kMaxTabs && tabs_[i] != 0; ++i) {
-        const TabType type = decimalMarks_[i] ? TabType::Character : TabType::Left;
-        out_.putTab({type, measures_.decimal, 0, tabs_[i] * measures_.twipsPerCell});
-        decimalMarks_[i] = false;
-    }
-    out_.endTabs();
+    tabs_.put(out_, measures_.decimal, measures_.twipsPerCell);
 }
 
-// The first tab position at or after the position given, when it lies before the right position; -1 else.
 int DocumentReader::findTabStop(int from, bool decimal) {
-    for (int i = 0; i < kMaxTabs && tabs_[i] != 0; ++i) {
-        if (tabs_[i] < from) continue;
-        if (tabs_[i] >= state_.right) return -1;
-        if (decimal) decimalMarks_[i] = true;
-        return tabs_[i];
-    }
-    return -1;
+    return tabs_.find(from, state_.right, decimal);
 }
 
 // Pages and columns ---------------------------------------------------------------------------------------------

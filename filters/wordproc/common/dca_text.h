@@ -86,6 +86,30 @@ bool characterSequence(int function, Reader& reader, Saved& saved, const frame::
     }
 }
 
+// The document sequences that both forms read alike, kept in the save data's underline and strikeout:
+// underlining and striking out, on and off. False for any other function, whose parameters are left unread.
+template <class Reader, class Saved>
+bool attributeSequence(int function, Reader& reader, Saved& saved, const frame::Output& out) {
+    switch (function) {
+        case 0x0A:
+            reader.word();
+            setAttribute(out, saved.underline, CharAttr::Underline, true);
+            return true;
+        case 0x0E:
+            setAttribute(out, saved.underline, CharAttr::Underline, false);
+            return true;
+        case 0x72:
+            setAttribute(out, saved.strikeout, CharAttr::Strikeout, true);
+            reader.skip();
+            return true;
+        case 0x76:
+            setAttribute(out, saved.strikeout, CharAttr::Strikeout, false);
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Blanks and tabs are held back until a character or a code writes them out: backspaces that come first cancel
 // them, and the cancelled ones are written as hidden characters.
 class PendingBlanks {
@@ -110,5 +134,88 @@ private:
     std::size_t count_ = 0;
     int backspaces_ = 0;
 };
+
+// The line being read: the blanks held back, the column reached, and whether it holds anything yet.
+struct LineState {
+    PendingBlanks pending;
+    int column = 0;
+    bool hasContent = false;
+
+    void writeOut(const frame::Output& out) { pending.writeOut(out); }
+    // A blank (column 0) or the column a tab reaches; a full list is written out first.
+    void hold(const frame::Output& out, int to) {
+        if (pending.full()) writeOut(out);
+        pending.addTab(to);
+    }
+};
+
+// Reads one code of the text. Characters, blanks, tabs, backspaces and the script shifts are read alike by both
+// forms; the filter, as the handler, gives the rest. It has `out`, `saved.script`, `saved.characterOffset`,
+// `LineState& line()` and `int nextTabColumn(int)`, and answers the codes that end or reset something
+// (endParagraph, endLine, endPage and nextLine give the flow) and those it writes in its own way (sequence,
+// indentTab, requiredPageEnd, special and syllableHyphen).
+template <class Handler>
+frame::Flow readTextCode(Handler& h, int code) {
+    LineState& line = h.line();
+    if (isCharacterCode(code)) {
+        line.writeOut(h.out);
+        ++line.column;
+        line.hasContent = true;
+        h.out.putChar(static_cast<WORD>(code + h.saved.characterOffset));
+        return frame::Flow::Continue;
+    }
+    switch (code) {
+        case kTab:
+            line.hasContent = true;
+            line.column = h.nextTabColumn(line.column);
+            line.hold(h.out, line.column);
+            break;
+        case kSpace:
+            ++line.column;
+            line.hasContent = true;
+            line.hold(h.out, 0);
+            break;
+        case kRequiredCarrierReturn:
+            return h.endParagraph();
+        case kCarrierReturn:
+            return h.endLine();
+        case kPageEnd:
+            return h.endPage();
+        case kNewLine:
+            return h.nextLine();
+        case kSuperscript:
+            shiftScript(h.out, h.saved.script, Script::Superscript);
+            break;
+        case kSubscript:
+            shiftScript(h.out, h.saved.script, Script::Subscript);
+            break;
+        case kBackspace:
+        case kUnitBackspace:
+        case kBackspaceToo:
+            line.pending.backspace();
+            break;
+        case kSequence:
+            h.sequence();
+            break;
+        case kIndentTab:
+            h.indentTab();
+            break;
+        case kRequiredPageEnd:
+            h.requiredPageEnd();
+            break;
+        case kRequiredSpace:
+            h.special(SpecialChar::HardSpace);
+            break;
+        case kRequiredHyphen:
+            h.special(SpecialChar::HardHyphen);
+            break;
+        case kSyllableHyphen:
+            h.syllableHyphen();
+            break;
+        default:
+            break;  // other codes up to 0x3F mean nothing in the text
+    }
+    return frame::Flow::Continue;
+}
 
 }  // namespace vistrel::dca
