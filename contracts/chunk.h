@@ -7,7 +7,11 @@
 // chunks hold records ended by the WORD 0xFFFF.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <optional>
+#include <span>
 
 #include "contracts/stream_output.h"
 #include "platform/kernel/types.h"
@@ -88,6 +92,45 @@ inline constexpr std::size_t kDefaultTabTokenBytes = 4 + kDefaultTabStops * size
 inline constexpr WORD kEmptyIndex = 0x8000;
 // Ends an archive entry's fields and a vector chunk's records; no record id has this value.
 inline constexpr WORD kEndOfRecords = 0xFFFF;
+
+// The bytes a field chunk stores for a value of the field beside its count: a number's by its storage type
+// (4, 8 or 10, the storage types without names included), a fixed text's declared length; a counted text
+// stores a WORD count and then that many characters, and the other types store nothing.
+constexpr std::size_t storedValueBytes(const FieldInfo& field) {
+    switch (static_cast<WORD>(field.storage)) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+            return 4;
+        case 4:
+        case 5:
+        case 8:
+            return 8;
+        case 6:
+        case 7:
+            return 10;
+        case static_cast<WORD>(StorageType::FixedText):
+            return field.details;
+        default:
+            return 0;
+    }
+}
+
+// The bytes of the value that an index WORD of a field chunk leads to, cut at the chunk's end: a fixed text's
+// declared length (its NUL and the zeros after it included), a counted text's characters behind their count, a
+// number's bytes. Nothing for a null value (kEmptyIndex), for an offset outside the chunk, or for a counted text
+// whose count lies beyond it.
+inline std::optional<std::span<const BYTE>> fieldValueBytes(std::span<const BYTE> chunk, WORD offset,
+                                                            const FieldInfo& field) {
+    if ((offset & kEmptyIndex) || offset >= chunk.size()) return std::nullopt;
+    const std::span<const BYTE> rest = chunk.subspan(offset);
+    if (field.storage != StorageType::CountedText) return rest.first(std::min(storedValueBytes(field), rest.size()));
+    if (rest.size() < sizeof(WORD)) return std::nullopt;
+    WORD count = 0;
+    std::memcpy(&count, rest.data(), sizeof count);
+    return rest.subspan(sizeof count, std::min<std::size_t>(count, rest.size() - sizeof count));
+}
 
 enum class CellTag : WORD { Text = 10, Data = 11 };
 

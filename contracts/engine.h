@@ -67,12 +67,24 @@ enum class EngineQuery : WPARAM {
 // What a view shows: the kind an engine serves.
 enum class ViewKind : DWORD { None = 0, Filtered = 1, Hex = 3, Sound = 4 };
 
-enum EngineFlagsA : DWORD { kEngineCanCopy = 0x01 };
+// The answers to the queries 1 and 2.
+inline constexpr DWORD kEngineLevelA = 64;
+inline constexpr DWORD kEngineLevelB = 80;
+
+// Flags A (query 6). A view window reads bit 0 alone; bits 1 to 3 are the engine's own, which no view window
+// reads.
+enum EngineFlagsA : DWORD {
+    kEngineCanCopy = 0x01,  // a selection can go to the clipboard
+    kEngineOwnBit1 = 0x02,
+    kEngineOwnBit2 = 0x04,
+    kEngineOwnBit3 = 0x08,
+};
+// Flags B (query 7): what the engine adds to the view window's dialogs and menu.
 enum EngineFlagsB : DWORD {
-    kEngineHasClipboardOptions = 0x01,
-    kEngineAddsPrintOptions = 0x02,
-    kEngineAddsDisplayOptions = 0x04,
-    kEngineAddsMenuItems = 0x08,
+    kEngineHasClipboardOptions = 0x01,  // a dialog of its own behind "Clipboard..."
+    kEngineAddsPrintOptions = 0x02,     // behind "More..." of the print options
+    kEngineAddsDisplayOptions = 0x04,   // behind "More..." of the display options
+    kEngineAddsMenuItems = 0x08,        // items of the view's popup menu (1336 and 1337)
 };
 
 inline constexpr std::size_t kEngineNameBytes = 16;

@@ -15,28 +15,6 @@ const FieldInfo* fieldInfos(ChunkerState& s) {
     return reinterpret_cast<const FieldInfo*>(blockData(s.info().grid.records));
 }
 
-// Bytes of a value of the field, by its storage type; the declared length for fixed text.
-std::size_t valueBytes(const FieldInfo& f) {
-    switch (static_cast<WORD>(f.storage)) {
-        case 0:
-        case 1:
-        case 2:
-        case 3:
-            return 4;
-        case 4:
-        case 5:
-        case 8:
-            return 8;
-        case 6:
-        case 7:
-            return 10;
-        case 11:
-            return f.details;
-        default:
-            return 0;
-    }
-}
-
 bool isText(const FieldInfo& f) {
     return f.storage == StorageType::FixedText || f.storage == StorageType::CountedText;
 }
@@ -48,7 +26,7 @@ std::size_t restOfRecord(ChunkerState& s) {
     const FieldInfo* f = fieldInfos(s);
     std::size_t need = 0;
     for (WORD k = static_cast<WORD>(s.fields.field + 1); k < count; ++k)
-        need += 2 + (isText(f[k]) ? (f[k].storage == StorageType::CountedText ? 2 : 0) : valueBytes(f[k]));
+        need += 2 + (isText(f[k]) ? (f[k].storage == StorageType::CountedText ? 2 : 0) : storedValueBytes(f[k]));
     return need;
 }
 
@@ -102,7 +80,7 @@ void putField(const void* value, SOUser u, SOUser) {
     const WORD count = s.info().grid.count;
     if (s.fields.field >= count) return;  // more values than fields: not stored
     const FieldInfo& f = fieldInfos(s)[s.fields.field];
-    const std::size_t size = value ? valueBytes(f) : 0;
+    const std::size_t size = value ? storedValueBytes(f) : 0;
     const long room = fieldRoom(s, size, f.storage == StorageType::FixedText);
     if (room < 0) return;
     if (size == 0) {

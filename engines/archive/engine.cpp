@@ -4,16 +4,15 @@
 #include <vector>
 
 #include "engines/archive/view.h"
+#include "engines/common/class_query.h"
 #include "platform/kernel/module.h"
 #include "platform/user/dialog.h"
+#include "services/background/background.h"
 #include "services/utility/utility.h"
-#include "vistrel/viewwindow.h"
 
 namespace vistrel::archive {
 
 namespace {
-
-constexpr UINT kBackgroundTick = 3024;
 
 enum SortDialogControl : int {
     kArchiveOrderButton = 201,
@@ -46,30 +45,18 @@ constexpr SortButton kSortButtons[] = {{kArchiveOrderButton, SortOrder::Archive}
                                        {kDateButton, SortOrder::DateTime},
                                        {kSizeButton, SortOrder::Size}};
 
+constexpr EngineClassAnswers kClassAnswers{
+    .instanceSize = sizeof(ArchiveInstance),
+    .sectionType = SectionType::Archive,
+    .flagsA = kEngineCanCopy | kEngineOwnBit1,
+    .flagsB = kEngineAddsDisplayOptions | kEngineAddsMenuItems,
+    .displayName = "Archive",
+};
+
 LRESULT classCall(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case kEngineQuery:
-            switch (static_cast<EngineQuery>(wParam)) {
-                case EngineQuery::LevelA:
-                    return 64;
-                case EngineQuery::LevelB:
-                    return 80;
-                case EngineQuery::InstanceSize:
-                    return sizeof(ArchiveInstance);
-                case EngineQuery::Kind:
-                    return static_cast<LRESULT>(ViewKind::Filtered);
-                case EngineQuery::SectionType:
-                    return static_cast<LRESULT>(SectionType::Archive);
-                case EngineQuery::FlagsA:
-                    return 3;
-                case EngineQuery::FlagsB:
-                    return 12;
-                case EngineQuery::DisplayName:
-                    if (lParam) std::strncpy(reinterpret_cast<char*>(lParam), "Archive", kEngineNameBytes - 1);
-                    return 0;
-                default:
-                    return 0;
-            }
+            return answerClassQuery(kClassAnswers, wParam, lParam);
         case kEngineOptionsDialog: {
             const auto* block = reinterpret_cast<const EngineOptionBlock*>(lParam);
             if (!block || block->dialog != EngineDialog::Display || block->reserved != 0) return 0;
@@ -157,10 +144,10 @@ LRESULT archiveProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void*
         case kEngineMenuCommand:
             // The view may be gone when this returns: nothing may follow.
             return v ? v->menuCommand(LOWORD(static_cast<DWORD>(lParam))) : 1;
-        case TEVVWM_COPY:
+        case kViewCopy:
             if (v) v->copy();
             return 0;
-        case TEVVWM_SELECTALL:
+        case kViewSelectAll:
             if (v) v->selectAll();
             return 0;
         case kViewCaretEntry:

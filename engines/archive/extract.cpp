@@ -15,7 +15,6 @@
 #include "platform/kernel/memory.h"
 #include "platform/user/dialog.h"
 #include "platform/user/file_dialog.h"
-#include "vistrel/viewwindow.h"
 
 namespace vistrel::archive {
 
@@ -281,14 +280,14 @@ ArchiveView::Outcome ArchiveView::extract(std::size_t number, const std::string&
     if (result == static_cast<WORD>(ArchiveExtractResult::Ok) && target.commit()) {
         if (forViewing) {
             viewFile.keep = true;
-            TevGraphicFileRecord record{};
+            GraphicFileRecord record{};
             std::snprintf(record.path, sizeof record.path, "%s", path.c_str());
             std::snprintf(record.description, sizeof record.description, "%s", extracting_.c_str());
             record.reserved[0] = e.dosTime;
             record.reserved[1] = e.dosDate;
             record.length = static_cast<uint32_t>(std::min<unsigned long long>(sizeValue(e.sizeText), 0xFFFFFFFFu));
             record.temporary = 1;
-            notifyParent(TEVVWM_GRAPHICFILE, 0, reinterpret_cast<LPARAM>(&record));
+            notifyParent(kNoticeGraphicFile, 0, reinterpret_cast<LPARAM>(&record));
         }
         return Outcome::Saved;
     }

@@ -7,7 +7,6 @@
 #include "engines/common/read_to_end.h"
 #include "platform/kernel/memory.h"
 #include "platform/user/dialog.h"
-#include "vistrel/viewwindow.h"
 
 namespace vistrel::archive {
 
@@ -99,7 +98,7 @@ void ArchiveView::start() {
     SetScrollPos(verticalBar_, SB_CTL, 0, true);
     if (menu_) EnableMenuItem(menu_, firstMenuId_ + kSaveSelectionCommand, MF_BYCOMMAND | MF_GRAYED);
     hadSelection_ = false;
-    notifyParent(TEVVWM_SELECTIONCHANGED, 0, 0);
+    notifyParent(kNoticeSelectionChanged, 0, 0);
 }
 
 SectionInfo ArchiveView::readSection() {
@@ -317,7 +316,7 @@ void ArchiveView::selectionChanged() {
     const bool any = list_ && SendMessage(list_, LB_GETSELCOUNT, 0, 0) > 0;
     if (menu_)
         EnableMenuItem(menu_, firstMenuId_ + kSaveSelectionCommand, MF_BYCOMMAND | (any ? MF_ENABLED : MF_GRAYED));
-    if (any || hadSelection_) notifyParent(TEVVWM_SELECTIONCHANGED, any ? 1 : 0, 0);
+    if (any || hadSelection_) notifyParent(kNoticeSelectionChanged, any ? 1 : 0, 0);
     hadSelection_ = any;
 }
 

@@ -8,6 +8,7 @@
 
 #include "contracts/chunk.h"
 #include "contracts/engine.h"
+#include "contracts/view_requests.h"
 #include "engines/archive/entries.h"
 #include "engines/common/font_choice.h"
 #include "platform/gdi/gdi.h"

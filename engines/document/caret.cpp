@@ -80,7 +80,7 @@ void View::hideCaret() {
 }
 
 void View::updateCaret() {
-    if (!started_ || caretHeld_ || !(options_ & kOptionCaret) || GetFocus() != window_) return;
+    if (!started_ || caretHeld_ || !(options_ & kOptionSelection) || GetFocus() != window_) return;
     const auto spot = hasSelection() ? std::nullopt : spotOf(anchor_);
     hideCaret();
     if (!spot) return;
@@ -95,7 +95,7 @@ void View::updateCaret() {
 }
 
 void View::focusChanged(bool gained) {
-    if (!(options_ & kOptionCaret)) return;
+    if (!(options_ & kOptionSelection)) return;
     if (gained) {
         CreateCaret(window_, HBITMAP{}, 1, 1);
         caretHeight_ = 1;

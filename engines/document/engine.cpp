@@ -10,6 +10,8 @@
 
 #include "contracts/chunk_access.h"
 #include "contracts/engine.h"
+#include "contracts/view_requests.h"
+#include "engines/common/class_query.h"
 #include "engines/common/file_writer.h"
 #include "engines/document/engine_api.h"
 #include "engines/document/options.h"
@@ -17,26 +19,14 @@
 #include "engines/document/rtf_writer.h"
 #include "engines/document/tag_writer.h"
 #include "engines/document/view.h"
-#include "include/vistrel/viewwindow.h"
 #include "platform/kernel/memory.h"
 #include "platform/kernel/module.h"
 #include "platform/user/dialog.h"
+#include "services/background/background.h"
 
 namespace vistrel::doc {
 
 namespace {
-
-constexpr WORD kOptionWordDrag = 0x0002;
-constexpr WORD kOptionTagMode = 0x0020;
-constexpr WORD kOptionDoubleClickReportsTag = 0x0040;
-constexpr WORD kOptionTextHandOver = 0x100;
-constexpr UINT kChunkTextMessage = 2135;
-constexpr UINT kCanCopy = 2037;
-constexpr UINT kFindAgain = 2042;
-constexpr UINT kTick = 3024;
-constexpr UINT kAddHighlight = 2066;
-constexpr UINT kClearHighlights = 2067;
-constexpr UINT kGoToHighlight = 2068;
 
 // What the mouse buttons are doing, from a press to its release.
 enum MouseState : BYTE {
@@ -71,30 +61,18 @@ RtfOptions rtfOptions() {
 
 const char* const kModeNames[] = {"Draft", "Normal", "Preview"};
 
+constexpr EngineClassAnswers kClassAnswers{
+    .instanceSize = sizeof(DocInstance),
+    .sectionType = SectionType::Text,
+    .flagsA = kEngineCanCopy | kEngineOwnBit1 | kEngineOwnBit2 | kEngineOwnBit3,
+    .flagsB = kEngineHasClipboardOptions | kEngineAddsMenuItems,
+    .displayName = "Document",
+};
+
 LRESULT classCall(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case kEngineQuery:
-            switch (static_cast<EngineQuery>(wParam)) {
-                case EngineQuery::InstanceSize:
-                    return sizeof(DocInstance);
-                case EngineQuery::Kind:
-                    return static_cast<LRESULT>(ViewKind::Filtered);
-                case EngineQuery::SectionType:
-                    return 0;
-                case EngineQuery::FlagsA:
-                    return 15;
-                case EngineQuery::FlagsB:
-                    return 9;
-                case EngineQuery::DisplayName:
-                    if (lParam) std::strncpy(reinterpret_cast<char*>(lParam), "Document", kEngineNameBytes - 1);
-                    return 0;
-                case EngineQuery::LevelA:
-                    return 64;
-                case EngineQuery::LevelB:
-                    return 80;
-                default:
-                    return 0;
-            }
+            return answerClassQuery(kClassAnswers, wParam, lParam);
         case kEngineOptionsDialog: {
             const auto* block = reinterpret_cast<const EngineOptionBlock*>(lParam);
             if (!block || block->dialog != EngineDialog::Clipboard) return 0;
@@ -130,7 +108,7 @@ void notifyParent(HWND display, UINT message, WPARAM wParam, LPARAM lParam) {
 
 // The text of each new chunk for a host that asked for it, and once the section is complete, its end.
 void handOverText(DocInstance& d) {
-    if (!(d.header.optionFlags & kOptionTextHandOver) || !d.view) return;
+    if (!(d.header.optionFlags & kOptionHandOverText) || !d.view) return;
     Document& doc = d.view->document();
     while (d.handedOver < doc.chunkCount()) {
         const auto bytes = doc.bytes(d.handedOver);
@@ -153,11 +131,11 @@ void handOverText(DocInstance& d) {
         }
         ChunkTextRecord record{d.handedOver, static_cast<WORD>(n), text.value(), offsets.value()};
         ++d.handedOver;
-        notifyParent(d.header.displayChild, kChunkTextMessage, 0, reinterpret_cast<LPARAM>(&record));
+        notifyParent(d.header.displayChild, kNoticeChunkText, 0, reinterpret_cast<LPARAM>(&record));
     }
     if (doc.complete() && !d.endHandedOver) {
         d.endHandedOver = true;
-        notifyParent(d.header.displayChild, kChunkTextMessage, 0, 0);
+        notifyParent(d.header.displayChild, kNoticeChunkText, 0, 0);
     }
 }
 
@@ -244,7 +222,7 @@ LRESULT copy(DocInstance& d) {
     const std::pair<DocPos, DocPos> stretch = d.view->selection();
     const DocPos from = stretch.first, to = stretch.second;  // plain names: lambdas below capture them
     Document& doc = d.view->document();
-    const bool textOnly = d.header.optionFlags & TEVVW_OPT_COPY_TEXT_ONLY;
+    const bool textOnly = d.header.optionFlags & kOptionCopyTextOnly;
     const WORD formats = textOnly ? WORD{0x01} : options.clipboardFormats;
     if (!OpenClipboard(d.header.displayChild)) return 0;
     // Closed on every way out: a writer that runs out of memory throws, and a clipboard left open would refuse
@@ -360,7 +338,7 @@ void mouse(DocInstance& d, HWND hwnd, UINT message, WPARAM keys, LPARAM lParam) 
             if (d.mouse & kRightTracking) return;
             d.mouse |= kLeftTracking;
             // A double click that reports a tag takes no capture: the release reports it.
-            if (flags & kOptionDoubleClickReportsTag) return;
+            if (flags & kOptionTagDoubleClick) return;
             if (tagMode)
                 v.tagPress(x, y);
             else
@@ -385,7 +363,7 @@ void mouse(DocInstance& d, HWND hwnd, UINT message, WPARAM keys, LPARAM lParam) 
                 v.tagRelease();
             else
                 v.mouseUp();
-            if (twice && (flags & kOptionDoubleClickReportsTag)) {
+            if (twice && (flags & kOptionTagDoubleClick)) {
                 v.reportTagAt(x, y, static_cast<WORD>(GraphicNotifyReason::TagDoubleClicked), false);
             } else if (twice) {
                 v.activateGraphicAt(x, y);
@@ -422,7 +400,7 @@ void mouse(DocInstance& d, HWND hwnd, UINT message, WPARAM keys, LPARAM lParam) 
     }
 }
 
-LRESULT find(DocInstance& d, const TevSearchRecord* search, bool again) {
+LRESULT find(DocInstance& d, const SearchRecord* search, bool again) {
     static std::string lastPattern;
     static bool lastCase = false;
     static bool lastForward = true;
@@ -489,18 +467,18 @@ LRESULT documentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void
             return 0;
         case kEnginePrint:
             return v ? printDocument(*v, reinterpret_cast<PrintRecord*>(lParam)) : 1;
-        case TEVVWM_COPY:
+        case kViewCopy:
             return copy(d);
-        case kCanCopy:
+        case kViewCanCopy:
             return v && v->hasSelection() ? 1 : 0;
-        case TEVVWM_FIND:
-            return find(d, reinterpret_cast<const TevSearchRecord*>(lParam), false);
-        case kFindAgain:
+        case kViewFind:
+            return find(d, reinterpret_cast<const SearchRecord*>(lParam), false);
+        case kViewFindAgain:
             return find(d, nullptr, true);
-        case TEVVWM_SELECTALL:
+        case kViewSelectAll:
             if (v) v->selectAll();
             return 0;
-        case TEVVWM_SAVEASRTF:
+        case kViewSaveAsRtf:
             return v ? saveAsRtf(*v, reinterpret_cast<const char*>(lParam)) : 1;
         case WM_SIZE:
             if (v) v->resize(LOWORD(static_cast<DWORD>(lParam)), HIWORD(static_cast<DWORD>(lParam)));
@@ -550,18 +528,18 @@ LRESULT documentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void
         case WM_RBUTTONDBLCLK:
             if (v) mouse(d, hwnd, message, wParam, lParam);
             return 0;
-        case kAddHighlight:
+        case kViewAddHighlight:
             if (v && lParam)
                 v->addHighlight(static_cast<WORD>(wParam), *reinterpret_cast<const HighlightRecord*>(lParam));
             return 0;
-        case kClearHighlights:
+        case kViewClearHighlights:
             if (v) v->clearHighlights();
             return 0;
-        case kGoToHighlight:
+        case kViewGoToHighlight:
             if (v) v->goToHighlight(static_cast<WORD>(wParam), static_cast<DWORD>(lParam));
             return 0;
         case WM_TIMER:
-        case kTick:
+        case kBackgroundTick:
             if (v) v->tick();
             return 0;
         case WM_CLOSE:

@@ -34,7 +34,7 @@ public:
 
 private:
     LRESULT boundary(WPARAM last) {
-        const LRESULT answer = view_.notify ? view_.notify(kNoticeNextBand, last, reinterpret_cast<LPARAM>(&r_)) : 1;
+        const LRESULT answer = view_.notify ? view_.notify(kEngineNextBand, last, reinterpret_cast<LPARAM>(&r_)) : 1;
         SetMapMode(r_.dc, MM_TWIPS);
         return answer;
     }

@@ -8,8 +8,6 @@
 
 namespace vistrel::doc {
 
-inline constexpr UINT kNoticeNextBand = 1429;
-
 // 0 when printed, 1 when the view window aborted the job.
 LRESULT printDocument(View& view, PrintRecord* record);
 

@@ -199,7 +199,7 @@ void View::start() {
     relayout();
     setTop({});
     anchor_ = end_ = {};
-    if (notify) notify(kNoticeSelection, 0, 0);
+    if (notify) notify(kNoticeSelectionChanged, 0, 0);
     setScrollRange();
     updateCaret();
 }
@@ -213,7 +213,7 @@ void View::moreData() {
 }
 
 void View::readAhead() {
-    if (notify && !doc_.complete()) notify(kNoticeReadAhead, 0, 0);
+    if (notify && !doc_.complete()) notify(kEngineReadAhead, 0, 0);
     // The answer may have come back as more data already; the section record is read again either way.
     doc_.refresh();
     setScrollRange();
@@ -561,7 +561,7 @@ void View::setSelection(DocPos anchor, DocPos end, std::optional<LineRef> endLin
     }
     if (dc) releaseDC(dc);
     // The holder hears whenever a selection comes or goes, so that it never reports one that has gone.
-    if (notify && had != hasSelection()) notify(kNoticeSelection, hasSelection() ? 1 : 0, 0);
+    if (notify && had != hasSelection()) notify(kNoticeSelectionChanged, hasSelection() ? 1 : 0, 0);
     updateCaret();
 }
 
@@ -572,7 +572,7 @@ void View::select(DocPos from, DocPos to) {
 bool View::readToEnd() {
     doc_.refresh();
     if (!notify) return doc_.complete();
-    return vistrel::readToEnd([this] { notify(kNoticeReadAhead, 0, 0); },
+    return vistrel::readToEnd([this] { notify(kEngineReadAhead, 0, 0); },
                               [this] {
                                   doc_.refresh();
                                   return ReadProgress{doc_.complete(), doc_.chunkCount()};
@@ -617,7 +617,7 @@ bool View::key(UINT virtualKey, bool shift, bool control) {
         default:
             return false;
     }
-    if (options_ & kOptionCaret) {
+    if (options_ & kOptionSelection) {
         caretKey(virtualKey, shift, control);
     } else {
         scrollKey(virtualKey, control);
@@ -627,7 +627,7 @@ bool View::key(UINT virtualKey, bool shift, bool control) {
 
 // Without the caret option the left button selects nothing: a drag past the window's edges only scrolls it.
 void View::mouseDown(int x, int y, bool shift) {
-    const bool selecting = options_ & kOptionCaret;
+    const bool selecting = options_ & kOptionSelection;
     if (selecting && GetFocus() != window_) SetFocus(window_);
     const auto pos = hit(x, y);
     if (!pos) return;
@@ -650,7 +650,7 @@ void View::mouseMove(int x, int y) {
         autoScroll_ = false;
         KillTimer(window_, kAutoScrollTimer);
     }
-    if (!(options_ & kOptionCaret)) return;
+    if (!(options_ & kOptionSelection)) return;
     dragTo(x, std::clamp(y, 0, std::max(0, height_ - 1)));
 }
 
@@ -686,7 +686,7 @@ void View::tick() {
         invertSelection(again, from, to);
     }
     if (again) releaseDC(again);
-    if (!(options_ & kOptionCaret)) return;
+    if (!(options_ & kOptionSelection)) return;
     const int x = std::clamp(dragX_, 0, std::max(0, width_ - 1));
     const int y = std::clamp(dragY_, 0, std::max(0, height_ - 1));
     dragTo(x, y);
@@ -740,7 +740,7 @@ bool View::activateGraphicAt(int x, int y) {
 }
 
 void View::doubleClick(int x, int y) {
-    if (!(options_ & kOptionCaret)) {
+    if (!(options_ & kOptionSelection)) {
         // As after a single press, a drag from here only scrolls.
         SetCapture(window_);
         dragging_ = true;

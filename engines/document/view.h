@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "contracts/engine.h"
+#include "contracts/view_requests.h"
 #include "engines/document/document.h"
 #include "engines/document/draw.h"
 #include "engines/document/highlights.h"
@@ -17,12 +19,6 @@ namespace vistrel::doc {
 
 enum class DisplayMode : WORD { Draft = 1, Normal = 2, Preview = 3 };
 
-// Messages the view sends to the window that holds it.
-enum ViewNotice : UINT {
-    kNoticeReadAhead = 1430,
-    kNoticeSelection = 2129,  // wParam 1: a selection exists, 0: none
-};
-
 class View {
 public:
     View(HWND window, HGLOBAL filterBlock, WORD section, HDC screenIC, HWND verticalBar = {}, HWND horizontalBar = {});
@@ -32,9 +28,8 @@ public:
 
     std::function<LRESULT(UINT, WPARAM, LPARAM)> notify;
 
-    // The view's option flags: with kOptionCaret the keys move a caret and extend the selection, without it
-    // they scroll.
-    static constexpr WORD kOptionCaret = 0x0001;
+    // The view's option flags: with kOptionSelection the keys move a caret and extend the selection, without
+    // it they scroll.
     void setOptions(WORD flags) { options_ = flags; }
 
     void start();

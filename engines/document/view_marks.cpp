@@ -9,9 +9,6 @@ namespace vistrel::doc {
 
 namespace {
 
-constexpr WORD kOptionTagMode = 0x0020;
-constexpr WORD kOptionTagIdOnly = 0x0080;
-constexpr UINT kNoticeHighlightClick = 2136;
 constexpr std::size_t kDraggedWordMost = 39;
 
 GraphicNotifyRecord notice(GraphicNotifyReason reason, GraphicNotifyKind kind, const std::string& text, DWORD id) {
@@ -204,7 +201,7 @@ void View::selectFirstTag() {
     // The window has not been painted yet: the first paint shows the selection.
     anchor_ = tags.front().begin;
     end_ = tags.front().end;
-    if (notify && hasSelection()) notify(kNoticeSelection, 1, 0);
+    if (notify && hasSelection()) notify(kNoticeSelectionChanged, 1, 0);
 }
 
 bool View::tagKey(UINT virtualKey) {

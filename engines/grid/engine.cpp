@@ -2,40 +2,26 @@
 
 #include <cstring>
 
+#include "engines/common/class_query.h"
 #include "engines/grid/view.h"
-#include "vistrel/viewwindow.h"
+#include "services/background/background.h"
 
 namespace vistrel::grid {
 
 namespace {
 
-constexpr UINT kFindAgain = 2042;
-constexpr UINT kBackgroundTick = 3024;
-
 LRESULT classCall(const GridPolicy& p, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case kEngineQuery:
-            switch (static_cast<EngineQuery>(wParam)) {
-                case EngineQuery::LevelA:
-                    return 64;
-                case EngineQuery::LevelB:
-                    return 80;
-                case EngineQuery::InstanceSize:
-                    return sizeof(GridInstance);
-                case EngineQuery::Kind:
-                    return static_cast<LRESULT>(ViewKind::Filtered);
-                case EngineQuery::SectionType:
-                    return p.sectionType;
-                case EngineQuery::FlagsA:
-                    return 15;
-                case EngineQuery::FlagsB:
-                    return kEngineHasClipboardOptions | kEngineAddsPrintOptions | kEngineAddsDisplayOptions;
-                case EngineQuery::DisplayName:
-                    if (lParam) std::strncpy(reinterpret_cast<char*>(lParam), p.displayName, kEngineNameBytes - 1);
-                    return 0;
-                default:
-                    return 0;
-            }
+        case kEngineQuery: {
+            const EngineClassAnswers answers{
+                .instanceSize = sizeof(GridInstance),
+                .sectionType = static_cast<SectionType>(p.sectionType),
+                .flagsA = kEngineCanCopy | kEngineOwnBit1 | kEngineOwnBit2 | kEngineOwnBit3,
+                .flagsB = kEngineHasClipboardOptions | kEngineAddsPrintOptions | kEngineAddsDisplayOptions,
+                .displayName = p.displayName,
+            };
+            return answerClassQuery(answers, wParam, lParam);
+        }
         case kEngineOptionsDialog:
             return lParam ? runOptionsDialog(p, *reinterpret_cast<const EngineOptionBlock*>(lParam)) : 0;
         case kEngineLoadOptions:
@@ -113,17 +99,17 @@ LRESULT gridProc(const GridPolicy& p, HWND hwnd, UINT message, WPARAM wParam, LP
         case kEngineLoadOptions:
         case kEngineSaveOptions:
             return classCall(p, message, wParam, lParam);
-        case TEVVWM_COPY:
+        case kViewCopy:
             if (v) copyToClipboard(*v);
             return 0;
-        case TEVVWM_FIND:
-            return v ? v->find(reinterpret_cast<const TevSearchRecord*>(lParam)) : -1;
-        case kFindAgain:
+        case kViewFind:
+            return v ? v->find(reinterpret_cast<const SearchRecord*>(lParam)) : -1;
+        case kViewFindAgain:
             return v ? v->findAgain(wParam) : -1;
-        case TEVVWM_SELECTALL:
+        case kViewSelectAll:
             if (v) v->selectAll();
             return 0;
-        case TEVVWM_SAVEASRTF:
+        case kViewSaveAsRtf:
             return v ? saveAsRtf(*v, reinterpret_cast<const char*>(lParam)) : 1;
         case kBackgroundTick:
             if (v) v->tick();

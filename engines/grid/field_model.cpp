@@ -10,26 +10,6 @@
 namespace vistrel::grid {
 namespace {
 
-// The bytes a value of a storage type other than text takes in a field chunk.
-std::size_t valueBytes(StorageType storage) {
-    switch (static_cast<WORD>(storage)) {
-        case 0:
-        case 1:
-        case 2:
-        case 3:
-            return 4;
-        case 4:
-        case 5:
-        case 8:
-            return 8;
-        case 6:
-        case 7:
-            return 10;
-        default:
-            return 0;
-    }
-}
-
 class FieldModel final : public SectionModel {
 public:
     FieldModel(HGLOBAL block, WORD section) : SectionModel(block, section, SectionType::Fields) {}
@@ -42,8 +22,9 @@ public:
         if (!chunk) return {};
         const std::size_t k = field + std::size_t{record - e->entry.fields.firstRecord} * columns_;
         const auto offset = indexWord(*chunk, k);
-        if (!offset || (*offset & kEmptyIndex) || *offset >= chunk->size()) return {};
-        return decode(infos_[field], *chunk, *offset);
+        if (!offset) return {};
+        const auto value = fieldValueBytes(*chunk, *offset, infos_[field]);
+        return value ? decode(infos_[field], *value) : GridCell{};
     }
 
     std::string columnName(WORD field) const override {
@@ -111,25 +92,19 @@ private:
         return nullptr;
     }
 
-    GridCell decode(const FieldInfo& field, const std::vector<BYTE>& chunk, WORD offset) const {
+    GridCell decode(const FieldInfo& field, std::span<const BYTE> value) const {
         GridCell c;
         c.alignment = field.alignment;
-        const std::size_t room = chunk.size() - offset;
-        const BYTE* at = chunk.data() + offset;
         if (field.storage == StorageType::FixedText) {
-            const std::size_t n = std::min<std::size_t>(field.details, room);
-            const auto* end = static_cast<const BYTE*>(std::memchr(at, 0, n));
+            const auto* end = static_cast<const BYTE*>(std::memchr(value.data(), 0, value.size()));
             c.kind = CellKind::Text;
-            appendStoredText(c.text, at, end ? static_cast<std::size_t>(end - at) : n);
+            appendStoredText(c.text, value.data(), end ? static_cast<std::size_t>(end - value.data()) : value.size());
         } else if (field.storage == StorageType::CountedText) {
-            const auto count = recordAt<WORD>(chunk, offset);
-            if (!count) return {};
             c.kind = CellKind::Text;
-            appendStoredText(c.text, at + 2, std::min<std::size_t>(*count, room - 2));
+            appendStoredText(c.text, value.data(), value.size());
         } else {
-            const std::size_t n = std::min(valueBytes(field.storage), room);
             c.kind = CellKind::Value;
-            c.text = formatFieldValue(field, std::span<const BYTE>(at, n), dateBase_);
+            c.text = formatFieldValue(field, value, dateBase_);
         }
         return c;
     }

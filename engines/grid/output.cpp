@@ -50,7 +50,7 @@ void copyToClipboard(GridView& view) {
     EmptyClipboard();
     const WriterInput in{view, *extent};
     const GridOptions o = view.options();
-    const bool textOnly = view.header().optionFlags & TEVVW_OPT_COPY_TEXT_ONLY;
+    const bool textOnly = view.header().optionFlags & kOptionCopyTextOnly;
     const WORD formats = o.formats;
     if (!textOnly) {
         if (formats & kCopyRtf) place(RegisterClipboardFormat("Rich Text Format"), [&] { return writeRtf(in); });

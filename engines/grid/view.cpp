@@ -80,7 +80,7 @@ void GridView::start() {
     clientWidth_ = client.right;
     clientHeight_ = client.bottom;
     setThumbs();
-    notifyParent(TEVVWM_SELECTIONCHANGED, 1, 0);
+    notifyParent(kNoticeSelectionChanged, 1, 0);
 }
 
 void GridView::setFont(const FontSpec& spec) {
@@ -417,7 +417,7 @@ void GridView::key(UINT virtualKey, bool shift) {
 
 // --- Search --------------------------------------------------------------------------------------------------
 
-LRESULT GridView::find(const TevSearchRecord* search) {
+LRESULT GridView::find(const SearchRecord* search) {
     if (!search || search->length == 0) return -1;
     search_ = *search;
     return findAgain(search_.direction);

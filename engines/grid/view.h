@@ -10,13 +10,13 @@
 #include <string>
 
 #include "contracts/engine.h"
+#include "contracts/view_requests.h"
 #include "engines/common/font_choice.h"
 #include "engines/grid/model.h"
 #include "engines/grid/policy.h"
 #include "engines/grid/selection.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
-#include "vistrel/viewwindow.h"
 
 namespace vistrel::grid {
 
@@ -50,7 +50,7 @@ public:
     void release();  // capture and background ticks given back
 
     // 2041 and 2042: 0 found, 1 not found, -1 refused.
-    LRESULT find(const TevSearchRecord* search);
+    LRESULT find(const SearchRecord* search);
     LRESULT findAgain(WPARAM direction);
     void selectAll();
     // Reads the section to its end, as far as the view window can; true when it is complete. afterStep, when
@@ -151,7 +151,7 @@ private:
     WORD firstColumn_ = 0;
     std::vector<std::int64_t> offsets_;  // left edge of each column from column 0's, and the right edge of the last
     Selection sel_;
-    TevSearchRecord search_{};
+    SearchRecord search_{};
 };
 
 }  // namespace vistrel::grid

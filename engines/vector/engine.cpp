@@ -6,11 +6,12 @@
 #include <new>
 
 #include "contracts/engine.h"
+#include "contracts/view_requests.h"
+#include "engines/common/class_query.h"
 #include "engines/vector/dialogs.h"
 #include "engines/vector/options.h"
 #include "engines/vector/output.h"
 #include "engines/vector/view.h"
-#include "include/vistrel/viewwindow.h"
 #include "platform/kernel/module.h"
 #include "platform/user/user.h"
 #include "services/background/background.h"
@@ -29,35 +30,21 @@ struct VectorInstance {
     VectorView* view;
 };
 
-constexpr char kDisplayName[] = "Drawing";
 // The answer to a save as RTF: a drawing has no text to save.
 constexpr LRESULT kNoRtf = 5;
-constexpr DWORD kClassFlags = 11;  // clipboard and print option dialogs, and menu items
+
+constexpr EngineClassAnswers kClassAnswers{
+    .instanceSize = sizeof(VectorInstance),
+    .sectionType = SectionType::Vector,
+    .flagsA = kEngineCanCopy | kEngineOwnBit1 | kEngineOwnBit2,
+    .flagsB = kEngineHasClipboardOptions | kEngineAddsPrintOptions | kEngineAddsMenuItems,
+    .displayName = "Drawing",
+};
 
 LRESULT classCall(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case kEngineQuery:
-            switch (static_cast<EngineQuery>(wParam)) {
-                case EngineQuery::InstanceSize:
-                    return sizeof(VectorInstance);
-                case EngineQuery::Kind:
-                    return static_cast<LRESULT>(ViewKind::Filtered);
-                case EngineQuery::SectionType:
-                    return static_cast<LRESULT>(SectionType::Vector);
-                case EngineQuery::FlagsA:
-                    return 7;
-                case EngineQuery::FlagsB:
-                    return kClassFlags;
-                case EngineQuery::DisplayName:
-                    if (lParam) std::strncpy(reinterpret_cast<char*>(lParam), kDisplayName, kEngineNameBytes - 1);
-                    return 0;
-                case EngineQuery::LevelA:
-                    return 64;
-                case EngineQuery::LevelB:
-                    return 80;
-                default:
-                    return 0;
-            }
+            return answerClassQuery(kClassAnswers, wParam, lParam);
         case kEngineOptionsDialog: {
             const auto* block = reinterpret_cast<const EngineOptionBlock*>(lParam);
             return block ? runOptionsDialog(block->dialog, block->owner) : 0;
@@ -106,12 +93,12 @@ LRESULT instanceCall(VectorInstance& v, HWND hwnd, UINT message, WPARAM wParam, 
             return 0;
         case kEnginePrint:
             return view ? view->print(reinterpret_cast<PrintRecord*>(lParam), HDC{static_cast<WORD>(wParam)}) : 1;
-        case TEVVWM_COPY:
+        case kViewCopy:
             if (view) view->copy();
             return 0;
-        case TEVVWM_SAVEASRTF:
+        case kViewSaveAsRtf:
             return kNoRtf;
-        case TEVVWM_SELECTALL:
+        case kViewSelectAll:
             if (view) view->selectAll();
             return DefWindowProc(hwnd, message, wParam, lParam);
         case kBackgroundTick:

@@ -1,10 +1,12 @@
 // The bounded reader through which a filter reads its file: every read names its width and byte order, and a
-// read past the end of the file is an exception that the frame turns into a refusal or a bail-out.
+// read past the end of the file is an exception that the frame turns into a refusal or a bail-out (the padded
+// reads, for formats that end in bytes of 0xFF, aside).
 #pragma once
 
 #include <optional>
 #include <span>
 
+#include "filters/frame/padded_reads.h"
 #include "platform/kernel/types.h"
 #include "services/fileio/fileio.h"
 
@@ -15,7 +17,7 @@ struct InputExhausted {};
 // The file could not be read where it still has bytes: a failing disk, not the end of the file.
 struct InputFailed {};
 
-class Input {
+class Input : public PaddedReads<Input> {
 public:
     void bind(HFILE file) { IOBind(&block_, file); }
     HFILE file() const { return block_.file; }

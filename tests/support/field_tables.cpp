@@ -20,46 +20,18 @@ T at(const std::vector<BYTE>& bytes, std::size_t offset) {
     return v;
 }
 
-std::size_t fixedBytes(StorageType storage) {
-    switch (static_cast<WORD>(storage)) {
-        case 0:
-        case 1:
-        case 2:
-        case 3:
-            return 4;
-        case 4:
-        case 5:
-        case 8:
-            return 8;
-        case 6:
-        case 7:
-            return 10;
-        default:
-            return 0;
-    }
-}
-
 FieldValue decode(const FieldInfo& f, const std::vector<BYTE>& chunk, WORD offset) {
     FieldValue v;
     v.storage = f.storage;
-    if (offset == kEmptyIndex || offset >= chunk.size()) return v;
+    const auto value = fieldValueBytes(chunk, offset, f);
+    if (!value) return v;
     v.empty = false;
-    const auto bytes = [&](std::size_t from, std::size_t n) {
-        n = std::min(n, chunk.size() - std::min(from, chunk.size()));
-        return std::vector<BYTE>(chunk.begin() + static_cast<long>(from), chunk.begin() + static_cast<long>(from + n));
-    };
-    if (f.storage == StorageType::FixedText) {
-        v.raw = bytes(offset, f.details);
+    v.raw.assign(value->begin(), value->end());
+    if (f.storage == StorageType::FixedText || f.storage == StorageType::CountedText) {
         v.text.assign(v.raw.begin(), v.raw.end());
-        v.text.resize(strnlen(v.text.c_str(), v.text.size()));
+        if (f.storage == StorageType::FixedText) v.text.resize(strnlen(v.text.c_str(), v.text.size()));
         return v;
     }
-    if (f.storage == StorageType::CountedText) {
-        v.raw = bytes(offset + 2u, at<WORD>(chunk, offset));
-        v.text.assign(v.raw.begin(), v.raw.end());
-        return v;
-    }
-    v.raw = bytes(offset, fixedBytes(f.storage));
     switch (f.storage) {
         case StorageType::Integer:
             v.number = at<std::int32_t>(chunk, offset);

@@ -241,7 +241,6 @@ void graphic(const GraphicObject* object, SOUser u, SOUser) {
     if (!object) return;
     std::string scaled;
     if (s.options().pictures) scaled = " scaled=" + number(object->scaledWidth) + "x" + number(object->scaledHeight);
-    if (s.options().pictureData) scaled += " data=" + number(object->dataOffset) + "+" + number(object->dataLength);
     if (s.options().objectData) {
         scaled += " crop=" + number(object->cropTop) + "," + number(object->cropLeft) + "," +
                   number(object->cropBottom) + "," + number(object->cropRight);

@@ -18,8 +18,7 @@ struct TraceOptions {
     bool sections = false;          // section types, names and header entries
     bool tables = false;            // row formats and cell information
     bool pictures = false;          // the scaled size of graphic objects
-    bool pictureData = false;       // where a graphic object's data lies in the file
-    bool objectData = false;        // the kind of graphic objects and where their data lies
+    bool objectData = false;        // the kind, crop and file of graphic objects and where their data lies
     bool textSectionsOnly = false;  // what cell, field and other sections hold is left out
 };
 

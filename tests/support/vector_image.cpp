@@ -68,9 +68,8 @@ RgbImage readBitmap(HBITMAP bitmap, int width, int height) {
     return image;
 }
 
-bool isInk(const RgbImage& p, std::size_t x, std::size_t y) {
-    const BYTE* c = &p.rgb[(y * p.width + x) * 3];
-    return std::min({c[0], c[1], c[2]}) < 160;
+bool isInk(const RgbImage& p, std::size_t x, std::size_t y, const InkRule& rule) {
+    return rule.isInk(&p.rgb[(y * p.width + x) * 3]);
 }
 
 struct Box {
@@ -78,11 +77,11 @@ struct Box {
     bool empty() const { return right <= left || bottom <= top; }
 };
 
-Box inkBox(const RgbImage& p) {
+Box inkBox(const RgbImage& p, const InkRule& rule) {
     Box box{p.width, p.height, 0, 0};
     for (std::size_t y = 0; y < p.height; ++y) {
         for (std::size_t x = 0; x < p.width; ++x) {
-            if (!isInk(p, x, y)) continue;
+            if (!isInk(p, x, y, rule)) continue;
             box = Box{std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
                       std::max(box.bottom, y + 1)};
         }
@@ -203,7 +202,7 @@ std::optional<RgbImage> drawInkedPart(EngineProc engine, HGLOBAL block, WORD for
     std::optional<RgbImage> image = drawPart(engine, block, formatId, *info, part, width);
     // Each pass draws the inked box of the one before, a pixel around it, at the full width.
     for (int pass = 0; pass < 3 && image; ++pass) {
-        const Box box = inkBox(*image);
+        const Box box = inkBox(*image, kTwentiethOfDarkPixels);
         if (box.empty()) break;
         const double w = double(image->width), h = double(image->height);
         const double sw = part.right - part.left, sh = part.bottom - part.top;
@@ -233,22 +232,55 @@ std::optional<RgbImage> drawVectorFileInk(const std::string& module, const std::
     return drawInkedPart(vectorEngine(), run.block(), formatId, width);
 }
 
-double inkAgreement(const RgbImage& a, const RgbImage& b) {
-    constexpr std::size_t kGrid = 32;
-    const Box boxA = inkBox(a), boxB = inkBox(b);
+bool darkestChannelIsInk(const BYTE* rgb) {
+    return std::min({rgb[0], rgb[1], rgb[2]}) < 160;
+}
+
+namespace {
+
+constexpr std::size_t kGrid = 32;
+
+bool cellInked(std::size_t ink, std::size_t all, const InkRule& rule) {
+    return all > 0 && (rule.twentieths == 0 ? ink > 0 : ink * 20 >= all * rule.twentieths);
+}
+
+// Whether each cell of the grid over the picture's inked box is inked.
+std::vector<bool> inkGrid(const RgbImage& p, const Box& box, const InkRule& rule) {
+    const std::size_t w = box.right - box.left, h = box.bottom - box.top;
+    std::vector<bool> inked(kGrid * kGrid);
+    if (rule.eachPixelOnce) {
+        std::vector<std::size_t> ink(kGrid * kGrid), all(kGrid * kGrid);
+        for (std::size_t y = box.top; y < box.bottom; ++y) {
+            for (std::size_t x = box.left; x < box.right; ++x) {
+                const std::size_t cell = (y - box.top) * kGrid / h * kGrid + (x - box.left) * kGrid / w;
+                ++all[cell];
+                ink[cell] += isInk(p, x, y, rule);
+            }
+        }
+        for (std::size_t k = 0; k < inked.size(); ++k) inked[k] = cellInked(ink[k], all[k], rule);
+        return inked;
+    }
+    for (std::size_t gy = 0; gy < kGrid; ++gy) {
+        for (std::size_t gx = 0; gx < kGrid; ++gx) {
+            const std::size_t x0 = box.left + gx * w / kGrid, x1 = std::max(x0 + 1, box.left + (gx + 1) * w / kGrid);
+            const std::size_t y0 = box.top + gy * h / kGrid, y1 = std::max(y0 + 1, box.top + (gy + 1) * h / kGrid);
+            std::size_t ink = 0, all = 0;
+            for (std::size_t y = y0; y < y1 && y < box.bottom; ++y)
+                for (std::size_t x = x0; x < x1 && x < box.right; ++x) ink += isInk(p, x, y, rule), ++all;
+            inked[gy * kGrid + gx] = cellInked(ink, all, rule);
+        }
+    }
+    return inked;
+}
+
+}  // namespace
+
+double inkAgreement(const RgbImage& a, const RgbImage& b, InkRule rule) {
+    const Box boxA = inkBox(a, rule), boxB = inkBox(b, rule);
     if (boxA.empty() || boxB.empty()) return boxA.empty() == boxB.empty() ? 1.0 : 0.0;
-    auto inked = [](const RgbImage& p, const Box& box, std::size_t gx, std::size_t gy) {
-        const std::size_t w = box.right - box.left, h = box.bottom - box.top;
-        const std::size_t x0 = box.left + gx * w / kGrid, x1 = std::max(x0 + 1, box.left + (gx + 1) * w / kGrid);
-        const std::size_t y0 = box.top + gy * h / kGrid, y1 = std::max(y0 + 1, box.top + (gy + 1) * h / kGrid);
-        std::size_t ink = 0, all = 0;
-        for (std::size_t y = y0; y < y1 && y < box.bottom; ++y)
-            for (std::size_t x = x0; x < x1 && x < box.right; ++x) ink += isInk(p, x, y), ++all;
-        return all > 0 && ink * 20 >= all;
-    };
+    const std::vector<bool> gridA = inkGrid(a, boxA, rule), gridB = inkGrid(b, boxB, rule);
     std::size_t same = 0;
-    for (std::size_t gy = 0; gy < kGrid; ++gy)
-        for (std::size_t gx = 0; gx < kGrid; ++gx) same += inked(a, boxA, gx, gy) == inked(b, boxB, gx, gy);
+    for (std::size_t k = 0; k < gridA.size(); ++k) same += gridA[k] == gridB[k];
     return static_cast<double>(same) / (kGrid * kGrid);
 }
 

@@ -28,10 +28,21 @@ std::optional<RgbImage> drawVectorFile(const std::string& module, const std::str
 std::optional<RgbImage> drawInkedPart(EngineProc engine, HGLOBAL block, WORD formatId, int width);
 std::optional<RgbImage> drawVectorFileInk(const std::string& module, const std::string& path, WORD formatId, int width);
 
-// The share of the cells of a 32 x 32 grid that both pictures call inked or both call blank. A pixel is ink when
-// its darkest channel is under 160, a cell inked when a twentieth of its pixels are, and each picture's grid
+// What makes a pixel ink and a cell of the ink grid inked.
+struct InkRule {
+    bool (*isInk)(const BYTE* rgb);  // the pixel's red, green and blue
+    unsigned twentieths;             // of a cell's pixels that must be ink; 0: any one of them
+    // Each pixel of the inked box counts in the one cell its place scales to; otherwise the cells are the box
+    // cut in 32 each way, and a box narrower than the grid lends a pixel to several cells.
+    bool eachPixelOnce = false;
+};
+// The rule the drawing filters' tests read by: a pixel whose darkest channel is under 160, a twentieth of a cell.
+bool darkestChannelIsInk(const BYTE* rgb);
+inline constexpr InkRule kTwentiethOfDarkPixels{darkestChannelIsInk, 1};
+
+// The share of the cells of a 32 x 32 grid that both pictures call inked or both call blank. Each picture's grid
 // spans its own inked box, since readers differ in the margin they leave around a drawing.
-double inkAgreement(const RgbImage& a, const RgbImage& b);
+double inkAgreement(const RgbImage& a, const RgbImage& b, InkRule rule = kTwentiethOfDarkPixels);
 
 // The picture as a PNG file's bytes (8-bit RGB, stored without compression).
 std::string encodePng(const RgbImage& image);

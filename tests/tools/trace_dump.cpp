@@ -31,13 +31,8 @@ int main(int argc, char** argv) {
     }
     if (command != "trace" || argc < 4 || argc > 5) return usage();
     const WORD formatId = argc == 5 ? static_cast<WORD>(std::strtoul(argv[4], nullptr, 10)) : 0;
-    const TraceOptions everything{.paragraphs = true,
-                                  .fonts = true,
-                                  .sections = true,
-                                  .tables = true,
-                                  .pictures = true,
-                                  .pictureData = true,
-                                  .objectData = true};
+    const TraceOptions everything{
+        .paragraphs = true, .fonts = true, .sections = true, .tables = true, .pictures = true, .objectData = true};
     const std::string text = traceFile(module, argv[3], everything, formatId);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;

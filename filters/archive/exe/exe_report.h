@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "filters/frame/input.h"
+#include "filters/frame/record.h"
 
 namespace vistrel::exe {
 
@@ -41,16 +42,18 @@ struct Line {
     std::string value;
 };
 
+using Fields = frame::Record<frame::ByteOrder::Little>;
+
 struct Headers {
     std::array<BYTE, 64> dos{};
     std::array<BYTE, 64> ne{};
     bool segmented = false;  // an "NE" header was found
     long neOffset = 0;
 
-    WORD dosWord(unsigned index) const { return static_cast<WORD>(dos[2 * index] | dos[2 * index + 1] << 8); }
+    WORD dosWord(unsigned index) const { return Fields(dos).u16(2 * index); }
     BYTE neByte(unsigned at) const { return ne[at]; }
-    WORD neWord(unsigned at) const { return static_cast<WORD>(ne[at] | ne[at + 1] << 8); }
-    DWORD neDword(unsigned at) const { return neWord(at) | static_cast<DWORD>(neWord(at + 2)) << 16; }
+    WORD neWord(unsigned at) const { return Fields(ne).u16(at); }
+    DWORD neDword(unsigned at) const { return Fields(ne).u32(at); }
     // Windows is the target when bit 1 of the target-system byte is set.
     bool windows() const { return (ne[0x36] & 0x02) != 0; }
 };

@@ -86,7 +86,7 @@ std::vector<long> listedHeaders(frame::Input& in, long offset) {
     std::vector<long> offsets;
     while (offsets.size() <= 0xFFFF) {
         std::array<BYTE, kCentralHeaderSize> b{};
-        if (in.readAt(offset, b) != b.size() || le32(b, 0) != static_cast<DWORD>(Signature::Central)) break;
+        if (in.readAt(offset, b) != b.size() || signatureOf(b) != static_cast<DWORD>(Signature::Central)) break;
         const CentralHeader h = decodeCentral(b);
         std::array<BYTE, kKeptText> name{};
         const std::size_t kept = std::min<std::size_t>(h.nameLength, kKeptText);

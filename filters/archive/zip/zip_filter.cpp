@@ -74,7 +74,7 @@ std::string readKept(frame::Input& in, WORD length) {
 
 DWORD signatureAt(frame::Input& in, long offset) {
     std::array<BYTE, 4> b{};
-    return in.readAt(offset, b) == b.size() ? le32(b, 0) : 0;
+    return in.readAt(offset, b) == b.size() ? signatureOf(b) : 0;
 }
 
 }  // namespace
@@ -113,11 +113,11 @@ bool ZipFilter::walk(long firstLocal) {
     for (long central = firstCentral_;;) {
         std::array<BYTE, kCentralHeaderSize> b{};
         const std::size_t got = in.readAt(central, b);
-        if (got >= 4 && le32(b, 0) == static_cast<DWORD>(Signature::End)) {
+        if (got >= 4 && signatureOf(b) == static_cast<DWORD>(Signature::End)) {
             saved.endRecord = static_cast<DWORD>(central + 4);
             return central + 4 <= long{0xFFFFFFFF};  // no offset of a ZIP64 archive fits the save data
         }
-        if (got != b.size() || le32(b, 0) != static_cast<DWORD>(Signature::Central)) return false;
+        if (got != b.size() || signatureOf(b) != static_cast<DWORD>(Signature::Central)) return false;
         central += static_cast<long>(kCentralHeaderSize) + decodeCentral(b).trailerLength();
     }
 }
@@ -145,7 +145,7 @@ void ZipFilter::read() {
     for (;;) {
         std::array<BYTE, kCentralHeaderSize> b{};
         const std::size_t got = in.readSome(b);
-        const DWORD signature = got >= 4 ? le32(b, 0) : 0;
+        const DWORD signature = got >= 4 ? signatureOf(b) : 0;
         if (signature == static_cast<DWORD>(Signature::End)) {
             out.putBreak(BreakType::EndOfFile);
             return;

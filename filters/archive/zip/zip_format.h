@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <span>
 
+#include "filters/frame/record.h"
 #include "platform/kernel/types.h"
 
 namespace vistrel::zip {
@@ -51,22 +52,23 @@ struct CentralHeader {
     long trailerLength() const { return long{nameLength} + extraLength + commentLength; }
 };
 
-inline WORD le16(std::span<const BYTE> b, std::size_t at) {
-    return static_cast<WORD>(b[at] | b[at + 1] << 8);
-}
-inline DWORD le32(std::span<const BYTE> b, std::size_t at) {
-    return static_cast<DWORD>(le16(b, at)) | static_cast<DWORD>(le16(b, at + 2)) << 16;
+using Bytes = frame::Record<frame::ByteOrder::Little>;
+
+// The signature at the start of the bytes.
+inline DWORD signatureOf(std::span<const BYTE> b) {
+    return Bytes(b).u32(0);
 }
 
 // Decode the kLocalHeaderSize and kCentralHeaderSize bytes of a header.
 inline LocalHeader decodeLocal(std::span<const BYTE> b) {
-    return {le32(b, 0),  le16(b, 4),  le16(b, 6),  le16(b, 8),  le16(b, 10), le16(b, 12),
-            le32(b, 14), le32(b, 18), le32(b, 22), le16(b, 26), le16(b, 28)};
+    const Bytes r(b);
+    return {r.u32(0),  r.u16(4),  r.u16(6),  r.u16(8),  r.u16(10), r.u16(12),
+            r.u32(14), r.u32(18), r.u32(22), r.u16(26), r.u16(28)};
 }
 inline CentralHeader decodeCentral(std::span<const BYTE> b) {
-    return {le32(b, 0),  le16(b, 4),  le16(b, 6),  le16(b, 8),  le16(b, 10), le16(b, 12),
-            le16(b, 14), le32(b, 16), le32(b, 20), le32(b, 24), le16(b, 28), le16(b, 30),
-            le16(b, 32), le16(b, 34), le16(b, 36), le32(b, 38), le32(b, 42)};
+    const Bytes r(b);
+    return {r.u32(0),  r.u16(4),  r.u16(6),  r.u16(8),  r.u16(10), r.u16(12), r.u16(14), r.u32(16), r.u32(20),
+            r.u32(24), r.u16(28), r.u16(30), r.u16(32), r.u16(34), r.u16(36), r.u32(38), r.u32(42)};
 }
 
 // Whether an entry of this name is listed: directories (a name ending in "/") and unnamed entries are not.

@@ -9,9 +9,12 @@
 
 #include "filters/bitmap/common/bitmap.h"
 #include "filters/frame/exports.h"
+#include "filters/frame/record.h"
 
 namespace vistrel {
 namespace {
+
+using Fields = frame::Record<frame::ByteOrder::Little>;
 
 using bitmap::Palette;
 using bitmap::Rgb;
@@ -167,23 +170,23 @@ private:
     DWORD dwordAt(long at) {
         std::array<BYTE, 4> b{};
         if (in.readAt(at, b) < b.size()) return 0;
-        return DWORD{b[0]} | DWORD{b[1]} << 8 | DWORD{b[2]} << 16 | DWORD{b[3]} << 24;
+        return Fields(b).u32(0);
     }
 
     bool readPcxHeader() {
         std::array<BYTE, kPcxHeaderSize> h{};
         if (in.readAt(page_.offset, h) < h.size() || h[0] != kManufacturer) return false;
-        const auto word = [&h](std::size_t at) { return static_cast<WORD>(h[at] | h[at + 1] << 8); };
+        const Fields fields(h);
         page_.version = h[1];
         page_.bitsPerPlane = h[3];
-        const std::size_t xmin = word(4), ymin = word(6), xmax = word(8), ymax = word(10);
+        const std::size_t xmin = fields.u16(4), ymin = fields.u16(6), xmax = fields.u16(8), ymax = fields.u16(10);
         if (xmax < xmin || ymax < ymin) return false;
         page_.width = xmax - xmin + 1;
         page_.height = ymax - ymin + 1;
         for (std::size_t i = 0; i < 16; ++i) headerPalette_[i] = {h[16 + 3 * i], h[17 + 3 * i], h[18 + 3 * i]};
         page_.planes = h[65];
-        page_.bytesPerLine = word(66);
-        page_.paletteInfo = word(68);
+        page_.bytesPerLine = fields.u16(66);
+        page_.paletteInfo = fields.u16(68);
         page_.dataStart = page_.offset + kPcxHeaderSize;
         return true;
     }
@@ -191,10 +194,10 @@ private:
     bool readSnapshotHeader() {
         std::array<BYTE, kSnapshotHeaderSize> h{};
         if (in.readAt(0, h) < h.size() || h[0] != 'S' || h[1] != 'S') return false;
-        const auto word = [&h](std::size_t at) { return static_cast<WORD>(h[at] | h[at + 1] << 8); };
-        page_.width = word(2);
-        page_.height = word(4);
-        page_.bytesPerLine = word(6);
+        const Fields fields(h);
+        page_.width = fields.u16(2);
+        page_.height = fields.u16(4);
+        page_.bytesPerLine = fields.u16(6);
         page_.bitsPerPlane = h[8];
         page_.planes = h[9];
         page_.dataStart = kSnapshotHeaderSize;

@@ -103,8 +103,8 @@ private:
 
 // An 8 KB buffered reader over an object it does not own. Between refills the object stands just behind the
 // buffer. Every fixed-width read names its width and byte order; one that runs past the end throws
-// frame::InputExhausted, which the frame turns into a refusal or a bail-out.
-class IoReader {
+// frame::InputExhausted, which the frame turns into a refusal or a bail-out, unless it is one of the padded reads.
+class IoReader : public frame::PaddedReads<IoReader> {
 public:
     static constexpr std::size_t kBufferSize = 8192;
 

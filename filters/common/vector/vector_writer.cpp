@@ -98,6 +98,22 @@ void VectorWriter::brush(VectorBrushStyle style, DWORD colour, VectorHatch hatch
     brush(VectorBrush{static_cast<WORD>(style), colour, static_cast<WORD>(hatch)});
 }
 
+void VectorWriter::select(const VectorPen& wanted) const {
+    const VectorPen& has = state_.pen;
+    if ((state_.present & VectorState::kPen) && has.style == wanted.style && has.widthX == wanted.widthX &&
+        has.colour == wanted.colour)
+        return;
+    pen(wanted);
+}
+
+void VectorWriter::select(const VectorBrush& wanted) const {
+    const VectorBrush& has = state_.brush;
+    if ((state_.present & VectorState::kBrush) && has.style == wanted.style && has.colour == wanted.colour &&
+        has.hatch == wanted.hatch)
+        return;
+    brush(wanted);
+}
+
 void VectorWriter::fillMode(VectorFillMode mode) const {
     state_.fillMode = static_cast<WORD>(mode);
     state_.present |= VectorState::kFillMode;

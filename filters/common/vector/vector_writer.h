@@ -85,6 +85,10 @@ public:
     void pen(VectorPenStyle style, SHORT width, DWORD colour) const;
     void brush(const VectorBrush& brush) const;
     void brush(VectorBrushStyle style, DWORD colour, VectorHatch hatch = VectorHatch::Horizontal) const;
+    // For filters that choose a pen and brush for each shape: sent only when they differ from the ones in force
+    // (a pen's y width, which no player reads, aside).
+    void select(const VectorPen& pen) const;
+    void select(const VectorBrush& brush) const;
     void fillMode(VectorFillMode mode) const;
     void charExtra(SHORT extra) const;
     void rop2(WORD rop) const;

@@ -1,5 +1,6 @@
-// Records of the form type, length, body, with little-endian words, as the Excel and Lotus worksheet formats
-// store them: read one at a time from a byte source into a bounded view of the body.
+// Records of the form type, length, body, with little-endian words, as the Excel worksheet formats store them:
+// read one at a time from a byte source into a bounded view of the body. The Lotus family's filters read their
+// bodies in place behind a lotus::RecordHead (lotus_records.h) instead.
 //
 //     RecordReader records(document.reader());   // compound::IoReader, frame::Input or any such source
 //     while (records.next()) {

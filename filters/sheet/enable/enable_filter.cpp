@@ -10,6 +10,7 @@
 
 #include "filters/frame/exports.h"
 #include "filters/frame/filter.h"
+#include "filters/frame/record.h"
 #include "filters/sheet/common/cells.h"
 
 namespace vistrel::enable {
@@ -234,8 +235,9 @@ private:
         BYTE bytes[kCellHead];
         const std::size_t got = in.readSome(std::span<BYTE>(bytes, kRecordHead));
         if (got < kRecordHead) return h;
-        h.type = static_cast<WORD>(bytes[0] | bytes[1] << 8);
-        h.length = static_cast<WORD>(bytes[2] | bytes[3] << 8);
+        const frame::Record<frame::ByteOrder::Little> fields(bytes);
+        h.type = fields.u16(0);
+        h.length = fields.u16(2);
         if (isCell(h.type)) {
             const WORD columnWord = in.u16le();
             h.column = columnWord & 0x07FF;

@@ -13,7 +13,7 @@
 
 #include "filters/frame/exports.h"
 #include "filters/frame/filter.h"
-#include "filters/sheet/lotus/sheet_output.h"
+#include "filters/sheet/common/lotus_cells.h"
 
 namespace vistrel::macworks {
 namespace {

@@ -224,8 +224,9 @@ private:
         BYTE entry[4];
         const long at = static_cast<long>(header_.rowTable) + 4 * (static_cast<long>(row) + 1);
         if (in.readAt(at, entry) != sizeof entry) return {};
-        const std::size_t offset = entry[0] | entry[1] << 8;
-        const std::vector<BYTE>* block = rowBlocks_.get(entry[2] | entry[3] << 8);
+        const Bytes fields(entry);
+        const std::size_t offset = fields.u16(0);
+        const std::vector<BYTE>* block = rowBlocks_.get(fields.u16(2));
         if (!block || offset + 6 > block->size()) return {};
         return std::make_pair(block, offset);
     }

@@ -171,10 +171,11 @@ private:
         r.head = in.tell();
         BYTE head[4];
         if (in.readSome(head) != sizeof head) return r;
-        r.body.resize(static_cast<WORD>(head[2] | head[3] << 8));
+        const Body fields(head);
+        r.body.resize(fields.u16(2));
         // A record that the end of the file cuts short ends the records, as the end itself does.
         if (in.readSome(r.body) < r.body.size()) return r;
-        r.type = static_cast<SHORT>(head[0] | head[1] << 8);
+        r.type = fields.s16(0);
         return r;
     }
 

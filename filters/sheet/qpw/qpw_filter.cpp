@@ -24,19 +24,6 @@ WORD charactersOf(WORD twips) {
 
 }  // namespace
 
-WORD QpwFilter::word() {
-    const int low = in.get(), high = in.get();
-    return static_cast<WORD>((low & 0xFF) | ((high & 0xFF) << 8));
-}
-
-RecordHead QpwFilter::head() {
-    RecordHead h;
-    h.start = in.tell();
-    h.type = word();
-    h.length = word();
-    return h;
-}
-
 bool QpwFilter::endsPages(WORD type) {
     switch (type) {
         case 401:
@@ -57,9 +44,9 @@ bool QpwFilter::endsPages(WORD type) {
 
 OpenResult QpwFilter::open(FormatId) {
     charSet = CharSet::Ansi;
-    word();
-    word();
-    if (word() != kVersion) return OpenResult::BadFile;
+    in.u16leOrFF();
+    in.u16leOrFF();
+    if (in.u16leOrFF() != kVersion) return OpenResult::BadFile;
     for (;;) {
         const RecordHead h = head();
         if (h.type == kPageBegin) {
@@ -117,7 +104,7 @@ void QpwFilter::skipEmbedded() {
             break;
         }
     }
-    const WORD length = word();
+    const WORD length = in.u16leOrFF();
     in.skip(length);
 }
 
@@ -191,9 +178,9 @@ bool QpwFilter::startPage() {
         if (widths >= 0) {
             in.seek(widths);
             const RecordHead h = head();
-            const WORD column = word();
+            const WORD column = in.u16leOrFF();
             if (h.type == kColumnWidth && column == c) {
-                width = charactersOf(word());
+                width = charactersOf(in.u16leOrFF());
                 widths = h.bodyEnd();
             } else if (h.type != kColumnWidth) {
                 widths = -1;
@@ -310,7 +297,7 @@ bool QpwFilter::findCell() {
         if (h.type < kBlank || h.type > kFormula || h.length < 5) return false;
         const int column = in.get();
         in.get();
-        const WORD row = word();
+        const WORD row = in.u16leOrFF();
         if (column != c || row >= saved.row) {
             if (column != c || row != saved.row) return false;
             cursor = {h.bodyEnd(), static_cast<WORD>(row + 1)};

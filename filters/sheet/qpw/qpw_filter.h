@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "filters/frame/filter.h"
-#include "filters/sheet/lotus/sheet_output.h"
+#include "filters/sheet/common/lotus_cells.h"
+#include "filters/sheet/common/lotus_records.h"
 
 namespace vistrel::qpw {
 
@@ -79,12 +80,7 @@ struct Style {
     BYTE font = 0;
 };
 
-struct RecordHead {
-    long start = 0;
-    WORD type = kEnd;
-    WORD length = 0;
-    long bodyEnd() const { return start + 4 + length; }
-};
+using lotus::RecordHead;
 
 // Where the walk stands in one column's cells.
 struct ColumnCursor {
@@ -117,8 +113,7 @@ private:
     void applyStyle(DataCell& cell, WORD style) const;
     static bool endsPages(WORD type);
 
-    RecordHead head();
-    WORD word();
+    RecordHead head() { return lotus::readRecordHead(in); }
 
     std::vector<WORD> fonts_;  // attributes by font number - 1
     std::vector<Style> styles_;

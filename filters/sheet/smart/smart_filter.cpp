@@ -195,7 +195,7 @@ private:
             return r;
         }
         place.offset += place.length;
-        const WORD head = static_cast<WORD>(r.bytes[0] | r.bytes[1] << 8);
+        const WORD head = Bytes(r.bytes).u16(0);
         r.type = static_cast<RecordType>(head >> 12);
         place.length = head & 0x0FFF;
         return r;

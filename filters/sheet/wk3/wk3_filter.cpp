@@ -35,22 +35,9 @@ Extended classify(const Body& value) {
 
 }  // namespace
 
-WORD Wk3Filter::word() {
-    const int low = in.get(), high = in.get();
-    return static_cast<WORD>((low & 0xFF) | ((high & 0xFF) << 8));
-}
-
-RecordHead Wk3Filter::head() {
-    RecordHead h;
-    h.start = in.tell();
-    h.type = word();
-    h.length = word();
-    return h;
-}
-
 CellPlace Wk3Filter::place() {
     CellPlace p;
-    p.row = word();
+    p.row = in.u16leOrFF();
     p.sheet = static_cast<BYTE>(in.get());
     p.column = static_cast<BYTE>(in.get());
     return p;

@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "filters/frame/filter.h"
-#include "filters/sheet/lotus/lotus_format.h"
-#include "filters/sheet/lotus/sheet_output.h"
+#include "filters/sheet/common/lotus_cells.h"
+#include "filters/sheet/common/lotus_format.h"
+#include "filters/sheet/common/lotus_records.h"
 
 namespace vistrel::wk3 {
 
@@ -46,12 +47,7 @@ struct Wk3Save {
     WORD sheet = 0;
 };
 
-struct RecordHead {
-    long start = 0;
-    WORD type = kEnd;
-    WORD length = 0;
-    long bodyEnd() const { return start + 4 + length; }
-};
+using lotus::RecordHead;
 
 // A cell record's place.
 struct CellPlace {
@@ -99,9 +95,8 @@ private:
     void putNumber(DataCell cell);
     void advance(const lotus::ColumnRange& range);
 
-    RecordHead head();
+    RecordHead head() { return lotus::readRecordHead(in); }
     CellPlace place();
-    WORD word();
     static bool isCell(WORD type) { return type >= kError && type <= kString; }
 
     BYTE lastSheet_ = 0;

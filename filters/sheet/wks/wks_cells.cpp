@@ -429,7 +429,7 @@ std::size_t WksFilter::stringText(const RecordHead& h, long bodyStart, BYTE* tex
 // Works 3's packed number: bit 1 set, an integer in the upper 30 bits; clear, the upper half of a double. Bit 0
 // marks a value in hundredths.
 void WksFilter::works3Number(const RecordHead&, DataCell& cell) {
-    const DWORD v = dword();
+    const DWORD v = data().u32leOrFF();
     const bool hundredths = (v & 1) != 0;
     if (hundredths) cell.displayFlags = 0x10;
     if (v & 2) {

@@ -19,8 +19,9 @@
 #include "filters/common/storage/storage_reader.h"
 #include "filters/frame/filter.h"
 #include "filters/frame/record.h"
-#include "filters/sheet/lotus/lotus_format.h"
-#include "filters/sheet/lotus/sheet_output.h"
+#include "filters/sheet/common/lotus_cells.h"
+#include "filters/sheet/common/lotus_format.h"
+#include "filters/sheet/common/lotus_records.h"
 
 namespace vistrel::wks {
 
@@ -89,12 +90,7 @@ struct WksSave {
     long sheetDataStart = 0;
 };
 
-struct RecordHead {
-    long start = 0;
-    WORD type = kEnd;
-    WORD length = 0;
-    long bodyEnd() const { return start + 4 + length; }
-};
+using lotus::RecordHead;
 
 struct CellHead {
     BYTE format = 0xFF;
@@ -195,9 +191,8 @@ private:
     // Reading the data.
     compound::IoReader& data() { return document_.reader(); }
     int byte() { return data().get(); }
-    WORD word();
-    DWORD dword();
-    RecordHead head();
+    WORD word() { return data().u16leOrFF(); }
+    RecordHead head() { return lotus::readRecordHead(data()); }
     CellHead cellHead();
     bool readsSixByteHeads() const { return variant_ == Variant::Works3 || variant_ == Variant::Quattro5; }
     long cellHeadSize() const { return readsSixByteHeads() ? 6 : 5; }

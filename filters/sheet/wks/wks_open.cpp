@@ -6,24 +6,6 @@
 
 namespace vistrel::wks {
 
-WORD WksFilter::word() {
-    const int low = byte(), high = byte();
-    return static_cast<WORD>((low & 0xFF) | ((high & 0xFF) << 8));
-}
-
-DWORD WksFilter::dword() {
-    const DWORD low = word();
-    return low | (DWORD{word()} << 16);
-}
-
-RecordHead WksFilter::head() {
-    RecordHead h;
-    h.start = here();
-    h.type = word();
-    h.length = word();
-    return h;
-}
-
 CellHead WksFilter::cellHead() {
     CellHead cell;
     if (readsSixByteHeads()) {
@@ -133,7 +115,7 @@ OpenResult WksFilter::scanHeader() {
             return OpenResult::Ok;
         }
         if (h.type == kWorks3Skip && variant_ == Variant::Works3) {
-            goTo(h.start + 8 + static_cast<long>(std::min<DWORD>(dword(), 0x7FFFFFF0)));
+            goTo(h.start + 8 + static_cast<long>(std::min<DWORD>(data().u32leOrFF(), 0x7FFFFFF0)));
             continue;
         }
         if (const OpenResult refused = headerRecord(h); refused != OpenResult::Ok) return refused;

@@ -289,24 +289,10 @@ private:
         return pen;
     }
 
-    void select(const VectorPen& pen) {
-        const VectorPen& has = saved.sent.pen;
-        if ((saved.sent.present & vector::VectorState::kPen) && has.style == pen.style && has.widthX == pen.widthX &&
-            has.colour == pen.colour)
-            return;
-        writer().pen(pen);
-    }
-    void select(const VectorBrush& brush) {
-        const VectorBrush& has = saved.sent.brush;
-        if ((saved.sent.present & vector::VectorState::kBrush) && has.style == brush.style &&
-            has.colour == brush.colour && has.hatch == brush.hatch)
-            return;
-        writer().brush(brush);
-    }
-    void linePen() { select(saved.linePen); }
+    void linePen() { writer().select(saved.linePen); }
     void edgePenAndFill() {
-        select(edgePen());
-        select(saved.fill);
+        writer().select(edgePen());
+        writer().select(saved.fill);
     }
     void sendLinePen() { writer().pen(saved.linePen); }
     void sendEdgePen() { writer().pen(edgePen()); }
@@ -512,13 +498,13 @@ private:
         const SHORT mode = e.word();
         if (nx < 1 || ny < 1 || e.exhausted()) return;
         const vector::VectorWriter w = writer();
-        select(edgePen());
+        writer().select(edgePen());
         const auto corner = [&](long i, long j) {
             return VectorPoint{clamp16(p.x + i * (r.x - p.x) / nx + j * (q.x - r.x) / ny),
                                clamp16(p.y + i * (r.y - p.y) / nx + j * (q.y - r.y) / ny)};
         };
         const auto cells = [&](long row, long from, long to, DWORD c) {
-            select(VectorBrush{static_cast<WORD>(VectorBrushStyle::Solid), c, 0});
+            writer().select(VectorBrush{static_cast<WORD>(VectorBrushStyle::Solid), c, 0});
             const VectorPoint quad[4] = {corner(from, row), corner(to, row), corner(to, row + 1),
                                          corner(from, row + 1)};
             w.poly(PolyType::Polygon, quad);

@@ -178,7 +178,7 @@ public:
 
     // What the module exports by name for a host that drives the reader through its instance: the next word
     // and the next double word of the file, one chart item, the chart's layout and its drawing step.
-    WORD nextWord() { return word(); }
+    WORD nextWord() { return in.u16leOrFF(); }
     DWORD nextDoubleWord() { return chartInput_.dword(); }
     void chartItem(WORD count, WORD id) { chart_.item(chartInput_, saved.chart, count, id); }
     void layOutChart();
@@ -189,9 +189,10 @@ private:
     class ChartRecords : public ChartInput {
     public:
         explicit ChartRecords(FreelanceFilter& f) : f_(f) {}
-        BYTE byte() override;
-        WORD word() override { return f_.word(); }
-        DWORD dword() override;
+        // Bytes past the end of the file read as 0xFF, so that the type read there is the end of the file.
+        BYTE byte() override { return f_.in.u8OrFF(); }
+        WORD word() override { return f_.in.u16leOrFF(); }
+        DWORD dword() override { return f_.in.u32leOrFF(); }
         void skip(long count) override { f_.in.skip(count); }
         long tell() override { return f_.in.tell(); }
         void seek(long position) override { f_.in.seek(position); }
@@ -216,7 +217,6 @@ private:
     vector::VectorWriter writer() { return vector::VectorWriter(out, saved.state); }
 
     // Records
-    WORD word();
     Record nextRecord();
     std::vector<BYTE> load(long body, const Record& first);
 

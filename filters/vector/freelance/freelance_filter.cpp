@@ -81,19 +81,12 @@ VectorPoint mid(VectorPoint a, VectorPoint b) {
 
 // Records
 
-// A word of the file; a byte past its end reads as 0xFF, so the type read there is the end of the file.
-WORD FreelanceFilter::word() {
-    const int low = in.get();
-    const int high = in.get();
-    return static_cast<WORD>((low < 0 ? 0xFF : low) | ((high < 0 ? 0xFF : high) << 8));
-}
-
 Record FreelanceFilter::nextRecord() {
-    const WORD type = word();
+    const WORD type = in.u16leOrFF();
     Record r;
     r.type = type & ~kContinued;
     r.continued = (type & kContinued) != 0;
-    r.length = word();
+    r.length = in.u16leOrFF();
     return r;
 }
 
@@ -120,20 +113,20 @@ OpenResult FreelanceFilter::open(FormatId) {
     charSet = CharSet::Ansi;
     saved = SaveData{};
     saved.scan.header = kDefaultPage;
-    if (word() != kHeader) return OpenResult::BadFile;
-    const WORD length = word();
+    if (in.u16leOrFF() != kHeader) return OpenResult::BadFile;
+    const WORD length = in.u16leOrFF();
     std::array<BYTE, 4> tag{};
     const auto tagIs = [&](const char* expected) {
         for (BYTE& b : tag) b = static_cast<BYTE>(in.get());
         return std::memcmp(tag.data(), expected, 4) == 0;
     };
     if (!tagIs("DEBR")) return OpenResult::BadFile;
-    word();
-    if (word() != 4 || word() != 1) return OpenResult::BadFile;
-    if (word() != 0 || word() != 8) return OpenResult::BadFile;
-    const WORD major = word(), minor = word();
+    in.u16leOrFF();
+    if (in.u16leOrFF() != 4 || in.u16leOrFF() != 1) return OpenResult::BadFile;
+    if (in.u16leOrFF() != 0 || in.u16leOrFF() != 8) return OpenResult::BadFile;
+    const WORD major = in.u16leOrFF(), minor = in.u16leOrFF();
     if (major != 4 || minor != 9) return OpenResult::Empty;  // a version this reader does not know
-    if (word() != major || word() != minor) return OpenResult::BadFile;
+    if (in.u16leOrFF() != major || in.u16leOrFF() != minor) return OpenResult::BadFile;
     if (!tagIs("CHAG")) return OpenResult::BadFile;
     saved.position = long{length} + 4;
     in.seek(saved.position);
@@ -218,7 +211,7 @@ void FreelanceFilter::scan(VectorHeader& header) {
                 if (s.palette < 0) s.palette = at;
                 break;
             case kStyleCount: {
-                s.styleCount = word();
+                s.styleCount = in.u16leOrFF();
                 if (s.firstStyle < 0) s.firstStyle = next;
                 break;
             }
@@ -432,10 +425,10 @@ void FreelanceFilter::sendPenAndBrush(const vector::VectorWriter& w, const Head&
 // After a curve or shape, a following object-colours record gives its pen and brush colours.
 void FreelanceFilter::lookAhead(const vector::VectorWriter& w) {
     const long at = in.tell();
-    if ((word() & ~kContinued) == kObjectColours) {
-        word();
-        word();
-        const WORD pen = word(), brush = word();
+    if ((in.u16leOrFF() & ~kContinued) == kObjectColours) {
+        in.u16leOrFF();
+        in.u16leOrFF();
+        const WORD pen = in.u16leOrFF(), brush = in.u16leOrFF();
         VectorPen p = saved.state.pen;
         p.colour = objectColourOf(pen);
         VectorBrush b = saved.state.brush;
@@ -598,16 +591,6 @@ Flow FreelanceFilter::layout(const vector::VectorWriter& w) {
 
 // Charts
 
-BYTE FreelanceFilter::ChartRecords::byte() {
-    const int b = f_.in.get();
-    return b < 0 ? BYTE{0xFF} : static_cast<BYTE>(b);
-}
-
-DWORD FreelanceFilter::ChartRecords::dword() {
-    const DWORD low = word();
-    return low | DWORD{word()} << 16;
-}
-
 void FreelanceFilter::ChartRecords::nextRecord() {
     start_ = f_.in.tell();
     record_ = f_.nextRecord();
@@ -670,7 +653,7 @@ void FreelanceFilter::read() {
                 out.putBreak(BreakType::EndOfFile);
                 return;
             case kStyleCount:
-                saved.scan.styleCount = word();
+                saved.scan.styleCount = in.u16leOrFF();
                 if (saved.scan.firstStyle < 0) saved.scan.firstStyle = next;
                 break;
             case kShape:

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "filters/frame/record.h"
 #include "filters/vector/freelance/freelance.h"
 
 namespace vistrel::freelance {
@@ -195,7 +196,7 @@ void FreelanceFilter::applyStyle(const vector::VectorWriter& w, WORD id, bool& c
                 if (r.type != kStyle) break;
                 const std::vector<BYTE> data = load(in.tell(), r);
                 Style s;
-                s.id = static_cast<WORD>(data.size() >= 2 ? data[0] | data[1] << 8 : 0);
+                s.id = frame::Record<frame::ByteOrder::Little>(data).u16(0);
                 for (std::size_t i = 2; i < data.size() && data[i] != 0; ++i)
                     s.text.push_back(static_cast<char>(data[i]));
                 styles_.push_back(std::move(s));

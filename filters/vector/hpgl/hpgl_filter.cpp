@@ -239,21 +239,7 @@ private:
         const WORD p = saved.pen < kPens ? saved.pen : 1;
         return VectorPen{saved.lineStyle, saved.widths[p], saved.widths[p], saved.colours[p]};
     }
-    void select(const VectorPen& pen) {
-        const VectorPen& has = saved.sent.pen;
-        if ((saved.sent.present & vector::VectorState::kPen) && has.style == pen.style && has.widthX == pen.widthX &&
-            has.colour == pen.colour)
-            return;
-        writer().pen(pen);
-    }
-    void select(const VectorBrush& brush) {
-        const VectorBrush& has = saved.sent.brush;
-        if ((saved.sent.present & vector::VectorState::kBrush) && has.style == brush.style &&
-            has.colour == brush.colour && has.hatch == brush.hatch)
-            return;
-        writer().brush(brush);
-    }
-    void linePen() { select(penInForce()); }
+    void linePen() { writer().select(penInForce()); }
     // Filled shapes take the fill type in force in the pen's colour.
     VectorBrush fillBrush() const { return VectorBrush{saved.fillStyle, penInForce().colour, saved.fillHatch}; }
     VectorBrush hollow() const { return VectorBrush{static_cast<WORD>(VectorBrushStyle::Hollow), 0, 0}; }
@@ -510,9 +496,9 @@ private:
         if (saved.penDown) {
             linePen();
         } else {
-            select(VectorPen{static_cast<WORD>(VectorPenStyle::None), 0, 0, 0});
+            writer().select(VectorPen{static_cast<WORD>(VectorPenStyle::None), 0, 0, 0});
         }
-        select(hollow());
+        writer().select(hollow());
         draw();
     }
 
@@ -541,7 +527,7 @@ private:
         p.skipNumbers();
         if (!r) return frame::Flow::Continue;
         linePen();
-        select(hollow());
+        writer().select(hollow());
         writer().ellipseAt(*r, *r);
         return groupBreak();
     }
@@ -554,7 +540,7 @@ private:
         const bool edge = m == code('E', 'A') || m == code('E', 'R');
         const bool relative = m == code('E', 'R') || m == code('R', 'R');
         linePen();
-        select(edge ? hollow() : fillBrush());
+        writer().select(edge ? hollow() : fillBrush());
         inMode(relative ? 1 : 0, [&] { writer().rectangleTo(*corner); });
         return groupBreak();
     }
@@ -567,7 +553,7 @@ private:
         p.skipNumbers();
         if (!sweep) return frame::Flow::Continue;
         linePen();
-        select(filled ? fillBrush() : hollow());
+        writer().select(filled ? fillBrush() : hollow());
         writer().pieAt(*r, *r, clamp16(start->centi() / 10), clamp16(sweep->centi() / 10));
         return groupBreak();
     }
@@ -606,7 +592,7 @@ private:
     frame::Flow drawPolygon(bool fill) {
         if (!saved.pathReady) return frame::Flow::Continue;
         linePen();
-        select(fill ? fillBrush() : hollow());
+        writer().select(fill ? fillBrush() : hollow());
         writer().drawPath(fill ? kPathFill : kPathOutline);
         return groupBreak();
     }

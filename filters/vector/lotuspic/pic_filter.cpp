@@ -117,11 +117,7 @@ public:
 
 private:
     // A big-endian word; past the end of the file 0xFFFF, as the bytes there read.
-    SHORT word() {
-        const int high = in.get();
-        const int low = in.get();
-        return static_cast<SHORT>((high < 0 ? 0xFF : high) << 8 | (low < 0 ? 0xFF : low));
-    }
+    SHORT word() { return static_cast<SHORT>(in.u16beOrFF()); }
     VectorPoint point() {
         const SHORT x = word();
         return {x, word()};

@@ -12,24 +12,14 @@ namespace {
 // polyline at double precision), and the file's size bounds it anyway.
 constexpr DWORD kMostBody = 1u << 20;
 
-int fileByte(frame::Input& in) {
-    const int b = in.get();
-    return b < 0 ? 0xFF : b;
-}
-
-WORD fileWord(frame::Input& in) {
-    const int low = fileByte(in);
-    return static_cast<WORD>(low | fileByte(in) << 8);
-}
-
 // A byte; 0xFF means a word follows, and a word with bit 15 set is the high half of a 31-bit number whose low
 // half is the next word.
 DWORD variableNumber(frame::Input& in) {
-    const int first = fileByte(in);
+    const int first = in.u8OrFF();
     if (first != 0xFF) return static_cast<DWORD>(first);
-    const WORD word = fileWord(in);
+    const WORD word = in.u16leOrFF();
     if (!(word & 0x8000)) return word;
-    return static_cast<DWORD>(word & 0x7FFF) << 16 | fileWord(in);
+    return static_cast<DWORD>(word & 0x7FFF) << 16 | in.u16leOrFF();
 }
 
 // A scale of fixed point (a fraction word, then an integer word) in units of 1 / unit.
@@ -56,8 +46,8 @@ bool isDrawingContent(BYTE type) {
 
 RecordHead readHead(frame::Input& in) {
     RecordHead h;
-    fileByte(in);  // the record class
-    h.type = static_cast<BYTE>(fileByte(in));
+    in.u8OrFF();  // the record class
+    h.type = in.u8OrFF();
     h.extension = variableNumber(in);
     h.size = variableNumber(in);
     h.body = in.tell();

@@ -1,6 +1,7 @@
 // A small picture engine for the view window's tests: it serves bitmap sections and draws any picture as a
 // solid red block, into the context when printing and as a bitmap for the cache otherwise; it can throw.
 #include "contracts/engine.h"
+#include "engines/common/class_query.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/throw.h"
@@ -49,22 +50,14 @@ LRESULT draw(GraphicDrawRecord& r) {
 LRESULT engineProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, void* block) {
     if (message == kEngineDrawGraphic && block) return draw(*reinterpret_cast<GraphicDrawRecord*>(lParam));
     if (message != kEngineQuery) return block ? DefWindowProc(hwnd, message, wParam, lParam) : 0;
-    switch (static_cast<EngineQuery>(wParam)) {
-        case EngineQuery::InstanceSize:
-            return sizeof(EngineInstanceHeader) + 16;
-        case EngineQuery::Kind:
-            return static_cast<LRESULT>(ViewKind::Filtered);
-        case EngineQuery::SectionType:
-            return static_cast<LRESULT>(SectionType::Bitmap);
-        case EngineQuery::DisplayName: {
-            char* name = reinterpret_cast<char*>(lParam);
-            const char text[] = "Test picture";
-            for (std::size_t i = 0; i < sizeof text; ++i) name[i] = text[i];
-            return 0;
-        }
-        default:
-            return 0;
-    }
+    constexpr EngineClassAnswers kAnswers{
+        .instanceSize = sizeof(EngineInstanceHeader) + 16,
+        .sectionType = SectionType::Bitmap,
+        .flagsA = 0,
+        .flagsB = 0,
+        .displayName = "Test picture",
+    };
+    return answerClassQuery(kAnswers, wParam, lParam);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "contracts/chunk.h"
 #include "contracts/chunk_access.h"
 #include "contracts/engine.h"
+#include "engines/common/class_query.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/memory.h"
 #include "platform/kernel/module.h"
@@ -85,24 +86,16 @@ LRESULT print(HWND display, const EngineInstanceHeader& h, PrintRecord& r) {
 
 LRESULT classCall(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case kEngineQuery:
-            switch (static_cast<EngineQuery>(wParam)) {
-                case EngineQuery::InstanceSize:
-                    return behaviour().noInstance ? 0 : sizeof(Instance);
-                case EngineQuery::Kind:
-                    return static_cast<LRESULT>(ViewKind::Filtered);
-                case EngineQuery::SectionType:
-                    return static_cast<LRESULT>(SectionType::Text);
-                case EngineQuery::FlagsA:
-                    return kEngineCanCopy;
-                case EngineQuery::FlagsB:
-                    return 0;
-                case EngineQuery::DisplayName:
-                    std::strcpy(reinterpret_cast<char*>(lParam), "Test text");
-                    return 0;
-                default:
-                    return 0;
-            }
+        case kEngineQuery: {
+            const EngineClassAnswers answers{
+                .instanceSize = behaviour().noInstance ? 0 : sizeof(Instance),
+                .sectionType = SectionType::Text,
+                .flagsA = kEngineCanCopy,
+                .flagsB = 0,
+                .displayName = "Test text",
+            };
+            return answerClassQuery(answers, wParam, lParam);
+        }
         case kEngineLoadOptions: {
             char block[16] = {};
             if (reinterpret_cast<EngineOptionsRoutine>(lParam)(static_cast<WORD>(wParam), sizeof block, block))

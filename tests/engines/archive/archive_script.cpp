@@ -137,24 +137,15 @@ public:
     void seek() { in.seek(saved.position); }
 
     void read() {
-        in.seek(saved.position);
-        for (;;) {
-            const long start = in.tell();
-            const std::string text = script::line(in);
-            const long end = in.tell();
-            if (end == start || text == "eof") {
-                out.putBreak(BreakType::EndOfFile);
-                return;
-            }
-            long times = 1;
-            const std::vector<std::string> w = command(text, times);
-            for (long k = saved.done; k < times; ++k) {
-                saved = k + 1 < times ? SaveData{start, k + 1} : SaveData{end, 0};
-                if (!w.empty() && w[0] == "entry" && put(parse(w, k)) == Flow::Stop) return;
-                in.seek(end);
-            }
-            saved = SaveData{end, 0};
-        }
+        const bool ended =
+            script::runLines(in, saved, [this](const std::vector<std::string>& w, const std::string&, long k) {
+                if (w[0] == "eof") {
+                    out.putBreak(BreakType::EndOfFile);
+                    return false;
+                }
+                return w[0] != "entry" || put(parse(w, k)) != Flow::Stop;
+            });
+        if (ended) out.putBreak(BreakType::EndOfFile);
     }
 
     // Extraction: a1 the request's handle, a2 the progress routine, a3 its value, a4 the result WORD.

@@ -29,6 +29,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/chunker_run.h"
 #include "tests/support/samples.h"
+#include "tests/support/vector_image.h"
 #include "vistrel/viewwindow.h"
 
 namespace vistrel::vec {
@@ -1162,39 +1163,18 @@ Pixels independentReading(const std::string& path) {
     return p;
 }
 
-// Dark as the reader's grey sees it: its luma below half.
-bool isDark(COLORREF c) {
-    return 299 * GetRValue(c) + 587 * GetGValue(c) + 114 * GetBValue(c) < 128 * 1000;
+// Dark as the reader's grey sees it: its luma below half; a cell with any such pixel is inked.
+bool isDark(const BYTE* rgb) {
+    return 299 * rgb[0] + 587 * rgb[1] + 114 * rgb[2] < 128 * 1000;
 }
+constexpr vistrel::test::InkRule kAnyDarkPixel{isDark, 0, true};
 
-// Each of 32 x 32 cells over the picture's inked area: whether any of its pixels is ink. The grid spans the
-// ink's bounding box, as the reader frames a metafile by what it draws rather than by its placeable box.
-std::vector<bool> inkGrid(const Pixels& p) {
-    int left = p.width, top = p.height, right = -1, bottom = -1;
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x)
-            if (isDark(p.at(x, y))) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    std::vector<bool> cells(32 * 32);
-    if (right < 0) return cells;
-    const int w = right - left + 1, h = bottom - top + 1;
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x)
-            if (isDark(p.at(x, y)))
-                cells[static_cast<std::size_t>((y - top) * 32 / h) * 32 +
-                      static_cast<std::size_t>((x - left) * 32 / w)] = true;
-    return cells;
-}
-
-double agreement(const Pixels& a, const Pixels& b) {
-    const std::vector<bool> ga = inkGrid(a), gb = inkGrid(b);
-    int same = 0;
-    for (std::size_t k = 0; k < ga.size(); ++k) same += ga[k] == gb[k];
-    return same / 1024.0;
+// The picture as the ink grid takes it.
+vistrel::test::RgbImage rgbOf(const Pixels& p) {
+    vistrel::test::RgbImage image{static_cast<std::size_t>(p.width), static_cast<std::size_t>(p.height), {}};
+    image.rgb.reserve(p.colours.size() * 3);
+    for (const COLORREF c : p.colours) image.rgb.insert(image.rgb.end(), {GetRValue(c), GetGValue(c), GetBValue(c)});
+    return image;
 }
 
 TEST(VectorMetafileSamples, FullScreenPrintAndCopyOfAHostileMetafileReturn) {
@@ -1298,7 +1278,7 @@ TEST(VectorMetafileSamples, DrawingsAgreeWithAnIndependentReader) {
         keepToLookAt(ours, name + ".ours");
         keepToLookAt(theirs, name + ".theirs");
         ASSERT_EQ(ours.width, theirs.width) << path;
-        const double share = agreement(ours, theirs);
+        const double share = vistrel::test::inkAgreement(rgbOf(ours), rgbOf(theirs), kAnyDarkPixel);
         std::printf("%-50s %4d x %-4d %5.1f%%\n", name.c_str(), theirs.width, theirs.height, 100 * share);
         EXPECT_GE(share, leastAgreement(name)) << path;
     }

@@ -13,7 +13,9 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/memory.h"
+#include "tests/support/bitmap_image.h"
 #include "tests/support/samples.h"
+#include "tests/support/vector_image.h"
 
 namespace vistrel {
 namespace {
@@ -23,36 +25,6 @@ namespace fs = std::filesystem;
 std::vector<BYTE> readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
-}
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<COLORREF> pixels;
-    bool ink(int x, int y) const {
-        const COLORREF c = pixels[static_cast<std::size_t>(y) * width + x];
-        return std::min({GetRValue(c), GetGValue(c), GetBValue(c)}) < 160;
-    }
-};
-
-std::optional<Picture> readPpm(const fs::path& p) {
-    const std::vector<BYTE> b = readFile(p);
-    std::string head(b.begin(), b.begin() + std::min<std::size_t>(b.size(), 64));
-    std::istringstream in(head);
-    std::string magic;
-    Picture pic;
-    int depth = 0;
-    in >> magic >> pic.width >> pic.height >> depth;
-    const std::size_t at = static_cast<std::size_t>(in.tellg()) + 1;
-    if (magic != "P6" || depth != 255 || at + 3ull * pic.width * pic.height > b.size()) return std::nullopt;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(pic.width) * pic.height; ++i)
-        pic.pixels.push_back(RGB(b[at + 3 * i], b[at + 3 * i + 1], b[at + 3 * i + 2]));
-    return pic;
-}
-
-void writePpm(const Picture& pic, const fs::path& p) {
-    std::ofstream out(p, std::ios::binary);
-    out << "P6\n" << pic.width << " " << pic.height << "\n255\n";
-    for (COLORREF c : pic.pixels) out << char(GetRValue(c)) << char(GetGValue(c)) << char(GetBValue(c));
 }
 
 int word(const std::vector<BYTE>& b, std::size_t at) {
@@ -81,7 +53,7 @@ RECT frameOf(const std::vector<BYTE>& b) {
                 std::max(r.top, r.bottom)};
 }
 
-Picture render(const std::vector<BYTE>& bytes, int width, int height) {
+test::RgbImage render(const std::vector<BYTE>& bytes, int width, int height) {
     const HDC dc = CreateCompatibleDC(HDC{});
     const HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     const HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
@@ -109,49 +81,15 @@ Picture render(const std::vector<BYTE>& bytes, int width, int height) {
     info.bmiHeader = BITMAPINFOHEADER{};
     info.bmiHeader.biBitCount = 24;
     GetDIBits(dc, bitmap, 0, height, rows.data(), &info, DIB_RGB_COLORS);
-    Picture pic{width, height, {}};
+    test::RgbImage pic{static_cast<std::size_t>(width), static_cast<std::size_t>(height), {}};
     const std::size_t stride = rows.size() / height;
     for (int y = 0; y < height; ++y) {
         const BYTE* row = &rows[(height - 1 - y) * stride];
-        for (int x = 0; x < width; ++x) pic.pixels.push_back(RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]));
+        for (int x = 0; x < width; ++x) pic.rgb.insert(pic.rgb.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
     }
     DeleteObject(bitmap);
     DeleteDC(dc);
     return pic;
-}
-
-RECT inkBox(const Picture& p) {
-    RECT box{p.width, p.height, 0, 0};
-    for (int y = 0; y < p.height; ++y) {
-        for (int x = 0; x < p.width; ++x) {
-            if (!p.ink(x, y)) continue;
-            box = RECT{std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
-                       std::max(box.bottom, y + 1)};
-        }
-    }
-    return box;
-}
-
-// The share of the 32 x 32 cells that both call inked or both call blank (a cell is inked when a twentieth of
-// its pixels are). Each picture's grid spans its own inked box, since readers differ in the frame they give a
-// metafile without a placeable head and in the margin around it.
-double agreement(const Picture& a, const Picture& b) {
-    constexpr int kGrid = 32;
-    const RECT boxA = inkBox(a), boxB = inkBox(b);
-    if (IsRectEmpty(boxA) || IsRectEmpty(boxB)) return IsRectEmpty(boxA) == IsRectEmpty(boxB) ? 1.0 : 0.0;
-    auto inked = [](const Picture& p, const RECT& box, int gx, int gy) {
-        const int w = box.right - box.left, h = box.bottom - box.top;
-        const int x0 = box.left + gx * w / kGrid, x1 = std::max(x0 + 1, box.left + (gx + 1) * w / kGrid);
-        const int y0 = box.top + gy * h / kGrid, y1 = std::max(y0 + 1, box.top + (gy + 1) * h / kGrid);
-        int ink = 0, all = 0;
-        for (int y = y0; y < y1 && y < box.bottom; ++y)
-            for (int x = x0; x < x1 && x < box.right; ++x) ink += p.ink(x, y), ++all;
-        return all > 0 && ink * 20 >= all;
-    };
-    int same = 0;
-    for (int gy = 0; gy < kGrid; ++gy)
-        for (int gx = 0; gx < kGrid; ++gx) same += inked(a, boxA, gx, gy) == inked(b, boxB, gx, gy);
-    return same / double(kGrid * kGrid);
 }
 
 bool haveConvert() {
@@ -179,13 +117,17 @@ TEST(MetafileSamples, PlayLikeAnIndependentReaderOnACoarseInkGrid) {
             std::printf("  --    %s (no reference)\n", file.filename().c_str());
             continue;
         }
-        const auto expected = readPpm(reference);
-        if (!expected || expected->width > 4000 || expected->height > 4000) continue;
-        const Picture drawn = render(readFile(file), expected->width, expected->height);
-        const double share = agreement(drawn, *expected);
-        std::printf("%5.1f%%  %s (%d x %d)\n", share * 100, file.filename().c_str(), drawn.width, drawn.height);
+        const std::vector<BYTE> ppm = readFile(reference);
+        const std::vector<test::RgbImage> read = test::readPnm(std::string(ppm.begin(), ppm.end()));
+        if (read.empty() || read.front().width > 4000 || read.front().height > 4000) continue;
+        const test::RgbImage& expected = read.front();
+        const test::RgbImage drawn =
+            render(readFile(file), static_cast<int>(expected.width), static_cast<int>(expected.height));
+        const double share = test::inkAgreement(drawn, expected);
+        std::printf("%5.1f%%  %s (%zu x %zu)\n", share * 100, file.filename().c_str(), drawn.width, drawn.height);
         if (keep) {
-            writePpm(drawn, fs::path(keep) / (file.stem().string() + ".ours.ppm"));
+            std::ofstream(fs::path(keep) / (file.stem().string() + ".ours.ppm"), std::ios::binary)
+                << test::writePnm(drawn);
             fs::copy_file(reference, fs::path(keep) / (file.stem().string() + ".reference.ppm"),
                           fs::copy_options::overwrite_existing);
         }

@@ -2,8 +2,8 @@
 // show, and the places where a straight reading of the records goes wrong.
 #include <gtest/gtest.h>
 
-#include "filters/sheet/lotus/lotus_format.h"
-#include "filters/sheet/lotus/sheet_output.h"
+#include "filters/sheet/common/lotus_cells.h"
+#include "filters/sheet/common/lotus_format.h"
 #include "filters/sheet/qpw/qpw_filter.h"
 #include "tests/filters/sheet/fixture_file.h"
 #include "tests/support/bytes.h"

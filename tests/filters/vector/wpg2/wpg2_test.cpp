@@ -372,9 +372,9 @@ TEST(Wpg2Filter, ChunksOfADrawingAreMadeAgainAlike) {
 // Where the pictures of a WordPerfect 6 document lie, as its filter hands them over, in file order.
 std::vector<std::pair<long, long>> documentPictures(const std::string& document) {
     TraceOptions options;
-    options.pictureData = true;
+    options.objectData = true;
     const std::string t = traceFile("RF70WP6", document, options);
-    const std::regex picture("<graphic format=1527 [^>]* data=([0-9]+)\\+([0-9]+)>");
+    const std::regex picture("<graphic format=1527 [^>]* data=([0-9]+)\\+([0-9]+) ");
     std::vector<std::pair<long, long>> ranges;
     for (auto it = std::sregex_iterator(t.begin(), t.end(), picture); it != std::sregex_iterator(); ++it)
         ranges.emplace_back(std::stol((*it)[1]), std::stol((*it)[2]));

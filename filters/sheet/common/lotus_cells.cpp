@@ -1,5 +1,5 @@
 // The columns of a read step.
-#include "filters/sheet/lotus/sheet_output.h"
+#include "filters/sheet/common/lotus_cells.h"
 
 namespace vistrel::lotus {
 

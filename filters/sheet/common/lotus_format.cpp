@@ -1,5 +1,5 @@
 // The Lotus format byte's tables.
-#include "filters/sheet/lotus/lotus_format.h"
+#include "filters/sheet/common/lotus_format.h"
 
 #include <cstring>
 
