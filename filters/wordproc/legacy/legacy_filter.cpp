@@ -656,14 +656,11 @@ private:
         }
         std::array<int, 6> bytes{};
         for (int i = 1; i < kCodeLength[static_cast<std::size_t>(c)]; ++i) {
-            bytes[static_cast<std::size_t>(i - 1)] = text();
-            if (bytes[static_cast<std::size_t>(i - 1)] < 0) break;
+            const int byte = text();
+            if (byte < 0) return false;  // cut short by the end of the text, at any of its bytes
+            bytes[static_cast<std::size_t>(i - 1)] = byte;
         }
         const int argument = bytes[0];
-        if (kCodeLength[static_cast<std::size_t>(c)] > 1 &&
-            bytes[static_cast<std::size_t>(kCodeLength[static_cast<std::size_t>(c)] - 2)] < 0) {
-            return false;  // cut short by the end of the text
-        }
         switch (c) {
             case kFont:
                 saved.font = static_cast<WORD>(argument);

@@ -183,6 +183,9 @@ TEST(LegacyFilter, TextAndCodes) {
          "ab"},
         {"x\x1e\x00\x00\x00hidden\x19\x00\x00\x00\x00inner\x19\x00\x00\x00\x00more\x1e\x00\x00\x00y"s, "xy"},
         {"cut\x19\x00\x00"s, "cut"},
+        // A code whose first argument byte is past the end of the text does nothing.
+        {"cut\x17"s, "cut"},
+        {"cut\x04"s, "cut"},
     };
     for (const auto& [t, expected] : cases) {
         EXPECT_EQ(leg(text(t)), expected) << t;
