@@ -278,6 +278,145 @@ Flow DocumentReader::endParagraph() {
     return out_.putBreak(static_cast<BreakType>(breakType_));
 }
 
+// Codes within the line ------------------------------------------------------------------------------------------
+
+bool LineCodes::handleLineCode(int byte) {
+    if (line_.alignChar >= 0 &&
+        (byte == kTab || byte == kIndentTab || byte == kDecimalTab || byte == line_.alignChar)) {
+        line_.position = line_.alignTab + (byte == line_.alignChar ? 0 : 1);
+        line_.alignChar = -1;
+    }
+    switch (byte) {
+        case kReturn:
+        case kSoftSpace:
+        case kRubout:
+        case kSoftCell:
+            ++line_.position;
+            return true;
+        case kDoubleUnderline:
+            toggle(kDoubleUnderlineBit);
+            return true;
+        case kBold:
+            toggle(kBoldBit);
+            return true;
+        case kStrikeout:
+            toggle(kStrikeoutBit);
+            return true;
+        case kShadow:
+            toggle(kShadowBit);
+            return true;
+        case kRaise:
+        case kLower:
+            raiseOrLower(byte == kRaise);
+            return true;
+        case kIndentTab:
+            indentTab();
+            return true;
+        case kCentre:
+            out_.putAlign(ParaAlign::Centre);
+            pending_.align = true;
+            line_.position = 2000;
+            return true;
+        case kFont:
+            fontChange();
+            return true;
+        case kTab:
+            tab();
+            return true;
+        case kCharacterNumber:
+            characterByNumber();
+            return true;
+        case kIgnored:
+        case kIgnoredToo:
+            return true;
+        case kHardSpace:
+        case kOptionalHyphen:
+            sendSpecial(byte == kHardSpace ? SpecialChar::HardSpace : SpecialChar::OptionalHyphen);
+            line_.empty = false;
+            ++line_.position;
+            return true;
+        case kDecimalTab:
+            decimalTab();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void LineCodes::sendChar(BYTE code) {
+    line_.empty = false;
+    if (markedText()) {
+        out_.putCharX(code, 7);
+    } else {
+        out_.putChar(code);
+    }
+    ++line_.position;
+}
+
+void LineCodes::sendSpecial(SpecialChar code) const {
+    out_.putSpecial(code, markedText() ? 7 : kCountsAsChar);
+}
+
+void LineCodes::tab() {
+    line_.empty = false;
+    sendSpecial(SpecialChar::Tab);
+    const int stop = findTabStop(line_.position, false);
+    line_.position = stop >= 0 ? stop + 1 : line_.position + 1;
+}
+
+// On an empty line the indent tab moves the paragraph's indent to the next tab position; after text it indents
+// the lines that follow.
+void LineCodes::indentTab() {
+    const LONG tpc = measures_.twipsPerCell;
+    const int stop = findTabStop(line_.position, false);
+    BYTE& indent = lineIndent();
+    if (line_.empty) {
+        indent = stop >= 0 ? static_cast<BYTE>(stop) : clampCell(indent + 1);
+        out_.putIndents(indent * tpc, 0, indent * tpc);
+        line_.position = indent + 1;
+    } else {
+        sendSpecial(SpecialChar::Tab);
+        if (stop >= 0) {
+            out_.putIndents(stop * tpc, 0, indent * tpc);
+            line_.position = stop + 1;
+        } else {
+            ++line_.position;
+        }
+    }
+    line_.indentSet = true;
+}
+
+void LineCodes::decimalTab() {
+    sendSpecial(SpecialChar::Tab);
+    const int stop = findTabStop(line_.position, true);
+    if (stop < 0) {
+        line_.alignChar = -1;
+        ++line_.position;
+        return;
+    }
+    line_.alignChar = measures_.decimal;
+    line_.alignTab = stop;
+    pending_.decimalTabs = true;
+    line_.position = stop + 1;
+}
+
+void LineCodes::characterByNumber() {
+    int value = 0;
+    for (int i = 0; i < 3; ++i) {
+        const int digit = takeDigit();
+        if (digit < 0) break;
+        value = value * 10 + (digit - '0');
+    }
+    line_.empty = false;
+    if (value >= 32 && value <= 254) {
+        sendChar(static_cast<BYTE>(value));
+    } else {
+        ++line_.position;
+    }
+}
+
+// The document ----------------------------------------------------------------------------------------------------
+
 void DocumentReader::handle(int byte) {
     if (byte < 0) {  // the text ends, wherever it is
         line_.ends = true;
@@ -294,11 +433,7 @@ void DocumentReader::handle(int byte) {
         sendChar(lineDrawingChar(static_cast<BYTE>(byte)));
         return;
     }
-    if (line_.alignChar >= 0 &&
-        (byte == kTab || byte == kIndentTab || byte == kDecimalTab || byte == line_.alignChar)) {
-        line_.position = line_.alignTab + (byte == line_.alignChar ? 0 : 1);
-        line_.alignChar = -1;
-    }
+    if (handleLineCode(byte)) return;
     switch (byte) {
         case kEndOfPage:
             pageEnd(false);
@@ -315,45 +450,10 @@ void DocumentReader::handle(int byte) {
             endParagraphIfLineUsed();
             nextColumn();
             break;
-        case kReturn:
-        case kSoftSpace:
-        case kRubout:
-        case kSoftCell:
-            ++line_.position;
-            break;
         case kMarkedTextToggle:
             state_.flags ^= kMarkedText;
             takeIfEndOfLine();
             line_.position = state_.lineIndent;
-            break;
-        case kDoubleUnderline:
-            toggle(kDoubleUnderlineBit);
-            break;
-        case kRaise:
-        case kLower: {
-            // Raising ends lowered text, else raises; lowering ends raised text, else lowers.
-            const WORD ends = byte == kRaise ? kSubscriptBit : kSuperscriptBit;
-            const WORD starts = byte == kRaise ? kSuperscriptBit : kSubscriptBit;
-            WORD& word = state_.attributes[state_.slot];
-            if (word & ends) {
-                word &= ~ends;
-                sendAttribute(ends, false);
-            } else {
-                word |= starts;
-                sendAttribute(starts, true);
-            }
-            break;
-        }
-        case kIndentTab:
-            indentTab();
-            break;
-        case kCentre:
-            out_.putAlign(ParaAlign::Centre);
-            pending_.align = true;
-            line_.position = 2000;
-            break;
-        case kFont:
-            fontChange();
             break;
         case kFooter:
             headerFooter(2);
@@ -365,39 +465,8 @@ void DocumentReader::handle(int byte) {
             line_.ends = true;
             state_.lineIndent = state_.left;
             break;
-        case kTab: {
-            line_.empty = false;
-            sendSpecial(SpecialChar::Tab);
-            const int stop = findTabStop(line_.position, false);
-            line_.position = stop >= 0 ? stop + 1 : line_.position + 1;
-            break;
-        }
-        case kBold:
-            toggle(kBoldBit);
-            break;
         case kFormatLine:
             formatLine();
-            break;
-        case kStrikeout:
-            toggle(kStrikeoutBit);
-            break;
-        case kShadow:
-            toggle(kShadowBit);
-            break;
-        case kCharacterNumber:
-            characterByNumber();
-            break;
-        case kIgnored:
-        case kIgnoredToo:
-            break;
-        case kHardSpace:
-        case kOptionalHyphen:
-            sendSpecial(byte == kHardSpace ? SpecialChar::HardSpace : SpecialChar::OptionalHyphen);
-            line_.empty = false;
-            ++line_.position;
-            break;
-        case kDecimalTab:
-            decimalTab();
             break;
         case kMode:
             characterMode();
@@ -408,21 +477,20 @@ void DocumentReader::handle(int byte) {
     }
 }
 
-void DocumentReader::sendChar(BYTE code) {
-    line_.empty = false;
-    if (state_.flags & kMarkedText) {
-        out_.putCharX(code, 7);
-    } else {
-        out_.putChar(code);
-    }
-    ++line_.position;
-}
-
-void DocumentReader::sendSpecial(SpecialChar code) {
-    out_.putSpecial(code, (state_.flags & kMarkedText) ? 7 : kCountsAsChar);
-}
-
 // Attributes ----------------------------------------------------------------------------------------------------
+
+void DocumentReader::raiseOrLower(bool raise) {
+    const WORD ends = raise ? kSubscriptBit : kSuperscriptBit;
+    const WORD starts = raise ? kSuperscriptBit : kSubscriptBit;
+    WORD& word = state_.attributes[state_.slot];
+    if (word & ends) {
+        word &= ~ends;
+        sendAttribute(ends, false);
+    } else {
+        word |= starts;
+        sendAttribute(starts, true);
+    }
+}
 
 void DocumentReader::toggle(WORD bit) {
     WORD& word = state_.attributes[state_.slot];
@@ -539,41 +607,6 @@ void DocumentReader::formatLine() {
 
 // Tabs in the text ----------------------------------------------------------------------------------------------
 
-// On an empty line the indent tab moves the paragraph's indent to the next tab position; after text it indents
-// the lines that follow.
-void DocumentReader::indentTab() {
-    const LONG tpc = measures_.twipsPerCell;
-    const int stop = findTabStop(line_.position, false);
-    if (line_.empty) {
-        state_.lineIndent = stop >= 0 ? static_cast<BYTE>(stop) : clampCell(state_.lineIndent + 1);
-        out_.putIndents(state_.lineIndent * tpc, 0, state_.lineIndent * tpc);
-        line_.position = state_.lineIndent + 1;
-    } else {
-        sendSpecial(SpecialChar::Tab);
-        if (stop >= 0) {
-            out_.putIndents(stop * tpc, 0, state_.lineIndent * tpc);
-            line_.position = stop + 1;
-        } else {
-            ++line_.position;
-        }
-    }
-    line_.indentSet = true;
-}
-
-void DocumentReader::decimalTab() {
-    sendSpecial(SpecialChar::Tab);
-    const int stop = findTabStop(line_.position, true);
-    if (stop < 0) {
-        line_.alignChar = -1;
-        ++line_.position;
-        return;
-    }
-    line_.alignChar = measures_.decimal;
-    line_.alignTab = stop;
-    pending_.decimalTabs = true;
-    line_.position = stop + 1;
-}
-
 // Codes with an argument ----------------------------------------------------------------------------------------
 
 // A font letter changes the number only; a size digit changes the number and the height, and sends both.
@@ -593,22 +626,11 @@ void DocumentReader::fontChange() {
     }
 }
 
-void DocumentReader::characterByNumber() {
-    int value = 0;
-    for (int i = 0; i < 3; ++i) {
-        const int byte = source_.next();
-        if (!isDigit(byte)) {
-            source_.pushBack();
-            break;
-        }
-        value = value * 10 + (byte - '0');
-    }
-    line_.empty = false;
-    if (value >= 32 && value <= 254) {
-        sendChar(static_cast<BYTE>(value));
-    } else {
-        ++line_.position;
-    }
+int DocumentReader::takeDigit() {
+    const int byte = source_.next();
+    if (isDigit(byte)) return byte;
+    source_.pushBack();
+    return -1;
 }
 
 void DocumentReader::characterMode() {

@@ -158,10 +158,55 @@ Pitch pitchOf(int code);
 // The line-drawing code's character in code page 437.
 BYTE lineDrawingChar(BYTE code);
 
-class DocumentReader {
+// The codes that act within a line, which every MultiMate text reads alike. What the text keeps of its
+// attributes, marked text, line indent and tabs, and how it takes a code's argument, is the owner's.
+class LineCodes {
+public:
+    // Acts on a code that works within the line; false for a code the owner handles itself.
+    bool handleLineCode(int byte);
+
+protected:
+    // Pending work for the next paragraph start.
+    struct Pending {
+        bool layout = false;
+        bool align = false;
+        bool height = false;
+        bool indent = false;
+        bool decimalTabs = false;
+    };
+
+    explicit LineCodes(const frame::Output& out) : out_(out) {}
+    ~LineCodes() = default;
+
+    virtual bool markedText() const = 0;
+    virtual BYTE& lineIndent() = 0;
+    virtual int findTabStop(int from, bool decimal) = 0;
+    virtual void toggle(WORD bit) = 0;
+    // Raising ends lowered text, else raises; lowering ends raised text, else lowers.
+    virtual void raiseOrLower(bool raise) = 0;
+    virtual void fontChange() = 0;
+    // The next byte when it is a digit, taken; -1, and nothing taken, else.
+    virtual int takeDigit() = 0;
+
+    void sendChar(BYTE code);
+    void sendSpecial(SpecialChar code) const;
+
+    const frame::Output& out_;
+    Measures measures_;
+    Pending pending_;
+    Line line_;
+
+private:
+    void tab();
+    void indentTab();
+    void decimalTab();
+    void characterByNumber();
+};
+
+class DocumentReader : private LineCodes {
 public:
     DocumentReader(const frame::Output& out, ReaderState& state, ByteSource& source)
-        : out_(out), state_(state), source_(source) {}
+        : LineCodes(out), state_(state), source_(source) {}
 
     void setMeasures(const Measures& measures) { measures_ = measures; }
     const Measures& measures() const { return measures_; }
@@ -179,15 +224,6 @@ private:
         BYTE left = 0;
         BYTE right = 0;
     };
-    // Pending work for the next paragraph start.
-    struct Pending {
-        bool layout = false;
-        bool align = false;
-        bool height = false;
-        bool indent = false;
-        bool decimalTabs = false;
-    };
-
     void decodeFormatLine(bool quietly);
     void applySpacingCode(int code);
     void equalColumns(int count, int margin, int& tabCount);
@@ -195,14 +231,17 @@ private:
     void startParagraph(WORD lastBreak);
     frame::Flow endParagraph();
     void handle(int byte);
-    void sendChar(BYTE code);
-    void sendSpecial(SpecialChar code);
-    void toggle(WORD bit);
+    bool markedText() const override { return (state_.flags & kMarkedText) != 0; }
+    BYTE& lineIndent() override { return state_.lineIndent; }
+    int findTabStop(int from, bool decimal) override;
+    void toggle(WORD bit) override;
+    void raiseOrLower(bool raise) override;
+    void fontChange() override;
+    int takeDigit() override;
     void switchAttributes(WORD from) const;
     void sendAttribute(WORD bit, bool on) const;
     void emitLayout();
     void emitTabStops();
-    int findTabStop(int from, bool decimal);
 
     void pageEnd(bool pageBreak);
     void endParagraphIfLineUsed();
@@ -210,26 +249,18 @@ private:
     void afterColumnChange(WORD noted, WORD notedHeight);
     void nextColumn();
     void formatLine();
-    void indentTab();
-    void decimalTab();
-    void fontChange();
-    void characterByNumber();
     void characterMode();
     void headerFooter(WORD kind);
     void enterHeaderFooter();
     void leaveHeaderFooter();
     void takeIfEndOfLine();
 
-    const frame::Output& out_;
     ReaderState& state_;
     ByteSource& source_;
-    Measures measures_;
 
     std::array<Column, 8> columns_{};
     TabStops tabs_;
 
-    Pending pending_;
-    Line line_;
     WORD breakType_ = 1;
     bool stop_ = false;
     bool leftHeaderFooter_ = false;  // a header or footer ended at this paragraph's end

@@ -64,8 +64,13 @@ struct TabList {
     BYTE right = 0;
 };
 
-class MultiMateNoteFilter : public frame::Filter<SaveData> {
+class MultiMateNoteFilter final : public frame::Filter<SaveData>, private LineCodes {
 public:
+    MultiMateNoteFilter() : LineCodes(out) {
+        measures_.twipsPerCell = kTwipsPerCell;
+        measures_.decimal = '.';
+    }
+
     static constexpr FilterFormatEntry kFormats[] = {
         {static_cast<WORD>(FormatId::MultiMateNote), FormatClass::WordProcessing, "MultiMate Note"}};
 
@@ -104,7 +109,7 @@ public:
             return;
         }
         lineIndent_ = 0;
-        layoutPending_ = alignPending_ = true;
+        pending_.layout = pending_.align = true;
         for (;;) {
             startParagraph();
             line_ = {};
@@ -192,21 +197,21 @@ private:
 
     void startParagraph() {
         breakType_ = BreakType::Paragraph;
-        if (layoutPending_) {
+        if (pending_.layout) {
             emitLayout();
         } else {
-            if (indentPending_) out.putIndents(lineIndent_ * kTwipsPerCell, 0, lineIndent_ * kTwipsPerCell);
-            if (decimalTabsPending_) emitTabs();
+            if (pending_.indent) out.putIndents(lineIndent_ * kTwipsPerCell, 0, lineIndent_ * kTwipsPerCell);
+            if (pending_.decimalTabs) emitTabs();
         }
-        if (alignPending_) out.putAlign(ParaAlign::Left);
-        layoutPending_ = indentPending_ = decimalTabsPending_ = alignPending_ = false;
+        if (pending_.align) out.putAlign(ParaAlign::Left);
+        pending_.layout = pending_.indent = pending_.decimalTabs = pending_.align = false;
     }
 
     Flow endParagraph() {
         kNoteAttributes.send(out, saved.attributes & (kSuperscriptBit | kSubscriptBit), false);
         saved.attributes &= ~(kSuperscriptBit | kSubscriptBit);
-        if (decimalTabsPending_) emitTabs();
-        if (line_.indentSet) indentPending_ = true;
+        if (pending_.decimalTabs) emitTabs();
+        if (line_.indentSet) pending_.indent = true;
         return out.putBreak(breakType_);
     }
 
@@ -220,7 +225,7 @@ private:
 
     void emitTabs() { tabs_.stops.put(out, '.', kTwipsPerCell); }
 
-    int findTabStop(int from, bool decimal) { return tabs_.stops.find(from, saved.right, decimal); }
+    int findTabStop(int from, bool decimal) override { return tabs_.stops.find(from, saved.right, decimal); }
 
     // Characters and their attribute bytes -------------------------------------------------------------------
 
@@ -261,76 +266,20 @@ private:
         saved.consumed = static_cast<WORD>(saved.consumed + 2);
         takeAttributeByte(static_cast<BYTE>(attribute));
         if (saved.attributeByte & kLineDrawing) return sendChar(lineDrawingChar(static_cast<BYTE>(character)));
-        if (line_.alignChar >= 0 && (character == kTab || character == kIndentTab || character == kDecimalTab ||
-                                     character == line_.alignChar)) {
-            line_.position = line_.alignTab + (character == line_.alignChar ? 0 : 1);
-            line_.alignChar = -1;
-        }
-        control(character);
+        if (!handleLineCode(character)) ownCode(character);
     }
 
-    void control(int character) {
+    // The codes a note reads its own way; pages, columns, headers and modes have no place in a note.
+    void ownCode(int character) {
         switch (character) {
-            case kReturn:
-            case kSoftSpace:
-            case kRubout:
-            case kSoftCell:
-                ++line_.position;
-                break;
             case kMarkedTextToggle:
                 saved.markedText = !saved.markedText;
                 if (peekCharacter() == kEndOfLine) takePair();
                 line_.position = 0;
                 break;
-            case kDoubleUnderline:
-                toggle(kDoubleUnderlineBit);
-                break;
-            case kRaise:
-            case kLower:
-                raiseOrLower(character == kRaise);
-                break;
-            case kIndentTab:
-                indentTab();
-                break;
-            case kCentre:
-                out.putAlign(ParaAlign::Centre);
-                alignPending_ = true;
-                line_.position = 2000;
-                break;
-            case kFont:
-                fontChange();
-                break;
             case kEndOfLine:
                 line_.ends = true;
                 lineIndent_ = 0;
-                break;
-            case kTab: {
-                line_.empty = false;
-                sendSpecial(SpecialChar::Tab);
-                const int stop = findTabStop(line_.position, false);
-                line_.position = stop >= 0 ? stop + 1 : line_.position + 1;
-                break;
-            }
-            case kBold:
-                toggle(kBoldBit);
-                break;
-            case kStrikeout:
-                toggle(kStrikeoutBit);
-                break;
-            case kShadow:
-                toggle(kShadowBit);
-                break;
-            case kCharacterNumber:
-                characterByNumber();
-                break;
-            case kHardSpace:
-            case kOptionalHyphen:
-                sendSpecial(character == kHardSpace ? SpecialChar::HardSpace : SpecialChar::OptionalHyphen);
-                line_.empty = false;
-                ++line_.position;
-                break;
-            case kDecimalTab:
-                decimalTab();
                 break;
             case kEndOfPage:
             case kFirstColumn:
@@ -339,32 +288,20 @@ private:
             case kFooter:
             case kPageBreak:
             case kHeader:
-            case kIgnored:
-            case kIgnoredToo:
             case kMode:
-                break;  // pages, columns, headers and modes have no place in a note
+                break;
             default:
                 sendChar(static_cast<BYTE>(character));
                 break;
         }
     }
 
-    void sendChar(BYTE code) {
-        line_.empty = false;
-        if (saved.markedText) {
-            out.putCharX(code, 7);
-        } else {
-            out.putChar(code);
-        }
-        ++line_.position;
-    }
+    bool markedText() const override { return saved.markedText; }
+    BYTE& lineIndent() override { return lineIndent_; }
 
-    void sendSpecial(SpecialChar code) const { out.putSpecial(code, saved.markedText ? 7 : kCountsAsChar); }
+    void toggle(WORD bit) override { kNoteAttributes.put(out, saved.attributes, bit, !(saved.attributes & bit)); }
 
-    void toggle(WORD bit) { kNoteAttributes.put(out, saved.attributes, bit, !(saved.attributes & bit)); }
-
-    // Raising ends lowered text, else raises; lowering ends raised text, else lowers.
-    void raiseOrLower(bool raise) {
+    void raiseOrLower(bool raise) override {
         const WORD ends = raise ? kSubscriptBit : kSuperscriptBit;
         const WORD starts = raise ? kSuperscriptBit : kSubscriptBit;
         if (saved.attributes & ends) {
@@ -374,39 +311,7 @@ private:
         }
     }
 
-    void indentTab() {
-        const int stop = findTabStop(line_.position, false);
-        if (line_.empty) {
-            lineIndent_ = stop >= 0 ? stop : std::min(lineIndent_ + 1, 255);
-            out.putIndents(lineIndent_ * kTwipsPerCell, 0, lineIndent_ * kTwipsPerCell);
-            line_.position = lineIndent_ + 1;
-        } else {
-            sendSpecial(SpecialChar::Tab);
-            if (stop >= 0) {
-                out.putIndents(stop * kTwipsPerCell, 0, lineIndent_ * kTwipsPerCell);
-                line_.position = stop + 1;
-            } else {
-                ++line_.position;
-            }
-        }
-        line_.indentSet = true;
-    }
-
-    void decimalTab() {
-        sendSpecial(SpecialChar::Tab);
-        const int stop = findTabStop(line_.position, true);
-        if (stop < 0) {
-            line_.alignChar = -1;
-            ++line_.position;
-            return;
-        }
-        line_.alignChar = '.';
-        line_.alignTab = stop;
-        decimalTabsPending_ = true;
-        line_.position = stop + 1;
-    }
-
-    void fontChange() {
+    void fontChange() override {
         const int code = peekCharacter();
         const bool digit = code >= '1' && code <= '9';
         if (!digit && !((code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z'))) return;
@@ -419,20 +324,11 @@ private:
         }
     }
 
-    void characterByNumber() {
-        int value = 0;
-        for (int i = 0; i < 3; ++i) {
-            const int code = peekCharacter();
-            if (code < '0' || code > '9') break;
-            takePair();
-            value = value * 10 + (code - '0');
-        }
-        line_.empty = false;
-        if (value >= 32 && value <= 254) {
-            sendChar(static_cast<BYTE>(value));
-        } else {
-            ++line_.position;
-        }
+    int takeDigit() override {
+        const int code = peekCharacter();
+        if (code < '0' || code > '9') return -1;
+        takePair();
+        return code;
     }
 
     void formatLine() {
@@ -441,7 +337,7 @@ private:
         saved.consumed = static_cast<WORD>(std::min<long>(saved.consumed + taken, 0xFFFF));
         saved.right = tabs_.right;
         line_.ends = true;
-        layoutPending_ = true;
+        pending_.layout = true;
         lineIndent_ = 0;
     }
 
@@ -467,20 +363,15 @@ private:
         saved.consumed = 0;
         in.seek(note.position);
         lineIndent_ = 0;
-        layoutPending_ = true;
+        pending_.layout = true;
     }
 
     std::vector<Note> notes_;
     long commonLine_ = 0;
     TabList common_;
     TabList tabs_;
-    Line line_;
     BreakType breakType_ = BreakType::Paragraph;
-    int lineIndent_ = 0;
-    bool layoutPending_ = false;
-    bool alignPending_ = false;
-    bool indentPending_ = false;
-    bool decimalTabsPending_ = false;
+    BYTE lineIndent_ = 0;
 };
 
 }  // namespace
