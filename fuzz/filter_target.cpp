@@ -137,7 +137,7 @@ std::uint64_t cellsRead(const test::ChunkerRun& run, std::size_t steps) {
 // empty rows) would otherwise cost millions of empty cells within the steps allowed. Reading stops once it has
 // passed the sections shown, whose cells alone are counted.
 void readAhead(test::ChunkerRun& run) {
-    constexpr std::uint64_t kCellsRead = 1 << 20;
+    constexpr std::uint64_t kCellsRead = 1 << 19;
     constexpr std::size_t kStepsBetweenCounts = 16;
     for (std::size_t k = 1; k <= kReadSteps; ++k) {
         if (!run.step() || CHLOCKSECTIONINFO(run.block(), kSections)) return;
