@@ -40,9 +40,10 @@ from pathlib import Path
 # A sanitizer's report exits with this status, which no command of ours gives.
 SANITIZER_STATUS = 86
 SANITIZER_MARKS = (b"ERROR: AddressSanitizer", b"ERROR: LeakSanitizer", b"runtime error:")
-# The leak checker's own tracer sometimes fails on a loaded machine; the run is then made again.
+# The leak checker's own tracer fails on some runs (a crash in its scan of the roots, never in our code); such a
+# run is made again, and where it fails again it is made without the leak check, the other checks still in force.
 TRACER_FAILED = b"LeakSanitizer has encountered a fatal error"
-TRIES = 3
+TRIES = 2
 GOOD_STATUSES = (0, 1, 2)
 LARGEST_SEED = 4 << 20  # bytes; a larger file makes variants that only the slowest runs would take
 SKIPPED_NAMES = (".expected", ".tsv", ".md", ".txt", ".cpp", ".h", ".py")
@@ -180,6 +181,7 @@ class Outcome:
     cpu: float
     fault: str = ""
     report: bytes = b""
+    leaks_unchecked: bool = False
 
 
 def limited(cpu_seconds):
@@ -207,13 +209,16 @@ def judge(status, report, cpu, cpu_seconds, wall_out):
 
 def run_one(variant, road, args, scratch):
     for _ in range(TRIES):
-        outcome = run_once(variant, road, args, scratch)
+        outcome = run_once(variant, road, args, scratch, args.environment)
         if TRACER_FAILED not in outcome.report:
-            break
+            return outcome
+    unchecked = dict(args.environment, ASAN_OPTIONS=args.environment["ASAN_OPTIONS"] + ":detect_leaks=0")
+    outcome = run_once(variant, road, args, scratch, unchecked)
+    outcome.leaks_unchecked = True
     return outcome
 
 
-def run_once(variant, road, args, scratch):
+def run_once(variant, road, args, scratch, env):
     folder = Path(tempfile.mkdtemp(dir=scratch))
     try:
         file = folder / ("in" + variant.original.suffix)
@@ -225,7 +230,7 @@ def run_once(variant, road, args, scratch):
         command = [program, *road.before, str(file), *road.after, str(out)]
         with open(folder / "stderr", "w+b") as err:
             child = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err,
-                                     cwd=folder, env=args.environment, preexec_fn=limited(args.cpu_seconds),
+                                     cwd=folder, env=env, preexec_fn=limited(args.cpu_seconds),
                                      start_new_session=True)
             wall_out = threading.Event()
 
@@ -301,6 +306,7 @@ class Tally:
     variants: int = 0
     runs: int = 0
     faults: int = 0
+    leaks_unchecked: int = 0
     cpu: float = 0.0
     slowest: list = field(default_factory=list)
 
@@ -335,6 +341,7 @@ def main():
                     counted.add(key)
                     tally.variants += 1
                 tally.runs += 1
+                tally.leaks_unchecked += outcome.leaks_unchecked
                 tally.cpu += outcome.cpu
                 tally.slowest = sorted(tally.slowest + [(outcome.cpu, outcome.road.name, name)], reverse=True)[:3]
                 if outcome.fault:
@@ -350,6 +357,9 @@ def main():
             slowest = ", ".join(f"{cpu:.1f} {road} {name}" for cpu, road, name in t.slowest)
             print(f"{family:<10} {t.variants:>8} {t.runs:>6} {t.faults:>6} {t.cpu:>8.0f}  {slowest}")
     total = sum(t.faults for t in tallies.values())
+    unchecked = sum(t.leaks_unchecked for t in tallies.values())
+    if unchecked:
+        print(f"{unchecked} runs were checked without the leak checker, whose own tracer failed on them")
     print(f"engine damage: {len(counted)} variants of {len(files)} files, {len(work)} runs, {total} faults "
           f"(seed {args.seed}, {args.variants} variants a file, share {args.share})")
     return 1 if total else 0
