@@ -15,15 +15,19 @@ constexpr const char* kUsage =
     "  id FILE...     print each file's format id, format name and path, tab-separated\n"
     "  text FILE...   write the text of each file to standard output as UTF-8\n"
     "  view FILE      show the file in a window\n"
-    "  print FILE OUT.pdf\n"
-    "                 print the file into a PDF, with no window\n"
-    "  rtf FILE OUT.rtf\n"
-    "                 save the file as RTF, with no window\n"
+    "  print [--section N] FILE OUT.pdf\n"
+    "                 print every section of the file into one PDF, with no window,\n"
+    "                 or with --section the Nth alone\n"
+    "  rtf [--section N] FILE OUT.rtf\n"
+    "                 save every section of the file as one RTF file, each under its\n"
+    "                 name, with no window, or with --section the Nth alone\n"
     "\n"
     "  --help         show this help\n"
     "  --version      show the version\n"
     "\n"
-    "Exit status: 0 success, 1 a file failed (the others are still done), 2 wrong usage.\n";
+    "Exit status: 0 success, 1 a file failed (the others are still done), 2 wrong usage.\n"
+    "print and rtf name each section that nothing prints or saves, and fail only when\n"
+    "nothing could be written.\n";
 
 struct Command {
     const char* name;

@@ -1,10 +1,11 @@
-// What the vistrel command runs: a resizable top-level window that holds one view window, whose menus only send
-// the view its messages, and printing a file into a PDF with no window shown and no dialog.
+// What `vistrel view` runs: a resizable top-level window that holds one view window, whose menus only send the
+// view its messages.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "core/filteraccess/filter_access.h"
+#include "core/viewwindow/host_app.h"
 #include "core/viewwindow/view_window.h"
 #include "platform/user/dialog.h"
 #include "vistrel/formats.h"
@@ -56,9 +57,13 @@ HMENU makeMenus() {
     return bar;
 }
 
+}  // namespace
+
 HWND viewOf(HWND frame) {
     return HWND{static_cast<WORD>(GetWindowLong(frame, 0))};
 }
+
+namespace {
 
 void runCommand(HWND frame, WORD command) {
     const HWND view = viewOf(frame);
@@ -163,9 +168,18 @@ bool registerFrame() {
     return done;
 }
 
+}  // namespace
+
+HWND makeHiddenFrame() {
+    if (!registerFrame()) return HWND{};
+    return CreateWindow(kFrameClass, "", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, HWND{}, HMENU{}, module().instance, 0);
+}
+
 void say(char* why, int size, const std::string& text) {
     if (why && size > 0) std::snprintf(why, static_cast<std::size_t>(size), "%s", text.c_str());
 }
+
+namespace {
 
 std::string statusText(HWND view) {
     const auto status = static_cast<DWORD>(SendMessage(view, TEVVWM_GETSTATUS, 0, 0));
@@ -173,6 +187,8 @@ std::string statusText(HWND view) {
     if (status >> 16) text += ": " + loadString(status >> 16);
     return text;
 }
+
+}  // namespace
 
 // Views the file as identification finds it. Only a file that identification does not recognise is read as
 // plain text: a recognised format that no filter serves ends in the view's status, not as its raw bytes.
@@ -190,6 +206,8 @@ std::string whyNotShown(HWND view) {
         why += " (" + std::string(name, strnlen(name, sizeof name)) + ")";
     return why;
 }
+
+namespace {
 
 std::string fileNamePart(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -232,69 +250,4 @@ extern "C" VISTREL_EXPORT int TevViewerRun(const char* path, char* why, int whyS
         DispatchMessage(&msg);
     }
     return opened ? 0 : 1;
-}
-
-extern "C" VISTREL_EXPORT int TevViewerPrint(const char* path, const char* pdfPath, char* why, int whySize) {
-    startModule();
-    if (!registerFrame() || !path || !pdfPath) {
-        say(why, whySize, "cannot make a window");
-        return 0;
-    }
-    const HWND frame =
-        CreateWindow(kFrameClass, "", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, HWND{}, HMENU{}, module().instance, 0);
-    if (!frame) {
-        say(why, whySize, "cannot make a window");
-        return 0;
-    }
-    const HWND view = viewOf(frame);
-    viewFile(view, path);
-    int printed = 0;
-    if (SendMessage(view, TEVVWM_GETSTATE, 0, 0) & TEVVW_STATE_ENGINE) {
-        static TevPrintOptionsRecord options;
-        options = TevPrintOptionsRecord{};
-        options.size = sizeof options;
-        options.flags = TEVVW_PRINT_PRINTER | TEVVW_PRINT_KEEP_ENABLED;
-        std::snprintf(options.device, sizeof options.device, "PDF");
-        std::snprintf(options.driver, sizeof options.driver, "PDF");
-        std::snprintf(options.port, sizeof options.port, "%s", pdfPath);
-        printed = static_cast<int>(SendMessage(view, TEVVWM_PRINTOPTIONS, 0, reinterpret_cast<LPARAM>(&options)));
-        if (!printed) say(why, whySize, "the printer did not finish the job");
-    } else {
-        say(why, whySize, whyNotShown(view));
-    }
-    DestroyWindow(frame);
-    return printed;
-}
-
-// What an engine answers to a save as RTF when its sections have no text to save, such as a drawing's.
-constexpr LRESULT kEngineSavesNoRtf = 5;
-
-// The file saved as RTF by its display engine, with no display. A save that fails leaves an existing file as it
-// was and says why.
-extern "C" VISTREL_EXPORT int TevViewerSaveRtf(const char* path, const char* rtfPath, char* why, int whySize) {
-    startModule();
-    if (!registerFrame() || !path || !rtfPath) {
-        say(why, whySize, "cannot make a window");
-        return 0;
-    }
-    const HWND frame =
-        CreateWindow(kFrameClass, "", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, HWND{}, HMENU{}, module().instance, 0);
-    if (!frame) {
-        say(why, whySize, "cannot make a window");
-        return 0;
-    }
-    const HWND view = viewOf(frame);
-    viewFile(view, path);
-    int saved = 0;
-    if (SendMessage(view, TEVVWM_GETSTATE, 0, 0) & TEVVW_STATE_ENGINE) {
-        const LRESULT answer = SendMessage(view, TEVVWM_SAVEASRTF, 0, reinterpret_cast<LPARAM>(rtfPath));
-        saved = answer == 0 ? 1 : 0;
-        if (!saved)
-            say(why, whySize,
-                answer == kEngineSavesNoRtf ? "this file's display saves no RTF" : "the RTF file could not be written");
-    } else {
-        say(why, whySize, whyNotShown(view));
-    }
-    DestroyWindow(frame);
-    return saved;
 }

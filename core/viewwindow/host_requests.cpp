@@ -340,6 +340,9 @@ LRESULT hostRequest(ViewContext& v, UINT message, WPARAM wParam, LPARAM lParam) 
         case kEngineReadAhead:
             readAheadStep(v);
             return 0;
+        case kShowSection:
+            changeSection(v, static_cast<WORD>(wParam));
+            return 0;
         case kEngineError:
             handleCaughtError(v, static_cast<int>(wParam));
             return 0;

@@ -114,14 +114,6 @@ void takeHostOptions(ViewContext& v, const TevPrintOptionsRecord& o) {
     }
 }
 
-std::string jobName(const ViewContext& v, const TevPrintOptionsRecord* o) {
-    std::string name = o && (o->flags & TEVVW_PRINT_JOBNAME)
-                           ? std::string(o->jobName, strnlen(o->jobName, sizeof o->jobName))
-                           : "Vistrel [" + v.displayName + "]";
-    if (name.size() > kJobNameChars) name.resize(kJobNameChars);
-    return name;
-}
-
 void fillPrintRecord(ViewContext& v, HDC dc, PrintRecord& r, HBRUSH brush) {
     r = PrintRecord{};
     r.dc = dc;
@@ -157,6 +149,14 @@ void drawHeader(const ViewContext& v, const PrintRecord& r) {
 }
 
 }  // namespace
+
+std::string jobName(const ViewContext& v, const TevPrintOptionsRecord* o) {
+    std::string name = o && (o->flags & TEVVW_PRINT_JOBNAME)
+                           ? std::string(o->jobName, strnlen(o->jobName, sizeof o->jobName))
+                           : "Vistrel [" + v.displayName + "]";
+    if (name.size() > kJobNameChars) name.resize(kJobNameChars);
+    return name;
+}
 
 PrinterMetrics measurePrinter(HDC dc, const ViewOptions& o) {
     PrinterMetrics m;
@@ -242,7 +242,10 @@ LRESULT printWithOptions(ViewContext& v, const TevPrintOptionsRecord* o, bool di
     }
     if (!j.error) {
         RECT band{};
-        if (Escape(dc, NEXTBAND, 0, nullptr, &band) <= 0) j.error = true;
+        int got = Escape(dc, NEXTBAND, 0, nullptr, &band);
+        // In a document the host runs, a section printed before may have left its last page open: that ends it.
+        if (got > 0 && hostStarts && IsRectEmpty(band)) got = Escape(dc, NEXTBAND, 0, nullptr, &band);
+        if (got <= 0) j.error = true;
         if (!j.error) {
             SetMapMode(dc, MM_TWIPS);
             record.band = bandInTwips(dc, band);

@@ -44,6 +44,12 @@ void startTimer(ViewContext& v) {
     if (!m.timer) m.timer = SetTimer(HWND{}, 0, kTimerMs, timerTick);
 }
 
+void resumeTimer(ViewContext& v) {
+    // An engine registers for ticks again whenever it paints in steps (a drawing repainted after reading ended),
+    // when an idle timer has already stopped.
+    if (v.usesTimer && !module().timer && BKPENDING()) startTimer(v);
+}
+
 void stopTimer(ViewContext& v) {
     Module& m = module();
     if (!v.usesTimer) return;

@@ -376,6 +376,15 @@ void paintStatus(HWND display, HDC dc, const ViewContext& v) {
     SelectObject(dc, old);
 }
 
+namespace {
+
+// An engine may have registered for background ticks in the call (a drawing that paints in steps).
+void resumeTimerAfter(HWND display) {
+    if (ViewContext* v = contextOf(GetParent(display))) resumeTimer(*v);
+}
+
+}  // namespace
+
 LRESULT displayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_GETDLGCODE) return 1;  // DLGC_WANTARROWS
     if (message == WM_KEYDOWN && wParam == VK_TAB) {
@@ -407,6 +416,7 @@ LRESULT displayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!pushed) {
         const LRESULT result = proc(hwnd, message, wParam, lParam, header);
         --header->catchNesting;
+        resumeTimerAfter(hwnd);
         return result;
     }
     int code = -1;
@@ -414,6 +424,7 @@ LRESULT displayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         const LRESULT result = proc(hwnd, message, wParam, lParam, header);
         --header->catchNesting;
         UTPOPCATCH();
+        resumeTimerAfter(hwnd);
         return result;
     } catch (const CatchThrow& thrown) {
         code = thrown.code();

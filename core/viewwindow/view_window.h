@@ -184,12 +184,17 @@ LRESULT openFile(ViewContext& v, WPARAM formatWord, std::string_view path, const
 void closeView(ViewContext& v);
 void readAheadStep(ViewContext& v);
 void changeSection(ViewContext& v, WORD section);
+// What the module's own host entries send a view to show section wParam, so that the change runs inside the
+// view's catch frame.
+inline constexpr UINT kShowSection = 2200;
 void handleCaughtError(ViewContext& v, int code);
 void filterSleep(HGLOBAL block);
 void filterWake(HGLOBAL block);
 // The routine of the timer that all views share.
 void timerTick(HWND, UINT, UINT, DWORD);
 void startTimer(ViewContext& v);
+// Starts the stopped timer again when the view reads on it and background work has been registered since.
+void resumeTimer(ViewContext& v);
 void stopTimer(ViewContext& v);
 
 // Engines.
@@ -243,6 +248,8 @@ LRESULT printWithOptions(ViewContext& v, const TevPrintOptionsRecord* options, b
 LRESULT printToDC(ViewContext& v, WPARAM wParam, TevPrintToDCRecord* record);
 LRESULT nextBand(ViewContext& v, WPARAM flags, PrintRecord* record);
 PrinterMetrics measurePrinter(HDC dc, const ViewOptions& options);
+// The name of a print job: the host's, or "Vistrel [display name]", cut to what STARTDOC takes.
+std::string jobName(const ViewContext& v, const TevPrintOptionsRecord* options);
 HDC makePrinterIC(ViewContext& v);
 // 1341 to the engine with the view's printer context and printable rectangle.
 void announcePrinterChange(ViewContext& v);

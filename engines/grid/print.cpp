@@ -1,11 +1,13 @@
 // Printing a grid in MM_TWIPS: pages of cells in the print font, columns across each page until its width is
 // used and rows down until its height is, pages across before pages down, with the headings and gridlines the
-// print options ask for. After every page the view window says whether to go on, print the page again or stop.
+// print options ask for; a sheet's pages that hold no cell are left out. After every page the view window says
+// whether to go on, print the page again or stop.
 // Distances down the page are positive twips; everything is drawn at y = -distance.
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engines/common/font_choice.h"
 #include "engines/grid/engine.h"
@@ -53,6 +55,20 @@ private:
     void cell(const GridCell& c, int k, long long yText);
     int measureColumns(const Extent& e, DWORD firstColumn, DWORD& lastColumn);
 
+    // A band of rows down a page (indexes into the extent's rows) with the distance of its top, and a group of
+    // columns across one.
+    struct RowBand {
+        DWORD firstRow, lastRow;
+        long long top;
+    };
+    struct ColumnGroup {
+        DWORD firstColumn, lastColumn;
+    };
+    void planPages(const Extent& e);
+    bool pageHoldsACell(const Extent& e, const RowBand& band, const ColumnGroup& group);
+    std::vector<std::size_t> pagesToPrint(const Extent& e);
+    void printPage(const Extent& e, const RowBand& band, const ColumnGroup& group, bool firstBand);
+
     GridView& v_;
     GridModel& m_;
     PrintRecord& r_;
@@ -70,6 +86,9 @@ private:
     std::array<long long, kMaxPageColumns + 2> x_{};
     std::array<BYTE, kMaxPageColumns + 1> flags_{};
     int pageColumns_ = 0;
+    std::vector<RowBand> bands_;
+    std::vector<ColumnGroup> groups_;
+    long long heightUsed_ = 0;
 };
 
 GridPrinter::~GridPrinter() {
@@ -191,6 +210,116 @@ int GridPrinter::measureColumns(const Extent& e, DWORD firstColumn, DWORD& lastC
     return n;
 }
 
+// What a page shows depends on its band of rows down and its group of columns across alone.
+void GridPrinter::planPages(const Extent& e) {
+    bands_.clear();
+    groups_.clear();
+    const DWORD lastRow = e.rows.size() - 1, lastColumn = e.columns.size() - 1;
+    for (DWORD first = 0;;) {
+        DWORD last = lastColumn;
+        measureColumns(e, first, last);
+        groups_.push_back(ColumnGroup{first, last});
+        if (last >= lastColumn) break;
+        first = last + 1;
+    }
+    const long long rowStep = tmHeight_ + rowGap_;
+    long long top = r_.page.top + r_.startOffset;
+    for (DWORD first = 0;;) {
+        // The rows of a page until it is full, as the page itself lays them out.
+        long long rowTop = top + (headings_ ? rowStep : 0);
+        DWORD row = first;
+        while (row < lastRow && rowTop + 2 * rowStep < r_.page.bottom) {
+            ++row;
+            rowTop += rowStep;
+        }
+        bands_.push_back(RowBand{first, row, top});
+        if (row >= lastRow) break;
+        first = row + 1;
+        top = r_.page.top;
+    }
+}
+
+// Whether any cell of the section stands on a page.
+bool GridPrinter::pageHoldsACell(const Extent& e, const RowBand& band, const ColumnGroup& group) {
+    for (DWORD row = band.firstRow; row <= band.lastRow; ++row) {
+        for (DWORD column = group.firstColumn; column <= group.lastColumn; ++column) {
+            if (m_.cell(e.rows.at(row), static_cast<WORD>(e.columns.at(column))).exists()) return true;
+        }
+    }
+    return false;
+}
+
+// The pages to print, as indexes in the order pages across come before pages down. A sheet leaves out the pages
+// that hold no cell: a damaged file can place one cell tens of thousands of rows down, and the blank pages up
+// to it are of no use to anyone. A database page always holds the records of its band, so it prints every page.
+// With nothing to show anywhere, the first page stands for the section.
+std::vector<std::size_t> GridPrinter::pagesToPrint(const Extent& e) {
+    std::vector<std::size_t> pages;
+    const bool leaveOutBlank = v_.policy().model == ModelKind::Cells;
+    for (std::size_t b = 0; b < bands_.size(); ++b) {
+        for (std::size_t g = 0; g < groups_.size(); ++g) {
+            if (!leaveOutBlank || pageHoldsACell(e, bands_[b], groups_[g])) pages.push_back(b * groups_.size() + g);
+        }
+    }
+    if (pages.empty()) pages.push_back(0);
+    return pages;
+}
+
+// One page: its column headings, its rows and its gridlines.
+void GridPrinter::printPage(const Extent& e, const RowBand& band, const ColumnGroup& group, bool firstBand) {
+    const DWORD lastRow = e.rows.size() - 1, lastColumn = e.columns.size() - 1;
+    const long long rowStep = tmHeight_ + rowGap_;
+    DWORD pageLastColumn = lastColumn;
+    pageColumns_ = measureColumns(e, group.firstColumn, pageLastColumn);
+    const int n = pageColumns_;
+    const long long pageTop = band.top;
+    long long y = pageTop, pendingTop = pageTop;
+    const long long pageLeft = r_.page.left;
+    if (headings_) {
+        for (int k = 0; k < n; ++k)
+            headingCell(m_.columnName(static_cast<WORD>(e.columns.at(group.firstColumn + k))), x_[k], x_[k + 1], y,
+                        y + rowStep, y + rowGap_ / 2);
+        y += rowStep;
+        if (gridlines_) gridLine(Line::Thin, pageLeft, y, x_[n], y);
+    }
+    for (DWORD row = band.firstRow; row <= band.lastRow; ++row) {
+        flags_.fill(0);
+        const DWORD realRow = e.rows.at(row);
+        std::vector<GridCell> cells;
+        for (int k = 0; k < n; ++k) {
+            cells.push_back(m_.cell(realRow, static_cast<WORD>(e.columns.at(group.firstColumn + k))));
+            if (!cells.back().exists()) flags_[k] = kEmptyCell;
+        }
+        if (rowHeadings_)
+            headingCell(std::to_string(std::uint64_t{realRow} + 1), pageLeft, x_[0], y, y + rowStep, y + rowGap_ / 2);
+        for (int k = 0; k < n; ++k) cell(cells[k], k, y + rowGap_ / 2);
+        const long long rowTop = y;
+        y += rowStep;
+        const bool full = row == band.lastRow;
+        if (gridlines_) {
+            if (!full) gridLine(Line::Thin, pageLeft, y, x_[n], y);
+            const bool crossed = std::any_of(flags_.begin(), flags_.begin() + n, [](BYTE f) { return f & kCrossed; });
+            if (crossed || full) {
+                for (int k = 1; k < n; ++k)
+                    gridLine(Line::Thin, x_[k], pendingTop, x_[k], (flags_[k - 1] & kCrossed) ? rowTop : y);
+                pendingTop = y;
+            }
+        }
+    }
+    if (gridlines_) {
+        gridLine(firstBand ? Line::Thick : Line::Thin, pageLeft, pageTop, x_[n], pageTop);
+        gridLine(pageLastColumn == lastColumn ? Line::Thick : Line::Thin, x_[n], pageTop, x_[n], y);
+        gridLine(band.lastRow == lastRow ? Line::Thick : Line::Thin, pageLeft, y, x_[n], y);
+        gridLine(group.firstColumn == 0 ? Line::Thick : Line::Thin, pageLeft, pageTop, pageLeft, y);
+        if (rowHeadings_) gridLine(Line::Thin, x_[0], pageTop, x_[0], y);
+    }
+    heightUsed_ = y - pageTop + 1;
+    if (previousPen_) {
+        SelectObject(out_, previousPen_);
+        previousPen_ = {};
+    }
+}
+
 LRESULT GridPrinter::print(const Extent& e) {
     if (!e.rows.size() || !e.columns.size()) return 0;
     setUpDevices();
@@ -204,80 +333,24 @@ LRESULT GridPrinter::print(const Extent& e) {
         thin_ = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
     }
     headingWidth_ = rowHeadings_ ? aveWidth_ * 15 / 2 : 0;
-    const DWORD lastRow = e.rows.size() - 1, lastColumn = e.columns.size() - 1;
-    const long long rowStep = tmHeight_ + rowGap_;
-    long long pageTop = r_.page.top + r_.startOffset;
-    DWORD pageFirstRow = 0, pageFirstColumn = 0;
-    int band = 1;
-    for (;;) {
-        // One page: its columns, then its rows until the page is full or the range ends.
-        DWORD pageLastColumn = lastColumn;
-        pageColumns_ = measureColumns(e, pageFirstColumn, pageLastColumn);
-        const int n = pageColumns_;
-        long long y = pageTop, pendingTop = pageTop;
-        const long long pageLeft = r_.page.left;
-        if (headings_) {
-            for (int k = 0; k < n; ++k)
-                headingCell(m_.columnName(static_cast<WORD>(e.columns.at(pageFirstColumn + k))), x_[k], x_[k + 1], y,
-                            y + rowStep, y + rowGap_ / 2);
-            y += rowStep;
-            if (gridlines_) gridLine(Line::Thin, pageLeft, y, x_[n], y);
-        }
-        DWORD row = pageFirstRow;
-        for (;; ++row) {
-            flags_.fill(0);
-            const DWORD realRow = e.rows.at(row);
-            std::vector<GridCell> cells;
-            for (int k = 0; k < n; ++k) {
-                cells.push_back(m_.cell(realRow, static_cast<WORD>(e.columns.at(pageFirstColumn + k))));
-                if (!cells.back().exists()) flags_[k] = kEmptyCell;
-            }
-            if (rowHeadings_)
-                headingCell(std::to_string(std::uint64_t{realRow} + 1), pageLeft, x_[0], y, y + rowStep,
-                            y + rowGap_ / 2);
-            for (int k = 0; k < n; ++k) cell(cells[k], k, y + rowGap_ / 2);
-            const long long rowTop = y;
-            y += rowStep;
-            const bool full = rowTop + 2 * rowStep >= r_.page.bottom || row == lastRow;
-            if (gridlines_) {
-                if (!full) gridLine(Line::Thin, pageLeft, y, x_[n], y);
-                const bool crossed =
-                    std::any_of(flags_.begin(), flags_.begin() + n, [](BYTE f) { return f & kCrossed; });
-                if (crossed || full) {
-                    for (int k = 1; k < n; ++k)
-                        gridLine(Line::Thin, x_[k], pendingTop, x_[k], (flags_[k - 1] & kCrossed) ? rowTop : y);
-                    pendingTop = y;
-                }
-            }
-            if (full) break;
-        }
-        if (gridlines_) {
-            gridLine(band == 1 ? Line::Thick : Line::Thin, pageLeft, pageTop, x_[n], pageTop);
-            gridLine(pageLastColumn == lastColumn ? Line::Thick : Line::Thin, x_[n], pageTop, x_[n], y);
-            gridLine(row == lastRow ? Line::Thick : Line::Thin, pageLeft, y, x_[n], y);
-            gridLine(pageFirstColumn == 0 ? Line::Thick : Line::Thin, pageLeft, pageTop, pageLeft, y);
-            if (rowHeadings_) gridLine(Line::Thin, x_[0], pageTop, x_[0], y);
-        }
-        const bool lastPage = row == lastRow && pageLastColumn == lastColumn;
-        if (lastPage) r_.heightUsed = static_cast<WORD>(std::clamp<long long>(y - pageTop + 1, 0, 0xFFFF));
-        if (previousPen_) {
-            SelectObject(out_, previousPen_);
-            previousPen_ = {};
-        }
-        const LRESULT answer = v_.notifyParent(kEngineNextBand, lastPage ? 1 : 0, reinterpret_cast<LPARAM>(&r_));
-        if (answer < 0) return 1;
-        setUpDevices();
-        if (answer == 0) continue;
-        if (lastPage) return 0;
-        if (pageLastColumn < lastColumn) {
-            pageFirstColumn = pageLastColumn + 1;
-        } else {
-            ++band;
-            pageFirstColumn = 0;
-            pageFirstRow = row + 1;
-            pageTop = r_.page.top;
+    planPages(e);
+    const std::vector<std::size_t> pages = pagesToPrint(e);
+    // A page keeps the number it has among all the pages, those left out included.
+    const std::size_t firstNumber = r_.pageNumber;
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+        const std::size_t b = pages[k] / groups_.size(), g = pages[k] % groups_.size();
+        const bool lastPage = k + 1 == pages.size();
+        r_.pageNumber = static_cast<WORD>(std::min<std::size_t>(firstNumber + pages[k], 0xFFFF));
+        for (;;) {
+            printPage(e, bands_[b], groups_[g], b == 0);
+            if (lastPage) r_.heightUsed = static_cast<WORD>(std::clamp<long long>(heightUsed_, 0, 0xFFFF));
+            const LRESULT answer = v_.notifyParent(kEngineNextBand, lastPage ? 1 : 0, reinterpret_cast<LPARAM>(&r_));
+            if (answer < 0) return 1;
+            setUpDevices();
+            if (answer != 0) break;  // 0: the same page again, into its next band
         }
     }
+    return 0;
 }
 
 }  // namespace

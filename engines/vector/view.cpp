@@ -193,6 +193,7 @@ void VectorView::startPass(const RECT& area) {
     passDc_ = GetDC(header_.displayChild);
     if (!passDc_) return;
     const RECT box = normalised(area);
+    passArea_ = box;
     clipTo(passDc_, box);
     passSaved_ = SaveDC(passDc_);
     setMapping(passDc_);
@@ -271,7 +272,11 @@ void VectorView::scrollTo(POINT position) {
         }
     }
     scroll_ = position;
-    stopPass();
+    if (pass_) {
+        // A pass cut short leaves its area part drawn: painted afresh, the invalid area moving with the scroll.
+        stopPass();
+        InvalidateRect(header_.displayChild, &passArea_, 1);
+    }
     ScrollWindow(header_.displayChild, old.x - position.x, old.y - position.y, nullptr, nullptr);
     if (header_.horizontalScrollBar) SetScrollPos(header_.horizontalScrollBar, SB_CTL, scroll_.x, 1);
     if (header_.verticalScrollBar) SetScrollPos(header_.verticalScrollBar, SB_CTL, scroll_.y, 1);

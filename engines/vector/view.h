@@ -102,9 +102,10 @@ private:
     HMENU menu_{};
     UINT firstCommand_ = 0;
 
-    // The progressive pass: its context, its saved state and its pass.
+    // The progressive pass: its context, the area it paints (client pixels), its saved state and its pass.
     std::unique_ptr<Picture::Pass> pass_;
     HDC passDc_{};
+    RECT passArea_{};
     int passSaved_ = 0;
 };
 

@@ -319,8 +319,23 @@ typedef struct TevGraphicNotifyRecord {
  * window shows the view's status). Only a file that identification does not recognise is read as plain text. */
 int TevViewerRun(const char* path, char* why, int whySize);
 /* Prints the file through the PDF printer into `pdfPath` with no display and no dialog: 1 printed, 0 not (then
- * `why` holds the view's status text and the format that identification found). */
+ * `why` holds the view's status text and the format that identification found). Every section that an engine
+ * prints goes into the one PDF, in order. */
 int TevViewerPrint(const char* path, const char* pdfPath, char* why, int whySize);
+/* Saves the file as RTF into `rtfPath` with no display: every section that an engine saves, in order, each under
+ * its name as a heading when there are several. 1 saved, 0 not (then `why` says why). */
+int TevViewerSaveRtf(const char* path, const char* rtfPath, char* why, int whySize);
+
+/* Told of each section that a whole-file print or save passes over: its number from 1, its name and why. */
+typedef void (*TevViewerPassedOverProc)(int section, const char* name, const char* why, void* context);
+/* As TevViewerPrint and TevViewerSaveRtf, for the section numbered `section` from 1 alone, or for every section
+ * when it is 0. The sections passed over are told to `passedOver` (which may be null); the answer is 1 when at
+ * least one section was written and 0 when none was, and then nothing is written and an existing file is left
+ * as it was. */
+int TevViewerPrintSections(const char* path, const char* pdfPath, int section, TevViewerPassedOverProc passedOver,
+                           void* context, char* why, int whySize);
+int TevViewerSaveRtfSections(const char* path, const char* rtfPath, int section, TevViewerPassedOverProc passedOver,
+                             void* context, char* why, int whySize);
 
 #ifdef __cplusplus
 }

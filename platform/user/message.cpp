@@ -316,6 +316,7 @@ HDC GetDC(HWND hwnd) {
     if (!w || !top || !top->surface) return HDC{};
     const HDC dc = gdi::CreateDeviceDC(&top->surface->device(), user::surfaceOrigin(*w), user::visibleRegion(*w));
     user::markDirty(*top, user::visibleRegion(*w).bounds());
+    if (dc) user::holdWindowContext(dc, hwnd);
     return dc;
 }
 
@@ -324,6 +325,7 @@ HDC GetWindowDC(HWND hwnd) {
 }
 
 int ReleaseDC(HWND, HDC dc) {
+    user::releaseWindowContext(dc);
     return DeleteDC(dc);
 }
 

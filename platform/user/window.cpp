@@ -222,6 +222,12 @@ std::map<WORD, RECT>& dirtyAreas() {
     return areas;
 }
 
+// Contexts given by GetDC and not yet released, with their windows.
+std::map<WORD, HWND>& heldContexts() {
+    static std::map<WORD, HWND> held;
+    return held;
+}
+
 }  // namespace
 
 void markDirty(Window& top, const RECT& area) {
@@ -229,7 +235,33 @@ void markDirty(Window& top, const RECT& area) {
     UnionRect(&dirty, dirty, area);
 }
 
+namespace {
+
+void markHeldDirty(HWND hwnd) {
+    Window* w = findWindow(hwnd);
+    Window* top = topLevelOf(w);
+    if (w && top) markDirty(*top, visibleRegion(*w).bounds());
+}
+
+}  // namespace
+
+void holdWindowContext(HDC dc, HWND hwnd) {
+    heldContexts()[dc.value()] = hwnd;
+}
+
+void releaseWindowContext(HDC dc) {
+    const auto found = heldContexts().find(dc.value());
+    if (found == heldContexts().end()) return;
+    markHeldDirty(found->second);
+    heldContexts().erase(found);
+}
+
 void presentAll() {
+    // A context deleted without ReleaseDC, or whose window is gone, is held no more.
+    std::erase_if(heldContexts(), [](const auto& held) {
+        return !gdi::DeviceOf(HDC{held.first}) || findWindow(held.second) == nullptr;
+    });
+    for (const auto& [dc, hwnd] : heldContexts()) markHeldDirty(hwnd);
     for (auto& [hwnd, area] : dirtyAreas()) {
         Window* w = findWindow(HWND{hwnd});
         if (w && w->surface && !IsRectEmpty(area)) w->surface->present(area);

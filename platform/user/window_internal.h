@@ -59,6 +59,10 @@ RECT clientRect(const Window& w);
 // The part of the client area that shows, in surface coordinates.
 Region visibleRegion(const Window& w);
 void markDirty(Window& top, const RECT& surfaceArea);
+// A context from GetDC may draw long after it was given, between any two messages: while it is held, every
+// present shows its window's visible part again.
+void holdWindowContext(HDC dc, HWND hwnd);
+void releaseWindowContext(HDC dc);
 void presentAll();
 Window* windowOfSurface(std::uintptr_t id);
 // Deepest visible child of w (or w) under a point in w's client coordinates.

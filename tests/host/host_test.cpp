@@ -7,9 +7,11 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "tests/support/bytes.h"
+#include "tests/support/compound_builder.h"
 
 namespace vistrel::test {
 namespace {
@@ -41,6 +43,66 @@ Result run(const std::string& arguments, const std::string& stdoutTo = "") {
         return std::string(b.begin(), b.end());
     };
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, stdoutTo.empty() ? text(out) : "", text(err)};
+}
+
+std::string contentsOf(const std::string& path) {
+    const Bytes b = readFile(path);
+    return std::string(b.begin(), b.end());
+}
+
+// An Excel 5 workbook in a compound file: for each sheet a BOUNDSHEET record in the globals and a substream of
+// its own, with at most one text cell (LABEL) in its first row. Kind 0 is a worksheet, 2 a chart sheet.
+struct SheetRecipe {
+    std::string name;
+    unsigned kind;
+    std::string text;
+};
+
+Bytes workbook(const std::vector<SheetRecipe>& sheets) {
+    const auto record = [](ByteBuilder& to, unsigned type, const ByteBuilder& body) {
+        to.u16le(type).u16le(static_cast<unsigned>(body.size())).raw(body.bytes());
+    };
+    const auto bof = [&](ByteBuilder& to, unsigned kind) {
+        record(to, 0x0809, ByteBuilder().u16le(0x0500).u16le(kind).fill(4));
+    };
+    ByteBuilder book;
+    bof(book, 0x0005);
+    record(book, 0x0031, ByteBuilder().u16le(200).u16le(0).u16le(0x7FFF).u16le(400).fill(4).u8(5).text("Arial"));
+    std::vector<std::size_t> offsets;
+    for (const SheetRecipe& sheet : sheets) {
+        offsets.push_back(book.size() + 4);
+        record(
+            book, 0x0085,
+            ByteBuilder().u32le(0).u8(0).u8(sheet.kind).u8(static_cast<unsigned>(sheet.name.size())).text(sheet.name));
+    }
+    record(book, 0x000A, ByteBuilder());
+    for (std::size_t k = 0; k < sheets.size(); ++k) {
+        book.patch32le(offsets[k], static_cast<std::uint32_t>(book.size()));
+        bof(book, sheets[k].kind == 2 ? 0x20 : 0x10);
+        record(book, 0x0200, ByteBuilder().u16le(0).u16le(1).u16le(0).u16le(1).u16le(0));
+        if (!sheets[k].text.empty())
+            record(book, 0x0204,
+                   ByteBuilder()
+                       .u16le(0)
+                       .u16le(0)
+                       .u16le(0)
+                       .u16le(static_cast<unsigned>(sheets[k].text.size()))
+                       .text(sheets[k].text));
+        record(book, 0x000A, ByteBuilder());
+    }
+    CompoundBuilder file;
+    file.stream("Book", book.bytes());
+    return file.build();
+}
+
+// Where each text stands in a larger one, in the order given; npos once one is missing or out of order.
+std::size_t inOrder(const std::string& text, const std::vector<std::string>& parts) {
+    std::size_t at = 0;
+    for (const std::string& part : parts) {
+        at = text.find(part, at);
+        if (at == std::string::npos) return at;
+    }
+    return at;
 }
 
 TEST(Host, UsageHelpAndVersion) {
@@ -110,6 +172,53 @@ TEST(Host, RtfSavesTheFileAndAFailedSaveKeepsWhatWasThere) {
     EXPECT_EQ(run("rtf " + quoted(file.path())).status, 2);
     std::ifstream in(kept);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier");
+}
+
+// A workbook of a sheet, a chart and a sheet: print puts every section into the one PDF in order, rtf every
+// section that saves under its name and names the chart it passed over; --section N gives the Nth alone, and a
+// section that gives nothing is a failure that leaves an existing file as it was.
+TEST(Host, PrintAndRtfGiveEverySectionOrTheOneAskedFor) {
+    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) {
+        if (std::getenv("CI")) FAIL() << "pdftotext is needed under CI";
+        GTEST_SKIP() << "pdftotext is not installed";
+    }
+    const TempFile book(workbook({{"Alpha", 0, "first sheet"}, {"Chart1", 2, ""}, {"Gamma", 0, "third sheet"}}),
+                        "book.xls");
+    const std::string pdf = book.directory() + "book.pdf", rtf = book.directory() + "book.rtf";
+    const auto pdfText = [&](const std::string& arguments) {
+        const Result r = run("print " + arguments + " " + quoted(pdf));
+        EXPECT_EQ(r.status, 0) << arguments << r.err;
+        const std::string txt = book.directory() + "book.txt";
+        EXPECT_EQ(std::system(("pdftotext " + quoted(pdf) + " " + quoted(txt)).c_str()), 0);
+        return std::make_pair(r.err, contentsOf(txt));
+    };
+    const auto [printErr, printed] = pdfText(quoted(book.path()));
+    EXPECT_NE(inOrder(printed, {"first sheet", "\f", "\f", "third sheet"}), std::string::npos) << printed;
+    EXPECT_EQ(printErr.find("vistrel:"), std::string::npos) << printErr;
+    const auto [secondErr, second] = pdfText("--section 3 " + quoted(book.path()));
+    EXPECT_EQ(second.find("first sheet"), std::string::npos) << second;
+    EXPECT_NE(second.find("third sheet"), std::string::npos) << second;
+    EXPECT_EQ(secondErr.find("vistrel:"), std::string::npos) << secondErr;
+
+    const Result saved = run("rtf " + quoted(book.path()) + " " + quoted(rtf));
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    EXPECT_NE(inOrder(run("text " + quoted(rtf)).out, {"Alpha", "first sheet", "Gamma", "third sheet"}),
+              std::string::npos)
+        << contentsOf(rtf);
+    EXPECT_NE(saved.err.find("section 2 (Chart1) passed over: no engine saves a drawing as RTF"), std::string::npos)
+        << saved.err;
+    const std::string kept = contentsOf(rtf);
+    const Result chart = run("rtf --section 2 " + quoted(book.path()) + " " + quoted(rtf));
+    EXPECT_EQ(chart.status, 1);
+    EXPECT_EQ(chart.err.rfind("vistrel: " + book.path() + ": no engine saves a drawing as RTF\n", 0), 0u) << chart.err;
+    EXPECT_EQ(contentsOf(rtf), kept);
+    const Result beyond = run("rtf --section 4 " + quoted(book.path()) + " " + quoted(rtf));
+    EXPECT_EQ(beyond.status, 1);
+    EXPECT_NE(beyond.err.find("there is no section 4: the file has 3 sections"), std::string::npos) << beyond.err;
+    for (const std::string bad : {"--section 0", "--section x", "--section", "--section 1 --section 2"})
+        EXPECT_EQ(run("print " + bad + " " + quoted(book.path()) + " " + quoted(pdf)).status, 2) << bad;
+    for (const auto& entry : std::filesystem::directory_iterator(book.directory()))
+        EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << "left " << entry.path();
 }
 
 // Only a file that identification does not recognise is read as plain text; a recognised format that no filter

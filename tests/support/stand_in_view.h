@@ -249,6 +249,7 @@ private:
 inline PrintRecord letterPages() {
     PrintRecord record{};
     record.wholeSection = 1;
+    record.pageNumber = 1;
     record.font.halfPoints = 24;
     std::strcpy(record.font.face, "Times New Roman");
     record.page = RECT{1440, 1440, 10800, 14400};
@@ -256,21 +257,23 @@ inline PrintRecord letterPages() {
 }
 
 // Prints through 1332 into a PDF file as the view window runs a job: the first band is asked for before, and at
-// each page's end (1429) the band is ended and, but after the last page, the next page's first band asked for;
-// `pageEnd` sees the flags of each end. True when the engine and the job both ended well.
+// each page's end (1429) the band is ended, the page number counted on and, but after the last page, the next
+// page's first band asked for; `pageEnd` sees the flags of each end and the record as the engine left it. True
+// when the engine and the job both ended well.
 inline bool printIntoPdf(StandInView& host, const std::string& out, PrintRecord record,
-                         const std::function<void(WPARAM last)>& pageEnd = {}) {
+                         const std::function<void(WPARAM last, const PrintRecord& printed)>& pageEnd) {
     const HDC dc = CreateDC("PDF", "PDF", out.c_str(), nullptr);
     if (!dc) return false;
     const char job[] = "job";
     bool ended = Escape(dc, STARTDOC, 3, job, nullptr) > 0;
     RECT band;
     Escape(dc, NEXTBAND, 0, nullptr, &band);
-    host.onBand = [&](WPARAM last, PrintRecord*) -> LRESULT {
-        if (pageEnd) pageEnd(last);
+    host.onBand = [&](WPARAM last, PrintRecord* r) -> LRESULT {
+        if (pageEnd) pageEnd(last, *r);
         RECT b;
         Escape(dc, NEXTBAND, 0, nullptr, &b);
         if (!(last & 1)) Escape(dc, NEXTBAND, 0, nullptr, &b);
+        ++r->pageNumber;
         return 1;
     };
     record.dc = dc;
@@ -280,6 +283,13 @@ inline bool printIntoPdf(StandInView& host, const std::string& out, PrintRecord 
     DeleteDC(dc);
     host.onBand = nullptr;
     return ended;
+}
+
+inline bool printIntoPdf(StandInView& host, const std::string& out, PrintRecord record,
+                         const std::function<void(WPARAM last)>& pageEnd = {}) {
+    return printIntoPdf(host, out, record, [&](WPARAM last, const PrintRecord&) {
+        if (pageEnd) pageEnd(last);
+    });
 }
 
 }  // namespace vistrel::test

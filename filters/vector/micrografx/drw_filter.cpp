@@ -112,6 +112,7 @@ struct SaveData {
     WORD textAlign = 0;
     WORD linesLeft = 0;  // of the paragraph text object
     SHORT paragraphHeight = 0;
+    SHORT paragraphAngle = 0;  // of the paragraph text object
     vector::VectorState state;
 };
 
@@ -162,6 +163,8 @@ struct ObjectHeader {
 };
 constexpr std::size_t kHeaderSize = 34;
 constexpr std::size_t kTypeDataSize = 21;
+// From this version of the object headers on, the line record of paragraph text is made of WORDs.
+constexpr WORD kParagraphLineWords = 5;
 
 bool isTextObject(BYTE type) {
     return type == kText || type == kParagraph || type == kParagraph29;
@@ -328,14 +331,9 @@ private:
                 case kBackground:
                     h.background = f.colour();
                     break;
-                case kBox: {
-                    const DWORD x = f.u32(), y = f.u32(), width = f.u32(), height = f.u32();
-                    h.left = static_cast<SHORT>(x);
-                    h.top = static_cast<SHORT>(y);
-                    h.right = static_cast<SHORT>(x + width);
-                    h.bottom = static_cast<SHORT>(y + height);
+                case kBox:
+                    box(h, f);
                     break;
-                }
                 case kSize: {
                     const SHORT width = f.s16(), height = f.s16();
                     h.right = static_cast<SHORT>(h.left + width);
@@ -354,6 +352,18 @@ private:
                     break;
             }
         }
+    }
+
+    // The drawing's box: x, y, width and height, as DWORDs in a 16-byte record and as WORDs in the 8-byte record
+    // the drawing programs write.
+    static void box(VectorHeader& h, Fields& f) {
+        const bool wide = f.size() >= 16;
+        const auto field = [&] { return wide ? f.u32() : static_cast<WORD>(f.s16()); };
+        const DWORD x = field(), y = field(), width = field(), height = field();
+        h.left = static_cast<SHORT>(x);
+        h.top = static_cast<SHORT>(y);
+        h.right = static_cast<SHORT>(x + width);
+        h.bottom = static_cast<SHORT>(y + height);
     }
 
     Flow act(const vector::VectorWriter& w, const Record& r) {
@@ -456,7 +466,10 @@ private:
         return o;
     }
 
-    // The extension of a long object record: the pen width and the rotation centre's offset.
+    // The extension of a long object record: a byte, a DWORD, the pen width, two bytes, then where the object's
+    // own origin lies from the top left of its box (cx, cy). The object's points are about that origin: it is
+    // turned by the header's angle about it, and the origin placed at (dx + cx, dy + cy). The pen width is written
+    // once more behind them, then the pen's reach beyond the points on each side.
     struct Extension {
         SHORT penWidth = 1;
         SHORT cx = 0, cy = 0;
@@ -469,7 +482,6 @@ private:
         f.u8();
         f.u32();
         e.penWidth = f.s16();
-        f.s16();
         f.skip(2);
         e.cx = f.s16();
         e.cy = f.s16();
@@ -478,7 +490,7 @@ private:
 
     // The header's offset and scaling as one entry; empty when it does neither.
     static std::optional<TransformEntry> placement(const ObjectHeader& o) {
-        TransformEntry t;
+        TransformEntry t = scaling(o);
         if (o.dx != 0) {
             t.flags |= kTransformOffsetX;
             t.offsetX = o.dx;
@@ -487,6 +499,13 @@ private:
             t.flags |= kTransformOffsetY;
             t.offsetY = o.dy;
         }
+        if (t.flags == 0) return std::nullopt;
+        return t;
+    }
+
+    // The header's scaling: the box's size over the size of the points it holds (the box's size plus sx, sy).
+    static TransformEntry scaling(const ObjectHeader& o) {
+        TransformEntry t;
         if (o.sx != 0 && o.w() + o.sx != 0) {
             t.flags |= kTransformXX;
             t.xxDiv = static_cast<SHORT>(o.w() + o.sx);
@@ -497,8 +516,20 @@ private:
             t.yyDiv = static_cast<SHORT>(o.h() + o.sy);
             t.yyMul = o.h();
         }
-        if (t.flags == 0) return std::nullopt;
         return t;
+    }
+
+    // The transforms of an object with an extension that turns or moves its origin: its scaling, then the turn
+    // about the origin and the move of the origin to its place in the box.
+    static std::size_t turned(const ObjectHeader& o, const Extension& e, std::array<TransformEntry, 2>& list) {
+        std::size_t count = 0;
+        if (const TransformEntry s = scaling(o); s.flags != 0) list[count++] = s;
+        TransformEntry& r = list[count++];
+        r.flags = kTransformRotation | kTransformOffsetX | kTransformOffsetY;
+        r.offsetX = static_cast<SHORT>(o.dx + e.cx);
+        r.offsetY = static_cast<SHORT>(o.dy + e.cy);
+        r.angle = o.angle;
+        return count;
     }
 
     bool inPath() const { return saved.pathsOpen > 0; }
@@ -529,11 +560,7 @@ private:
         std::size_t count = 0;
         const bool text = isTextObject(o.type);
         if (ext && !text && (ext->cx != 0 || ext->cy != 0 || o.angle != 0)) {
-            TransformEntry& r = list[count++];
-            r.flags = kTransformRotation | kTransformOffsetX | kTransformOffsetY;
-            r.offsetX = ext->cx;
-            r.offsetY = ext->cy;
-            r.angle = o.angle;
+            count = turned(o, *ext, list);
         } else if (const std::optional<TransformEntry> t = placement(o)) {
             list[count++] = *t;
         }
@@ -701,9 +728,11 @@ private:
 
     // Text
 
+    // A text object's data: a WORD, the font id (a byte), the count, height and width, a WORD, the position, a
+    // WORD and the alignment byte.
     void textObject(const ObjectHeader& o, Fields& f, const std::optional<Extension>& ext) {
         f.s16();
-        const BYTE id = static_cast<BYTE>(f.s16());
+        const BYTE id = f.u8();
         f.s16();
         const SHORT height = f.s16(), width = f.s16();
         f.s16();
@@ -750,9 +779,14 @@ private:
             at.y = static_cast<SHORT>(at.y + ext->cy);
         }
         saved.textAt = at;
+        saved.paragraphAngle = o.angle;
     }
 
     void paragraphLine(const vector::VectorWriter& w, Fields& f) {
+        if (saved.headerVersion >= kParagraphLineWords) {
+            paragraphLineInWords(w, f);
+            return;
+        }
         const BYTE align = f.u8();
         f.s16();
         f.s16();
@@ -762,7 +796,7 @@ private:
         f.s16();
         const SHORT height = f.s16();
         const WORD lines = static_cast<WORD>(f.s16());
-        saved.textAlign = align == 4 || align == 8 ? 8 : align == 16 ? 24 : 0;
+        saved.textAlign = paragraphAlign(align);
         VectorFont font = fontById(id);
         font.escapement = font.orientation = angle;
         applyTextFlags(font, flags);
@@ -772,6 +806,31 @@ private:
         w.font(font);
         saved.linesLeft = lines;
     }
+
+    // The line record of later object headers: WORDs of the alignment, two we do not use, the font id, one we do
+    // not use, the character height and the line count. The text turns with its object and takes the weight of
+    // its font entry; the entry's underline and italic bytes are not kept reliably by the programs (letters stand
+    // there), so the text is upright and plain.
+    void paragraphLineInWords(const vector::VectorWriter& w, Fields& f) {
+        const WORD align = static_cast<WORD>(f.s16());
+        f.s16();
+        f.s16();
+        const BYTE id = static_cast<BYTE>(f.s16());
+        f.s16();
+        const SHORT height = f.s16();
+        const WORD lines = static_cast<WORD>(f.s16());
+        saved.textAlign = paragraphAlign(align);
+        VectorFont font = fontById(id);
+        font.escapement = font.orientation = saved.paragraphAngle;
+        applyTextFlags(font, font.weight >= 600 ? 1 : 0);
+        font.width = 0;
+        font.height = static_cast<SHORT>(-height);
+        saved.paragraphHeight = height;
+        w.font(font);
+        saved.linesLeft = lines;
+    }
+
+    static WORD paragraphAlign(WORD align) { return align == 4 || align == 8 ? 8 : align == 16 ? 24 : 0; }
 
     Flow paragraphText(const vector::VectorWriter& w, Fields& f) {
         while (f.offset() + 3 <= f.size()) {

@@ -412,7 +412,7 @@ void CairoDevice::text(const gdi::TextRun& run, const gdi::DeviceFont& font) {
     std::vector<cairo_text_cluster_t> clusters;
     std::string utf8;
     for (std::size_t i = 0; i < (wide ? run.characters.size() : run.text.size()); ++i) {
-        const char32_t ch = wide ? run.characters[i] : AnsiToUnicode(run.text[i]);
+        const char32_t ch = wide ? run.characters[i] : cairoFont.character(run.text[i]);
         const std::size_t before = utf8.size();
         AppendUtf8(utf8, ch < 0x20 ? U' ' : ch);
         const unsigned long glyph = wide ? cairoFont.glyphOf(ch) : cairoFont.glyph(run.text[i]);

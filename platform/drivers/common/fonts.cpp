@@ -12,6 +12,7 @@
 #include <set>
 
 #include "include/vistrel/ansi.h"
+#include "platform/drivers/common/face_encoding.h"
 #include "platform/gdi/gdi.h"
 
 namespace vistrel::drivers {
@@ -23,13 +24,37 @@ struct Alias {
     const char* family;
 };
 
+// Symbol's signs are drawn from their characters (face_encoding.h) in the face that has the most of them.
 constexpr Alias kAliases[] = {
-    {"Helv", "Liberation Sans"},        {"MS Sans Serif", "Liberation Sans"},    {"Arial", "Liberation Sans"},
-    {"Helvetica", "Liberation Sans"},   {"System", "Liberation Sans"},           {"Swiss", "Liberation Sans"},
-    {"Tms Rmn", "Liberation Serif"},    {"Times New Roman", "Liberation Serif"}, {"Times", "Liberation Serif"},
-    {"MS Serif", "Liberation Serif"},   {"Roman", "Liberation Serif"},           {"Courier", "Liberation Mono"},
-    {"Courier New", "Liberation Mono"}, {"Modern", "Liberation Mono"},
+    {"Helv", "Liberation Sans"},      {"MS Sans Serif", "Liberation Sans"},    {"Arial", "Liberation Sans"},
+    {"Helvetica", "Liberation Sans"}, {"System", "Liberation Sans"},           {"Swiss", "Liberation Sans"},
+    {"Tms Rmn", "Liberation Serif"},  {"Times New Roman", "Liberation Serif"}, {"Times", "Liberation Serif"},
+    {"MS Serif", "Liberation Serif"}, {"Roman", "Liberation Serif"},           {"Dutch", "Liberation Serif"},
+    {"Courier", "Liberation Mono"},   {"Courier New", "Liberation Mono"},      {"Modern", "Liberation Mono"},
+    {"Symbol", "DejaVu Sans"},
 };
+
+// The scripts named after a face ("Arial Cyr", "Times New Roman Greek"): the system stood the base face in for
+// these names, its character set choosing the script.
+constexpr const char* kScriptSuffixes[] = {"CE", "Cyr", "Greek", "Tur", "Baltic"};
+
+// The face without a script named after it; the face itself when it names none.
+std::string baseFace(const std::string& face) {
+    const std::size_t space = face.rfind(' ');
+    if (space == std::string::npos || space == 0) return face;
+    const std::string last = face.substr(space + 1);
+    for (const char* suffix : kScriptSuffixes) {
+        if (strcasecmp(suffix, last.c_str()) == 0) return face.substr(0, space);
+    }
+    return face;
+}
+
+const char* aliasOf(const std::string& face) {
+    for (const Alias& alias : kAliases) {
+        if (strcasecmp(alias.face, face.c_str()) == 0) return alias.family;
+    }
+    return nullptr;
+}
 
 bool fontconfigReady() {
     static const bool ready = FcInit();
@@ -63,10 +88,10 @@ std::string fallbackFamily(BYTE pitchAndFamily) {
 }  // namespace
 
 std::string FamilyForFace(const std::string& face, BYTE pitchAndFamily) {
-    for (const Alias& alias : kAliases) {
-        if (strcasecmp(alias.face, face.c_str()) == 0) return alias.family;
-    }
+    if (const char* family = aliasOf(face)) return family;
     if (familyInstalled(face)) return face;
+    const std::string base = baseFace(face);
+    if (base != face) return FamilyForFace(base, pitchAndFamily);
     return fallbackFamily(pitchAndFamily);
 }
 
@@ -251,8 +276,10 @@ std::shared_ptr<gdi::DeviceFont> FontMaker::make(const gdi::FontRequest& r) {
     gdi::FontMetricsInfo& widths = const_cast<gdi::FontMetricsInfo&>(made->metrics());
     int letters = 0;
     for (int c = 0; c < 256; ++c) {
+        const char32_t character = FaceCharacter(r.face, static_cast<unsigned char>(c));
+        made->setCharacter(static_cast<unsigned char>(c), character);
         std::string utf8;
-        AppendUtf8(utf8, c < 0x20 ? U' ' : AnsiToUnicode(static_cast<unsigned char>(c)));
+        AppendUtf8(utf8, c < 0x20 ? U' ' : character);
         cairo_glyph_t* glyphs = nullptr;
         int count = 0;
         if (cairo_scaled_font_text_to_glyphs(font, 0, 0, utf8.c_str(), static_cast<int>(utf8.size()), &glyphs, &count,
@@ -276,7 +303,7 @@ std::shared_ptr<gdi::DeviceFont> FontMaker::make(const gdi::FontRequest& r) {
 }
 
 unsigned long CairoFont::glyphOf(char32_t ch) const {
-    if (ch < 0x80) return glyphs_[ch];
+    if (ch < 0x80 && characters_[ch] == ch) return glyphs_[ch];
     std::string utf8;
     AppendUtf8(utf8, ch);
     cairo_glyph_t* glyphs = nullptr;
@@ -291,7 +318,7 @@ unsigned long CairoFont::glyphOf(char32_t ch) const {
 }
 
 int CairoFont::advance(char32_t ch) const {
-    if (ch < 0x80) return metrics_.advances[ch];
+    if (ch < 0x80 && characters_[ch] == ch) return metrics_.advances[ch];
     cairo_glyph_t glyph{glyphOf(ch), 0, 0};
     cairo_text_extents_t te;
     cairo_scaled_font_glyph_extents(font_, &glyph, 1, &te);

@@ -25,9 +25,11 @@ public:
     cairo_scaled_font_t* scaled() const { return font_; }
     // The glyph of any character (0 when the font has none).
     unsigned long glyphOf(char32_t ch) const;
-    // The glyph of ANSI character c.
+    // The glyph of byte c, and the character it stands for: its ANSI character, or in a symbol face its sign.
     unsigned long glyph(unsigned char c) const { return glyphs_[c]; }
+    char32_t character(unsigned char c) const { return characters_[c]; }
     void setGlyph(unsigned char c, unsigned long g) { glyphs_[c] = g; }
+    void setCharacter(unsigned char c, char32_t ch) { characters_[c] = ch; }
 
     // The coverage of a glyph as Cairo draws it at an origin on whole pixels, made at its first use: text on a
     // window or bitmap is drawn from these without a trip through Cairo for every run.
@@ -50,6 +52,7 @@ private:
     cairo_scaled_font_t* font_;
     gdi::FontMetricsInfo metrics_;
     std::array<unsigned long, 256> glyphs_{};
+    std::array<char32_t, 256> characters_{};
     mutable std::array<std::unique_ptr<GlyphMask>, 256> masks_;
 };
 

@@ -685,6 +685,54 @@ TEST(GridPrint, AFieldWiderThanThePagePrintsAloneOnItsPageAtItsWidth) {
     fs::remove(pdf + ".txt");
 }
 
+// A sheet leaves out the pages that hold no cell, and those it prints keep their numbers among all the pages; a
+// sheet with no cell at all prints its first page, and a database prints the pages of its every record.
+TEST(GridPrint, OnlyThePagesThatHoldCellsArePrintedUnderTheirOwnNumbers) {
+    if (!havePdftotext()) {
+        if (std::getenv("CI")) FAIL() << "pdftotext is needed under CI";
+        GTEST_SKIP() << "pdftotext is not installed";
+    }
+    struct Case {
+        std::string script;
+        EngineProc engine;
+        std::vector<std::string> pageTexts;  // what each printed page holds
+        bool gaps;                           // pages were left out before each but the first
+    };
+    const std::string database =
+        "fields\nfield 11 254 Long\nfield 11 6 Short\nread\nftext " + std::string(40, 'w') + "\nfnull\nrec\neof\n";
+    const Case cases[] = {
+        // A1 and T1, and P301: 20 columns of ten characters, a few to a page across.
+        {"cells 20 10\nread\ntext 0 0 First\n18*empty\ntext 0 0 Beside\n5995*empty\ntext 0 0 Far\n4*empty\neof\n",
+         sheetProc,
+         {"First", "Beside", "Far"},
+         true},
+        {"cells 20 10\nread\n500*empty\neof\n", sheetProc, {""}, false},
+        {database, databaseProc, {std::string(40, 'w'), ""}, false},
+    };
+    const std::string pdf =
+        (fs::temp_directory_path() / ("grid-blank-" + std::to_string(::getpid()) + ".pdf")).string();
+    for (const Case& c : cases) {
+        Grid grid(c.script, c.engine);
+        std::vector<WORD> numbers;
+        ASSERT_TRUE(test::printIntoPdf(grid, pdf, test::letterPages(),
+                                       [&](WPARAM, const PrintRecord& r) { numbers.push_back(r.pageNumber); }));
+        std::vector<std::string> pages;
+        std::istringstream text(printedText(pdf));
+        for (std::string page; std::getline(text, page, '\f');) pages.push_back(page);
+        ASSERT_EQ(pages.size(), c.pageTexts.size()) << c.script;
+        ASSERT_EQ(numbers.size(), c.pageTexts.size()) << c.script;
+        EXPECT_EQ(numbers[0], 1) << c.script;
+        for (std::size_t k = 0; k < pages.size(); ++k) {
+            EXPECT_NE(pages[k].find(c.pageTexts[k]), std::string::npos) << c.script << " page " << k;
+            if (k > 0) {
+                EXPECT_EQ(numbers[k] > numbers[k - 1] + 1, c.gaps) << c.script << " page " << k;
+            }
+        }
+    }
+    fs::remove(pdf);
+    fs::remove(pdf + ".txt");
+}
+
 void press(HWND dialog, WORD id) {
     SendMessage(dialog, WM_COMMAND, id, static_cast<LPARAM>(MAKELONG(GetDlgItem(dialog, id).value(), 0)));
 }

@@ -1,15 +1,15 @@
 #!/usr/bin/env python3
 """Holds the spreadsheet engine's saved RTF of every sheet sample against gnumeric's reading of the same sheet.
 
-Each sample is saved with `vistrel rtf` (filter, chunker and the spreadsheet engine), and its table's cells are
-compared with what `ssconvert` gives for the first sheet: the text as displayed, and the raw value. A cell
-agrees when its text is the displayed one, or when both are numbers of the same value (general display may
-show other digits). Some cells differ by design and are counted apart, each with its reason: dates whose year
-shows in four digits (outside 1900-1999 the year is always written whole), "am" and "pm" in small letters, and
-texts kept in the bytes of the file's own code page. Where gnumeric reports a file damaged and LibreOffice is
-installed, LibreOffice's reading of that file is taken instead. Prints each disagreement and each folder's
-figures; exits 1 when a folder's agreeing and by-design cells fall below the share it is held at, 77 when there
-is nothing to compare with.
+Each sample's first sheet is saved with `vistrel rtf --section 1` (filter, chunker and the spreadsheet engine), and
+its table's cells are compared with what `ssconvert` gives for that sheet: the text as displayed, and the raw value.
+A cell agrees when its text is the displayed one, or when both are numbers of the same value (general display may
+show other digits). Some cells differ by design and are counted apart, each with its reason: dates whose year shows
+in four digits (outside 1900-1999 the year is always written whole), "am" and "pm" in small letters, and texts kept
+in the bytes of the file's own code page. Where gnumeric reports a file damaged and LibreOffice is installed,
+LibreOffice's reading of that file is taken instead. Prints each disagreement and each folder's figures; exits 1
+when a folder's agreeing and by-design cells fall below the share it is held at, 77 when there is nothing to compare
+with.
 
     sheet_agreement.py VISTREL SAMPLES LEAST FOLDER...
 """
@@ -171,7 +171,7 @@ def agrees(ours, shown, raw):
 
 def compare(sample, vistrel, scratch):
     rtf_path = scratch / "ours.rtf"
-    done = subprocess.run([vistrel, "rtf", str(sample), str(rtf_path)], capture_output=True,
+    done = subprocess.run([vistrel, "rtf", "--section", "1", str(sample), str(rtf_path)], capture_output=True,
                           timeout=TIME_LIMIT_S, check=False)
     if done.returncode != 0:
         return None

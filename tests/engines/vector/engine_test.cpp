@@ -1207,6 +1207,7 @@ double leastAgreement(const std::string& name) {
         {"lo-TestBigPPI.wmf", 0.68, "the icon's bitmap is drawn on black where the reader leaves it clear"},
         {"lo-tdf88163-non-placeable.wmf", 0.70, "the labels' text is drawn larger than the reader's"},
         {"lo-tdf88163-wrong-font-size.wmf", 0.77, "the labels' text is drawn larger than the reader's"},
+        {"poi-64716_image1.wmf", 0.88, "the Symbol face's equals sign, from a sans face, is wider than the reader's"},
         {"poi-64716_image3.wmf", 0.60, "symbol-font characters are drawn with another face's glyphs"},
         {"xmlgraphics-batik-negApmText1.wmf", 0.83, "the table's text is drawn larger than the reader's"},
         {"xmlgraphics-batik-textGreek.wmf", 0.86, "one letter, drawn larger than the reader's"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "platform/drivers/common/fonts.h"
 #include "platform/gdi/gdi.h"
@@ -47,6 +48,31 @@ TEST(DriverFonts, ADoubleByteFaceThatIsNotInstalledIsStoodInForByAFaceOfItsScrip
     EXPECT_GT(chinese->advance(U'\u6CD5'), 30);
     EXPECT_EQ(latin->glyphOf(U'\u6CD5'), 0u) << "the Latin stand-in has no such character";
     EXPECT_NE(chinese->glyphOf(U'A'), 0u) << "ASCII keeps the width table's glyphs";
+}
+
+// The bytes of the Symbol face stand for its signs: the width table and the glyphs are the signs', so that text
+// is laid out and drawn alike on every path.
+TEST(DriverFonts, SymbolBytesStandForTheSignsOfTheFace) {
+    drivers::FontMaker maker(identity());
+    gdi::FontRequest request;
+    request.height = -40;
+    request.face = "Symbol";
+    const auto symbol = std::static_pointer_cast<const drivers::CairoFont>(maker.make(request));
+    ASSERT_TRUE(symbol);
+    const std::pair<BYTE, char32_t> signs[] = {{0xB4, U'\u00D7'}, {0xB1, U'\u00B1'}, {'a', U'\u03B1'},
+                                               {'D', U'\u0394'},  {0xAE, U'\u2192'}, {0xE5, U'\u2211'},
+                                               {0xCE, U'\u2208'}, {'2', U'2'}};
+    for (const auto& [byte, sign] : signs) {
+        EXPECT_EQ(symbol->character(byte), sign) << int(byte);
+        EXPECT_NE(symbol->glyph(byte), 0u) << int(byte) << ": the face has no such sign";
+        EXPECT_EQ(symbol->glyph(byte), symbol->glyphOf(sign)) << int(byte);
+        EXPECT_EQ(symbol->metrics().advances[byte], symbol->advance(sign)) << int(byte);
+    }
+    request.face = "Arial";
+    const auto latin = std::static_pointer_cast<const drivers::CairoFont>(maker.make(request));
+    ASSERT_TRUE(latin);
+    EXPECT_EQ(latin->character(0xB4), U'\u00B4');
+    EXPECT_EQ(latin->glyphOf(U'a'), latin->glyph('a'));
 }
 
 }  // namespace

@@ -178,6 +178,50 @@ TEST_F(XServer, MessageBoxShowsItsTextAndAnswersTheKeyboard) {
     testing::OnDialogShown(nullptr);
 }
 
+// The colour at a point of a binary PPM, or -1 when the picture does not reach it.
+long ppmPixel(const std::string& ppm, int x, int y) {
+    std::istringstream in(ppm);
+    std::string magic;
+    int width = 0, height = 0, maxval = 0;
+    in >> magic >> width >> height >> maxval;
+    in.get();
+    if (magic != "P6" || maxval != 255 || x >= width || y >= height) return -1;
+    const std::size_t at = static_cast<std::size_t>(in.tellg()) + (static_cast<std::size_t>(y) * width + x) * 3;
+    if (at + 3 > ppm.size()) return -1;
+    const auto byte = [&](std::size_t k) { return static_cast<long>(static_cast<unsigned char>(ppm[at + k])); };
+    return byte(0) | byte(1) << 8 | byte(2) << 16;
+}
+
+// A window context held across messages, as a drawing that paints in steps holds one, shows what is drawn
+// through it after the last present.
+TEST_F(XServer, DrawingOnAHeldContextReachesTheWindow) {
+    if (!onPath("xwd") || !onPath("xwdtopnm")) {
+        if (std::getenv("CI")) FAIL() << "xwd and xwdtopnm are needed under CI";
+        GTEST_SKIP() << "xwd or xwdtopnm is not installed";
+    }
+    const HWND window =
+        CreateWindow("STATIC", "Held context", WS_POPUP | WS_VISIBLE, 0, 0, 60, 40, HWND{}, HMENU{}, HINSTANCE{}, 0);
+    const auto pumpAWhile = [] {
+        for (int i = 0; i < 10; ++i) {
+            testing::Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    };
+    pumpAWhile();
+    const HDC dc = GetDC(window);
+    pumpAWhile();
+    const HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    const RECT all{0, 0, 60, 40};
+    FillRect(dc, &all, red);
+    pumpAWhile();
+    const fs::path shot = dir_ / "held.ppm";
+    ASSERT_EQ(runWhilePumping("xwd -silent -name 'Held context' | xwdtopnm > " + shot.string() + " 2>/dev/null"), 0);
+    EXPECT_EQ(ppmPixel(readFile(shot), 30, 20), 0x0000FFL);
+    ReleaseDC(window, dc);
+    DeleteObject(red);
+    DestroyWindow(window);
+}
+
 void copy(UINT format, const std::string& bytes) {
     const HGLOBAL block = GlobalAlloc(GHND, bytes.size() + 1);
     {

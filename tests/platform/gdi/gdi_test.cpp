@@ -124,6 +124,40 @@ TEST(Gdi, TextAdvancesByTheWidthTableAndOldFacesFallBack) {
     DeleteObject(font);
 }
 
+// Faces named for a script ("Arial Cyr") and the old screen faces are drawn in the face they stand for, whatever
+// family their font asks for: the same widths, character by character.
+TEST(Gdi, FacesNamedForAScriptOrAnOldNameTakeTheirBaseFace) {
+    struct Case {
+        const char* face;
+        const char* base;
+        BYTE family;  // another family than the base face's, which a face not found would fall back to
+    };
+    const Case cases[] = {
+        {"Arial Cyr", "Arial", FF_ROMAN},
+        {"Arial CE", "Arial", FF_ROMAN},
+        {"Arial TUR", "Arial", FF_MODERN},
+        {"Times New Roman Greek", "Times New Roman", FF_SWISS},
+        {"Times New Roman Baltic", "Times New Roman", FF_MODERN},
+        {"Courier New Baltic", "Courier New", FF_ROMAN},
+        {"Courier New CYR", "Courier New", FF_SWISS},
+        {"Helv", "Arial", FF_ROMAN},
+        {"MS Sans Serif", "Arial", FF_ROMAN},
+        {"MS Serif", "Times New Roman", FF_SWISS},
+        {"Tms Rmn", "Times New Roman", FF_SWISS},
+    };
+    Canvas c(10, 10);
+    const auto widths = [&](const char* face, BYTE family) {
+        const HFONT font = CreateFont(-40, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, family, face);
+        const HFONT old = SelectObject(c.dc, font);
+        std::vector<int> w(256);
+        GetCharWidth(c.dc, 0, 255, w.data());
+        SelectObject(c.dc, old);
+        DeleteObject(font);
+        return w;
+    };
+    for (const Case& k : cases) EXPECT_EQ(widths(k.face, k.family), widths(k.base, 0)) << k.face;
+}
+
 TEST(Gdi, StaleAndWrongKindHandlesAreRefused) {
     const HBRUSH brush = CreateSolidBrush(0);
     EXPECT_FALSE(HPEN(HGDIOBJ(brush)));

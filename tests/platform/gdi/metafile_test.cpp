@@ -488,5 +488,30 @@ TEST(MetafilePlayer, DoubleByteTextIsDrawnAsTheCharactersOfItsCharacterSet) {
     }
 }
 
+// Text in the Symbol face, as a chart writes "2\xB480": its bytes stand for the face's signs (0xB4 the times sign,
+// 0xB1 plus-minus, 'a' alpha), drawn from the face that has them. The signs that ANSI also has draw exactly as
+// their ANSI bytes do in that face; alpha draws as no Latin 'a' does.
+TEST(MetafilePlayer, SymbolTextDrawsTheSignsOfItsFace) {
+    const auto drawn = [](const char* face, std::initializer_list<BYTE> bytes) {
+        std::vector<BYTE> name(face, face + std::strlen(face) + 1);
+        if (name.size() % 2) name.push_back(0);
+        std::vector<WORD> faceWords;
+        for (std::size_t i = 0; i < name.size(); i += 2) faceWords.push_back(name[i] | name[i + 1] << 8);
+        const std::vector<WORD> font = rec(0x02FB, std::vector<WORD>{static_cast<WORD>(-40), 0, 0, 0, 400} +
+                                                       packed({0, 0, 0, 0, 0, 0, 0, 0}) + faceWords);
+        const auto count = static_cast<WORD>(bytes.size());
+        const std::vector<WORD> text = rec(0x0521, std::vector<WORD>{count} + packed(bytes) + std::vector<WORD>{4, 4});
+        Canvas c(120, 56);
+        play(c, metafileOf(1, {font, rec(0x012D, {0}), text}));
+        return c.pixels();
+    };
+    EXPECT_EQ(drawn("Symbol", {'2', 0xB4, 0xB1}), drawn("DejaVu Sans", {'2', 0xD7, 0xB1}));
+    EXPECT_NE(drawn("Symbol", {0xB4, 0xB1}), drawn("Arial", {0xB4, 0xB1})) << "drawn in a Latin face";
+    const std::vector<COLORREF> alpha = drawn("Symbol", {'a'});
+    EXPECT_NE(alpha, drawn("DejaVu Sans", {'a'}));
+    EXPECT_NE(alpha, drawn("Arial", {'a'}));
+    EXPECT_NE(alpha, drawn("Arial", {})) << "nothing drawn";
+}
+
 }  // namespace
 }  // namespace vistrel

@@ -52,6 +52,8 @@ TEST_P(LotusSamples, CellsAgreeWithAnIndependentReader) {
     holdAgreement(GetParam());
 }
 
+// ssconvert moves the cells of a release 4 sheet whose first cell lies past A1 up to A1, so release 4 is held
+// against LibreOffice, which keeps them where the file puts them.
 INSTANTIATE_TEST_SUITE_P(Formats, LotusSamples,
                          testing::Values(Format{"sheet/lotus-wks", "RF70WKS", Reader::Ssconvert, 1.0},
                                          Format{"sheet/lotus-wk1", "RF70WKS", Reader::Ssconvert, 1.0},
@@ -60,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, LotusSamples,
                                          Format{"sheet/works-sheet", "RF70WKS", Reader::Ssconvert, 1.0},
                                          Format{"sheet/works-database", "RF70WKS", Reader::Wks2csv, 1.0},
                                          Format{"sheet/lotus-wk3", "RF70WK3", Reader::Soffice, 0.994},
-                                         Format{"sheet/lotus-wk4", "RF70WK3", Reader::Ssconvert, 0.857},
+                                         Format{"sheet/lotus-wk4", "RF70WK3", Reader::Soffice, 0.965},
                                          Format{"sheet/quattro-pro-wb1", "RF70QPW", Reader::Soffice, 0.957},
                                          Format{"sheet/mac-works-2", "RF70MWKS", Reader::Soffice, 1.0}),
                          [](const testing::TestParamInfo<Format>& param) {

@@ -7,6 +7,9 @@
 #include "tests/filters/vector/chunk_records.h"
 #include "tests/support/bytes.h"
 #include "tests/support/filter_check.h"
+#include "tests/support/samples.h"
+#include "tests/support/trace.h"
+#include "tests/support/vector_image.h"
 
 namespace vistrel::test {
 namespace {
@@ -176,6 +179,33 @@ TEST(DrwFilter, ARoundedRectanglesCornerIsAThirdOfItsShorterSide) {
     EXPECT_EQ(round->word(5), 30);
 }
 
+// From header version 2 on, a long object record ends in an extension: a byte, a DWORD, the pen width, two bytes,
+// and where the object's origin lies in its box. The object turns about that origin, which goes to the box's
+// corner (dx, dy) plus (cx, cy); the header's scaling applies first.
+TEST(DrwFilter, AnExtendedObjectTurnsAboutItsOriginAndMovesItToItsBox) {
+    ByteBuilder own = filled();
+    own.u16le(0).u16le(0).u16le(201).u16le(92);
+    Record turned = object({.type = 10, .dx = 40, .dy = 982, .x2 = 92, .y2 = 201, .angle = 900, .sy = -101}, own);
+    ByteBuilder extension;
+    extension.u8(0).u32le(0xFFFFFF).u16le(5).u8(0).u8(0x1E).u16le(0).u16le(201).u16le(5).fill(13);
+    turned.data.insert(turned.data.end(), extension.bytes().begin(), extension.bytes().end());
+    ByteBuilder version;
+    version.u16le(2);
+    const std::vector<ChunkRecord> recs = records(drawing(2, {{33, version.bytes()}, turned}));
+    const auto placed =
+        std::find_if(recs.begin(), recs.end(), [](const ChunkRecord& r) { return r.id == SOVA_TRANSFORMS; });
+    ASSERT_NE(placed, recs.end());
+    ASSERT_EQ(placed->word(0), 2);  // the scaling, then the turn and the move
+    const auto entry = [&](int k, int field) { return placed->word(1 + 14 * k + field); };
+    EXPECT_EQ(entry(0, 0) & 0xFF, kTransformYY);
+    EXPECT_EQ(entry(0, 7), 100);  // yy: the box's height over the height of the points, 201 - 101
+    EXPECT_EQ(entry(0, 8), 201);
+    EXPECT_EQ(entry(1, 0) & 0xFF, kTransformRotation | kTransformOffsetX | kTransformOffsetY);
+    EXPECT_EQ(entry(1, 3), 40);
+    EXPECT_EQ(entry(1, 4), 982 + 201);
+    EXPECT_EQ(entry(1, 13), 900);
+}
+
 // Groups nest 16 deep and paths 24: a deeper bracket is not written, and every bracket written is closed.
 TEST(DrwFilter, NestingBeyondTheStacksWritesNoBracket) {
     std::vector<Record> list;
@@ -192,7 +222,7 @@ TEST(DrwFilter, ChunksAreMadeAgainAlike) {
     std::vector<Record> list = {group(4), path(17, 2), rectangle(0, 0, 40, 40), rectangle(10, 10, 20, 20)};
     for (const Record& r : polygon(300)) list.push_back(r);
     ByteBuilder text;
-    text.u16le(0).u16le(0).u16le(3).u16le(120).u16le(0).u16le(0).u16le(100).u16le(200).u16le(0).u8(1);
+    text.u16le(0).u8(0).u16le(3).u16le(120).u16le(0).u16le(0).u16le(100).u16le(200).u16le(0).u8(1);
     list.push_back(object({.type = 5, .style = 1}, text));
     list.push_back({8, Bytes{'A', 'b', 'c'}});
     list.push_back(rectangle(50, 50, 90, 90));
@@ -209,6 +239,76 @@ TEST(DrwFilter, ADrawingCutShortEnds) {
     file.resize(file.size() - 2);  // no end record
     const std::vector<ChunkRecord> recs = records(file);
     EXPECT_EQ(countOf(recs, SOVO_RECTANGLE), 1u);
+}
+
+// Where a picture's ink lies, in parts of its width and height; empty when it has none.
+struct InkBox {
+    double left = 1, top = 1, right = 0, bottom = 0;
+    bool empty() const { return right <= left; }
+};
+
+InkBox inkBox(const RgbImage& image) {
+    InkBox box;
+    for (std::size_t y = 0; y < image.height; ++y) {
+        for (std::size_t x = 0; x < image.width; ++x) {
+            const BYTE* p = &image.rgb[(y * image.width + x) * 3];
+            if (std::min({p[0], p[1], p[2]}) >= 160) continue;
+            box.left = std::min(box.left, double(x) / double(image.width));
+            box.right = std::max(box.right, double(x + 1) / double(image.width));
+            box.top = std::min(box.top, double(y) / double(image.height));
+            box.bottom = std::max(box.bottom, double(y + 1) / double(image.height));
+        }
+    }
+    return box;
+}
+
+// Drawings the programs wrote, on a page of 7 by 10 inches at 480 units to the inch: the box the ink lies in,
+// in parts of the page. Objects placed by their offsets, turned about their own origins and scaled by their
+// groups land where the programs put them; read wrongly they run off the page or pile up in a corner.
+TEST(DrwFilter, DrawingsOfTheProgramsLieWhereTheyWerePut) {
+    VISTREL_REQUIRE_SAMPLES();
+    struct Case {
+        const char* file;
+        InkBox ink;
+    };
+    const Case cases[] = {
+        {"pronomrw19-ARROW01D.DRW", {0.119, 0.048, 0.911, 0.952}},  // three columns of arrows down the page
+        {"pronomrw19-ASIA_D.DRW", {0.033, 0.135, 0.985, 0.806}},    // the map whole
+        {"pronomrw19-DRAW1-1.DRW", {0.205, 0.075, 0.813, 0.929}},   // a poster, its title and dolphin inside
+    };
+    constexpr int kWidth = 336;
+    constexpr double kNear = 0.02;
+    for (const Case& c : cases) {
+        const std::string path = samplesDirectory() + "/vector/micrografx/" + c.file;
+        const std::optional<RgbImage> image = drawVectorFile(kModule, path, kDrw, kWidth);
+        ASSERT_TRUE(image) << c.file;
+        EXPECT_EQ(image->height, 480u) << c.file;
+        const InkBox ink = inkBox(*image);
+        EXPECT_NEAR(ink.left, c.ink.left, kNear) << c.file;
+        EXPECT_NEAR(ink.top, c.ink.top, kNear) << c.file;
+        EXPECT_NEAR(ink.right, c.ink.right, kNear) << c.file;
+        EXPECT_NEAR(ink.bottom, c.ink.bottom, kNear) << c.file;
+    }
+}
+
+// A paragraph text of the later programs: "Testing" in a font 120 units (a quarter inch) to the em, upright and
+// left-top at its object's place.
+TEST(DrwFilter, ParagraphTextOfTheProgramsIsUprightAtItsSize) {
+    VISTREL_REQUIRE_SAMPLES();
+    const std::string path = samplesDirectory() + "/vector/micrografx/pronomrw19-SAMP3.DRW";
+    const std::string text = traceFile(kModule, path, {}, kDrw);
+    EXPECT_NE(text.find("<vector 0,0,3360,4800 @480x480"), std::string::npos) << text;
+    EXPECT_NE(text.find("<font Swiss h=-120 w=0 esc=0/0 weight=400 i=0 u=0"), std::string::npos) << text;
+    EXPECT_NE(text.find("<textout 840,1080 0 \"Testing\">"), std::string::npos) << text;
+    constexpr int kWidth = 1680;  // two units to the pixel
+    const std::optional<RgbImage> image = drawVectorFile(kModule, path, kDrw, kWidth);
+    ASSERT_TRUE(image);
+    const InkBox ink = inkBox(*image);
+    const double left = ink.left * 3360, top = ink.top * 4800, right = ink.right * 3360, bottom = ink.bottom * 4800;
+    EXPECT_NEAR(left, 840, 12);
+    EXPECT_GT(top, 1080);
+    EXPECT_NEAR(bottom - top, 0.93 * 120, 12);  // from the T's top to the g's tail
+    EXPECT_GT(right - left, 3 * (bottom - top)) << "the word is not across the page";
 }
 
 }  // namespace
