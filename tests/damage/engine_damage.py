@@ -46,8 +46,7 @@ TRACER_FAILED = b"LeakSanitizer has encountered a fatal error"
 TRIES = 2
 GOOD_STATUSES = (0, 1, 2)
 LARGEST_SEED = 4 << 20  # bytes; a larger file makes variants that only the slowest runs would take
-SKIPPED_NAMES = (".expected", ".tsv", ".md", ".txt", ".cpp", ".h", ".py")
-UNKNOWN_IDS = (0, 1999, 4001)
+SKIPPED_NAMES = (".expected", ".tsv", ".md", ".cpp", ".h", ".py")  # expectations, notes and fixture recipes
 
 
 @dataclass(frozen=True)
