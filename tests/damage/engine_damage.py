@@ -76,8 +76,17 @@ ROADS_OF_FAMILY = {
 }
 
 
+# The family of a sample that identification does not name, by the folder it sits in.
+FAMILY_OF_FOLDER = {"wordproc": "document", "sheet": "sheet", "database": "database", "vector": "drawing",
+                    "bitmap": "bitmap"}
+
+
 def family_of(format_id, path):
-    """The family of an undamaged file, from the format identification gives it; None for no family."""
+    """The family of an undamaged file, from the format identification gives it. A file it leaves unknown takes
+    its sample folder's family, or else is a document: a view shows an unknown file as its text."""
+    parts = Path(path).parts
+    if format_id in (0, 1999, 4001):
+        return FAMILY_OF_FOLDER.get(parts[1], "document") if parts[0] == "samples" else "document"
     if 1000 <= format_id <= 1099 or format_id in (1800, 1801, 4000):
         return "document"
     if 1200 <= format_id <= 1299:
@@ -87,13 +96,12 @@ def family_of(format_id, path):
     if 1802 <= format_id <= 1804:
         return "archive"
     if 1500 <= format_id <= 1599 or 5000 <= format_id <= 5004:
-        parts = set(Path(path).parts)
-        if parts & {"vector", "cgm", "wmf"}:
+        if set(parts) & {"vector", "cgm", "wmf"}:
             return "drawing"
         if "bitmap" in parts:
             return "bitmap"
         return "picture"
-    return None
+    return None  # a format of no family shown here: sound, video, forms
 
 
 @dataclass
