@@ -134,12 +134,13 @@ std::uint64_t cellsRead(const test::ChunkerRun& run, std::size_t steps) {
 }
 
 // Reads ahead as a view does, within the bounds of one input: a damaged extent (a cell far down, a long run of
-// empty rows) would otherwise cost millions of empty cells within the steps allowed.
+// empty rows) would otherwise cost millions of empty cells within the steps allowed. Reading stops once it has
+// passed the sections shown, whose cells alone are counted.
 void readAhead(test::ChunkerRun& run) {
-    constexpr std::uint64_t kCellsRead = 1 << 20;
+    constexpr std::uint64_t kCellsRead = 1 << 19;
     constexpr std::size_t kStepsBetweenCounts = 16;
     for (std::size_t k = 1; k <= kReadSteps; ++k) {
-        if (!run.step()) return;
+        if (!run.step() || CHLOCKSECTIONINFO(run.block(), kSections)) return;
         if (k % kStepsBetweenCounts == 0 && cellsRead(run, k) > kCellsRead) return;
     }
 }

@@ -86,18 +86,31 @@ public:
             block_ = {};
         }
         chunker_ = static_cast<bool>(block_);
-        if (chunker_) step();
+        if (!chunker_) return;
+        // A first step that throws leaves no destructor to run, so what is open is let go here.
+        try {
+            step();
+        } catch (...) {
+            close();
+            throw;
+        }
     }
-    ~IdentifiedFile() override {
-        if (chunker_) CHDEINIT(block_);
-        if (block_) QXFACLOSE(block_);
-        if (file_) _lclose(file_);
-        if (store_) CACLOSESTORE(store_);
-    }
+    ~IdentifiedFile() override { close(); }
     HGLOBAL block() const override { return block_; }
     WORD formatId() const override { return id_; }
 
 private:
+    void close() {
+        if (chunker_) CHDEINIT(block_);
+        if (block_) QXFACLOSE(block_);
+        if (file_) _lclose(file_);
+        if (store_) CACLOSESTORE(store_);
+        chunker_ = false;
+        block_ = {};
+        file_ = {};
+        store_ = {};
+    }
+
     WORD id_ = 0;
     HSTORE store_{};
     HFILE file_{};

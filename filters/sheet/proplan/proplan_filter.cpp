@@ -58,6 +58,12 @@ bool isCellRecord(int type) {
     return type >= kNumber && type <= kText;
 }
 
+// Rows are signed words at the start of row and cell records. A negative row lies before every position the walk
+// reaches, so its record is never shown and sets no extent.
+bool hasNegativeRow(const Body& body) {
+    return body.s16(0) < 0;
+}
+
 struct Record {
     int type = kEndOfFile;
     long head = 0;
@@ -187,7 +193,7 @@ private:
             defaultWidth_ = std::clamp<BYTE>(b.u8(2), 3, 100);
         } else if (r.type == kRowRecord && length >= 7) {
             if (firstRow_ < 0) firstRow_ = r.head;
-            if (b.u16(0) > 0) rowAboveZero_ = true;
+            if (b.s16(0) > 0) rowAboveZero_ = true;
             const BYTE indent = b.u8(4);
             if (indent < kMaxRowLabelWidth) {
                 const std::size_t text = textOf(r.body, 5, kMaxRowLabelWidth - indent).size();
@@ -230,9 +236,10 @@ private:
             if (!isCellRecord(r.type)) continue;
             const Body b = r.view();
             if (r.body.size() < 4 || b.u8(3) != k) continue;
-            const DWORD row = b.u16(0);
             const BYTE column = b.u8(2);
             largestColumn_ = std::max<WORD>(largestColumn_, column);
+            if (hasNegativeRow(b)) continue;
+            const DWORD row = b.u16(0);
             CellEntry& e = cells_[key(row, column)];
             if (r.type == kCellFormat) {
                 if (r.body.size() == 7 && e.values.empty()) e.format = b.u16(4);
@@ -247,7 +254,7 @@ private:
         if (firstRow_ < 0) return;
         in.seek(firstRow_);
         for (Record r = readRecord(); r.type != kEndOfFile && r.type <= 11; r = readRecord()) {
-            if (r.type != kRowRecord || r.body.size() < 7) continue;
+            if (r.type != kRowRecord || r.body.size() < 7 || hasNegativeRow(r.view())) continue;
             const WORD row = r.view().u16(0);
             rows_.emplace(row, RowRecord{r.view().u16(2), r.head});
             lastRow_ = std::max<DWORD>(lastRow_, row);

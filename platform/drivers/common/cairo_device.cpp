@@ -27,6 +27,12 @@ gdi::Colour fromPixel(uint32_t p) {
     return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
 }
 
+// A surface that Cairo could not make, or that a failed drawing left in error, is never a source: Cairo loses
+// the pattern it makes for it and leaves the context it is set on in error, drawing nothing more.
+bool usable(cairo_surface_t* surface) {
+    return cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+}
+
 }  // namespace
 
 CairoDevice::CairoDevice(cairo_surface_t* surface, gdi::DeviceInfo info, double pixelScale)
@@ -633,7 +639,7 @@ bool CairoDevice::blit(const RECT& d, Device* source, POINT from, SIZE size, DWO
     const BYTE op = gdi::RopIndex(rop);
     const bool usesSource = gdi::RopUsesSource(op);
     auto* src = usesSource && source ? static_cast<cairo_surface_t*>(source->raster()) : nullptr;
-    if (usesSource && (!src || size.cx <= 0 || size.cy <= 0)) return false;
+    if (usesSource && (!src || !usable(src) || size.cx <= 0 || size.cy <= 0)) return false;
     if (IsRectEmpty(d)) return true;
     const int dw = d.right - d.left, dh = d.bottom - d.top;
     // What Cairo draws itself, on every surface: the operations that ignore the destination.
@@ -710,6 +716,10 @@ void CairoDevice::scroll(const RECT& area, int dx, int dy) {
     settle();
     const int w = area.right - area.left, h = area.bottom - area.top;
     cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    if (!usable(copy)) {
+        cairo_surface_destroy(copy);
+        return;
+    }
     cairo_t* c = cairo_create(copy);
     cairo_set_source_surface(c, surface_, -area.left, -area.top);
     cairo_paint(c);

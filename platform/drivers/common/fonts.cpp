@@ -146,6 +146,14 @@ int rounded(double v) {
     return static_cast<int>(std::lround(v));
 }
 
+// FreeType sets no size of 65536 pixels or more, and Cairo does not free the scaled font it began for a size that
+// FreeType refuses; a font that large is not made.
+bool sizeable(double em, double width, const cairo_matrix_t& ctm) {
+    constexpr double kLargestPixels = 65535;
+    const double scale = std::max(std::hypot(ctm.xx, ctm.yx), std::hypot(ctm.xy, ctm.yy));
+    return std::max(em, width) * scale <= kLargestPixels;
+}
+
 }  // namespace
 
 const CairoFont::GlyphMask& CairoFont::mask(unsigned char c) const {
@@ -230,16 +238,20 @@ std::shared_ptr<gdi::DeviceFont> FontMaker::make(const gdi::FontRequest& r) {
     if (!face) return nullptr;
     // A positive height is the cell (ascent + descent); a negative one the character height (the em).
     constexpr int kDefaultEm = 12;
-    double em = r.height < 0 ? -r.height : r.height == 0 ? kDefaultEm : r.height;
+    double em = r.height < 0 ? -static_cast<double>(r.height) : r.height == 0 ? kDefaultEm : r.height;
     if (r.height > 0) {
         cairo_scaled_font_t* probe = scaledFont(face, 100, 0, ctm_);
         cairo_font_extents_t e;
         cairo_scaled_font_extents(probe, &e);
         cairo_scaled_font_destroy(probe);
-        if (e.ascent + e.descent > 0) em = r.height * 100 / (e.ascent + e.descent);
+        if (e.ascent + e.descent > 0) em = r.height * 100.0 / (e.ascent + e.descent);
     }
     // A width asked for sets the glyphs' width; otherwise the aspect stretches the em.
     const double width = r.width > 0 ? r.width * 2.0 : r.aspect > 0 && r.aspect != 1.0 ? em * r.aspect : 0;
+    if (!sizeable(em, width, ctm_)) {
+        cairo_font_face_destroy(face);
+        return nullptr;
+    }
     cairo_scaled_font_t* font = scaledFont(face, em, width, ctm_);
     cairo_font_face_destroy(face);
     if (cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) {

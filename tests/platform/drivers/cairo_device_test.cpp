@@ -135,5 +135,22 @@ TEST(CairoPixels, FillsAreWhatCairoDraws) {
     }
 }
 
+// A bitmap whose surface Cairo could not make copies nothing, and the device it is copied to draws on: Cairo
+// would otherwise lose the pattern it makes for the surface and leave the device's context in error.
+TEST(CairoPixels, SourceInErrorIsNoSource) {
+    cairo_surface_t* failed = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 40000, 8);
+    ASSERT_NE(cairo_surface_status(failed), CAIRO_STATUS_SUCCESS);
+    gdi::DeviceInfo info;
+    info.width = 40000;
+    info.height = 8;
+    CairoDevice source(failed, info);
+    cairo_surface_destroy(failed);
+    Canvas drawn(CAIRO_FORMAT_ARGB32);
+    EXPECT_FALSE(drawn.device.blit(RECT{0, 0, 8, 8}, &source, {0, 0}, {8, 8}, 0x00CC0020, {}, {}, {}));
+    const auto before = drawn.rgb();
+    drawn.device.fill(RECT{0, 0, kWidth, kHeight}, gdi::Brush{gdi::Brush::Style::Solid, 0x00336699}, {});
+    EXPECT_NE(drawn.rgb(), before);
+}
+
 }  // namespace
 }  // namespace vistrel::drivers

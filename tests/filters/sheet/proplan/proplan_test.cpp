@@ -160,6 +160,18 @@ TEST(ProPlanFilter, FirstRecordAndEmptyFiles) {
     EXPECT_EQ(readCellGrid("RF67PPL", longText.path()).sheets.at(0).at(1, 1).text, std::string(251, 'z'));
 }
 
+// Rows are signed: a row record or cell of a negative row is never reached, rather than standing 65,000 rows
+// down, though its column still counts.
+TEST(ProPlanFilter, NegativeRowsAreNeverShown) {
+    const TempFile f(file({rowRecord(0xFFFE, 0, 0, "Below"), number(0xFF60, 4, 0, 3), number(2, 1, 0, 5)}));
+    const CellGrid grid = readCellGrid("RF67PPL", f.path());
+    ASSERT_TRUE(grid.ended);
+    const GridSheet& s = grid.sheets.at(0);
+    EXPECT_EQ(s.rows.size(), 3u);
+    EXPECT_EQ(s.columns.size(), 5u);
+    EXPECT_EQ(*s.at(2, 1).number(), 5);
+}
+
 TEST(ProPlanFormats, FormatWordsAndDateStyles) {
     using proplan::Shown;
     const proplan::DateTimeStyles styles = proplan::stylesOf(4, 2, 2, 2);
