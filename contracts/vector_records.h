@@ -27,6 +27,9 @@ enum VectorHeaderFlags : WORD {
     kVectorFreeColours = 0x01,  // colours come as they appear: a dynamic palette on a palette display
     kVectorYUp = 0x04,
     kVectorXLeft = 0x08,
+    // The box's far edges are points of the drawing, as a plotter's frame is: they fall on a picture's last
+    // pixels rather than one past them.
+    kVectorEdgesOnPicture = 0x10,
 };
 
 // Attribute records: they stay in force until changed, across chunks, for the rest of a playback pass.

@@ -177,7 +177,7 @@ LRESULT drawGraphic(EngineInstanceHeader& header, GraphicDrawRecord& r) {
             if (viewport.y < rh) origin.y += (rh - viewport.y) / 2;
         }
         const SavedDc saved(target);
-        mapDrawing(target, d, viewport, origin);
+        mapDrawing(target, d, mode == PlayMode::Metafile ? viewport : d.pictureViewport(viewport), origin);
         const RECT clipBox{base.x, base.y, base.x + rw, base.y + rh};
         clipTo(target, clipBox);
         DynamicPalette dynamic;  // the picture's own, for this call
@@ -266,7 +266,7 @@ void VectorView::paintFullScreen(HWND popup) {
             origin = POINT{0, static_cast<int>((sh - viewport.y) / 2)};
         }
         const SavedDc saved(dc);
-        mapDrawing(dc, d, viewport, origin);
+        mapDrawing(dc, d, d.pictureViewport(viewport), origin);
         drawWhole(dc, PlayMode::Screen, std::nullopt);
     }
     EndPaint(popup, &ps);

@@ -50,6 +50,13 @@ struct Drawing {
     // The window extents that map the drawing the right way up.
     POINT windowExtent() const { return POINT{width * signs.x, height * signs.y}; }
     POINT origin() const { return POINT{box.left, box.top}; }
+    // The viewport extents that map the box onto a picture of `size` pixels: the whole picture, or from its first
+    // pixel to its last when the box's far edges are points of the drawing. A side of one pixel stays as it is.
+    POINT pictureViewport(POINT size) const {
+        if (!(flags & kVectorEdgesOnPicture)) return size;
+        const auto last = [](int e) { return e > 1 ? e - 1 : e; };
+        return POINT{last(size.x), last(size.y)};
+    }
 };
 
 // One record of a chunk.

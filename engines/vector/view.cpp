@@ -116,7 +116,8 @@ void VectorView::setMapping(HDC dc) const {
     const POINT e = d.windowExtent();
     SetMapMode(dc, MM_ANISOTROPIC);
     SetWindowExt(dc, e.x ? e.x : 1, e.y ? e.y : 1);
-    SetViewportExt(dc, scale_.viewport.x ? scale_.viewport.x : 1, scale_.viewport.y ? scale_.viewport.y : 1);
+    const POINT v = d.pictureViewport(scale_.viewport);
+    SetViewportExt(dc, v.x ? v.x : 1, v.y ? v.y : 1);
     SetWindowOrg(dc, d.box.left, d.box.top);
     SetViewportOrg(dc, -scroll_.x, -scroll_.y);
 }

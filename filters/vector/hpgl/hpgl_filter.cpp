@@ -151,7 +151,8 @@ private:
         header_.left = header_.bottom = 0;
         header_.top = header_.right = static_cast<SHORT>(kDefaultP2);
         header_.unitsX = header_.unitsY = kUnitsPerInch;
-        header_.flags = kVectorFreeColours | kVectorYUp;
+        header_.flags =
+            kVectorFreeColours | kVectorYUp | kVectorEdgesOnPicture;  // the frame's corners are on the paper
         in.seek(0);
         PlotterInput p(in);
         bool turned = false;  // an RO of a quarter turn came first: the frame stands the other way

@@ -1035,6 +1035,25 @@ TEST(VectorEngine, LinesAlongTheDrawingsEdgesArePrinted) {
     EXPECT_TRUE(inkNear(left + 900, bottom, false)) << "bottom";
 }
 
+// A drawing whose box's far edges are points of it, as a plot's frame is, draws a line along them on the last
+// row and column of a picture; any other drawing's far edges lie one pixel past the picture, as a fill's do.
+TEST(VectorEngine, FarEdgesThatArePointsOfTheDrawingFallOnThePicture) {
+    for (const bool edgesOnPicture : {true, false}) {
+        VectorScript script(header(0, 0, 200, 100, edgesOnPicture ? kVectorEdgesOnPicture : 0));
+        script.pen(RGB(0, 0, 0), 1);
+        script.record(SOVO_LINE, VectorLine{{0, 100}, {200, 100}});
+        script.record(SOVO_LINE, VectorLine{{200, 0}, {200, 100}});
+        TempFile file(script.bytes(), "far-edges.vrec");
+        Host host(scriptModule(), file.path(), kTestDrawing);
+        host.run().readAll();
+        const Pixels p = drawThrough1343(host.block(), kTestDrawing, 201, 101);
+        ASSERT_EQ(p.width, 201);
+        ASSERT_EQ(p.height, 101);
+        EXPECT_EQ(GetRValue(p.at(100, 100)) < 128, edgesOnPicture) << "the bottom edge, " << edgesOnPicture;
+        EXPECT_EQ(GetRValue(p.at(200, 50)) < 128, edgesOnPicture) << "the right edge, " << edgesOnPicture;
+    }
+}
+
 TEST(VectorEngine, TheClipboardOptionsDialogSetsTheFormatsByItsBoxes) {
     const EngineProc proc = engineProc();
     setOptions(EngineOptions{});
