@@ -33,13 +33,6 @@ void mapDrawing(HDC dc, const Drawing& d, POINT viewport, POINT viewportOrigin) 
     SetViewportOrg(dc, viewportOrigin.x, viewportOrigin.y);
 }
 
-// The drawing's box holds both its edges: on paper its width runs from the first dot of the part to the last,
-// so that a line along the right or bottom edge is printed rather than falling one dot past the part.
-POINT toLastPixel(POINT extent) {
-    const auto last = [](int e) { return e > 1 ? e - 1 : e; };
-    return POINT{last(extent.x), last(extent.y)};
-}
-
 long long scaled(long long v, long long mul, long long div) {
     return div ? v * mul / div : 0;
 }
@@ -100,7 +93,7 @@ LRESULT VectorView::print(PrintRecord* record, HDC recordInto) {
                 for (const RECT& bar : bars) FillRect(target, &bar, black);
             }
             // A recorded print is a picture of the part's own size, like a drawing through 1343.
-            mapDrawing(target, d, mode == PlayMode::Metafile ? viewport : toLastPixel(viewport),
+            mapDrawing(target, d, mode == PlayMode::Metafile ? viewport : d.pictureViewport(viewport),
                        POINT{pageOrigin.x - partOrigin.x, pageOrigin.y - partOrigin.y});
             if (mode != PlayMode::Metafile) {
                 clipTo(target, clipBox);

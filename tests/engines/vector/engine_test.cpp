@@ -1008,8 +1008,9 @@ TEST(VectorEngine, PrintsTheDrawingOnThePageWithItsAspectOrStretchedAndWithItsBo
 
 // Lines along the four edges of the drawing's box are all printed: the far ones fall on the last dots of the
 // printed part, not past it.
+// A drawing whose far edges are points of it, as a plot's frame is.
 TEST(VectorEngine, LinesAlongTheDrawingsEdgesArePrinted) {
-    VectorScript script(header(0, 0, 200, 100));
+    VectorScript script(header(0, 0, 200, 100, kVectorEdgesOnPicture));
     script.pen(RGB(0, 0, 0), 1);
     for (const VectorLine& line : {VectorLine{{0, 0}, {200, 0}}, VectorLine{{0, 100}, {200, 100}},
                                    VectorLine{{0, 0}, {0, 100}}, VectorLine{{200, 0}, {200, 100}}})
