@@ -80,8 +80,11 @@ public:
 
     void read() {
         while (saved.row < height_) {
-            nextRow();
-            bitmap::packPixels(pixels_, bits_, line_);
+            // Past the end of the data every row is the same row of colour 0: it is packed once, so that a
+            // damaged header claiming a huge picture costs a copy a row.
+            const bool blank = nextRow();
+            if (!blank || !lineBlank_) bitmap::packPixels(pixels_, bits_, line_);
+            lineBlank_ = blank;
             out.putScanLine(line_.data());
             const std::size_t row = saved.row++;
             const bool more = row + 1 == height_ && findNextImage();
@@ -189,15 +192,18 @@ private:
         checkpoints_.push_back({decoderRow_, in.tell(), data_.state(), lzw_});
     }
 
-    void nextRow() {
+    // Decodes the next row into pixels_; true when it lies past the end of the data, all of colour 0.
+    bool nextRow() {
         keepCheckpoint();
         const std::size_t r = decoderRow_++;
         if (interlaced_ && r % 2 == 0) {
             const auto from = evenRows_.begin() + static_cast<long>(evenRowIndex(r) * width_);
             std::copy_n(from, width_, pixels_.begin());
-        } else {
-            lzw_.decode(data_, pixels_);
+            return false;
         }
+        const bool blank = lzw_.ended();
+        lzw_.decode(data_, pixels_);
+        return blank;
     }
 
     ColourTable global_;
@@ -218,6 +224,7 @@ private:
     std::vector<Checkpoint> checkpoints_;  // of the decoder's image, by row
     long decoderImage_ = -1;
     std::size_t decoderRow_ = 0;
+    bool lineBlank_ = false;  // line_ holds the packed row of colour 0 that follows the end of the data
     std::vector<BYTE> evenRows_;
     std::vector<BYTE> pixels_;  // one byte a pixel
     std::vector<BYTE> line_;

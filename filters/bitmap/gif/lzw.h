@@ -39,6 +39,8 @@ public:
     void start(unsigned minimumCodeSize);
     // Fills the row with the next pixels; where the data ends first the rest is 0.
     void decode(SubBlocks& data, std::span<BYTE> row);
+    // Whether the data has ended and every pixel from here on is 0.
+    bool ended() const { return ended_ && stack_.empty(); }
 
 private:
     static constexpr unsigned kMaxCodes = 4096;
