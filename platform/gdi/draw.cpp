@@ -98,6 +98,51 @@ void paintRect(Context& c, const RECT& r, const gdi::Pen& pen) {
     }
 }
 
+// The device's pixels: all that a mixing pen can reach.
+RECT deviceArea(const Context& c) {
+    const gdi::DeviceInfo info = c.device->info();
+    return RECT{0, 0, info.width, info.height};
+}
+
+long long floorDivide(long long a, long long b) {
+    const long long q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// Mixes each pixel of the line from a to b (b not drawn) once, stepping along its long axis and taking a step
+// along the short one as the error term says. Only the steps whose pixel lies across the device are taken, from
+// the error term worked out at the first of them: it stays within a window one step wide, which fixes how many
+// short steps came before. A damaged picture may ask for a line billions of pixels long.
+void mixLine(Context& c, POINT a, POINT b, const gdi::Brush& colour) {
+    const long long dx = std::llabs(0LL + b.x - a.x), dy = -std::llabs(0LL + b.y - a.y);
+    const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+    const bool alongX = dx >= -dy;
+    const long long steps = alongX ? dx : -dy;
+    const RECT area = deviceArea(c);
+    const long long start = alongX ? a.x : a.y, low = alongX ? area.left : area.top;
+    const long long high = alongX ? area.right : area.bottom;
+    const int forward = alongX ? sx : sy;
+    const long long first = std::max(0LL, forward > 0 ? low - start : start - (high - 1));
+    const long long last = std::min(steps, forward > 0 ? high - start : start - low + 1);
+    if (first >= last) return;
+    long long err = dx + dy, across;
+    if (alongX) {
+        across = floorDivide(dx / 2 + dy - err - first * dy, dx) + 1;
+        err += first * dy + across * dx;
+    } else {
+        across = floorDivide(err + first * dx - (dy / 2 + dx), -dy) + 1;
+        err += first * dx + across * dy;
+    }
+    long long x = a.x + sx * (alongX ? first : across), y = a.y + sy * (alongX ? across : first);
+    for (long long k = first; k < last; ++k) {
+        const int px = static_cast<int>(x), py = static_cast<int>(y);
+        mixRect(c, RECT{px, py, px + 1, py + 1}, colour);
+        const long long e2 = 2 * err;
+        if (e2 >= dy) err += dy, x += sx;
+        if (e2 <= dx) err += dx, y += sy;
+    }
+}
+
 // A line in device pixels from a to b, b not drawn.
 void deviceLine(Context& c, POINT a, POINT b, const gdi::Pen& pen) {
     if (pen.style == gdi::Pen::Style::Null) return;
@@ -110,18 +155,7 @@ void deviceLine(Context& c, POINT a, POINT b, const gdi::Pen& pen) {
         return;
     }
     if (inverting(c)) {
-        // Step along the line and mix each pixel once.
-        const int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
-        const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-        int err = dx + dy;
-        POINT p = a;
-        const gdi::Brush colour = solid(pen.colour);
-        while (p != b) {
-            mixRect(c, RECT{p.x, p.y, p.x + 1, p.y + 1}, colour);
-            const int e2 = 2 * err;
-            if (e2 >= dy) err += dy, p.x += sx;
-            if (e2 <= dx) err += dx, p.y += sy;
-        }
+        mixLine(c, a, b, solid(pen.colour));
         return;
     }
     const POINT points[] = {a, b};
@@ -188,7 +222,9 @@ void devicePolygon(Context& c, std::span<const POINT> points, std::span<const in
     }
     // Mixing: the pixels of the inside (those a fill covers) and then each outline, closed, pixel by pixel.
     if (brush.style != gdi::Brush::Style::Null) {
-        const Region inside = Region::fromOutlines(points, counts, fillMode(c) == gdi::FillMode::Winding);
+        const RECT area = deviceArea(c);
+        const Region inside =
+            Region::fromOutlines(points, counts, fillMode(c) == gdi::FillMode::Winding, PixelRows{area.top, area.bottom});
         for (const RECT& r : inside.rects()) mixRect(c, r, brush);
     }
     std::size_t at = 0;

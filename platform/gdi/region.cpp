@@ -146,7 +146,7 @@ void rowSpans(const std::vector<const Edge*>& active, double y, bool winding, st
 
 }  // namespace
 
-Region Region::fromOutlines(std::span<const POINT> points, std::span<const int> counts, bool winding) {
+Region Region::fromOutlines(std::span<const POINT> points, std::span<const int> counts, bool winding, PixelRows within) {
     std::vector<Edge> edges = edgesOf(points, counts);
     if (edges.empty()) return Region();
     std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
@@ -156,8 +156,8 @@ Region Region::fromOutlines(std::span<const POINT> points, std::span<const int> 
         top = std::min(top, static_cast<int>(std::floor(e.y0)));
         bottom = std::max(bottom, static_cast<int>(std::ceil(e.y1)));
     }
-    top = std::max(top, -kLimit);
-    bottom = std::min(bottom, kLimit);
+    top = std::max({top, -kLimit, within.top});
+    bottom = std::min({bottom, kLimit, within.bottom});
     // Rows with the same spans as the row above extend its rectangles downwards.
     std::vector<RECT> rects;
     std::vector<std::pair<int, int>> spans, previous;

@@ -1,6 +1,7 @@
 // Regions: sets of pixels held as disjoint rectangles, for clipping and update areas.
 #pragma once
 
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -38,6 +39,12 @@ VISTREL_EXPORT void InflateRect(RECT* r, int dx, int dy);
 VISTREL_EXPORT BOOL PtInRect(const RECT& r, POINT p);
 VISTREL_EXPORT BOOL EqualRect(const RECT& a, const RECT& b);
 
+// A band of pixel rows, from top up to bottom.
+struct PixelRows {
+    int top = std::numeric_limits<int>::min();
+    int bottom = std::numeric_limits<int>::max();
+};
+
 // A region as disjoint, non-empty rectangles. Every operation keeps them disjoint, so that painting each
 // rectangle once touches each pixel once (which an inversion relies on).
 class VISTREL_EXPORT Region {
@@ -48,7 +55,9 @@ public:
     static Region fromDisjoint(std::vector<RECT> rects);
     // The pixels whose centres lie inside the outlines (counts gives the points of each; empty: one outline),
     // by odd crossings or, with winding set, by a nonzero winding number: the pixels a polygon fill covers.
-    static Region fromOutlines(std::span<const POINT> points, std::span<const int> counts, bool winding);
+    // Only the rows within `within` are taken, so that an outline far larger than the device costs its rows.
+    static Region fromOutlines(std::span<const POINT> points, std::span<const int> counts, bool winding,
+                               PixelRows within = {});
 
     bool empty() const { return rects_.empty(); }
     std::span<const RECT> rects() const { return rects_; }

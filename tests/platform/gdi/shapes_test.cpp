@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdlib>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -281,6 +283,57 @@ TEST(Shapes, AnInvertingOutlineDrawnTwiceRestoresEveryPixel) {
         Arc(c.dc, 4, 4, 36, 36, 36, 20, 20, 4);
     }
     EXPECT_EQ(c.pixels(), before);
+}
+
+// The pixels a plain stepping of the whole line from a to b (b left out) gives, kept to the canvas.
+std::vector<POINT> steppedLine(POINT a, POINT b, int width, int height) {
+    std::vector<POINT> pixels;
+    const long long dx = std::llabs(0LL + b.x - a.x), dy = -std::llabs(0LL + b.y - a.y);
+    const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+    long long err = dx + dy;
+    for (POINT p = a; p.x != b.x || p.y != b.y;) {
+        if (p.x >= 0 && p.y >= 0 && p.x < width && p.y < height) pixels.push_back(p);
+        const long long e2 = 2 * err;
+        if (e2 >= dy) err += dy, p.x += sx;
+        if (e2 <= dx) err += dx, p.y += sy;
+    }
+    return pixels;
+}
+
+TEST(Shapes, AnInvertingLineOrFillFarBeyondTheDeviceMixesOnlyWhatItCrosses) {
+    Canvas c(40, 40);
+    SetROP2(c.dc, R2_NOT);
+    // Lines of every direction that enter and leave the canvas, mixing the pixels the whole line steps over.
+    const std::pair<POINT, POINT> lines[] = {
+        {{-5000, 3}, {5000, 30}},   {{5000, 30}, {-5000, 3}},  {{7, -6000}, {33, 6000}}, {{33, 6000}, {7, -6000}},
+        {{-900, -900}, {900, 900}}, {{-3, 45}, {45, -4}},      {{20, -10}, {21, 4000}},  {{-4000, 17}, {39, 18}},
+        {{0, 0}, {39, 39}},         {{-100, 200}, {-50, -300}}};
+    for (const auto& [a, b] : lines) {
+        PatBlt(c.dc, 0, 0, 40, 40, WHITENESS);
+        MoveTo(c.dc, a.x, a.y);
+        LineTo(c.dc, b.x, b.y);
+        std::vector<COLORREF> want(40 * 40, kWhite);
+        for (const POINT p : steppedLine(a, b, 40, 40)) want[p.y * 40 + p.x] = kBlack;
+        EXPECT_EQ(c.pixels(), want) << a.x << "," << a.y << " to " << b.x << "," << b.y;
+    }
+    // A line two billion pixels long mixes one pixel a column, on the line, and ends at once.
+    PatBlt(c.dc, 0, 0, 40, 40, WHITENESS);
+    MoveTo(c.dc, -1'000'000'000, -500'000'000);
+    LineTo(c.dc, 1'000'000'000, 500'000'030);
+    for (int x = 0; x < 40; ++x) {
+        const int y = 15 + x / 2;  // the line through (0, 15) with a slope of a half, to within its rounding
+        EXPECT_EQ(c.count([x](int px, int, COLORREF p) { return px == x && p == kBlack; }), 1) << "column " << x;
+        EXPECT_TRUE(c.at(x, y) == kBlack || c.at(x, y - 1) == kBlack || c.at(x, y + 1) == kBlack) << "column " << x;
+    }
+    // A filled triangle whose corners lie a billion pixels out covers the canvas: every pixel is mixed once.
+    PatBlt(c.dc, 0, 0, 40, 40, WHITENESS);
+    SelectObject(c.dc, HBRUSH(GetStockObject(BLACK_BRUSH)));
+    SelectObject(c.dc, HPEN(GetStockObject(NULL_PEN)));
+    const POINT huge[] = {{-1'000'000'000, -1'000'000'000}, {1'000'000'000, -1'000'000'000}, {0, 1'000'000'000}};
+    Polygon(c.dc, huge, 3);
+    EXPECT_EQ(c.count([](int, int, COLORREF p) { return p == kBlack; }), 40 * 40);
+    SelectObject(c.dc, HBRUSH(GetStockObject(WHITE_BRUSH)));
+    SelectObject(c.dc, HPEN(GetStockObject(BLACK_PEN)));
 }
 
 }  // namespace
