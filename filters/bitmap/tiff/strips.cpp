@@ -189,7 +189,9 @@ bool StripReader::decodeFileRow(std::size_t r, FaxState& fax) {
         above_.assign(page_->width, 0);
     } else if (above_.size() != page_->width) {
         above_.assign(page_->width, 0);
-        for (std::size_t x = 0; x < page_->width; ++x) above_[x] = fax.above[x / 8] >> (7 - x % 8) & 1;
+        // Only a two-dimensional coding reads the row above, and its rows fit what the save data keeps.
+        const std::size_t kept = std::min<std::size_t>(page_->width, fax.above.size() * 8);
+        for (std::size_t x = 0; x < kept; ++x) above_[x] = fax.above[x / 8] >> (7 - x % 8) & 1;
     }
     const bool ok = fax_->decodeRow(strip_, fax.position, above_, fileRow_);
     std::copy_n(fileRow_.begin(), std::min(fileRow_.size(), fax.above.size()), fax.above.begin());

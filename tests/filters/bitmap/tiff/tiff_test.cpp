@@ -171,5 +171,36 @@ TEST(TiffFilter, StripsTallerThanABandAreCutIntoBandsInTheirOrder) {
     }
 }
 
+TEST(TiffFilter, OneDimensionalFaxWiderThanTheKeptRowIsReadWholeAndMadeAgain) {
+    if (!decoderAvailable("pamtotiff x")) GTEST_SKIP() << "skipped: pamtotiff is not installed";
+    // 13000 pixels a row: wider than the row above that two-dimensional coding keeps, which a one-dimensional
+    // coding has no need of. One strip, so that chunks made again start inside it.
+    constexpr std::size_t kWidth = 13000, kHeight = 120;
+    std::string pbm = "P4\n" + std::to_string(kWidth) + " " + std::to_string(kHeight) + "\n";
+    RgbImage picture{kWidth, kHeight, {}};
+    for (std::size_t y = 0; y < kHeight; ++y) {
+        std::string row((kWidth + 7) / 8, '\0');
+        for (std::size_t x = 0; x < kWidth; ++x) {
+            const bool black = (x / 50 + y / 10) % 3 == 0 || x == kWidth - 1 - y;
+            if (black) row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
+            for (int k = 0; k < 3; ++k) picture.rgb.push_back(black ? 0 : 255);
+        }
+        pbm += row;
+    }
+    const TempFile bits(pbm, "page.pbm");
+    for (const char* options : {"-g3 -rowsperstrip 120", "-g3 -2d -rowsperstrip 120"}) {
+        const TempFile file(commandOutput(std::string("pamtotiff ") + options + " " + shellQuoted(bits.path())),
+                            "fax.tif");
+        const RenderedFile r = renderBitmaps("RF70TIF6", file.path());
+        if (std::string(options).find("-2d") != std::string::npos) {
+            EXPECT_TRUE(r.images.empty()) << "a two-dimensional page this wide is refused";
+            continue;
+        }
+        ASSERT_EQ(r.images.size(), 1u) << options;
+        EXPECT_EQ(firstDifference(r.images[0], picture), "") << options;
+        for (const std::string& fault : checkChunker("RF70TIF6", file.path())) ADD_FAILURE() << fault;
+    }
+}
+
 }  // namespace
 }  // namespace vistrel::test
