@@ -483,7 +483,8 @@ CairoDevice::Blend::Mixes& CairoDevice::Blend::of(uint32_t colour, uint32_t back
 // would give, without its cost for every run. False: Cairo draws it. Runs of decoded characters (double-byte
 // text) are left to Cairo, since the masks are made for single bytes.
 bool CairoDevice::textIntoPixels(const gdi::TextRun& run, const CairoFont& font, double end) {
-    constexpr int kLargestFastFont = 512;
+    // Larger text is left to Cairo, which draws only the glyphs that reach the device.
+    constexpr int kLargestFastFont = 128;
     const gdi::FontMetricsInfo& m = font.metrics();
     if (!run.characters.empty() || !drawsPixels() || m.height > kLargestFastFont || !whole(run.x) ||
         !whole(run.baseline) || !whole(end))

@@ -220,6 +220,8 @@ const CairoFont::GlyphMask& CairoFont::mask(unsigned char c) const {
             }
         }
     }
+    // The coverage, and the tinted copy a run makes of it.
+    if (maskBytes_) *maskBytes_ += m.coverage.size() * (1 + sizeof(uint32_t));
     held = std::move(made);
     return *held;
 }
@@ -272,7 +274,7 @@ std::shared_ptr<gdi::DeviceFont> FontMaker::make(const gdi::FontRequest& r) {
     m.strikeOut = r.strikeOut;
     m.pitchAndFamily = r.pitchAndFamily;
     m.face = r.face;
-    auto made = std::make_shared<CairoFont>(font, m);
+    auto made = std::make_shared<CairoFont>(font, m, maskBytes_);
     gdi::FontMetricsInfo& widths = const_cast<gdi::FontMetricsInfo&>(made->metrics());
     int letters = 0;
     for (int c = 0; c < 256; ++c) {
@@ -295,9 +297,13 @@ std::shared_ptr<gdi::DeviceFont> FontMaker::make(const gdi::FontRequest& r) {
         if (c >= 'a' && c <= 'z') letters += widths.advances[c];
     }
     widths.averageWidth = rounded(letters / 26.0);
-    // A picture may ask for a font at every size; contexts keep the ones they use.
-    constexpr std::size_t kCachedFonts = 64;
-    if (cache_.size() >= kCachedFonts) cache_.clear();
+    // A picture may ask for a font at every size; contexts keep the ones they use. The masks of large text
+    // add up quickly, and Cairo keeps its own image of every glyph a mask is made from while the font lives.
+    constexpr std::size_t kCachedFonts = 64, kCachedMaskBytes = std::size_t{32} << 20;
+    if (cache_.size() >= kCachedFonts || *maskBytes_ > kCachedMaskBytes) {
+        cache_.clear();
+        *maskBytes_ = 0;
+    }
     cache_[key] = made;
     return made;
 }

@@ -18,7 +18,10 @@ namespace vistrel::drivers {
 
 class CairoFont : public gdi::DeviceFont {
 public:
-    CairoFont(cairo_scaled_font_t* font, gdi::FontMetricsInfo metrics) : font_(font), metrics_(std::move(metrics)) {}
+    // maskBytes, when given, is where the bytes of the masks this font makes are added up.
+    CairoFont(cairo_scaled_font_t* font, gdi::FontMetricsInfo metrics,
+              std::shared_ptr<std::size_t> maskBytes = nullptr)
+        : font_(font), metrics_(std::move(metrics)), maskBytes_(std::move(maskBytes)) {}
     ~CairoFont() override { cairo_scaled_font_destroy(font_); }
     const gdi::FontMetricsInfo& metrics() const override { return metrics_; }
     int advance(char32_t ch) const override;
@@ -54,6 +57,7 @@ private:
     std::array<unsigned long, 256> glyphs_{};
     std::array<char32_t, 256> characters_{};
     mutable std::array<std::unique_ptr<GlyphMask>, 256> masks_;
+    std::shared_ptr<std::size_t> maskBytes_;
 };
 
 // The fontconfig family that stands for a face name of the old system.
@@ -67,6 +71,8 @@ public:
 
 private:
     cairo_matrix_t ctm_;
+    // The bytes of the glyph masks that the fonts made here hold: the cache is let go when they grow too many.
+    std::shared_ptr<std::size_t> maskBytes_ = std::make_shared<std::size_t>(0);
     std::map<std::tuple<std::string, int, int, int, bool, bool, bool, BYTE, BYTE, double>,
              std::shared_ptr<gdi::DeviceFont>>
         cache_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 #include "platform/drivers/common/fonts.h"
@@ -73,6 +74,31 @@ TEST(DriverFonts, SymbolBytesStandForTheSignsOfTheFace) {
     ASSERT_TRUE(latin);
     EXPECT_EQ(latin->character(0xB4), U'\u00B4');
     EXPECT_EQ(latin->glyphOf(U'a'), latin->glyph('a'));
+}
+
+TEST(DriverFonts, FontsAreKeptUntilTheirGlyphMasksGrowLarge) {
+    drivers::FontMaker maker(identity());
+    const auto request = [](int height) {
+        gdi::FontRequest r;
+        r.height = -height;
+        r.face = "Arial";
+        return r;
+    };
+    const auto maskAll = [](const std::shared_ptr<gdi::DeviceFont>& font) {
+        for (int c = 0x21; c < 0x7F; ++c)
+            static_cast<const drivers::CairoFont&>(*font).mask(static_cast<unsigned char>(c));
+    };
+    // Small text: every mask made, and the font is the one kept.
+    const std::shared_ptr<gdi::DeviceFont> small = maker.make(request(13));
+    ASSERT_TRUE(small);
+    maskAll(small);
+    EXPECT_EQ(maker.make(request(14)), maker.make(request(14)));
+    EXPECT_EQ(maker.make(request(13)), small);
+    // Large text at thirty sizes, far fewer fonts than are kept: their masks pass what is kept, and the fonts
+    // are let go and made again.
+    const std::shared_ptr<gdi::DeviceFont> first = maker.make(request(100));
+    for (int height = 100; height <= 128; ++height) maskAll(maker.make(request(height)));
+    EXPECT_NE(maker.make(request(100)), first);
 }
 
 }  // namespace
