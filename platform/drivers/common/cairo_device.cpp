@@ -99,8 +99,37 @@ void CairoDevice::settle() const {
     dirty_ = direct_ = false;
 }
 
+// Once a drawing has failed (text that FreeType cannot draw, say), Cairo refuses every later drawing on the
+// context, and on the surface too, and each time the source of the context is asked for hands out a new pattern
+// that nothing frees. A failed context is replaced before the next drawing, and a failed picture's pixels, which
+// Cairo keeps, move to a new surface, so that a damaged request loses only itself.
+void CairoDevice::replaceFailedContext() {
+    if (isImage() && !usable(surface_)) {
+        const int width = cairo_image_surface_get_width(surface_), height = cairo_image_surface_get_height(surface_);
+        cairo_surface_t* fresh = cairo_image_surface_create(cairo_image_surface_get_format(surface_), width, height);
+        const unsigned char* from = cairo_image_surface_get_data(surface_);
+        if (!usable(fresh) || !from) {
+            cairo_surface_destroy(fresh);
+            return;
+        }
+        cairo_surface_flush(fresh);
+        const int fromStride = cairo_image_surface_get_stride(surface_), toStride = cairo_image_surface_get_stride(fresh);
+        unsigned char* to = cairo_image_surface_get_data(fresh);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(to + static_cast<std::ptrdiff_t>(y) * toStride, from + static_cast<std::ptrdiff_t>(y) * fromStride,
+                        static_cast<std::size_t>(std::min(fromStride, toStride)));
+        cairo_surface_mark_dirty(fresh);
+        cairo_surface_destroy(surface_);
+        surface_ = fresh;
+        makeContext();
+        return;
+    }
+    if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) makeContext();
+}
+
 void CairoDevice::applyClip() {
     settle();
+    replaceFailedContext();
     if (!clipStale_) return;
     cairo_reset_clip(cr_);
     for (const RECT& r : clip_.rects()) cairo_rectangle(cr_, r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -659,8 +688,13 @@ bool CairoDevice::blit(const RECT& d, Device* source, POINT from, SIZE size, DWO
             cairo_translate(cr_, options.mirrorX ? d.right : d.left, options.mirrorY ? d.bottom : d.top);
             cairo_scale(cr_, (options.mirrorX ? -1.0 : 1.0) * dw / size.cx,
                         (options.mirrorY ? -1.0 : 1.0) * dh / size.cy);
-            cairo_set_source_surface(cr_, src, -from.x, -from.y);
-            cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
+            cairo_pattern_t* pattern = cairo_pattern_create_for_surface(src);
+            cairo_matrix_t at;
+            cairo_matrix_init_translate(&at, from.x, from.y);
+            cairo_pattern_set_matrix(pattern, &at);
+            cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+            cairo_set_source(cr_, pattern);
+            cairo_pattern_destroy(pattern);
             cairo_rectangle(cr_, 0, 0, size.cx, size.cy);
             cairo_fill(cr_);
             cairo_restore(cr_);
@@ -715,6 +749,7 @@ bool CairoDevice::blit(const RECT& d, Device* source, POINT from, SIZE size, DWO
 void CairoDevice::scroll(const RECT& area, int dx, int dy) {
     if (!isImage() || IsRectEmpty(area)) return;
     settle();
+    replaceFailedContext();
     const int w = area.right - area.left, h = area.bottom - area.top;
     cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
     if (!usable(copy)) {

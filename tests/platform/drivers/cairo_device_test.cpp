@@ -29,12 +29,14 @@ struct Canvas {
                         {});
     }
     ~Canvas() { cairo_surface_destroy(image); }
+    // The device's pixels, on whatever surface it now draws.
     std::vector<uint32_t> rgb() {
-        cairo_surface_flush(image);
+        cairo_surface_t* surface = device.surface();
+        cairo_surface_flush(surface);
         std::vector<uint32_t> out;
-        const unsigned char* data = cairo_image_surface_get_data(image);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
         for (int y = 0; y < kHeight; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(image));
+            const auto* row = reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(surface));
             for (int x = 0; x < kWidth; ++x) out.push_back(row[x] & 0x00FFFFFF);
         }
         return out;
@@ -150,6 +152,35 @@ TEST(CairoPixels, SourceInErrorIsNoSource) {
     const auto before = drawn.rgb();
     drawn.device.fill(RECT{0, 0, kWidth, kHeight}, gdi::Brush{gdi::Brush::Style::Solid, 0x00336699}, {});
     EXPECT_NE(drawn.rgb(), before);
+}
+
+// A run of text that FreeType cannot draw (a font stretched fifty times its height) fails alone: the device's
+// drawings after it, a copy among them, are drawn as before.
+TEST(CairoPixels, AFailedDrawingLeavesTheDeviceDrawing) {
+    Canvas drawn(CAIRO_FORMAT_ARGB32);
+    gdi::FontRequest request;
+    request.height = -20;
+    request.width = 1118;
+    request.weight = 700;
+    request.italic = true;
+    request.face = "Times New Roman";
+    const auto font = drawn.device.makeFont(request);
+    ASSERT_TRUE(font);
+    const std::string text = "*456";
+    gdi::TextRun run;
+    run.x = 7.5;
+    run.baseline = 40;
+    run.text = std::span<const BYTE>(reinterpret_cast<const BYTE*>(text.data()), text.size());
+    const std::vector<double> offsets = {0, 300, 600, 900};
+    run.offsets = offsets;
+    drawn.device.text(run, *font);
+    const auto before = drawn.rgb();
+    drawn.device.fill(RECT{0, 0, 50, 30}, gdi::Brush{gdi::Brush::Style::Solid, 0x00336699}, {});
+    const auto filled = drawn.rgb();
+    EXPECT_NE(filled, before) << "a fill after the text";
+    Canvas source(CAIRO_FORMAT_RGB24);
+    EXPECT_TRUE(drawn.device.blit(RECT{100, 0, 180, 60}, &source.device, {0, 0}, {80, 60}, 0x00CC0020, {}, {}, {}));
+    EXPECT_NE(drawn.rgb(), filled) << "a copy after the text";
 }
 
 }  // namespace
