@@ -135,7 +135,7 @@ public:
         if (kEdgesOffset + 4 * (long{columns_} + 1) > size)
             columns_ = static_cast<WORD>(std::max(0L, (size - kEdgesOffset) / 4 - 1));
         edges_.clear();
-        for (WORD k = 0; k <= columns_; ++k) {
+        for (DWORD k = 0; k <= columns_; ++k) {  // columns_ + 1 edges, as many as 65,536
             in.seek(base_ + kEdgesOffset + 4 * k + 1);
             edges_.push_back(in.u16be());
         }

@@ -429,5 +429,22 @@ TEST(MacWorksFilter, ResumesInsideARunOfEmptyRowsAndEndsAfterTheRowRecords) {
     EXPECT_EQ(checkResume("RF70MWKS", file.path()), std::vector<std::string>{});
 }
 
+// A sheet claiming 65,535 columns, in a file large enough to hold all their edges, is read to an end: the edges
+// are counted past the largest column number, where the count went round for ever.
+TEST(MacWorksFilter, TheLargestColumnCountIsReadToAnEnd) {
+    for (const unsigned columns : {300u, 0xFFFFu}) {
+        ByteBuilder b;
+        b.padTo(12).u32be(0).padTo(34).u16be(columns).u16be(0).padTo(77);
+        for (unsigned k = 0; k <= columns; ++k) b.u8(0).u16be(k % 2 ? 36 : 0).u8(0);
+        const TempFile file(b.bytes());
+        const CellGrid grid = readCellGrid("RF70MWKS", file.path());
+        EXPECT_EQ(grid.openResult, 0) << columns;
+        EXPECT_EQ(grid.thrown, -1) << columns;
+        if (columns == 300u) {
+            EXPECT_EQ(onlySheet(grid).columns.size(), columns);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vistrel::test
