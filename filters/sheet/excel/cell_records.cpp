@@ -216,8 +216,10 @@ DWORD ExcelFilter::putCell(Rec type, const RecordBody& body) {
                 const TextCellHeader text = textHeader(look, Rec::String);
                 return putOddResult(cell, value, type == Rec::Number2 ? Rec::Number : type, text);
             }
+            // A value cut short keeps the bytes it has; one cut off has none to copy.
             double number = 0;
-            std::memcpy(&number, value.bytes().data(), std::min<std::size_t>(value.size(), sizeof number));
+            if (value.size() > 0)
+                std::memcpy(&number, value.bytes().data(), std::min<std::size_t>(value.size(), sizeof number));
             putNumber(cell, number, look.format);
             break;
         }
