@@ -109,15 +109,24 @@ WORD sectionsShown(const test::ChunkerRun& run) {
     return n;
 }
 
-// The cells the sheets shown span so far, empty ones included: those of the chunks the chunker stored, or for a
-// sheet wider than a column group, whose chunks are only measured while it is read ahead, ten rows of every
-// column a step.
+// The cells the sheets shown span so far, empty ones included, and the fields of the databases' records: those
+// of the chunks the chunker stored, or for a sheet wider than a column group, whose chunks are only measured
+// while it is read ahead, ten rows of every column a step.
 std::uint64_t cellsRead(const test::ChunkerRun& run, std::size_t steps) {
     constexpr std::uint64_t kRowsAStep = 10;
     constexpr WORD kGroupColumns = 24;
     std::uint64_t cells = 0;
     for (WORD s = 0; s < sectionsShown(run); ++s) {
         const SectionInfo info = run.section(s);
+        if (info.type == SectionType::Fields) {
+            const GlobalLockGuard<ChunkEntry> table(info.chunkTable);
+            for (WORD c = 0; table && c < info.lastChunk && c < info.chunkCapacity; ++c) {
+                const FieldChunkFields& e = table.get()[c].fields;
+                if (e.lastRecord >= e.firstRecord)
+                    cells += (std::uint64_t{e.lastRecord} - e.firstRecord + 1) * std::max<WORD>(info.grid.count, 1);
+            }
+            continue;
+        }
         if (info.type != SectionType::Cells) continue;
         if (info.grid.count > kGroupColumns) {
             cells += std::uint64_t{steps} * kRowsAStep * info.grid.count;
@@ -134,8 +143,9 @@ std::uint64_t cellsRead(const test::ChunkerRun& run, std::size_t steps) {
 }
 
 // Reads ahead as a view does, within the bounds of one input: a damaged extent (a cell far down, a long run of
-// empty rows) would otherwise cost millions of empty cells within the steps allowed. Reading stops once it has
-// passed the sections shown, whose cells alone are counted.
+// empty rows, a count of records far past the data) would otherwise cost millions of empty cells or fields within
+// the steps allowed. Reading stops once it has passed the sections shown, whose cells and fields alone are
+// counted.
 void readAhead(test::ChunkerRun& run) {
     constexpr std::uint64_t kCellsRead = 1 << 19;
     constexpr std::size_t kStepsBetweenCounts = 16;
