@@ -101,30 +101,37 @@ void CairoDevice::settle() const {
 
 // Once a drawing has failed (text that FreeType cannot draw, say), Cairo refuses every later drawing on the
 // context, and on the surface too, and each time the source of the context is asked for hands out a new pattern
-// that nothing frees. A failed context is replaced before the next drawing, and a failed picture's pixels, which
-// Cairo keeps, move to a new surface, so that a damaged request loses only itself.
+// that nothing frees. A failed context is replaced before the next drawing, and a failed picture moves to a new
+// surface, so that a damaged request loses only itself.
 void CairoDevice::replaceFailedContext() {
     if (isImage() && !usable(surface_)) {
-        const int width = cairo_image_surface_get_width(surface_), height = cairo_image_surface_get_height(surface_);
-        cairo_surface_t* fresh = cairo_image_surface_create(cairo_image_surface_get_format(surface_), width, height);
-        const unsigned char* from = cairo_image_surface_get_data(surface_);
-        if (!usable(fresh) || !from) {
-            cairo_surface_destroy(fresh);
-            return;
-        }
-        cairo_surface_flush(fresh);
-        const int fromStride = cairo_image_surface_get_stride(surface_), toStride = cairo_image_surface_get_stride(fresh);
-        unsigned char* to = cairo_image_surface_get_data(fresh);
-        for (int y = 0; y < height; ++y)
-            std::memcpy(to + static_cast<std::ptrdiff_t>(y) * toStride, from + static_cast<std::ptrdiff_t>(y) * fromStride,
-                        static_cast<std::size_t>(std::min(fromStride, toStride)));
-        cairo_surface_mark_dirty(fresh);
-        cairo_surface_destroy(surface_);
-        surface_ = fresh;
+        moveToNewSurface();
+    } else if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) {
         makeContext();
+    }
+}
+
+// Cairo keeps the pixels of a surface in error: they are copied row by row to a new surface of its size and
+// format, which the device draws on from then on.
+void CairoDevice::moveToNewSurface() {
+    const int width = cairo_image_surface_get_width(surface_), height = cairo_image_surface_get_height(surface_);
+    cairo_surface_t* fresh = cairo_image_surface_create(cairo_image_surface_get_format(surface_), width, height);
+    const unsigned char* from = cairo_image_surface_get_data(surface_);
+    if (!usable(fresh) || !from) {
+        cairo_surface_destroy(fresh);
         return;
     }
-    if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS) makeContext();
+    cairo_surface_flush(fresh);
+    unsigned char* to = cairo_image_surface_get_data(fresh);
+    const int fromStride = cairo_image_surface_get_stride(surface_), toStride = cairo_image_surface_get_stride(fresh);
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(to + static_cast<std::ptrdiff_t>(y) * toStride, from + static_cast<std::ptrdiff_t>(y) * fromStride,
+                    static_cast<std::size_t>(std::min(fromStride, toStride)));
+    }
+    cairo_surface_mark_dirty(fresh);
+    cairo_surface_destroy(surface_);
+    surface_ = fresh;
+    makeContext();
 }
 
 void CairoDevice::applyClip() {
@@ -464,6 +471,7 @@ void CairoDevice::text(const gdi::TextRun& run, const gdi::DeviceFont& font) {
     if (m.underline) rule(std::max(1, m.descent / 2));
     if (m.strikeOut) rule(-m.ascent / 3.0);
     cairo_restore(cr_);
+    replaceFailedContext();  // at once, so that the picture is shown and copied whole in the meantime
 }
 
 namespace {

@@ -70,6 +70,7 @@ protected:
 private:
     void makeContext();
     void replaceFailedContext();
+    void moveToNewSurface();
     // Gives Cairo the clip before it draws, and tells it of the pixels set directly.
     void applyClip();
     // Tells Cairo of the pixels set directly, before it reads or draws on the surface.

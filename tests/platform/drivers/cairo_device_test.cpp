@@ -174,6 +174,7 @@ TEST(CairoPixels, AFailedDrawingLeavesTheDeviceDrawing) {
     const std::vector<double> offsets = {0, 300, 600, 900};
     run.offsets = offsets;
     drawn.device.text(run, *font);
+    EXPECT_EQ(cairo_surface_status(drawn.device.surface()), CAIRO_STATUS_SUCCESS) << "the picture, straight after";
     const auto before = drawn.rgb();
     drawn.device.fill(RECT{0, 0, 50, 30}, gdi::Brush{gdi::Brush::Style::Solid, 0x00336699}, {});
     const auto filled = drawn.rgb();
