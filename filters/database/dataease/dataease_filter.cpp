@@ -304,7 +304,7 @@ private:
         in.readAt(at++, {&count, 1});
         if (chosen > count) return out.putField(nullptr);
         std::string text;
-        for (BYTE k = 1; k <= chosen; ++k) {
+        for (unsigned k = 1; k <= chosen; ++k) {  // as many as 255 choices
             text = textAt(at, kChoiceMost);
             at += static_cast<long>(text.size()) + 1;
         }

@@ -123,5 +123,16 @@ TEST(DataEaseFilter, FixtureIsItsRecipe) {
     holdFixtureRecipe(kModule, "SHOP.DBA", Database::shopForm(kFields));
 }
 
+// A choice field's list holds as many as 255 choices, and a record may pick the last of them.
+TEST(DataEaseFilter, TheLastOfTwoHundredAndFiftyFiveChoices) {
+    const std::vector<Definition> pickOnly = {{"PICK", 8, 6, 0, 0, 0, 1, 1}};
+    ByteBuilder choices;
+    choices.u8(255);
+    for (unsigned k = 1; k <= 255; ++k) choices.cstr("c" + std::to_string(k));
+    const TempFile form(formFile(pickOnly, ByteBuilder().fill(4).u16le(0).bytes(), choices.bytes()), "PICK.DBA");
+    form.write("pick.dbm", std::string("\0\xFF\0\0\0\x01\0\0", 8));  // records of a flag, the pick and two bytes
+    EXPECT_EQ(traceFile(kModule, form.path()), "PICK:t=c255|<record>\nPICK:t=c1|<record>\n");
+}
+
 }  // namespace
 }  // namespace vistrel::test
