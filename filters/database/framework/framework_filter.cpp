@@ -34,6 +34,7 @@ constexpr LONG kTenth = 144;  // twips in a tenth of an inch
 constexpr BYTE kNoTabs = 255;
 constexpr int kIntervalStops = 29;
 constexpr std::size_t kTabColumns = 32;
+constexpr long kTabTablesOffset = 89;  // from the frame's start
 constexpr std::size_t kWidthsMost = 500;
 constexpr std::size_t kLettersMost = 6;
 
@@ -194,23 +195,28 @@ private:
         hasTabs_ = !stops.empty();
     }
 
-    // The tab tables between the frame's format and its text: two bytes, the table's id, columns up to a 0.
+    // The tab tables between the frame's format and its text: two bytes, the table's id, columns up to a 0. They
+    // are read once for the frame, in one read: a paragraph asks for its table each time its tabs change.
     std::vector<BYTE> tabTable(BYTE id) {
-        const Frame& f = current();
-        const long end = f.start + wordAt(f.start + 8);
-        for (long at = f.start + 89; at + 3 <= end;) {
-            const BYTE tableId = byteAt(at + 2);
-            std::vector<BYTE> columns;
-            at += 3;
-            for (; at < end; ++at) {
-                const BYTE c = byteAt(at);
-                if (c == 0) break;
-                if (columns.size() < kTabColumns) columns.push_back(c);
+        if (tabTablesFrame_ != saved.frame) {
+            tabTables_.clear();
+            tabTablesFrame_ = saved.frame;
+            const Frame& f = current();
+            const long from = f.start + kTabTablesOffset, end = f.start + wordAt(f.start + 8);
+            std::vector<BYTE> area(static_cast<std::size_t>(std::max(0L, end - from)));
+            area.resize(in.readAt(from, area));
+            for (std::size_t at = 0; at + 3 <= area.size();) {
+                TabTable t{area[at + 2], {}};
+                for (at += 3; at < area.size() && area[at] != 0; ++at) {
+                    if (t.columns.size() < kTabColumns) t.columns.push_back(area[at]);
+                }
+                ++at;
+                tabTables_.push_back(std::move(t));
             }
-            ++at;
-            if (tableId == id) return columns;
         }
-        return {};
+        const auto found =
+            std::find_if(tabTables_.begin(), tabTables_.end(), [id](const TabTable& t) { return t.id == id; });
+        return found != tabTables_.end() ? found->columns : std::vector<BYTE>{};
     }
 
     void putParagraphFormat() {
@@ -454,6 +460,12 @@ private:
 
     std::vector<Frame> frames_;
     std::map<WORD, Table> tables_;
+    struct TabTable {
+        BYTE id;
+        std::vector<BYTE> columns;
+    };
+    std::vector<TabTable> tabTables_;  // of the frame tabTablesFrame_
+    std::size_t tabTablesFrame_ = static_cast<std::size_t>(-1);
     bool hasTabs_ = false;
 };
 
