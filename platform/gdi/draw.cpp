@@ -223,8 +223,8 @@ void devicePolygon(Context& c, std::span<const POINT> points, std::span<const in
     // Mixing: the pixels of the inside (those a fill covers) and then each outline, closed, pixel by pixel.
     if (brush.style != gdi::Brush::Style::Null) {
         const RECT area = deviceArea(c);
-        const Region inside =
-            Region::fromOutlines(points, counts, fillMode(c) == gdi::FillMode::Winding, PixelRows{area.top, area.bottom});
+        const Region inside = Region::fromOutlines(points, counts, fillMode(c) == gdi::FillMode::Winding,
+                                                   PixelRows{area.top, area.bottom});
         for (const RECT& r : inside.rects()) mixRect(c, r, brush);
     }
     std::size_t at = 0;

@@ -146,7 +146,8 @@ void rowSpans(const std::vector<const Edge*>& active, double y, bool winding, st
 
 }  // namespace
 
-Region Region::fromOutlines(std::span<const POINT> points, std::span<const int> counts, bool winding, PixelRows within) {
+Region Region::fromOutlines(std::span<const POINT> points, std::span<const int> counts, bool winding,
+                            PixelRows within) {
     std::vector<Edge> edges = edgesOf(points, counts);
     if (edges.empty()) return Region();
     std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });

@@ -19,8 +19,7 @@ namespace vistrel::drivers {
 class CairoFont : public gdi::DeviceFont {
 public:
     // maskBytes, when given, is where the bytes of the masks this font makes are added up.
-    CairoFont(cairo_scaled_font_t* font, gdi::FontMetricsInfo metrics,
-              std::shared_ptr<std::size_t> maskBytes = nullptr)
+    CairoFont(cairo_scaled_font_t* font, gdi::FontMetricsInfo metrics, std::shared_ptr<std::size_t> maskBytes = nullptr)
         : font_(font), metrics_(std::move(metrics)), maskBytes_(std::move(maskBytes)) {}
     ~CairoFont() override { cairo_scaled_font_destroy(font_); }
     const gdi::FontMetricsInfo& metrics() const override { return metrics_; }
