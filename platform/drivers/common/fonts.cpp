@@ -231,6 +231,7 @@ std::shared_ptr<gdi::DeviceFont> FontMaker::make(const gdi::FontRequest& r) {
                                      r.pitchAndFamily, r.charSet, r.aspect);
     if (auto found = cache_.find(key); found != cache_.end()) return found->second;
     if (!fontconfigReady()) return nullptr;
+    if (!maskBytes_) maskBytes_ = std::make_shared<std::size_t>(0);
     // A double-byte face that is not installed (its name is in its own script) is stood in for by any face of
     // that script, the Latin stand-ins holding none of its characters.
     const char* language = languageOf(r.charSet);

@@ -71,7 +71,8 @@ public:
 private:
     cairo_matrix_t ctm_;
     // The bytes of the glyph masks that the fonts made here hold: the cache is let go when they grow too many.
-    std::shared_ptr<std::size_t> maskBytes_ = std::make_shared<std::size_t>(0);
+    // Made with the first font, so that making the maker allocates nothing.
+    std::shared_ptr<std::size_t> maskBytes_;
     std::map<std::tuple<std::string, int, int, int, bool, bool, bool, BYTE, BYTE, double>,
              std::shared_ptr<gdi::DeviceFont>>
         cache_;
