@@ -458,9 +458,16 @@ void CairoDevice::text(const gdi::TextRun& run, const gdi::DeviceFont& font) {
     cairo_set_scaled_font(cr_, cairoFont.scaled());
     cairo_set_antialias(cr_, CAIRO_ANTIALIAS_GRAY);
     setColour(cr_, run.colour);
-    cairo_show_text_glyphs(cr_, utf8.c_str(), static_cast<int>(utf8.size()), glyphs.data(),
-                           static_cast<int>(glyphs.size()), clusters.data(), static_cast<int>(clusters.size()),
-                           cairo_text_cluster_flags_t{});
+    if (isImage() && m.height > kLargestImagedText) {
+        // Cairo keeps an image of every glyph it draws for as long as the font lasts, and hundreds of fonts
+        // last: large text on pixels is filled from the glyphs' outlines, of which it keeps only the outlines.
+        cairo_glyph_path(cr_, glyphs.data(), static_cast<int>(glyphs.size()));
+        cairo_fill(cr_);
+    } else {
+        cairo_show_text_glyphs(cr_, utf8.c_str(), static_cast<int>(utf8.size()), glyphs.data(),
+                               static_cast<int>(glyphs.size()), clusters.data(), static_cast<int>(clusters.size()),
+                               cairo_text_cluster_flags_t{});
+    }
     cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
     const int thickness = std::max(1, m.height / 16);
     auto rule = [&](double y) {
@@ -521,9 +528,8 @@ CairoDevice::Blend::Mixes& CairoDevice::Blend::of(uint32_t colour, uint32_t back
 // text) are left to Cairo, since the masks are made for single bytes.
 bool CairoDevice::textIntoPixels(const gdi::TextRun& run, const CairoFont& font, double end) {
     // Larger text is left to Cairo, which draws only the glyphs that reach the device.
-    constexpr int kLargestFastFont = 128;
     const gdi::FontMetricsInfo& m = font.metrics();
-    if (!run.characters.empty() || !drawsPixels() || m.height > kLargestFastFont || !whole(run.x) ||
+    if (!run.characters.empty() || !drawsPixels() || m.height > kLargestImagedText || !whole(run.x) ||
         !whole(run.baseline) || !whole(end))
         return false;
     for (std::size_t i = 0; i < run.text.size(); ++i) {

@@ -12,6 +12,10 @@
 
 namespace vistrel::drivers {
 
+// The tallest text (a cell, in pixels) drawn on pixels from images of its glyphs: from the font's masks, or by
+// Cairo, which keeps an image of every glyph it draws. Taller text is filled from the glyphs' outlines.
+inline constexpr int kLargestImagedText = 128;
+
 class CairoDevice : public gdi::Device {
 public:
     // Takes a reference to the surface. pixelScale is surface units per device pixel (1 for images).
