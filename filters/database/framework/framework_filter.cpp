@@ -34,7 +34,20 @@ constexpr LONG kTenth = 144;  // twips in a tenth of an inch
 constexpr BYTE kNoTabs = 255;
 constexpr int kIntervalStops = 29;
 constexpr std::size_t kTabColumns = 32;
-constexpr long kTabTablesOffset = 89;  // from the frame's start
+// Fields of a frame's head, from the frame's start.
+enum FrameHead : long {
+    kHeadSize = 6,       // a text frame's text length, a table's row count
+    kHeadTextStart = 8,  // where the text begins, from the frame's start
+    kHeadWidth = 16,     // a table's default column width, in bits 1 to 5
+    kHeadFlags = 83,     // 0x80 no left margin, 0x40 no right margin, 0x08 a database table
+    kHeadLeft = 84,      // the first paragraph's margins, alignment and tab table
+    kHeadRight = 85,
+    kHeadAlign = 86,
+    kHeadTabs = 87,
+    kHeadTabTables = 89,    // the tab tables, up to the text
+    kHeadWidthsBlock = 96,  // a table's block of column widths
+    kHeadRowTable = 98,     // a table's rows, a word each
+};
 constexpr std::size_t kWidthsMost = 500;
 constexpr std::size_t kLettersMost = 6;
 
@@ -159,20 +172,20 @@ private:
             if (table().database) saved.row = 1;  // the first row names the fields
             return;
         }
-        saved.text = f.start + wordAt(f.start + 8);
+        saved.text = f.start + wordAt(f.start + kHeadTextStart);
         if (f.type == FrameType::Text) {
-            const BYTE flags = byteAt(f.start + 83);
-            saved.left = (flags & 0x80) ? 0 : byteAt(f.start + 84);
-            saved.right = (flags & 0x40) ? 65 : byteAt(f.start + 85);
-            saved.alignFirst = byteAt(f.start + 86);
-            saved.tabs = byteAt(f.start + 87);
+            const BYTE flags = byteAt(f.start + kHeadFlags);
+            saved.left = (flags & 0x80) ? 0 : byteAt(f.start + kHeadLeft);
+            saved.right = (flags & 0x40) ? 65 : byteAt(f.start + kHeadRight);
+            saved.alignFirst = byteAt(f.start + kHeadAlign);
+            saved.tabs = byteAt(f.start + kHeadTabs);
         }
         saved.attributes = 0;
     }
 
     long textEnd() {
         const Frame& f = current();
-        return std::min(in.size(), f.start + wordAt(f.start + 8) + wordAt(f.start + 6));
+        return std::min(in.size(), f.start + wordAt(f.start + kHeadTextStart) + wordAt(f.start + kHeadSize));
     }
 
     LONG rightIndent() const { return 65 - LONG{saved.right}; }
@@ -202,7 +215,7 @@ private:
             tabTables_.clear();
             tabTablesFrame_ = saved.frame;
             const Frame& f = current();
-            const long from = f.start + kTabTablesOffset, end = f.start + wordAt(f.start + 8);
+            const long from = f.start + kHeadTabTables, end = f.start + wordAt(f.start + kHeadTextStart);
             std::vector<BYTE> area(static_cast<std::size_t>(std::max(0L, end - from)));
             area.resize(in.readAt(from, area));
             for (std::size_t at = 0; at + 3 <= area.size();) {
@@ -323,12 +336,12 @@ private:
         if (found != tables_.end()) return found->second;
         const Frame& f = current();
         Table t;
-        const WORD rows = wordAt(f.start + 6);
-        t.defaultWidth = static_cast<BYTE>((byteAt(f.start + 16) >> 1) & 0x1F);
-        t.database = byteAt(f.start + 83) & 0x08;
-        for (WORD k = 0; k < rows && f.start + 98 + 2 * long{k} + 2 <= in.size(); ++k)
-            t.rows.push_back(wordAt(f.start + 98 + 2 * long{k}));
-        if (const auto widths = findBlock(in, f.start, wordAt(f.start + 96))) {
+        const WORD rows = wordAt(f.start + kHeadSize);
+        t.defaultWidth = static_cast<BYTE>((byteAt(f.start + kHeadWidth) >> 1) & 0x1F);
+        t.database = byteAt(f.start + kHeadFlags) & 0x08;
+        for (WORD k = 0; k < rows && f.start + kHeadRowTable + 2 * long{k} + 2 <= in.size(); ++k)
+            t.rows.push_back(wordAt(f.start + kHeadRowTable + 2 * long{k}));
+        if (const auto widths = findBlock(in, f.start, wordAt(f.start + kHeadWidthsBlock))) {
             const WORD count = wordAt(widths->start + 6);
             for (WORD c = 0; c < count && c < kWidthsMost; ++c) t.widths.push_back(byteAt(widths->start + 12 + c));
             t.columns = count;
