@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "filters/bitmap/common/bitmap.h"
 
@@ -188,11 +189,12 @@ bool BitmapDecoder::decodeRow(BitmapProgress& p) {
     return true;
 }
 
+// A stored row is read in one read; what the data no longer holds reads as 0xFF.
 void BitmapDecoder::readStoredRow() {
-    for (BYTE& b : building_) {
-        const int v = next();
-        b = static_cast<BYTE>(v < 0 ? 0xFF : v);
-    }
+    const long left = std::max(0L, layout_.dataEnd - in_.tell());
+    const std::size_t held = std::min(building_.size(), static_cast<std::size_t>(left));
+    const std::size_t got = in_.readSome(std::span(building_).first(held));
+    std::fill(building_.begin() + static_cast<long>(got), building_.end(), BYTE{0xFF});
 }
 
 frame::Flow BitmapDecoder::sendRepeats(BitmapProgress& p) {

@@ -156,6 +156,12 @@ TEST(Wpg2Filter, DepthsBecomeSectionRows) {
         ASSERT_EQ(r.size(), 1u) << t;
         EXPECT_EQ(r[0].substr(0, c.row0.size()), c.row0) << c.depth;
     }
+    // Stored rows that their record cuts short read as 0xFF from where its data ends, not from the records after.
+    const std::vector<std::string> cut = rows(trace(kModule, bitmapFile(3, 3, 12, false, {1, 2, 3, 4})));
+    ASSERT_EQ(cut.size(), 3u);
+    EXPECT_EQ(cut[0].substr(0, 6), "010203");
+    EXPECT_EQ(cut[1].substr(0, 6), "04ffff");
+    EXPECT_EQ(cut[2].substr(0, 6), "ffffff");
     // A depth whose rows have no known layout gives a section without rows.
     const std::string t = trace(kModule, bitmapFile(2, 1, 6, false, {1, 2, 3, 4}));
     EXPECT_TRUE(rows(t).empty()) << t;
