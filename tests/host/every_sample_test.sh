@@ -39,17 +39,15 @@ find "$samples" -type f ! -name '*.expected' ! -name '*.tsv' ! -name '*.md' -pri
                 print) made=out.pdf ;;
                 rtf) made=out.rtf ;;
             esac
-            [ -z "$made" ] || dir=$(mktemp -d "$EVERY_SAMPLE_LOG/out.XXXXXX")
+            into=""
+            [ -z "$made" ] || { dir=$(mktemp -d "$EVERY_SAMPLE_LOG/out.XXXXXX"); into="$dir/$made"; }
             # The leak checker itself sometimes fails under load ("Tracer caught signal 11"), which says
             # nothing of the run: such a run is made again, and a second time without the leak checker.
             for attempt in 1 2 3; do
                 [ "$attempt" = 3 ] && leaks=detect_leaks=0 || leaks=""
                 [ -z "$made" ] || rm -rf "$dir"/* "$dir"/.[!.]* 2>/dev/null
-                if [ -n "$made" ]; then
-                    out=$(ASAN_OPTIONS="$ASAN_OPTIONS${leaks:+:$leaks}" timeout 60 "$0" "$command" "$1" "$dir/$made" 2>&1 >/dev/null)
-                else
-                    out=$(ASAN_OPTIONS="$ASAN_OPTIONS${leaks:+:$leaks}" timeout 60 "$0" "$command" "$1" 2>&1 >/dev/null)
-                fi
+                out=$(ASAN_OPTIONS="$ASAN_OPTIONS${leaks:+:$leaks}" timeout 60 "$0" "$command" "$1" ${into:+"$into"} \
+                    2>&1 >/dev/null)
                 status=$?
                 [ "$status" = 86 ] && echo "$out" | grep -q "LeakSanitizer has encountered a fatal error" || break
             done
