@@ -6,6 +6,7 @@
 // resumes at a raw file offset, located again in the run list.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <utility>
 
 #include "filters/frame/exports.h"
@@ -626,10 +627,12 @@ private:
 
     int indentColumn() const { return static_cast<int>(static_cast<DWORD>(tabAt(saved.indentLevel)) / kColumn); }
 
-    // The column of the first stop past a column; 5 when there is none.
+    // The column of the first stop past a column; 5 when there is none. A stop before the margin, read as unsigned,
+    // stands millions of columns across, so the column's place is reckoned wider than a LONG.
     int nextTabColumn(int column) const {
+        const std::int64_t place = std::int64_t{column} * kColumn;
         for (std::size_t i = 0; i < saved.tabCount; ++i) {
-            if (saved.tabs[i] > column * kColumn) return static_cast<int>(static_cast<DWORD>(saved.tabs[i]) / kColumn);
+            if (saved.tabs[i] > place) return static_cast<int>(static_cast<DWORD>(saved.tabs[i]) / kColumn);
         }
         return 5;
     }

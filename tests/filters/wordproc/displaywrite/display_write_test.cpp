@@ -152,6 +152,19 @@ TEST(DisplayWriteFilter, PageAndTabFormatsFromRecordsAndTheirReplay) {
     expectResumes(displayWrite(stream), "a replayed page format");
 }
 
+// A stop before the margin (a position word of 0x8000 in twips) is stored as it stands; a new line at indent
+// level 0 takes its column, which read unsigned is millions of columns across, and the tab after it has no stop
+// past that column.
+TEST(DisplayWriteFilter, AStopBeforeTheMarginLeavesATabAfterANewLineWithNoStop) {
+    const std::string stops = std::string{'\x01', '\x01'} + word(0x8000);  // units: twips; one stop of kind 1
+    const std::string stream =
+        bodyText(dcaSequence(0xD2, 0x01, stops) + ebcdic("a") + "\x15" + ebcdic("b") + "\x05" + ebcdic("c") + "\x06");
+    const std::string traced = dw(stream, {}, kParagraphs);
+    EXPECT_NE(traced.find("@-32769/32>"), std::string::npos) << traced;
+    EXPECT_NE(traced.find("a b\tc"), std::string::npos) << traced;
+    expectResumes(displayWrite(stream), "a stop before the margin");
+}
+
 TEST(DisplayWriteFilter, AParagraphAfterACentredOneStartsLeft) {
     // The page format inside the title's line, as DisplayWrite writes the next paragraph's, leaves it centred.
     const std::string stream = bodyText(dcaSequence(0xD4, 0x0F, "\x01") + ebcdic("   Title") +
