@@ -101,13 +101,18 @@ private:
         reader_.setMeasures({pitch.twipsPerCell, decimal, kLayoutSendsSpacing});
     }
 
-    // A page's text lies in its first block and those chained after it, as many as a page may have, so that a
-    // chain that comes back on itself still ends.
+    // A page's text lies in its first block and those chained after it, as many as a page may have. A chain that
+    // comes back on itself ends before the block it comes back to, so that each block is read once and a file
+    // position names one place in the page.
     void enterPage(WORD page) {
         saved.page = page;
         blocks_.fill(0);
         blocks_[0] = tables().firstBlockOf(page);
-        for (int i = 1; i < kMaxBlocks && blocks_[i - 1] >= 2; ++i) blocks_[i] = tables().followerOf(blocks_[i - 1]);
+        for (int i = 1; i < kMaxBlocks && blocks_[i - 1] >= 2; ++i) {
+            const WORD next = tables().followerOf(blocks_[i - 1]);
+            if (std::find(blocks_.begin(), blocks_.begin() + i, next) != blocks_.begin() + i) break;
+            blocks_[i] = next;
+        }
         for (WORD& block : blocks_) {
             if (block < 2) block = 0;
         }

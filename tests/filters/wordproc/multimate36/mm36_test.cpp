@@ -29,13 +29,19 @@ TEST(MultiMate36Filter, PagesAfterAnEmptyPageAreRead) {
     EXPECT_EQ(mm36(file, {}, static_cast<WORD>(FormatId::MultiMateAdvantage2)), "one\ntwo\nthree<page>\nfour");
 }
 
-// A page whose chain comes back on itself ends after as many blocks as a document can hold.
+// A page whose chain comes back on itself ends before the block it comes back to: each block's text is read
+// once, and a step that stops inside it resumes there.
 TEST(MultiMate36Filter, ChainCycleEnds) {
-    const std::size_t xs = 510 - mmFirstFormatLine().size();  // the block's text, to its end
-    Bytes file = mm36Document({{mmFirstFormatLine() + std::string(xs, 'x')}});
-    file[768 + 2] = 2;  // block 2 follows itself
-    const std::string text = mm36(file);
-    EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), 'x')), 255 * xs) << text.size();
+    const std::size_t xs = 510 - mmFirstFormatLine().size() - 1;  // both blocks' text runs to their ends
+    // Block 3 follows block 2, and then itself or block 2.
+    for (const BYTE back : {2, 3}) {
+        Bytes file = mm36Document({{mmFirstFormatLine() + std::string(xs, 'x') + "\xae" + std::string(510, 'y')}});
+        file[768 + 3] = back;
+        const std::string text = mm36(file);
+        EXPECT_EQ(text, std::string(xs, 'x') + "\n" + std::string(510, 'y')) << static_cast<int>(back);
+        const TempFile stored(file);
+        EXPECT_EQ(checkResume("RF67MM", stored.path()), std::vector<std::string>{}) << static_cast<int>(back);
+    }
 }
 
 // The layout gives margins, indents and tabs; the spacing comes from the format line alone.
