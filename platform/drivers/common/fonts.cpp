@@ -226,18 +226,28 @@ const CairoFont::GlyphMask& CairoFont::mask(unsigned char c) const {
     return *held;
 }
 
+cairo_font_face_t* FontMaker::faceFor(const gdi::FontRequest& r) {
+    const bool bold = r.weight >= 600;
+    const auto key = std::make_tuple(r.face, r.pitchAndFamily, r.charSet, bold, r.italic);
+    if (auto found = faces_.find(key); found != faces_.end()) return found->second.get();
+    // A double-byte face that is not installed (its name is in its own script) is stood in for by any face of
+    // that script, the Latin stand-ins holding none of its characters.
+    const char* language = languageOf(r.charSet);
+    const std::string family =
+        language && !familyInstalled(r.face) ? std::string("sans-serif") : FamilyForFace(r.face, r.pitchAndFamily);
+    // The fonts made keep the faces they were made from.
+    constexpr std::size_t kCachedFaces = 64;
+    if (faces_.size() >= kCachedFaces) faces_.clear();
+    return faces_.emplace(key, HeldFace(matchFace(family, r.weight, r.italic, language))).first->second.get();
+}
+
 std::shared_ptr<gdi::DeviceFont> FontMaker::make(const gdi::FontRequest& r) {
     const auto key = std::make_tuple(r.face, r.height, r.width, r.weight, r.italic, r.underline, r.strikeOut,
                                      r.pitchAndFamily, r.charSet, r.aspect);
     if (auto found = cache_.find(key); found != cache_.end()) return found->second;
     if (!fontconfigReady()) return nullptr;
     if (!maskBytes_) maskBytes_ = std::make_shared<std::size_t>(0);
-    // A double-byte face that is not installed (its name is in its own script) is stood in for by any face of
-    // that script, the Latin stand-ins holding none of its characters.
-    const char* language = languageOf(r.charSet);
-    const std::string family =
-        language && !familyInstalled(r.face) ? std::string("sans-serif") : FamilyForFace(r.face, r.pitchAndFamily);
-    cairo_font_face_t* face = matchFace(family, r.weight, r.italic, language);
+    cairo_font_face_t* face = faceFor(r);
     if (!face) return nullptr;
     // A positive height is the cell (ascent + descent); a negative one the character height (the em).
     constexpr int kDefaultEm = 12;
@@ -251,12 +261,8 @@ std::shared_ptr<gdi::DeviceFont> FontMaker::make(const gdi::FontRequest& r) {
     }
     // A width asked for sets the glyphs' width; otherwise the aspect stretches the em.
     const double width = r.width > 0 ? r.width * 2.0 : r.aspect > 0 && r.aspect != 1.0 ? em * r.aspect : 0;
-    if (!sizeable(em, width, ctm_)) {
-        cairo_font_face_destroy(face);
-        return nullptr;
-    }
+    if (!sizeable(em, width, ctm_)) return nullptr;
     cairo_scaled_font_t* font = scaledFont(face, em, width, ctm_);
-    cairo_font_face_destroy(face);
     if (cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) {
         cairo_scaled_font_destroy(font);
         return nullptr;

@@ -69,7 +69,18 @@ public:
     std::shared_ptr<gdi::DeviceFont> make(const gdi::FontRequest& request);
 
 private:
+    // The face a request is made from, found once for each face name, family bits, character set, weight and
+    // slant: matching a face is most of the work of making a font, and text asks for few faces at many sizes.
+    // Null where none matches.
+    cairo_font_face_t* faceFor(const gdi::FontRequest& request);
+
+    struct FaceRelease {
+        void operator()(cairo_font_face_t* face) const { cairo_font_face_destroy(face); }
+    };
+    using HeldFace = std::unique_ptr<cairo_font_face_t, FaceRelease>;
+
     cairo_matrix_t ctm_;
+    std::map<std::tuple<std::string, BYTE, BYTE, bool, bool>, HeldFace> faces_;
     // The bytes of the glyph masks that the fonts made here hold: the cache is let go when they grow too many.
     // Made with the first font, so that making the maker allocates nothing.
     std::shared_ptr<std::size_t> maskBytes_;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "platform/drivers/common/fonts.h"
@@ -74,6 +75,36 @@ TEST(DriverFonts, SymbolBytesStandForTheSignsOfTheFace) {
     ASSERT_TRUE(latin);
     EXPECT_EQ(latin->character(0xB4), U'\u00B4');
     EXPECT_EQ(latin->glyphOf(U'a'), latin->glyph('a'));
+}
+
+// A face is matched once and made at every size asked; a font keeps its face when the maker lets its faces go.
+TEST(DriverFonts, FontsOfOneFaceAtManySizesOutliveTheFacesKept) {
+    drivers::FontMaker maker(identity());
+    gdi::FontRequest request;
+    request.face = "Times New Roman";
+    request.weight = FW_BOLD;
+    request.italic = true;
+    request.height = -20;
+    const auto small = std::static_pointer_cast<const drivers::CairoFont>(maker.make(request));
+    request.height = -40;
+    const auto large = std::static_pointer_cast<const drivers::CairoFont>(maker.make(request));
+    ASSERT_TRUE(small && large);
+    EXPECT_NEAR(large->metrics().advances['M'], 2 * small->metrics().advances['M'], 1);
+    request.italic = false;
+    const auto upright = std::static_pointer_cast<const drivers::CairoFont>(maker.make(request));
+    ASSERT_TRUE(upright);
+    // The slant leans the top of a capital I to the right.
+    EXPECT_GT(large->mask('I').inkRight, upright->mask('I').inkRight + 256) << "the italic face was taken";
+    for (int i = 0; i < 100; ++i) {
+        gdi::FontRequest other;
+        other.face = "Face " + std::to_string(i);
+        other.height = -12;
+        ASSERT_TRUE(maker.make(other)) << other.face;
+    }
+    const drivers::CairoFont::GlyphMask& mask = large->mask('M');
+    EXPECT_FALSE(mask.failed);
+    EXPECT_GT(mask.width, 0);
+    EXPECT_EQ(large->advance(U'M'), large->metrics().advances['M']);
 }
 
 TEST(DriverFonts, FontsAreKeptUntilTheirGlyphMasksGrowLarge) {
