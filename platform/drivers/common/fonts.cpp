@@ -113,11 +113,11 @@ const char* languageOf(BYTE charSet) {
     }
 }
 
-cairo_font_face_t* matchFace(const std::string& family, int weight, bool italic, const char* language = nullptr) {
+cairo_font_face_t* matchFace(const std::string& family, bool bold, bool italic, const char* language) {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     if (language) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language));
-    FcPatternAddInteger(pattern, FC_WEIGHT, weight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
@@ -238,7 +238,7 @@ cairo_font_face_t* FontMaker::faceFor(const gdi::FontRequest& r) {
     // The fonts made keep the faces they were made from.
     constexpr std::size_t kCachedFaces = 64;
     if (faces_.size() >= kCachedFaces) faces_.clear();
-    return faces_.emplace(key, HeldFace(matchFace(family, r.weight, r.italic, language))).first->second.get();
+    return faces_.emplace(key, HeldFace(matchFace(family, bold, r.italic, language))).first->second.get();
 }
 
 std::shared_ptr<gdi::DeviceFont> FontMaker::make(const gdi::FontRequest& r) {
